@@ -1,0 +1,77 @@
+// The command line: options, positional paths, the usage text and the
+// rejection of a faulty command line.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "style.hpp"
+
+namespace trevalo {
+
+// Ordered: -t raises to Table, -c to Csv; neither lowers.
+enum class OutputMode : std::uint8_t { Plain, Table, Csv };
+
+namespace args {
+
+struct Error {
+  enum class Kind : std::uint8_t {
+    ProgramMissing,
+    ValueMissing,         // option
+    UnrecognisedOption,   // option
+    SurplusArgument,      // value
+    ValueNotAllowed,      // option
+    InvalidValue,         // value
+    ValueNotUtf8,         // value
+  };
+
+  Kind kind;
+  // The option as written ("--cores", "-n") or the argument's text (lossy UTF-8).
+  std::string subject;
+
+  // The Czech text written after "Chyba: ".
+  [[nodiscard]] std::string message() const;
+  friend bool operator==(const Error&, const Error&) = default;
+};
+
+// Asked for -h/--help.
+struct HelpRequest {
+  friend bool operator==(const HelpRequest&, const HelpRequest&) = default;
+};
+
+}  // namespace args
+
+struct Args {
+  std::optional<std::uint64_t> cores;
+  std::string program;  // raw argv bytes
+  std::optional<std::string> input;
+  bool resolve = false;
+  bool comments = false;
+  OutputMode output = OutputMode::Plain;
+
+  friend bool operator==(const Args&, const Args&) = default;
+
+  // Reads argv. Returns only for a valid command line without a help request;
+  // otherwise writes the help (status 0, or 2 when writing fails) or the error
+  // and the usage text (status 3) and ends the process.
+  [[nodiscard]] static Args parse_or_exit(int argc, char** argv);
+};
+
+// The decision on the arguments after the program name, without side effects.
+[[nodiscard]] std::variant<Args, args::HelpRequest, args::Error> parse_args(
+    std::span<const std::string_view> arguments);
+
+// The thirteen-line usage text with `program_name` (argv[0], raw bytes).
+[[nodiscard]] std::expected<void, std::error_code> print_usage(style::StyledStream& stream,
+                                                               std::string_view program_name);
+
+// "Chyba:" in bold red, a space, `message` and a line feed.
+[[nodiscard]] std::expected<void, std::error_code> print_error(style::StyledStream& stream,
+                                                               std::string_view message);
+
+}  // namespace trevalo

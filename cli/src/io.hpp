@@ -1,0 +1,87 @@
+// POSIX file input and buffered output. Errors keep their errno as a
+// std::error_code (system category); the one error of our own is the
+// invalid-UTF-8 kind of a file read as text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace trevalo::io {
+
+// Error codes of our own category.
+enum class Errc { InvalidUtf8 = 1 };
+[[nodiscard]] const std::error_category& io_category() noexcept;
+[[nodiscard]] std::error_code make_error_code(Errc errc) noexcept;
+
+// Reads the whole file at `path` (raw argv bytes) and checks that it is UTF-8.
+// Works for pipes and FIFOs (reads to the end, no reliance on the file size).
+[[nodiscard]] std::expected<std::string, std::error_code> read_text_file(const std::string& path);
+
+// The Czech description of an I/O error ("soubor nenalezen", ...).
+[[nodiscard]] std::string translate_io_error(std::error_code error);
+
+// Where buffered bytes finally go.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Writes all of `bytes` or fails.
+  [[nodiscard]] virtual std::expected<void, std::error_code> write_all(std::string_view bytes) = 0;
+};
+
+// A file descriptor (retrying short writes and EINTR).
+class FdSink final : public Sink {
+ public:
+  explicit FdSink(int fd) noexcept : fd_(fd) {}
+  [[nodiscard]] std::expected<void, std::error_code> write_all(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Collects everything in memory (tests, fuzzing).
+class StringSink final : public Sink {
+ public:
+  [[nodiscard]] std::expected<void, std::error_code> write_all(std::string_view bytes) override {
+    data.append(bytes);
+    return {};
+  }
+  std::string data;
+};
+
+// A fixed-capacity buffer in front of a sink. The first failed write is
+// remembered and returned by every later write and flush. The destructor
+// hands what is left to the sink and ignores any failure.
+class BufferedWriter {
+ public:
+  static constexpr std::size_t kDefaultCapacity = 8192;
+
+  explicit BufferedWriter(Sink& sink, std::size_t capacity = kDefaultCapacity);
+  ~BufferedWriter();
+  BufferedWriter(const BufferedWriter&) = delete;
+  BufferedWriter& operator=(const BufferedWriter&) = delete;
+
+  [[nodiscard]] std::expected<void, std::error_code> write(std::string_view bytes);
+  [[nodiscard]] std::expected<void, std::error_code> write(char byte);
+  // Decimal, "-" before negatives; no allocation.
+  [[nodiscard]] std::expected<void, std::error_code> write_int(std::int64_t value);
+  [[nodiscard]] std::expected<void, std::error_code> write_uint(std::uint64_t value);
+  // Hands the buffered bytes to the sink.
+  [[nodiscard]] std::expected<void, std::error_code> flush();
+
+ private:
+  [[nodiscard]] std::expected<void, std::error_code> drain();
+
+  Sink& sink_;
+  std::string buffer_;
+  std::size_t capacity_;
+  std::error_code failed_;
+};
+
+}  // namespace trevalo::io
+
+template <>
+struct std::is_error_code_enum<trevalo::io::Errc> : std::true_type {};

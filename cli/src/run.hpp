@@ -1,0 +1,41 @@
+// The run driver: from the accepted command line to the result on standard
+// output, or to the error report on standard error. Returns the exit status.
+#pragma once
+
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "args.hpp"
+#include "trevalo/input.hpp"
+#include "trevalo/parse.hpp"
+
+namespace trevalo {
+
+// Why an accepted run failed.
+struct CliError {
+  struct ReadFailed {
+    std::string path;  // raw bytes as written on the command line
+    std::error_code error;
+  };
+  struct InvalidInput {
+    InputError error;
+  };
+  struct InvalidProgram {
+    std::vector<ParseError> errors;
+  };
+  struct WriteFailed {
+    std::error_code error;
+  };
+
+  std::variant<ReadFailed, InvalidInput, InvalidProgram, WriteFailed> value;
+
+  // The text after "Chyba: " (InvalidProgram has no single text; see report_error).
+  [[nodiscard]] std::string message() const;
+};
+
+// Runs the tool once and returns the exit status (0, 1 or 2).
+[[nodiscard]] int run(const Args& args);
+
+}  // namespace trevalo

@@ -1,0 +1,27 @@
+// The result table (-t): inputs and every result, one column per core, framed
+// with box-drawing characters, written through the styled stream.
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "style.hpp"
+#include "trevalo/machine.hpp"
+
+namespace trevalo {
+
+// Renders the table (styles always included; the stream strips them when off).
+[[nodiscard]] std::string render_table(const Machine& machine, std::span<const std::string> texts);
+
+// Writes the rendered table and a line feed to `stream` and flushes it.
+[[nodiscard]] std::expected<void, std::error_code> write_table(style::StyledStream& stream,
+                                                               const Machine& machine,
+                                                               std::span<const std::string> texts);
+
+// Opens the styled stream on standard output and writes the table to it.
+[[nodiscard]] std::expected<void, std::error_code> print_table(const Machine& machine,
+                                                               std::span<const std::string> texts);
+
+}  // namespace trevalo

@@ -1,0 +1,39 @@
+// The input reader: turns the text of an input file into rows of signed 64-bit
+// values (one row per non-blank line, one column per core) and settles the
+// core count, either from the first row or from the caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevalo {
+
+struct InputError {
+  enum class Kind : std::uint8_t { InconsistentRows, CoreCountMismatch, EmptyInput, InvalidNumber };
+
+  Kind kind;
+  std::size_t cores = 0;    // CoreCountMismatch: the core count given by the caller
+  std::size_t columns = 0;  // CoreCountMismatch: values per row
+  std::string value;        // InvalidNumber: the offending token as written
+
+  // The Czech message, without prefix or line end.
+  [[nodiscard]] std::string message() const;
+  friend bool operator==(const InputError&, const InputError&) = default;
+};
+
+struct InputRows {
+  std::vector<std::vector<std::int64_t>> rows;
+  std::size_t cores = 0;
+};
+
+// Reads `text` (valid UTF-8). `cores` is the core count given on the command
+// line, if any. The first invalid token ends the reading.
+[[nodiscard]] std::expected<InputRows, InputError> parse_input(std::string_view text,
+                                                               std::optional<std::size_t> cores);
+
+}  // namespace trevalo

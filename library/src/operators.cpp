@@ -1,0 +1,1 @@
+#include "trevalo/machine.hpp"

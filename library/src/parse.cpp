@@ -1,0 +1,1 @@
+#include "trevalo/parse.hpp"

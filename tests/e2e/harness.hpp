@@ -1,0 +1,45 @@
+// Runs the real trevalo binary in a fresh temporary directory with a clean,
+// pinned environment and captures its exit status, standard output and
+// standard error byte for byte.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+enum class Stream {
+  Pipe,        // captured through a pipe (not a terminal)
+  Pty,         // a pseudo-terminal in raw mode (so no line-ending translation)
+  ClosedPipe,  // a pipe whose reader is already gone
+  DevFull,     // /dev/full
+};
+
+struct Invocation {
+  std::vector<std::string> args;                // after argv[0]
+  std::map<std::string, std::string> env;        // added to PATH and LANG=C.UTF-8
+  std::vector<std::pair<std::string, std::string>> files;  // name, content (created in cwd)
+  Stream out = Stream::Pipe;
+  Stream err = Stream::Pipe;
+  std::optional<std::string> argv0;  // default "trevalo"
+};
+
+struct Result {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs the binary; a hang longer than 20 s kills it and fails the test.
+[[nodiscard]] Result run(const Invocation& invocation);
+
+// Reads a file of the source tree (examples/, tests/e2e/data/).
+[[nodiscard]] std::string source_file(const std::string& relative_path);
+
+// True when the tests run as root (permission tests then skip themselves).
+[[nodiscard]] bool running_as_root();
+
+}  // namespace e2e
