@@ -1,3 +1,75 @@
-// Unicode helpers of the library (ICU behind them): decoding, the White_Space
-// set, the label character classes, and word splitting.
+// Unicode helpers of the library (ICU behind them): UTF-8 decoding, the
+// White_Space set, word splitting and trimming, and the label character rule.
+// ASCII takes a fast path through a 128-entry class table that is filled from
+// ICU at start-up; ICU is asked directly only for bytes >= 0x80.
+//
+// Texts are expected to be UTF-8. An ill-formed sequence decodes to U+FFFD,
+// which is neither white space nor a label character, so broken bytes simply
+// stay inside the word they appear in.
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace trevalo::unicode {
+
+inline constexpr char32_t kReplacement = U'\uFFFD';
+
+namespace detail {
+// Bits of kAsciiClass.
+inline constexpr std::uint8_t kWhiteSpace = 1;  // Unicode White_Space
+inline constexpr std::uint8_t kLabelChar = 2;   // Alphabetic, Nd/Nl/No, or "_"
+inline constexpr std::uint8_t kNumeric = 4;     // general category Nd, Nl or No
+// One class byte per ASCII code point, computed from ICU during static
+// initialisation (so do not call these helpers from other static initialisers).
+extern const std::array<std::uint8_t, 128> kAsciiClass;
+
+[[nodiscard]] char32_t decode_multibyte(std::string_view text, std::size_t& pos) noexcept;
+[[nodiscard]] bool is_white_space_non_ascii(char32_t c) noexcept;
+}  // namespace detail
+
+// Decodes the code point that starts at byte `pos` of `text` and moves `pos`
+// past it. Precondition: pos < text.size(). An ill-formed sequence yields
+// U+FFFD and `pos` moves past the maximal ill-formed subsequence (at least
+// one byte), so a loop over decode always ends.
+[[nodiscard]] inline char32_t decode(std::string_view text, std::size_t& pos) noexcept {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte;
+  }
+  return detail::decode_multibyte(text, pos);
+}
+
+// True for the Unicode White_Space set: U+0009..U+000D, U+0020, U+0085,
+// U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+[[nodiscard]] inline bool is_white_space(char32_t c) noexcept {
+  if (c < 0x80) {
+    return (detail::kAsciiClass[c] & detail::kWhiteSpace) != 0;
+  }
+  return detail::is_white_space_non_ascii(c);
+}
+
+// Skips White_Space from byte `pos`, then returns the maximal run of
+// non-White_Space characters that follows and moves `pos` just past it.
+// Returns an empty view (with pos == text.size()) when only white space is
+// left. Typical loop:
+//   for (std::size_t pos = 0;;) {
+//     std::string_view word = next_word(text, pos);
+//     if (word.empty()) break;
+//     ...
+//   }
+[[nodiscard]] std::string_view next_word(std::string_view text, std::size_t& pos) noexcept;
+
+// `text` without the White_Space characters at both ends.
+[[nodiscard]] std::string_view trim(std::string_view text) noexcept;
+
+// The label rule: not empty, every character alphanumeric (Alphabetic, or
+// general category Nd, Nl or No) or "_", and not every character numeric.
+// So "x_1", "_", "čas" and "1x" are valid; "", "12", "a b" and Arabic-Indic
+// digits alone are not.
+[[nodiscard]] bool is_valid_label(std::string_view name) noexcept;
+
+}  // namespace trevalo::unicode
