@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -76,8 +77,9 @@ class BufferedWriter {
   [[nodiscard]] std::expected<void, std::error_code> drain();
 
   Sink& sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t capacity_;
+  std::size_t size_ = 0;
   std::error_code failed_;
 };
 

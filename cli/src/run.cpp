@@ -1,1 +1,165 @@
 #include "run.hpp"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "csv.hpp"
+#include "exit_status.hpp"
+#include "io.hpp"
+#include "style.hpp"
+#include "table.hpp"
+#include "text.hpp"
+#include "trevalo/machine.hpp"
+
+namespace trevalo {
+
+namespace {
+
+constexpr std::string_view kBoldRedOpen = "\x1b[1m\x1b[31m";
+constexpr std::string_view kBoldRedClose = "\x1b[39m\x1b[0m";
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+// The last result as one line: values separated by single spaces, then a line feed.
+std::expected<void, std::error_code> write_plain(const Vector& result) {
+  io::FdSink sink(STDOUT_FILENO);
+  io::BufferedWriter writer(sink);
+  if (result.is_uniform() && result.size() > 0) {
+    // Every value is the same: format it once and repeat the bytes.
+    char digits[24];
+    digits[0] = ' ';
+    const auto end = std::to_chars(digits + 1, digits + sizeof digits, result.uniform_value()).ptr;
+    const std::string_view spaced(digits, static_cast<std::size_t>(end - digits));
+    if (auto ok = writer.write(spaced.substr(1)); !ok) return ok;
+    for (std::size_t i = 1; i < result.size(); ++i) {
+      if (auto ok = writer.write(spaced); !ok) return ok;
+    }
+  } else {
+    const auto values = result.stored_values();
+    if (!values.empty()) {
+      if (auto ok = writer.write_int(values[0]); !ok) return ok;
+      for (std::size_t i = 1; i < values.size(); ++i) {
+        if (auto ok = writer.write(' '); !ok) return ok;
+        if (auto ok = writer.write_int(values[i]); !ok) return ok;
+      }
+    }
+  }
+  if (auto ok = writer.write('\n'); !ok) return ok;
+  return writer.flush();
+}
+
+// Writes the report of a failed run to standard error and returns its status.
+int report(const CliError& failure) {
+  auto stream = style::StyledStream::open_stderr();
+  if (const auto* program = std::get_if<CliError::InvalidProgram>(&failure.value)) {
+    for (const ParseError& error : program->errors) {
+      std::expected<void, std::error_code> written;
+      if (error.kind == ParseError::Kind::AtLine) {
+        std::string heading = "Chyba na řádku ";
+        heading += std::to_string(error.line);
+        heading += ':';
+        written = stream.write_styled(kBoldRedOpen, heading, kBoldRedClose);
+        if (written) written = stream.write(" " + error.error.message() + "\n");
+      } else {
+        written = print_error(stream, error.message());
+      }
+      if (!written) break;
+    }
+    (void)stream.flush();
+    return exit_status::kProgramRejected;
+  }
+  (void)print_error(stream, failure.message());
+  (void)stream.flush();
+  return exit_status::kRunFailed;
+}
+
+std::expected<void, CliError> run_steps(const Args& args) {
+  auto program_text = io::read_text_file(args.program);
+  if (!program_text) return std::unexpected(CliError{CliError::ReadFailed{args.program, program_text.error()}});
+
+  std::string input_text;
+  if (args.input) {
+    auto read = io::read_text_file(*args.input);
+    if (!read) return std::unexpected(CliError{CliError::ReadFailed{*args.input, read.error()}});
+    input_text = std::move(*read);
+  }
+
+  std::optional<std::size_t> cores;
+  if (args.cores) cores = static_cast<std::size_t>(*args.cores);
+  auto input = parse_input(input_text, cores);
+  if (!input) return std::unexpected(CliError{CliError::InvalidInput{std::move(input.error())}});
+  // The text is no longer needed once it has become rows.
+  std::string().swap(input_text);
+
+  auto program = parse_and_format_with_settings(*program_text, input->rows.size(), args.resolve,
+                                                args.comments);
+  if (!program) return std::unexpected(CliError{CliError::InvalidProgram{std::move(program.error())}});
+
+  Machine machine(input->cores, std::move(input->rows));
+  for (const Instruction& instruction : program->instructions) machine.exec(instruction);
+
+  std::expected<void, std::error_code> written;
+  switch (args.output) {
+    case OutputMode::Plain:
+      written = write_plain(machine.output());
+      break;
+    case OutputMode::Table:
+      written = print_table(machine, program->texts);
+      break;
+    case OutputMode::Csv:
+      written = print_csv(machine, program->texts);
+      break;
+  }
+  if (!written) return std::unexpected(CliError{CliError::WriteFailed{written.error()}});
+  return {};
+}
+
+}  // namespace
+
+std::string CliError::message() const {
+  return std::visit(
+      Overloaded{
+          [](const ReadFailed& failure) {
+            return "nepodařilo se přečíst \"" + text::to_lossy_utf8(failure.path) +
+                   "\": " + io::translate_io_error(failure.error);
+          },
+          [](const InvalidInput& failure) { return failure.error.message(); },
+          [](const InvalidProgram& failure) {
+            // Each program error is reported on its own line; this joins them for logs.
+            std::string joined;
+            for (const ParseError& error : failure.errors) {
+              if (!joined.empty()) joined += '\n';
+              joined += error.message();
+            }
+            return joined;
+          },
+          [](const WriteFailed& failure) { return io::translate_io_error(failure.error); },
+          [](const OutOfMemory&) {
+            return io::translate_io_error(std::make_error_code(std::errc::not_enough_memory));
+          },
+      },
+      value);
+}
+
+int run(const Args& args) {
+  try {
+    auto outcome = run_steps(args);
+    if (!outcome) return report(outcome.error());
+    return exit_status::kSuccess;
+  } catch (const std::bad_alloc&) {
+    // Out of memory (e.g. a core count far beyond the machine): a clear
+    // message and the run-failure status rather than an abort.
+  } catch (const std::length_error&) {
+    // A size beyond what a container can hold is the same condition.
+  }
+  return report(CliError{CliError::OutOfMemory{}});
+}
+
+}  // namespace trevalo

@@ -28,8 +28,11 @@ struct CliError {
   struct WriteFailed {
     std::error_code error;
   };
+  // Memory ran out during the run (for instance for a core count far beyond
+  // the machine's memory).
+  struct OutOfMemory {};
 
-  std::variant<ReadFailed, InvalidInput, InvalidProgram, WriteFailed> value;
+  std::variant<ReadFailed, InvalidInput, InvalidProgram, WriteFailed, OutOfMemory> value;
 
   // The text after "Chyba: " (InvalidProgram has no single text; see report_error).
   [[nodiscard]] std::string message() const;
