@@ -98,6 +98,10 @@ Result run(const Invocation& invocation) {
   Channel err = open_channel(invocation.err);
 
   std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  // Sanitizer settings of the test run reach the binary under test too.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env_strings.push_back(std::string(name) + "=" + value);
+  }
   for (const auto& [key, value] : invocation.env) env_strings.push_back(key + "=" + value);
   std::vector<char*> envp;
   for (auto& entry : env_strings) envp.push_back(entry.data());
