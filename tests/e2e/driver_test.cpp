@@ -97,11 +97,17 @@ TEST(Driver, RunFailures) {
       {"memory for the cores cannot be had",
        {{"-n", "18446744073709551615", "p"}, {}, {{"p", "const 1\n"}}},
        2, "", "Chyba: nedostatek paměti\n"},
-      {"memory for a trillion cores cannot be had",
-       {{"-n", "1000000000000", "p"}, {}, {{"p", "const 1\n"}}},
-       2, "", "Chyba: nedostatek paměti\n"},
   };
   for (const Case& c : cases) expect_case(c);
+}
+
+TEST(Driver, OutOfMemory) {
+#ifdef TREVALO_E2E_SANITIZED
+  GTEST_SKIP() << "the sanitizer's allocator aborts instead of failing the allocation";
+#endif
+  expect_case({"memory for a trillion cores cannot be had",
+               {{"-n", "1000000000000", "p"}, {}, {{"p", "const 1\n"}}},
+               2, "", "Chyba: nedostatek paměti\n"});
 }
 
 TEST(Driver, UnreadableFile) {
