@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -194,20 +195,33 @@ TEST(Driver, ProgramFromAPipe) {
   EXPECT_EQ(result.err, "");
 }
 
+// Every examples/NAME.txt runs with NAME.in as its input (when present) and the
+// options listed one per line in NAME.args (when present), and prints NAME.out.
 TEST(Driver, ShippedExamples) {
-  const std::filesystem::path examples = std::filesystem::path(TREVALO_SOURCE_DIR) / "examples";
+  namespace fs = std::filesystem;
+  const fs::path examples = fs::path(TREVALO_SOURCE_DIR) / "examples";
   int checked = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+  for (const auto& entry : fs::directory_iterator(examples)) {
     if (entry.path().extension() != ".txt") continue;
     const std::string stem = entry.path().stem().string();
     SCOPED_TRACE(stem);
-    const std::string program = e2e::source_file("examples/" + stem + ".txt");
-    const std::string input = e2e::source_file("examples/" + stem + ".in");
-    const std::string expected = e2e::source_file("examples/" + stem + ".out");
-    const e2e::Result result = e2e::run(Invocation{{"p", "in"}, {}, {{"p", program}, {"in", input}}});
+    Invocation invocation;
+    if (fs::exists(examples / (stem + ".args"))) {
+      std::istringstream options(e2e::source_file("examples/" + stem + ".args"));
+      for (std::string option; std::getline(options, option);) {
+        if (!option.empty()) invocation.args.push_back(option);
+      }
+    }
+    invocation.args.push_back("program.txt");
+    invocation.files.emplace_back("program.txt", e2e::source_file("examples/" + stem + ".txt"));
+    if (fs::exists(examples / (stem + ".in"))) {
+      invocation.args.push_back("input.txt");
+      invocation.files.emplace_back("input.txt", e2e::source_file("examples/" + stem + ".in"));
+    }
+    const e2e::Result result = e2e::run(invocation);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.out, e2e::source_file("examples/" + stem + ".out"));
     ++checked;
   }
   EXPECT_GE(checked, 3);
