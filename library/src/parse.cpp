@@ -1,1 +1,383 @@
 #include "trevalo/parse.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "trevalo/format.hpp"
+#include "unicode.hpp"
+
+namespace trevalo {
+namespace {
+
+using Error = ParseInstructionError;
+
+// One or more ASCII digits and nothing else, at most 18446744073709551615.
+std::optional<std::uint64_t> parse_digits(std::string_view digits) noexcept {
+  // from_chars skips no sign and no space, but the first character must still
+  // be checked (it would accept "-" for a signed type only) and the whole word
+  // consumed; a number of any length that does not fit reports out of range.
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  const char* last = digits.data() + digits.size();
+  const auto [end, error] = std::from_chars(digits.data(), last, value);
+  if (error != std::errc{} || end != last) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// An unsigned number: an optional "+", then digits.
+std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
+  if (word.starts_with('+')) {
+    word.remove_prefix(1);
+  }
+  return parse_digits(word);
+}
+
+// A signed number: an optional "+" or "-", then digits, within the range of a
+// signed 64-bit integer.
+std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
+  const bool negative = word.starts_with('-');
+  if (negative || word.starts_with('+')) {
+    word.remove_prefix(1);
+  }
+  const auto magnitude = parse_digits(word);
+  if (!magnitude) {
+    return std::nullopt;
+  }
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (*magnitude > (negative ? kMax + 1 : kMax)) {
+    return std::nullopt;
+  }
+  // Negation in unsigned arithmetic, so that -9223372036854775808 needs no
+  // signed overflow.
+  return static_cast<std::int64_t>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
+}
+
+std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
+  const auto number = parse_unsigned(word);
+  if (!number) {
+    return std::unexpected(Error{.kind = Error::Kind::InvalidNumber, .text = std::string(word)});
+  }
+  // Row 0 wraps to the largest index and so fails the range check too.
+  const std::uint64_t index = *number - 1;
+  if (index >= input_rows) {
+    return std::unexpected(
+        Error{.kind = Error::Kind::NoSuchInput, .count = input_rows, .number = *number});
+  }
+  return index;
+}
+
+// The words of one instruction part: the name, then the operands.
+// `operands` may hold fewer words than `operand_count` when the count is wrong
+// anyway (parse_inst stores only as many as any instruction takes).
+std::expected<std::optional<Instruction>, Error> parse_words(
+    std::string_view name, std::span<const std::string_view> operands, std::size_t operand_count,
+    const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {
+  const InstructionSpec* spec = find_spec(name);
+  if (spec == nullptr) {
+    return std::unexpected(
+        Error{.kind = Error::Kind::UnknownInstruction, .text = std::string(name)});
+  }
+  if (operand_count != spec->operand_count) {
+    return std::unexpected(Error{.kind = Error::Kind::WrongArgumentCount,
+                                 .text = std::string(name),
+                                 .expected = spec->operand_count,
+                                 .got = operand_count});
+  }
+
+  switch (spec->operand_type) {
+    case OperandType::None:
+      return Id{};
+    case OperandType::SignedNumber: {
+      const auto value = parse_signed(operands[0]);
+      if (!value) {
+        return std::unexpected(
+            Error{.kind = Error::Kind::InvalidNumber, .text = std::string(operands[0])});
+      }
+      return Const{*value};
+    }
+    case OperandType::RowNumber: {
+      const auto row = parse_row(operands[0], input_rows);
+      if (!row) {
+        return std::unexpected(std::move(row.error()));
+      }
+      return Input{*row};
+    }
+    case OperandType::Reference:
+      break;
+  }
+
+  // References, left to right; the first failure ends the parse.
+  std::array<std::size_t, 3> refs{};
+  for (std::size_t i = 0; i < spec->operand_count; ++i) {
+    auto ref = parse_inst_ref(operands[i], labels, earlier);
+    if (!ref) {
+      return std::unexpected(std::move(ref.error()));
+    }
+    refs[i] = *ref;
+  }
+  switch (spec->kind) {
+    case InstructionKind::Copy:
+      return Copy{refs[0]};
+    case InstructionKind::Operator:
+      return Operator{spec->op, refs[0], refs[1]};
+    case InstructionKind::If:
+      return If{refs[0], refs[1], refs[2]};
+    case InstructionKind::Rotate:
+      return Rotate{spec->side, refs[0]};
+    case InstructionKind::Sort:
+      return Sort{refs[0]};
+    default:
+      break;
+  }
+  return Id{};  // unreachable: every reference-taking kind is listed above
+}
+
+// Cuts `text` at the first `c`: returns what is before it and leaves what
+// follows in `text`; without `c`, returns nullopt and leaves `text` alone.
+std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
+  const void* found = text.empty() ? nullptr : std::memchr(text.data(), c, text.size());
+  if (found == nullptr) {
+    return std::nullopt;
+  }
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+  const std::string_view before = text.substr(0, at);
+  text.remove_prefix(at + 1);
+  return before;
+}
+
+// The state of one parser run. The formatter type is a template parameter so
+// that the (final) formatter calls are direct.
+template <class F>
+class ProgramParser {
+ public:
+  ProgramParser(std::size_t input_rows, F& formatter)
+      : input_rows_(input_rows), formatter_(formatter) {}
+
+  void line(std::size_t number, std::string_view code) {
+    if (auto before = cut_before(code, '#')) {
+      formatter_.comment(code);
+      code = *before;
+    }
+    while (auto label = cut_before(code, ':')) {
+      const std::string_view name = unicode::trim(*label);
+      if (!unicode::is_valid_label(name)) {
+        errors_.push_back(ParseError{
+            .kind = ParseError::Kind::AtLine,
+            .line = number,
+            .error = Error{.kind = Error::Kind::InvalidLabel, .text = std::string(name)}});
+      }
+      // Invalid labels are entered too, so references to them add no errors.
+      pending_.push_back(name);
+    }
+
+    words_.clear();
+    for (std::size_t pos = 0;;) {
+      const std::string_view word = unicode::next_word(code, pos);
+      if (word.empty()) {
+        break;
+      }
+      words_.push_back(word);
+    }
+    if (words_.empty()) {
+      return;  // no instruction: the labels stay pending
+    }
+
+    const std::size_t index = instructions_.size();
+    const auto operands = std::span<const std::string_view>(words_).subspan(1);
+    auto parsed = parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_);
+    std::optional<Instruction> instruction;
+    if (parsed) {
+      instruction = **parsed;
+      instructions_.push_back(*instruction);
+    } else {
+      errors_.push_back(ParseError{
+          .kind = ParseError::Kind::AtLine, .line = number, .error = std::move(parsed.error())});
+    }
+    formatter_.instruction(instruction, pending_, words_);
+    ++earlier_;
+    for (const std::string_view name : pending_) {
+      // A repeated name replaces the index; look up first so that a
+      // redefinition allocates nothing.
+      if (const auto found = labels_.find(name); found != labels_.end()) {
+        found->second = index;
+      } else {
+        labels_.emplace(std::string(name), index);
+      }
+    }
+    pending_.clear();
+  }
+
+  // The instruction list, or every error (EmptyProgram when there is neither).
+  std::expected<std::vector<Instruction>, std::vector<ParseError>> finish() && {
+    if (!errors_.empty()) {
+      return std::unexpected(std::move(errors_));
+    }
+    if (instructions_.empty()) {
+      return std::unexpected(std::vector{ParseError{.kind = ParseError::Kind::EmptyProgram}});
+    }
+    return std::move(instructions_);
+  }
+
+ private:
+  std::size_t input_rows_;
+  F& formatter_;
+  LabelTable labels_;
+  std::vector<std::string_view> pending_;
+  std::vector<std::string_view> words_;  // reused from line to line
+  std::vector<Instruction> instructions_;
+  std::vector<ParseError> errors_;
+  std::size_t earlier_ = 0;
+};
+
+template <class F>
+std::expected<std::vector<Instruction>, std::vector<ParseError>> run(std::string_view source,
+                                                                     std::size_t input_rows,
+                                                                     F& formatter) {
+  ProgramParser<F> parser(input_rows, formatter);
+  std::size_t number = 0;
+  while (!source.empty()) {
+    ++number;
+    if (auto line = cut_before(source, '\n')) {
+      if (!line->empty() && line->back() == '\r') {
+        line->remove_suffix(1);  // part of the line ending
+      }
+      parser.line(number, *line);
+    } else {
+      parser.line(number, source);  // a last line without a line feed
+      break;
+    }
+  }
+  return std::move(parser).finish();
+}
+
+void append_decimal(std::string& out, std::uint64_t value) {
+  char buffer[24];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)error;  // 24 bytes always hold a 64-bit number
+  out.append(buffer, end);
+}
+
+}  // namespace
+
+std::string ParseInstructionError::message() const {
+  std::string out;
+  switch (kind) {
+    case Kind::InvalidLabel:
+      out.append("„").append(text).append("“ není platný název návěšti");
+      break;
+    case Kind::UnknownInstruction:
+      out.append("instrukce s názvem „").append(text).append("“ neexistuje");
+      break;
+    case Kind::WrongArgumentCount:
+      out.append("instrukce ").append(text).append(" potřebuje ");
+      append_decimal(out, expected);
+      out.append(" argumentů, ale dostala ");
+      append_decimal(out, got);
+      break;
+    case Kind::NoSuchResult:
+      out.append("výsledek instrukce ");
+      append_decimal(out, number);
+      out.append(" neexistuje, instrukcí je ");
+      append_decimal(out, count);
+      break;
+    case Kind::UndefinedLabel:
+      out.append("návěšť „").append(text).append("“ nebyla definována");
+      break;
+    case Kind::InvalidNumber:
+      out.append("„").append(text).append("“ není platné číslo");
+      break;
+    case Kind::NoSuchInput:
+      out.append("vstup číslo ");
+      append_decimal(out, number);
+      out.append(" neexistuje, vstupů je ");
+      append_decimal(out, count);
+      break;
+  }
+  return out;
+}
+
+std::string ParseError::message() const {
+  if (kind == Kind::EmptyProgram) {
+    return "program je prázdný";
+  }
+  std::string out = "na řádku ";
+  append_decimal(out, line);
+  out.append(": ").append(error.message());
+  return out;
+}
+
+std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
+    std::string_view part, const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {
+  // No instruction takes more than three operands, so only the first four
+  // words are kept; the rest are only counted.
+  std::array<std::string_view, 4> kept{};
+  std::size_t count = 0;
+  for (std::size_t pos = 0;;) {
+    const std::string_view word = unicode::next_word(part, pos);
+    if (word.empty()) {
+      break;
+    }
+    if (count < kept.size()) {
+      kept[count] = word;
+    }
+    ++count;
+  }
+  if (count == 0) {
+    return std::nullopt;
+  }
+  const std::size_t operand_count = count - 1;
+  const auto operands =
+      std::span<const std::string_view>(kept).subspan(1, std::min(operand_count, kept.size() - 1));
+  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows);
+}
+
+std::expected<std::size_t, ParseInstructionError> parse_inst_ref(std::string_view word,
+                                                                 const LabelTable& labels,
+                                                                 std::size_t earlier) {
+  if (const auto number = parse_unsigned(word)) {
+    // 0 wraps to the largest index and so fails the range check too.
+    const std::uint64_t index = *number - 1;
+    if (index >= earlier) {
+      return std::unexpected(
+          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
+    }
+    return index;
+  }
+  if (const auto found = labels.find(word); found != labels.end()) {
+    return found->second;
+  }
+  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
+}
+
+std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::string_view source,
+                                                                       std::size_t input_rows) {
+  NullFormatter formatter;
+  return run(source, input_rows, formatter);
+}
+
+std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(
+    std::string_view source, std::size_t input_rows, bool resolve, bool comments) {
+  std::vector<std::string> texts;
+  ActiveFormatter formatter(texts, resolve, comments);
+  auto instructions = run(source, input_rows, formatter);
+  if (!instructions) {
+    return std::unexpected(std::move(instructions.error()));
+  }
+  return Program{.instructions = std::move(*instructions), .texts = std::move(texts)};
+}
+
+std::expected<Program, std::vector<ParseError>> parse_and_format(std::string_view source,
+                                                                 std::size_t input_rows) {
+  return parse_and_format_with_settings(source, input_rows, false, false);
+}
+
+}  // namespace trevalo

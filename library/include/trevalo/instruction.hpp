@@ -14,7 +14,22 @@
 
 namespace trevalo {
 
-enum class BinaryOp : std::uint8_t { Add, Sub, Mul, Div, Rem, Or, And, Xor, Eq, Ne, Lt, Gt, Le, Ge };
+enum class BinaryOp : std::uint8_t {
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Rem,
+  Or,
+  And,
+  Xor,
+  Eq,
+  Ne,
+  Lt,
+  Gt,
+  Le,
+  Ge
+};
 inline constexpr std::size_t kBinaryOpCount = 14;
 
 enum class Side : std::uint8_t { Left, Right };
@@ -66,6 +81,86 @@ struct Sort {
 };
 
 using Instruction = std::variant<Const, Id, Input, Copy, Operator, If, Rotate, Sort>;
+
+// The kinds, in the order of Instruction's alternatives (kind == variant index).
+enum class InstructionKind : std::uint8_t { Const, Id, Input, Copy, Operator, If, Rotate, Sort };
+
+[[nodiscard]] constexpr InstructionKind kind_of(const Instruction& instruction) noexcept {
+  return static_cast<InstructionKind>(instruction.index());
+}
+
+// How the operands of an instruction are written and parsed.
+enum class OperandType : std::uint8_t {
+  None,          // no operands
+  SignedNumber,  // [+-]digits, a signed 64-bit value
+  RowNumber,     // [+]digits, the 1-based number of an input row
+  Reference,     // the 1-based number of an earlier instruction, or a label
+};
+
+// One instruction name of the language. `op` matters for Operator only,
+// `side` for Rotate only.
+struct InstructionSpec {
+  std::string_view name;
+  InstructionKind kind;
+  std::size_t operand_count;
+  OperandType operand_type;
+  BinaryOp op = BinaryOp::Add;
+  Side side = Side::Left;
+};
+
+// Every name of the language, once. The order is fixed: Const, Id, Input and
+// Copy; the operators in BinaryOp order; If; Rotate left and right; Sort
+// (spec_index relies on it).
+inline constexpr std::array<InstructionSpec, 22> kInstructionSpecs{{
+    {"const", InstructionKind::Const, 1, OperandType::SignedNumber},
+    {"id", InstructionKind::Id, 0, OperandType::None},
+    {"input", InstructionKind::Input, 1, OperandType::RowNumber},
+    {"copy", InstructionKind::Copy, 1, OperandType::Reference},
+    {"+", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Add},
+    {"-", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Sub},
+    {"*", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Mul},
+    {"/", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Div},
+    {"%", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Rem},
+    {"|", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Or},
+    {"&", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::And},
+    {"^", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Xor},
+    {"=", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Eq},
+    {"!=", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Ne},
+    {"<", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Lt},
+    {">", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Gt},
+    {"<=", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Le},
+    {">=", InstructionKind::Operator, 2, OperandType::Reference, BinaryOp::Ge},
+    {"if", InstructionKind::If, 3, OperandType::Reference},
+    {"left", InstructionKind::Rotate, 1, OperandType::Reference, BinaryOp::Add, Side::Left},
+    {"right", InstructionKind::Rotate, 1, OperandType::Reference, BinaryOp::Add, Side::Right},
+    {"sort", InstructionKind::Sort, 1, OperandType::Reference},
+}};
+
+// Position in kInstructionSpecs of the entry that names `instruction`.
+[[nodiscard]] constexpr std::size_t spec_index(const Instruction& instruction) noexcept {
+  constexpr std::size_t kFirstOperator = 4;
+  constexpr std::size_t kIf = kFirstOperator + kBinaryOpCount;
+  switch (kind_of(instruction)) {
+    case InstructionKind::Operator:
+      return kFirstOperator + static_cast<std::size_t>(std::get<Operator>(instruction).op);
+    case InstructionKind::If:
+      return kIf;
+    case InstructionKind::Rotate:
+      return kIf + 1 + static_cast<std::size_t>(std::get<Rotate>(instruction).side);
+    case InstructionKind::Sort:
+      return kIf + 3;
+    default:
+      return instruction.index();  // Const, Id, Input, Copy
+  }
+}
+
+// The entry that names `instruction`.
+[[nodiscard]] constexpr const InstructionSpec& spec_of(const Instruction& instruction) noexcept {
+  return kInstructionSpecs[spec_index(instruction)];
+}
+
+// The entry named exactly `name` (case-sensitive), or nullptr.
+[[nodiscard]] const InstructionSpec* find_spec(std::string_view name) noexcept;
 
 // Appends the canonical text form ("const -5", "+ 1 2", "right 3", ...) to `out`.
 void append_text(std::string& out, const Instruction& instruction);

@@ -30,7 +30,7 @@ struct ParseInstructionError {
   };
 
   Kind kind;
-  std::string text;
+  std::string text{};
   std::size_t expected = 0;
   std::size_t got = 0;
   std::size_t count = 0;
@@ -45,8 +45,8 @@ struct ParseError {
   enum class Kind : std::uint8_t { EmptyProgram, AtLine };
 
   Kind kind;
-  std::size_t line = 0;         // AtLine: 1-based line number
-  ParseInstructionError error;  // AtLine: what went wrong there
+  std::size_t line = 0;           // AtLine: 1-based line number
+  ParseInstructionError error{};  // AtLine: what went wrong there
 
   // "program je prázdný" or "na řádku {line}: {message}".
   [[nodiscard]] std::string message() const;
