@@ -27,9 +27,9 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
-// The last result as one line: values separated by single spaces, then a line feed.
-std::expected<void, std::error_code> write_plain(const Vector& result) {
-  io::FdSink sink(STDOUT_FILENO);
+}  // namespace
+
+std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& result) {
   io::BufferedWriter writer(sink);
   if (result.is_uniform() && result.size() > 0) {
     // Every value is the same: format it once and repeat the bytes.
@@ -54,6 +54,8 @@ std::expected<void, std::error_code> write_plain(const Vector& result) {
   if (auto ok = writer.write('\n'); !ok) return ok;
   return writer.flush();
 }
+
+namespace {
 
 // Writes the report of a failed run to standard error and returns its status.
 int report(const CliError& failure) {
@@ -107,9 +109,11 @@ std::expected<void, CliError> run_steps(const Args& args) {
 
   std::expected<void, std::error_code> written;
   switch (args.output) {
-    case OutputMode::Plain:
-      written = write_plain(machine.output());
+    case OutputMode::Plain: {
+      io::FdSink out(STDOUT_FILENO);
+      written = write_plain(out, machine.output());
       break;
+    }
     case OutputMode::Table:
       written = print_table(machine, program->texts);
       break;

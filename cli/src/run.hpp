@@ -2,12 +2,15 @@
 // output, or to the error report on standard error. Returns the exit status.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
 
 #include "args.hpp"
+#include "io.hpp"
+#include "trevalo/vector.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/parse.hpp"
 
@@ -37,6 +40,10 @@ struct CliError {
   // The text after "Chyba: " (InvalidProgram has no single text; see report_error).
   [[nodiscard]] std::string message() const;
 };
+
+// The plain result line: the values in core order separated by single spaces,
+// then a line feed, through an 8192-byte buffer; flushed at the end.
+[[nodiscard]] std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& result);
 
 // Runs the tool once and returns the exit status (0, 1 or 2).
 [[nodiscard]] int run(const Args& args);
