@@ -19,7 +19,7 @@ struct InputError {
   Kind kind;
   std::size_t cores = 0;    // CoreCountMismatch: the core count given by the caller
   std::size_t columns = 0;  // CoreCountMismatch: values per row
-  std::string value;        // InvalidNumber: the offending token as written
+  std::string value{};      // InvalidNumber: the offending token as written
 
   // The Czech message, without prefix or line end.
   [[nodiscard]] std::string message() const;
