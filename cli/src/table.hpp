@@ -7,15 +7,21 @@
 #include <string>
 #include <system_error>
 
+#include "report.hpp"
 #include "style.hpp"
 #include "trevalo/machine.hpp"
 
 namespace trevalo {
 
-// Renders the table (styles always included; the stream strips them when off).
+// Renders the table without its final line feed (styles always included; the
+// stream strips them when off).
+[[nodiscard]] std::string render_table(const ReportData& data);
 [[nodiscard]] std::string render_table(const Machine& machine, std::span<const std::string> texts);
 
-// Writes the rendered table and a line feed to `stream` and flushes it.
+// Writes the rendered table and a line feed to `stream` and flushes it;
+// returns the first I/O error.
+[[nodiscard]] std::expected<void, std::error_code> write_table(style::StyledStream& stream,
+                                                               const ReportData& data);
 [[nodiscard]] std::expected<void, std::error_code> write_table(style::StyledStream& stream,
                                                                const Machine& machine,
                                                                std::span<const std::string> texts);

@@ -1,1 +1,88 @@
 #include "width.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace trevalo {
+namespace {
+
+constexpr unsigned char kEscape = 0x1b;
+
+// Terminal columns of one code point at or above U+0080.
+std::size_t code_point_width(UChar32 c) {
+  if (c < 0xa0) {
+    return 0;  // C1 controls
+  }
+  // Hangul jungseong and jongseong join the preceding choseong into one
+  // syllable cell.
+  if (c >= 0x1160 && c <= 0x11ff) {
+    return 0;
+  }
+  const auto category = static_cast<UCharCategory>(u_charType(c));
+  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+      category == U_FORMAT_CHAR || u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+    return 0;
+  }
+  const auto east_asian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+  if (east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH) {
+    return 2;
+  }
+  return 1;
+}
+
+// The end of the escape sequence that starts with the ESC at `pos`: a CSI
+// sequence (ESC [, parameter and intermediate bytes, one final byte) is
+// skipped whole, even when cut off at the end; any other ESC is one byte.
+std::size_t skip_escape(std::string_view text, std::size_t pos) {
+  std::size_t next = pos + 1;
+  if (next >= text.size() || text[next] != '[') {
+    return next;
+  }
+  ++next;
+  while (next < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[next]);
+    ++next;
+    if (byte >= 0x40 && byte <= 0x7e) {
+      break;  // the final byte ("m" for SGR)
+    }
+    if (byte < 0x20 || byte > 0x3f) {
+      // Not a parameter or intermediate byte: the sequence is malformed and
+      // ends before this byte, which is counted on its own.
+      --next;
+      break;
+    }
+  }
+  return next;
+}
+
+}  // namespace
+
+std::size_t display_width(std::string_view text) {
+  std::size_t width = 0;
+  std::size_t pos = 0;
+  const std::size_t size = text.size();
+  while (pos < size) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (byte == kEscape) {
+        pos = skip_escape(text, pos);
+        continue;
+      }
+      width += (byte >= 0x20 && byte != 0x7f) ? 1U : 0U;
+      ++pos;
+      continue;
+    }
+    // Texts come from validated files, but a stray invalid sequence must not
+    // break the layout: U8_NEXT yields a negative value for it, counted as the
+    // one column of U+FFFD.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    UChar32 c = 0;
+    U8_NEXT(bytes, pos, size, c);
+    width += c < 0 ? 1U : code_point_width(c);
+  }
+  return width;
+}
+
+}  // namespace trevalo
