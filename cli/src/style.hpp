@@ -49,6 +49,11 @@ class StyledStream {
   // Over any sink with a fixed choice (tests).
   StyledStream(io::Sink& sink, bool styles);
 
+  // The buffer refers to the sink inside the object, so the object stays put.
+  StyledStream(const StyledStream&) = delete;
+  StyledStream& operator=(const StyledStream&) = delete;
+  ~StyledStream() = default;
+
   [[nodiscard]] bool styles() const noexcept { return styles_; }
 
   // Text passes unchanged with styles, stripped without.
@@ -64,7 +69,6 @@ class StyledStream {
   StyledStream(int fd, bool styles);
 
   io::FdSink fd_sink_{-1};
-  io::Sink* sink_;
   io::BufferedWriter writer_;
   bool styles_;
   // Escape-sequence state carried across writes, so a sequence split between

@@ -8,6 +8,18 @@
 
 namespace trevalo::text {
 
+// U+FFFD REPLACEMENT CHARACTER, which stands for invalid sequences.
+inline constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD";
+
+// The first character of `bytes`: its length in bytes and whether it is
+// valid; an invalid one is the maximal invalid subsequence there (one byte at
+// least), which counts as one U+FFFD. {0, true} for empty `bytes`.
+struct FirstChar {
+  std::size_t length;
+  bool valid;
+};
+[[nodiscard]] FirstChar first_char(std::string_view bytes) noexcept;
+
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes) noexcept;
 
 // `bytes` with every maximal invalid subsequence replaced by one U+FFFD.
