@@ -1,1 +1,134 @@
 #include "trevalo/machine.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "trevalo/internal_error.hpp"
+
+namespace trevalo {
+namespace {
+
+template <class... Fs>
+struct Overloaded : Fs... {
+  using Fs::operator()...;
+};
+
+// "left": every core takes the value of the core before it in the order, the
+// first core the value of the last. "right": every core takes the value of
+// the core after it, the last core the value of the first.
+Vector rotate(Side side, std::span<const std::int64_t> source,
+              std::span<const std::size_t> order, bool identity_order) {
+  const std::size_t n = source.size();
+  return Vector::build(n, [&](std::span<std::int64_t> out) {
+    if (n == 0) return;
+    if (identity_order) {
+      // The order is 0, 1, ..., n - 1: a plain shift by one position.
+      if (side == Side::Left) {
+        out[0] = source[n - 1];
+        std::copy(source.begin(), source.end() - 1, out.begin() + 1);
+      } else {
+        std::copy(source.begin() + 1, source.end(), out.begin());
+        out[n - 1] = source[0];
+      }
+      return;
+    }
+    if (side == Side::Left) {
+      std::size_t previous = order[n - 1];
+      for (const std::size_t core : order) {
+        out[core] = source[previous];
+        previous = core;
+      }
+    } else {
+      for (std::size_t j = 0; j + 1 < n; ++j) out[order[j]] = source[order[j + 1]];
+      out[order[n - 1]] = source[order[0]];
+    }
+  });
+}
+
+}  // namespace
+
+Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows)
+    : cores_(cores), order_(cores) {
+  inputs_.reserve(rows.size());
+  for (auto& row : rows) {
+    if (row.size() != cores) {
+      internal_error("input row of " + std::to_string(row.size()) + " values for " +
+                     std::to_string(cores) + " cores");
+    }
+    inputs_.push_back(Vector::stored(std::move(row)));
+  }
+  std::iota(order_.begin(), order_.end(), std::size_t{0});
+}
+
+const Vector& Machine::result(std::size_t index) const {
+  if (index >= results_.size()) {
+    internal_error("operand names result " + std::to_string(index) + " of " +
+                   std::to_string(results_.size()));
+  }
+  return results_[index];
+}
+
+void Machine::exec(const Instruction& instruction) {
+  Vector next = std::visit(
+      Overloaded{
+          [&](const Const& c) { return Vector::uniform(c.value, cores_); },
+          [&](const Id&) {
+            if (!id_cache_) {
+              id_cache_ = Vector::build(cores_, [](std::span<std::int64_t> out) {
+                std::iota(out.begin(), out.end(), std::int64_t{0});
+              });
+            }
+            return *id_cache_;
+          },
+          [&](const Input& in) {
+            if (in.row >= inputs_.size()) {
+              internal_error("operand names input row " + std::to_string(in.row) + " of " +
+                             std::to_string(inputs_.size()));
+            }
+            return inputs_[in.row];
+          },
+          [&](const Copy& c) { return result(c.source); },
+          [&](const Operator& o) { return apply(o.op, result(o.left), result(o.right)); },
+          [&](const If& i) { return select(result(i.first), result(i.second), result(i.third)); },
+          [&](const Rotate& r) {
+            const Vector& source = result(r.source);
+            if (source.is_uniform()) return source;
+            return rotate(r.side, source.stored_values(), order_, identity_order_);
+          },
+          [&](const Sort& s) {
+            const Vector& key = result(s.source);
+            if (!key.is_uniform()) sort_order(key.stored_values());
+            return key;
+          },
+      },
+      instruction);
+  results_.push_back(std::move(next));
+}
+
+void Machine::sort_order(std::span<const std::int64_t> key) {
+  // Sorting (key, core) pairs keeps the keys next to the cores instead of
+  // looking each one up at random while sorting.
+  struct Entry {
+    std::int64_t key;
+    std::size_t core;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(order_.size());
+  for (const std::size_t core : order_) entries.push_back({key[core], core});
+  std::ranges::stable_sort(entries, {}, &Entry::key);
+  identity_order_ = true;
+  for (std::size_t j = 0; j < entries.size(); ++j) {
+    order_[j] = entries[j].core;
+    identity_order_ = identity_order_ && entries[j].core == j;
+  }
+}
+
+Vector Machine::output() const {
+  if (results_.empty()) internal_error("output of a machine that has run nothing");
+  return results_.back();
+}
+
+}  // namespace trevalo

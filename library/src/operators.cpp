@@ -1,1 +1,183 @@
+// The element-wise operators and the selection. Every pair of signed 64-bit
+// values has a defined result: addition, subtraction and multiplication wrap
+// modulo 2^64 (computed in uint64_t, so there is no signed overflow),
+// x / 0 = 0, MIN / -1 = MIN, x % 0 = x % -1 = 0, and comparisons give 0 or 1.
+//
+// Each operator is a small function object; the loops are templates over the
+// operator and the shape of the operands (array or single uniform value), so
+// every combination compiles to its own branch-free loop over contiguous
+// int64_t arrays that the compiler can vectorise.
 #include "trevalo/machine.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <type_traits>
+
+namespace trevalo {
+namespace {
+
+constexpr std::int64_t wrap(std::uint64_t value) noexcept {
+  return static_cast<std::int64_t>(value);
+}
+constexpr std::uint64_t bits(std::int64_t value) noexcept {
+  return static_cast<std::uint64_t>(value);
+}
+
+struct Add {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(bits(x) + bits(y));
+  }
+};
+struct Sub {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(bits(x) - bits(y));
+  }
+};
+struct Mul {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(bits(x) * bits(y));
+  }
+};
+struct Div {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    // The divisor 0 or -1 is replaced by 1 so the division itself can never
+    // trap; x / -1 is then the wrapping negation (MIN stays MIN).
+    const bool special = y == 0 || y == -1;
+    const std::int64_t quotient = x / (special ? 1 : y);
+    const std::int64_t negated = wrap(0 - bits(x));
+    return y == 0 ? 0 : (y == -1 ? negated : quotient);
+  }
+};
+struct Rem {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    // x % 1 is 0, which is also the result for the divisors 0 and -1.
+    return x % ((y == 0 || y == -1) ? 1 : y);
+  }
+};
+struct Or {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x | y; }
+};
+struct And {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x & y; }
+};
+struct Xor {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x ^ y; }
+};
+struct Eq {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x == y; }
+};
+struct Ne {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x != y; }
+};
+struct Lt {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x < y; }
+};
+struct Gt {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x > y; }
+};
+struct Le {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x <= y; }
+};
+struct Ge {
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x >= y; }
+};
+
+// Calls `visit` with the function object of `op`.
+template <class Visit>
+decltype(auto) with_op(BinaryOp op, Visit&& visit) {
+  switch (op) {
+    case BinaryOp::Add: return visit(Add{});
+    case BinaryOp::Sub: return visit(Sub{});
+    case BinaryOp::Mul: return visit(Mul{});
+    case BinaryOp::Div: return visit(Div{});
+    case BinaryOp::Rem: return visit(Rem{});
+    case BinaryOp::Or: return visit(Or{});
+    case BinaryOp::And: return visit(And{});
+    case BinaryOp::Xor: return visit(Xor{});
+    case BinaryOp::Eq: return visit(Eq{});
+    case BinaryOp::Ne: return visit(Ne{});
+    case BinaryOp::Lt: return visit(Lt{});
+    case BinaryOp::Gt: return visit(Gt{});
+    case BinaryOp::Le: return visit(Le{});
+    case BinaryOp::Ge: return visit(Ge{});
+  }
+  return visit(Add{});  // not reached: every member is listed above
+}
+
+// The two operand shapes: an array, or one value standing for every position.
+struct Array {
+  const std::int64_t* data;
+  std::int64_t operator[](std::size_t i) const noexcept { return data[i]; }
+};
+struct Scalar {
+  std::int64_t value;
+  std::int64_t operator[](std::size_t) const noexcept { return value; }
+};
+
+template <class Op, class X, class Y>
+void apply_loop(std::int64_t* __restrict out, X x, Y y, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) out[i] = Op::f(x[i], y[i]);
+}
+
+template <class C, class T, class E>
+void select_loop(std::int64_t* __restrict out, C c, T t, E e, std::size_t n) noexcept {
+  for (std::size_t i = 0; i < n; ++i) out[i] = c[i] != 0 ? t[i] : e[i];
+}
+
+// Calls `visit` with the operand as an Array or a Scalar.
+template <class Visit>
+void with_shape(const Vector& v, Visit&& visit) {
+  if (v.is_uniform()) {
+    visit(Scalar{v.uniform_value()});
+  } else {
+    visit(Array{v.stored_values().data()});
+  }
+}
+
+}  // namespace
+
+std::int64_t apply_scalar(BinaryOp op, std::int64_t x, std::int64_t y) noexcept {
+  return with_op(op, [x, y]<class Op>(Op) { return Op::f(x, y); });
+}
+
+Vector apply(BinaryOp op, const Vector& first, const Vector& second) {
+  if (first.is_uniform() && second.is_uniform()) {
+    return Vector::uniform(apply_scalar(op, first.uniform_value(), second.uniform_value()),
+                           second.size());
+  }
+  // A Uniform operand takes the other one's length; two arrays the shorter.
+  std::size_t length = first.is_uniform() ? second.size() : first.size();
+  if (!first.is_uniform() && !second.is_uniform() && second.size() < length) {
+    length = second.size();
+  }
+  return Vector::build(length, [&](std::span<std::int64_t> out) {
+    with_op(op, [&]<class Op>(Op) {
+      with_shape(first, [&](auto x) {
+        with_shape(second, [&](auto y) {
+          if constexpr (std::is_same_v<decltype(x), Scalar> &&
+                        std::is_same_v<decltype(y), Scalar>) {
+            // Handled above without an array.
+          } else {
+            apply_loop<Op>(out.data(), x, y, out.size());
+          }
+        });
+      });
+    });
+  });
+}
+
+Vector select(const Vector& condition, const Vector& then_values, const Vector& else_values) {
+  const std::size_t length =
+      std::min({condition.size(), then_values.size(), else_values.size()});
+  return Vector::build(length, [&](std::span<std::int64_t> out) {
+    with_shape(condition, [&](auto c) {
+      with_shape(then_values, [&](auto t) {
+        with_shape(else_values, [&](auto e) { select_loop(out.data(), c, t, e, out.size()); });
+      });
+    });
+  });
+}
+
+}  // namespace trevalo

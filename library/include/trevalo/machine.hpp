@@ -48,6 +48,12 @@ class Machine {
   std::vector<Vector> results_;
   std::vector<std::size_t> order_;
   std::optional<Vector> id_cache_;
+  bool identity_order_ = true;  // order_ is still 0, 1, ..., cores - 1
+
+  // results_[index]; internal error past the end.
+  [[nodiscard]] const Vector& result(std::size_t index) const;
+  // Sorts order_ stably by key[core].
+  void sort_order(std::span<const std::int64_t> key);
 };
 
 }  // namespace trevalo
