@@ -229,7 +229,10 @@ class Renderer {
       }
     }
     out_ += ends.right;
-    out_ += '\n';
+    // The bottom line ends the text; its line feed is the writer's.
+    if (below != nullptr) {
+      out_ += '\n';
+    }
   }
 
   void text_lines(const Row& row) {

@@ -1,0 +1,305 @@
+#include "table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "io.hpp"
+#include "style.hpp"
+#include "trevalo/instruction.hpp"
+#include "trevalo/machine.hpp"
+#include "trevalo/vector.hpp"
+
+namespace trevalo {
+namespace {
+
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+
+Vector values(std::vector<std::int64_t> list) { return Vector::stored(std::move(list)); }
+
+struct Report {
+  std::size_t cores = 0;
+  std::vector<Vector> inputs;
+  std::vector<Vector> results;
+  std::vector<std::string> texts;
+
+  [[nodiscard]] ReportData data() const { return {cores, inputs, results, texts}; }
+};
+
+// The table as written through a styled stream with styles on or off.
+std::string written(const Report& report, bool styles) {
+  io::StringSink sink;
+  style::StyledStream stream(sink, styles);
+  const auto result = write_table(stream, report.data());
+  EXPECT_TRUE(result.has_value());
+  return sink.data;
+}
+
+// ESC shown as "\e", so styled expectations stay readable raw strings.
+std::string visible(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\x1b') {
+      out += "\\e";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The data of the worked example: three cores, two input rows, three results.
+Report example() {
+  return {3,
+          {values({5, -3, 12}), values({0, 7, 1})},
+          {values({5, 4, 13}), values({10, 8, 26}), values({-1, 100, 2})},
+          {"alpha", "beta gamma", "delta"}};
+}
+
+TEST(Table, LayoutWithoutStyles) {
+  const struct {
+    const char* name;
+    Report report;
+    std::string expected;
+  } cases[] = {
+      {"example", example(), R"(╭────────────────┬────┬─────┬────╮
+│ ID             │  0 │   1 │  2 │
+│ Vstup 1        │  5 │  -3 │ 12 │
+│ Vstup 2        │  0 │   7 │  1 │
+├───┬────────────┼────┼─────┼────┤
+│ 1 │ alpha      │  5 │   4 │ 13 │
+│ 2 │ beta gamma │ 10 │   8 │ 26 │
+├───┼────────────┼────┼─────┼────┤
+│ 3 │ delta      │ -1 │ 100 │  2 │
+╰───┴────────────┴────┴─────┴────╯
+)"},
+      // No input rows and one instruction: a single separator right under
+      // the header.
+      {"no inputs, one result", {2, {}, {Vector::uniform(5, 2)}, {"const 5"}},
+       R"(╭─────────────┬───┬───╮
+│ ID          │ 0 │ 1 │
+├───┬─────────┼───┼───┤
+│ 1 │ const 5 │ 5 │ 5 │
+╰───┴─────────┴───┴───╯
+)"},
+      {"two results", {1, {values({7})}, {values({7}), values({14})}, {"input 1", "+ 1 1"}},
+       R"(╭─────────────┬────╮
+│ ID          │  0 │
+│ Vstup 1     │  7 │
+├───┬─────────┼────┤
+│ 1 │ input 1 │  7 │
+├───┼─────────┼────┤
+│ 2 │ + 1 1   │ 14 │
+╰───┴─────────┴────╯
+)"},
+      // No core columns; "Vstup 1" widens the number column by one.
+      {"no cores", {0, {values({})}, {values({})}, {"id"}}, R"(╭─────────╮
+│ ID      │
+│ Vstup 1 │
+├────┬────┤
+│  1 │ id │
+╰────┴────╯
+)"},
+      // Each label one character too wide goes to the number column.
+      {"long labels",
+       {1,
+        {values({0}), values({1}), values({2}), values({3}), values({4}), values({5}),
+         values({6}), values({7}), values({8}), values({9})},
+        {values({1}), values({2})},
+        {"ab", "cd"}},
+       R"(╭──────────┬───╮
+│ ID       │ 0 │
+│ Vstup 1  │ 0 │
+│ Vstup 2  │ 1 │
+│ Vstup 3  │ 2 │
+│ Vstup 4  │ 3 │
+│ Vstup 5  │ 4 │
+│ Vstup 6  │ 5 │
+│ Vstup 7  │ 6 │
+│ Vstup 8  │ 7 │
+│ Vstup 9  │ 8 │
+│ Vstup 10 │ 9 │
+├─────┬────┼───┤
+│   1 │ ab │ 1 │
+├─────┼────┼───┤
+│   2 │ cd │ 2 │
+╰─────┴────┴───╯
+)"},
+      // Comment lines make a row higher; numbers stay on its first line.
+      {"comment lines",
+       {2,
+        {},
+        {Vector::uniform(5, 2), Vector::uniform(5, 2), Vector::uniform(10, 2)},
+        {"x: const 5", "# hi\ny: copy x", "# sum\n+ x y"}},
+       R"(╭────────────────┬────┬────╮
+│ ID             │  0 │  1 │
+├───┬────────────┼────┼────┤
+│ 1 │ x: const 5 │  5 │  5 │
+│ 2 │ # hi       │  5 │  5 │
+│   │ y: copy x  │    │    │
+├───┼────────────┼────┼────┤
+│ 3 │ # sum      │ 10 │ 10 │
+│   │ + x y      │    │    │
+╰───┴────────────┴────┴────╯
+)"},
+      // Wide characters take two columns, combining marks none.
+      {"wide and combining",
+       {1, {}, {Vector::uniform(1, 1), Vector::uniform(1, 1)}, {"数据: const 1", "e\u0301: copy 1"}},
+       R"(╭───────────────────┬───╮
+│ ID                │ 0 │
+├───┬───────────────┼───┤
+│ 1 │ 数据: const 1 │ 1 │
+├───┼───────────────┼───┤
+│ 2 │ )" "e\u0301" R"(: copy 1     │ 1 │
+╰───┴───────────────┴───╯
+)"},
+      {"64-bit extremes",
+       {2,
+        {values({kMin, kMax})},
+        {values({kMax, kMin}), Vector::uniform(kMin, 2)},
+        {"a", "b"}},
+       R"(╭─────────┬──────────────────────┬──────────────────────╮
+│ ID      │                    0 │                    1 │
+│ Vstup 1 │ -9223372036854775808 │  9223372036854775807 │
+├────┬────┼──────────────────────┼──────────────────────┤
+│  1 │ a  │  9223372036854775807 │ -9223372036854775808 │
+├────┼────┼──────────────────────┼──────────────────────┤
+│  2 │ b  │ -9223372036854775808 │ -9223372036854775808 │
+╰────┴────┴──────────────────────┴──────────────────────╯
+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(written(c.report, false), c.expected);
+  }
+}
+
+TEST(Table, StylesPerRow) {
+  const struct {
+    const char* name;
+    Report report;
+    std::string expected;
+  } cases[] = {
+      // Header and inputs bold, result 1 plain, 2 dim, the last bold.
+      {"example", example(),
+       R"(╭────────────────┬────┬─────┬────╮
+│ \e[1mID\e[0m             │  \e[1m0\e[0m │   \e[1m1\e[0m │  \e[1m2\e[0m │
+│ \e[1mVstup 1\e[0m        │  \e[1m5\e[0m │  \e[1m-3\e[0m │ \e[1m12\e[0m │
+│ \e[1mVstup 2\e[0m        │  \e[1m0\e[0m │   \e[1m7\e[0m │  \e[1m1\e[0m │
+├───┬────────────┼────┼─────┼────┤
+│ 1 │ alpha      │  5 │   4 │ 13 │
+│ \e[2m2\e[0m │ \e[2mbeta gamma\e[0m │ \e[2m10\e[0m │   \e[2m8\e[0m │ \e[2m26\e[0m │
+├───┼────────────┼────┼─────┼────┤
+│ \e[1m3\e[0m │ \e[1mdelta\e[0m      │ \e[1m-1\e[0m │ \e[1m100\e[0m │  \e[1m2\e[0m │
+╰───┴────────────┴────┴─────┴────╯
+)"},
+      // Of four results only the second is dim; the last is never dim.
+      {"four results",
+       {1,
+        {},
+        {Vector::uniform(1, 1), Vector::uniform(2, 1), Vector::uniform(3, 1),
+         Vector::uniform(4, 1)},
+        {"a", "b", "c", "d"}},
+       R"(╭───────┬───╮
+│ \e[1mID\e[0m    │ \e[1m0\e[0m │
+├───┬───┼───┤
+│ 1 │ a │ 1 │
+│ \e[2m2\e[0m │ \e[2mb\e[0m │ \e[2m2\e[0m │
+│ 3 │ c │ 3 │
+├───┼───┼───┤
+│ \e[1m4\e[0m │ \e[1md\e[0m │ \e[1m4\e[0m │
+╰───┴───┴───╯
+)"},
+      // Each line of a multi-line cell opens its style; all but the last
+      // end with normal intensity, the last with the reset.
+      {"comment lines",
+       {2,
+        {},
+        {Vector::uniform(5, 2), Vector::uniform(5, 2), Vector::uniform(10, 2)},
+        {"x: const 5", "# hi\ny: copy x", "# sum\n+ x y"}},
+       R"(╭────────────────┬────┬────╮
+│ \e[1mID\e[0m             │  \e[1m0\e[0m │  \e[1m1\e[0m │
+├───┬────────────┼────┼────┤
+│ 1 │ x: const 5 │  5 │  5 │
+│ \e[2m2\e[0m │ \e[2m# hi\e[22m       │  \e[2m5\e[0m │  \e[2m5\e[0m │
+│   │ \e[2my: copy x\e[0m  │    │    │
+├───┼────────────┼────┼────┤
+│ \e[1m3\e[0m │ \e[1m# sum\e[22m      │ \e[1m10\e[0m │ \e[1m10\e[0m │
+│   │ \e[1m+ x y\e[0m      │    │    │
+╰───┴────────────┴────┴────╯
+)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(visible(written(c.report, true)), c.expected);
+  }
+}
+
+// The machine's own inputs and results, Uniform and Stored alike.
+TEST(Table, ReadsTheMachine) {
+  Machine machine(2, {{3, -4}});
+  machine.exec(Input{0});
+  machine.exec(Const{7});
+  machine.exec(Id{});
+  const std::vector<std::string> texts = {"input 1", "const 7", "id"};
+  io::StringSink sink;
+  style::StyledStream stream(sink, false);
+  ASSERT_TRUE(write_table(stream, machine, texts).has_value());
+  EXPECT_EQ(sink.data, R"(╭─────────────┬───┬────╮
+│ ID          │ 0 │  1 │
+│ Vstup 1     │ 3 │ -4 │
+├───┬─────────┼───┼────┤
+│ 1 │ input 1 │ 3 │ -4 │
+│ 2 │ const 7 │ 7 │  7 │
+├───┼─────────┼───┼────┤
+│ 3 │ id      │ 0 │  1 │
+╰───┴─────────┴───┴────╯
+)");
+}
+
+// A sink that takes `capacity` bytes and then fails like a closed pipe.
+class BrokenSink final : public io::Sink {
+ public:
+  explicit BrokenSink(std::size_t capacity) : capacity_(capacity) {}
+  std::expected<void, std::error_code> write_all(std::string_view bytes) override {
+    if (bytes.size() > capacity_) {
+      return std::unexpected(std::make_error_code(std::errc::broken_pipe));
+    }
+    capacity_ -= bytes.size();
+    data += bytes;
+    return {};
+  }
+  std::string data;
+
+ private:
+  std::size_t capacity_;
+};
+
+TEST(Table, ReturnsTheWriteError) {
+  Report report{1, {}, {}, {}};
+  for (std::int64_t k = 0; k < 1000; ++k) {
+    report.results.push_back(Vector::uniform(k, 1));
+    report.texts.push_back("const " + std::to_string(k));
+  }
+  for (const std::size_t capacity : {std::size_t{0}, std::size_t{10000}}) {
+    SCOPED_TRACE(capacity);
+    BrokenSink sink(capacity);
+    {
+      style::StyledStream stream(sink, false);
+      const auto result = write_table(stream, report.data());
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), std::make_error_code(std::errc::broken_pipe));
+    }
+    // Whole buffers went out before the failure, nothing after it.
+    EXPECT_EQ(sink.data.size(), capacity / 8192 * 8192);
+  }
+}
+
+}  // namespace
+}  // namespace trevalo
