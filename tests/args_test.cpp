@@ -1,0 +1,258 @@
+#include "args.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "io.hpp"
+#include "style.hpp"
+
+namespace trevalo {
+namespace {
+
+using Kind = args::Error::Kind;
+
+std::variant<Args, args::HelpRequest, args::Error> parse(
+    std::initializer_list<std::string_view> arguments) {
+  const std::vector<std::string_view> list(arguments);
+  return parse_args(list);
+}
+
+Args accepted(std::string program, std::optional<std::string> input = std::nullopt) {
+  Args args;
+  args.program = std::move(program);
+  args.input = std::move(input);
+  return args;
+}
+
+Args with_output(Args args, OutputMode output) {
+  args.output = output;
+  return args;
+}
+
+Args with_cores(Args args, std::uint64_t cores) {
+  args.cores = cores;
+  return args;
+}
+
+TEST(ParseArgs, Accepts) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::string_view> arguments;
+    Args expected;
+  };
+  Args resolve_and_comments = accepted("p");
+  resolve_and_comments.resolve = true;
+  resolve_and_comments.comments = true;
+  Args resolve_and_cores = with_cores(accepted("p"), 4);
+  resolve_and_cores.resolve = true;
+  const Case cases[] = {
+      {"program only", {"p"}, accepted("p")},
+      {"program and input", {"p", "in"}, accepted("p", "in")},
+      {"options between values", {"p", "-t", "in"}, with_output(accepted("p", "in"), OutputMode::Table)},
+      {"-t", {"-t", "p"}, with_output(accepted("p"), OutputMode::Table)},
+      {"--table", {"--table", "p"}, with_output(accepted("p"), OutputMode::Table)},
+      {"-t -t", {"-t", "-t", "p"}, with_output(accepted("p"), OutputMode::Table)},
+      {"--csv", {"--csv", "p"}, with_output(accepted("p"), OutputMode::Csv)},
+      {"-t -c", {"-t", "-c", "p"}, with_output(accepted("p"), OutputMode::Csv)},
+      {"-c -t", {"-c", "-t", "p"}, with_output(accepted("p"), OutputMode::Csv)},
+      {"-tc", {"-tc", "p"}, with_output(accepted("p"), OutputMode::Csv)},
+      {"-ct", {"-ct", "p"}, with_output(accepted("p"), OutputMode::Csv)},
+      {"-ri", {"-ri", "p"}, resolve_and_comments},
+      {"long flags", {"--comments", "p", "--resolve"}, resolve_and_comments},
+      {"-n 4", {"-n", "4", "p"}, with_cores(accepted("p"), 4)},
+      {"-n4", {"-n4", "p"}, with_cores(accepted("p"), 4)},
+      {"-n=4", {"-n=4", "p"}, with_cores(accepted("p"), 4)},
+      {"--cores 4", {"--cores", "4", "p"}, with_cores(accepted("p"), 4)},
+      {"--cores=4", {"p", "--cores=4"}, with_cores(accepted("p"), 4)},
+      {"plus sign", {"-n", "+4", "p"}, with_cores(accepted("p"), 4)},
+      {"leading zeros", {"-n", "004", "p"}, with_cores(accepted("p"), 4)},
+      {"zero", {"-n", "0", "p"}, with_cores(accepted("p"), 0)},
+      {"largest", {"-n", "18446744073709551615", "p"}, with_cores(accepted("p"), 18446744073709551615U)},
+      {"later -n replaces", {"-n", "1", "p", "--cores", "2"}, with_cores(accepted("p"), 2)},
+      {"-rn 4", {"-rn", "4", "p"}, resolve_and_cores},
+      {"-- makes -t a path", {"--", "-t"}, accepted("-t")},
+      {"-- twice", {"--", "--", "-h"}, accepted("--", "-h")},
+      {"lone dash is a path", {"-", "-"}, accepted("-", "-")},
+      {"empty argument is a path", {""}, accepted("")},
+      {"paths keep their raw bytes", {"a\xff" "b"}, accepted("a\xff" "b")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<Args>(result));
+    EXPECT_EQ(std::get<Args>(result), c.expected);
+  }
+}
+
+TEST(ParseArgs, HelpWhenReachedFirst) {
+  const std::initializer_list<std::string_view> cases[] = {
+      {"-h"},
+      {"--help"},
+      {"-rh"},
+      {"p", "in", "-h"},
+      {"-h", "-x"},
+      {"-hx"},
+      {"--help=x"},
+      {"-h=1"},
+      {"-n", "4", "--help", "a", "b", "c"},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<std::string_view>(arguments)));
+    EXPECT_TRUE(std::holds_alternative<args::HelpRequest>(parse(arguments)));
+  }
+}
+
+TEST(ParseArgs, Rejects) {
+  struct Case {
+    std::initializer_list<std::string_view> arguments;
+    Kind kind;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, Kind::ProgramMissing, "nebyla uvedena cesta k programu"},
+      {{"-t", "-n", "2"}, Kind::ProgramMissing, "nebyla uvedena cesta k programu"},
+      {{"-n"}, Kind::ValueMissing, "přepínač -n vyžaduje hodnotu"},
+      {{"p", "-rn"}, Kind::ValueMissing, "přepínač -n vyžaduje hodnotu"},
+      {{"p", "--cores"}, Kind::ValueMissing, "přepínač --cores vyžaduje hodnotu"},
+      {{"-x"}, Kind::UnrecognisedOption, "neznámý přepínač -x"},
+      {{"-tx", "p"}, Kind::UnrecognisedOption, "neznámý přepínač -x"},
+      {{"--tab", "p"}, Kind::UnrecognisedOption, "neznámý přepínač --tab"},
+      {{"--Table", "p"}, Kind::UnrecognisedOption, "neznámý přepínač --Table"},
+      {{"--foo=1", "p"}, Kind::UnrecognisedOption, "neznámý přepínač --foo"},
+      {{"--=1", "p"}, Kind::UnrecognisedOption, "neznámý přepínač --"},
+      {{"-=", "p"}, Kind::UnrecognisedOption, "neznámý přepínač -="},
+      {{"-ž"}, Kind::UnrecognisedOption, "neznámý přepínač -ž"},
+      {{"-t\xff", "p"}, Kind::UnrecognisedOption, "neznámý přepínač -\uFFFD"},
+      {{"-\xe2\x82\xff"}, Kind::UnrecognisedOption, "neznámý přepínač -\uFFFD"},
+      {{"--ta\xff" "ble"}, Kind::UnrecognisedOption, "neznámý přepínač --ta\uFFFDble"},
+      {{"p", "in", "x"}, Kind::SurplusArgument, "argument „x“ přebývá"},
+      {{"p", "in", "--", "-x\xff"}, Kind::SurplusArgument, "argument „-x\uFFFD“ přebývá"},
+      {{"--table=1", "p"}, Kind::ValueNotAllowed, "přepínač --table nemůže mít hodnotu"},
+      {{"--csv=", "p"}, Kind::ValueNotAllowed, "přepínač --csv nemůže mít hodnotu"},
+      {{"-t=1", "p"}, Kind::ValueNotAllowed, "přepínač -t nemůže mít hodnotu"},
+      {{"-rc=", "p"}, Kind::ValueNotAllowed, "přepínač -c nemůže mít hodnotu"},
+      {{"-n", "-4", "p"}, Kind::InvalidValue, "hodnota „-4“ není platná"},
+      {{"-n", "--table", "p"}, Kind::InvalidValue, "hodnota „--table“ není platná"},
+      {{"-n", "--", "p"}, Kind::InvalidValue, "hodnota „--“ není platná"},
+      {{"-n", "-h", "p"}, Kind::InvalidValue, "hodnota „-h“ není platná"},
+      {{"--cores=", "p"}, Kind::InvalidValue, "hodnota „“ není platná"},
+      {{"-n=", "p"}, Kind::InvalidValue, "hodnota „“ není platná"},
+      {{"-n", "", "p"}, Kind::InvalidValue, "hodnota „“ není platná"},
+      {{"-nr", "p"}, Kind::InvalidValue, "hodnota „r“ není platná"},
+      {{"-n==4", "p"}, Kind::InvalidValue, "hodnota „=4“ není platná"},
+      {{"-n", "18446744073709551616"}, Kind::InvalidValue,
+       "hodnota „18446744073709551616“ není platná"},
+      {{"-n", "+"}, Kind::InvalidValue, "hodnota „+“ není platná"},
+      {{"-n", "++4"}, Kind::InvalidValue, "hodnota „++4“ není platná"},
+      {{"-n", " 4"}, Kind::InvalidValue, "hodnota „ 4“ není platná"},
+      {{"-n", "4 "}, Kind::InvalidValue, "hodnota „4 “ není platná"},
+      {{"-n", "0x10"}, Kind::InvalidValue, "hodnota „0x10“ není platná"},
+      {{"-n", "٤"}, Kind::InvalidValue, "hodnota „٤“ není platná"},
+      {{"-n", "4\xff"}, Kind::ValueNotUtf8, "hodnota „4\uFFFD“ není v kódování UTF-8"},
+      {{"--cores=\xc3"}, Kind::ValueNotUtf8, "hodnota „\uFFFD“ není v kódování UTF-8"},
+      {{"-n\xff" "x"}, Kind::ValueNotUtf8, "hodnota „\uFFFDx“ není v kódování UTF-8"},
+      // Strictly in order: the first faulty item decides.
+      {{"-x", "-h"}, Kind::UnrecognisedOption, "neznámý přepínač -x"},
+      {{"-xh"}, Kind::UnrecognisedOption, "neznámý přepínač -x"},
+      {{"-t=1", "--help"}, Kind::ValueNotAllowed, "přepínač -t nemůže mít hodnotu"},
+      {{"p", "in", "x", "-h"}, Kind::SurplusArgument, "argument „x“ přebývá"},
+      {{"-n", "abc", "-h"}, Kind::InvalidValue, "hodnota „abc“ není platná"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto result = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<args::Error>(result));
+    const auto& error = std::get<args::Error>(result);
+    EXPECT_EQ(error.kind, c.kind);
+    EXPECT_EQ(error.message(), c.message);
+  }
+}
+
+constexpr std::string_view kStyledUsage =
+    "\x1b[4m\x1b[1mPoužití:\x1b[0m\x1b[0m \x1b[1m./trevalo\x1b[0m [PŘEPÍNAČE] <PROGRAM> [VSTUP]\n"
+    "\n"
+    "\x1b[4m\x1b[1mArgumenty:\x1b[0m\x1b[0m\n"
+    "  \x1b[1m<PROGRAM>\x1b[0m  Cesta k souboru se zdrojovým kódem programu ke spuštení\n"
+    "  \x1b[1m[VSTUP]  \x1b[0m  Cesta k souboru se vstupem\n"
+    "\n"
+    "\x1b[4m\x1b[1mPřepínače:\x1b[0m\x1b[0m\n"
+    "  \x1b[1m-n, --cores <JÁDRA>\x1b[0m  Počet jader (potřeba pouze pokud je vstup prázdný)\n"
+    "  \x1b[1m-t, --table        \x1b[0m  Vypíše tabulku s výsledky všech instrukcí\n"
+    "  \x1b[1m-c, --csv          \x1b[0m  Vypíše výsledky všech instrukcí ve formátu CSV\n"
+    "  \x1b[1m-r, --resolve      \x1b[0m  Ve výstupu nahradí jména instrukcí jejich čísly\n"
+    "  \x1b[1m-i, --comments     \x1b[0m  Ve výstupu k instrukcím přidá i komentáře\n"
+    "  \x1b[1m-h, --help         \x1b[0m  Vypíše tuto nápovědu\n";
+
+constexpr std::string_view kPlainUsageTail = R"( [PŘEPÍNAČE] <PROGRAM> [VSTUP]
+
+Argumenty:
+  <PROGRAM>  Cesta k souboru se zdrojovým kódem programu ke spuštení
+  [VSTUP]    Cesta k souboru se vstupem
+
+Přepínače:
+  -n, --cores <JÁDRA>  Počet jader (potřeba pouze pokud je vstup prázdný)
+  -t, --table          Vypíše tabulku s výsledky všech instrukcí
+  -c, --csv            Vypíše výsledky všech instrukcí ve formátu CSV
+  -r, --resolve        Ve výstupu nahradí jména instrukcí jejich čísly
+  -i, --comments       Ve výstupu k instrukcím přidá i komentáře
+  -h, --help           Vypíše tuto nápovědu
+)";
+
+std::string usage(std::string_view program_name, bool styles) {
+  io::StringSink sink;
+  {
+    style::StyledStream stream(sink, styles);
+    EXPECT_TRUE(print_usage(stream, program_name));
+    EXPECT_TRUE(stream.flush());
+  }
+  return sink.data;
+}
+
+TEST(PrintUsage, StyledExactly) { EXPECT_EQ(usage("./trevalo", true), kStyledUsage); }
+
+TEST(PrintUsage, PlainWithTheProgramNameAsText) {
+  const struct {
+    std::string_view program_name;
+    std::string shown;
+  } cases[] = {
+      {"trevalo", "trevalo"},
+      {"/usr/local/bin/trevalo", "/usr/local/bin/trevalo"},
+      {"./tre\xff" "valo", "./tre\uFFFDvalo"},
+      {"tre\x1b[31mvalo\x07", "trevalo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(usage(c.program_name, false), "Použití: " + c.shown + std::string(kPlainUsageTail));
+  }
+}
+
+TEST(PrintError, BoldRedHeadingThenTheMessage) {
+  const struct {
+    bool styles;
+    std::string_view message;
+    std::string_view expected;
+  } cases[] = {
+      {true, "zpráva", "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m zpráva\n"},
+      {false, "zpráva", "Chyba: zpráva\n"},
+      {false, "argument „a\x07\x1b[2Jb\x7f“ přebývá", "Chyba: argument „ab“ přebývá\n"},
+      {true, "a\x07" "b", "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m a\x07" "b\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    io::StringSink sink;
+    {
+      style::StyledStream stream(sink, c.styles);
+      EXPECT_TRUE(print_error(stream, c.message));
+      EXPECT_TRUE(stream.flush());
+    }
+    EXPECT_EQ(sink.data, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace trevalo
