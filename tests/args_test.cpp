@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -252,6 +253,21 @@ TEST(PrintError, BoldRedHeadingThenTheMessage) {
     }
     EXPECT_EQ(sink.data, c.expected);
   }
+}
+
+TEST(ParseOrExit, ReturnsAnAcceptedCommandLine) {
+  char name[] = "trevalo";
+  char table[] = "-t";
+  char program[] = "p";
+  char* argv[] = {name, table, program, nullptr};
+  EXPECT_EQ(Args::parse_or_exit(3, argv), with_output(accepted("p"), OutputMode::Table));
+}
+
+TEST(ParseOrExitDeathTest, WithoutAProgramNameTheUsageSaysTrevalo) {
+  ::setenv("NO_COLOR", "1", 1);
+  char* argv[] = {nullptr};
+  EXPECT_EXIT(static_cast<void>(Args::parse_or_exit(0, argv)), ::testing::ExitedWithCode(3),
+              "^Chyba: nebyla uvedena cesta k programu\nPoužití: trevalo \\[PŘEPÍNAČE\\]");
 }
 
 }  // namespace
