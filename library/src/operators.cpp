@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 namespace trevalo {
 namespace {
@@ -65,23 +64,51 @@ struct And {
 struct Xor {
   static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x ^ y; }
 };
+// Comparisons are written with 64-bit subtraction and bit operations only:
+// baseline x86-64 (SSE2) has no 64-bit vector compare, so `x < y` on int64_t
+// would keep the loop scalar while this form vectorises.
+// 1 when x < y as signed values: the sign of x - y, corrected for overflow.
+constexpr std::uint64_t less(std::int64_t x, std::int64_t y) noexcept {
+  const std::uint64_t a = bits(x);
+  const std::uint64_t b = bits(y);
+  const std::uint64_t difference = a - b;
+  return (difference ^ ((a ^ b) & (difference ^ a))) >> 63;
+}
+// 1 when x != y.
+constexpr std::uint64_t differ(std::int64_t x, std::int64_t y) noexcept {
+  const std::uint64_t d = bits(x) ^ bits(y);
+  return (d | (0 - d)) >> 63;
+}
+
 struct Eq {
-  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x == y; }
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(differ(x, y) ^ 1);
+  }
 };
 struct Ne {
-  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x != y; }
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(differ(x, y));
+  }
 };
 struct Lt {
-  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x < y; }
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(less(x, y));
+  }
 };
 struct Gt {
-  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x > y; }
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(less(y, x));
+  }
 };
 struct Le {
-  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x <= y; }
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(less(y, x) ^ 1);
+  }
 };
 struct Ge {
-  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept { return x >= y; }
+  static constexpr std::int64_t f(std::int64_t x, std::int64_t y) noexcept {
+    return wrap(less(x, y) ^ 1);
+  }
 };
 
 // Calls `visit` with the function object of `op`.
@@ -116,14 +143,35 @@ struct Scalar {
   std::int64_t operator[](std::size_t) const noexcept { return value; }
 };
 
+// Results are written in blocks of fixed length: the compiler's cheapest
+// cost model (the one -O2 uses) only vectorises loops without a remainder,
+// and the short scalar tail after the blocks is one.
+inline constexpr std::size_t kBlock = 8;
+
 template <class Op, class X, class Y>
 void apply_loop(std::int64_t* __restrict out, X x, Y y, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) out[i] = Op::f(x[i], y[i]);
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = Op::f(x[i + k], y[i + k]);
+  }
+  for (; i < n; ++i) out[i] = Op::f(x[i], y[i]);
+}
+
+// A mask of all ones when the condition is nonzero, else 0, then a bitwise
+// blend: no compare of 64-bit lanes, so it vectorises like the operators.
+inline std::int64_t choose(std::int64_t condition, std::int64_t then_value,
+                           std::int64_t else_value) noexcept {
+  const std::uint64_t mask = 0 - differ(condition, 0);
+  return wrap((bits(then_value) & mask) | (bits(else_value) & ~mask));
 }
 
 template <class C, class T, class E>
 void select_loop(std::int64_t* __restrict out, C c, T t, E e, std::size_t n) noexcept {
-  for (std::size_t i = 0; i < n; ++i) out[i] = c[i] != 0 ? t[i] : e[i];
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = choose(c[i + k], t[i + k], e[i + k]);
+  }
+  for (; i < n; ++i) out[i] = choose(c[i], t[i], e[i]);
 }
 
 // Calls `visit` with the operand as an Array or a Scalar.
@@ -154,16 +202,17 @@ Vector apply(BinaryOp op, const Vector& first, const Vector& second) {
   }
   return Vector::build(length, [&](std::span<std::int64_t> out) {
     with_op(op, [&]<class Op>(Op) {
-      with_shape(first, [&](auto x) {
-        with_shape(second, [&](auto y) {
-          if constexpr (std::is_same_v<decltype(x), Scalar> &&
-                        std::is_same_v<decltype(y), Scalar>) {
-            // Handled above without an array.
-          } else {
-            apply_loop<Op>(out.data(), x, y, out.size());
-          }
-        });
-      });
+      std::int64_t* const data = out.data();
+      if (first.is_uniform()) {
+        apply_loop<Op>(data, Scalar{first.uniform_value()}, Array{second.stored_values().data()},
+                       length);
+      } else if (second.is_uniform()) {
+        apply_loop<Op>(data, Array{first.stored_values().data()}, Scalar{second.uniform_value()},
+                       length);
+      } else {
+        apply_loop<Op>(data, Array{first.stored_values().data()},
+                       Array{second.stored_values().data()}, length);
+      }
     });
   });
 }
