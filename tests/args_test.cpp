@@ -54,7 +54,9 @@ TEST(ParseArgs, Accepts) {
   const Case cases[] = {
       {"program only", {"p"}, accepted("p")},
       {"program and input", {"p", "in"}, accepted("p", "in")},
-      {"options between values", {"p", "-t", "in"}, with_output(accepted("p", "in"), OutputMode::Table)},
+      {"options between values",
+       {"p", "-t", "in"},
+       with_output(accepted("p", "in"), OutputMode::Table)},
       {"-t", {"-t", "p"}, with_output(accepted("p"), OutputMode::Table)},
       {"--table", {"--table", "p"}, with_output(accepted("p"), OutputMode::Table)},
       {"-t -t", {"-t", "-t", "p"}, with_output(accepted("p"), OutputMode::Table)},
@@ -73,14 +75,16 @@ TEST(ParseArgs, Accepts) {
       {"plus sign", {"-n", "+4", "p"}, with_cores(accepted("p"), 4)},
       {"leading zeros", {"-n", "004", "p"}, with_cores(accepted("p"), 4)},
       {"zero", {"-n", "0", "p"}, with_cores(accepted("p"), 0)},
-      {"largest", {"-n", "18446744073709551615", "p"}, with_cores(accepted("p"), 18446744073709551615U)},
+      {"largest",
+       {"-n", "18446744073709551615", "p"},
+       with_cores(accepted("p"), 18446744073709551615U)},
       {"later -n replaces", {"-n", "1", "p", "--cores", "2"}, with_cores(accepted("p"), 2)},
       {"-rn 4", {"-rn", "4", "p"}, resolve_and_cores},
       {"-- makes -t a path", {"--", "-t"}, accepted("-t")},
       {"-- twice", {"--", "--", "-h"}, accepted("--", "-h")},
       {"lone dash is a path", {"-", "-"}, accepted("-", "-")},
       {"empty argument is a path", {""}, accepted("")},
-      {"paths keep their raw bytes", {"a\xff" "b"}, accepted("a\xff" "b")},
+      {"paths keep their raw bytes", {"a\xffz"}, accepted("a\xffz")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +134,7 @@ TEST(ParseArgs, Rejects) {
       {{"-ž"}, Kind::UnrecognisedOption, "neznámý přepínač -ž"},
       {{"-t\xff", "p"}, Kind::UnrecognisedOption, "neznámý přepínač -\uFFFD"},
       {{"-\xe2\x82\xff"}, Kind::UnrecognisedOption, "neznámý přepínač -\uFFFD"},
-      {{"--ta\xff" "ble"}, Kind::UnrecognisedOption, "neznámý přepínač --ta\uFFFDble"},
+      {{"--tab\xffle"}, Kind::UnrecognisedOption, "neznámý přepínač --tab\uFFFDle"},
       {{"p", "in", "x"}, Kind::SurplusArgument, "argument „x“ přebývá"},
       {{"p", "in", "--", "-x\xff"}, Kind::SurplusArgument, "argument „-x\uFFFD“ přebývá"},
       {{"--table=1", "p"}, Kind::ValueNotAllowed, "přepínač --table nemůže mít hodnotu"},
@@ -146,7 +150,8 @@ TEST(ParseArgs, Rejects) {
       {{"-n", "", "p"}, Kind::InvalidValue, "hodnota „“ není platná"},
       {{"-nr", "p"}, Kind::InvalidValue, "hodnota „r“ není platná"},
       {{"-n==4", "p"}, Kind::InvalidValue, "hodnota „=4“ není platná"},
-      {{"-n", "18446744073709551616"}, Kind::InvalidValue,
+      {{"-n", "18446744073709551616"},
+       Kind::InvalidValue,
        "hodnota „18446744073709551616“ není platná"},
       {{"-n", "+"}, Kind::InvalidValue, "hodnota „+“ není platná"},
       {{"-n", "++4"}, Kind::InvalidValue, "hodnota „++4“ není platná"},
@@ -156,7 +161,7 @@ TEST(ParseArgs, Rejects) {
       {{"-n", "٤"}, Kind::InvalidValue, "hodnota „٤“ není platná"},
       {{"-n", "4\xff"}, Kind::ValueNotUtf8, "hodnota „4\uFFFD“ není v kódování UTF-8"},
       {{"--cores=\xc3"}, Kind::ValueNotUtf8, "hodnota „\uFFFD“ není v kódování UTF-8"},
-      {{"-n\xff" "x"}, Kind::ValueNotUtf8, "hodnota „\uFFFDx“ není v kódování UTF-8"},
+      {{"-n\xffx"}, Kind::ValueNotUtf8, "hodnota „\uFFFDx“ není v kódování UTF-8"},
       // Strictly in order: the first faulty item decides.
       {{"-x", "-h"}, Kind::UnrecognisedOption, "neznámý přepínač -x"},
       {{"-xh"}, Kind::UnrecognisedOption, "neznámý přepínač -x"},
@@ -214,7 +219,9 @@ std::string usage(std::string_view program_name, bool styles) {
   return sink.data;
 }
 
-TEST(PrintUsage, StyledExactly) { EXPECT_EQ(usage("./trevalo", true), kStyledUsage); }
+TEST(PrintUsage, StyledExactly) {
+  EXPECT_EQ(usage("./trevalo", true), kStyledUsage);
+}
 
 TEST(PrintUsage, PlainWithTheProgramNameAsText) {
   const struct {
@@ -223,7 +230,7 @@ TEST(PrintUsage, PlainWithTheProgramNameAsText) {
   } cases[] = {
       {"trevalo", "trevalo"},
       {"/usr/local/bin/trevalo", "/usr/local/bin/trevalo"},
-      {"./tre\xff" "valo", "./tre\uFFFDvalo"},
+      {"./tre\xffvalo", "./tre\uFFFDvalo"},
       {"tre\x1b[31mvalo\x07", "trevalo"},
   };
   for (const auto& c : cases) {
@@ -241,7 +248,7 @@ TEST(PrintError, BoldRedHeadingThenTheMessage) {
       {true, "zpráva", "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m zpráva\n"},
       {false, "zpráva", "Chyba: zpráva\n"},
       {false, "argument „a\x07\x1b[2Jb\x7f“ přebývá", "Chyba: argument „ab“ přebývá\n"},
-      {true, "a\x07" "b", "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m a\x07" "b\n"},
+      {true, "a\x07z", "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m a\x07z\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

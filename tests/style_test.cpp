@@ -39,7 +39,10 @@ TEST(ChooseStyles, FollowsTheEnvironmentThenTheTerminal) {
       {"TERM=dumb with empty CI", {.term = "dumb", .ci = ""}, true, true},
       {"TERM=dumb with CLICOLOR=1", {.clicolor = "1", .term = "dumb"}, true, true},
       {"TERM=dumb with empty CLICOLOR", {.clicolor = "", .term = "dumb"}, true, true},
-      {"TERM=dumb with CLICOLOR=0 and CI", {.clicolor = "0", .term = "dumb", .ci = "1"}, true, false},
+      {"TERM=dumb with CLICOLOR=0 and CI",
+       {.clicolor = "0", .term = "dumb", .ci = "1"},
+       true,
+       false},
       {"TERM=Dumb is not dumb", {.term = "Dumb"}, true, true},
       {"empty TERM", {.term = ""}, true, true},
   };
@@ -68,8 +71,8 @@ TEST(Strip, RemovesSequencesAndControlsOnly) {
       {"\x1bPdevice control\x1b\\text", "text"},
       {"\x1b_application\x1b\\text", "text"},
       {"\x1b(Bcharset", "charset"},
-      {"\x1b" "7save\x1b" "8", "save"},
-      {"\x1b[31\x18" "cancelled", "cancelled"},
+      {"\x1b=keypad\x1b>", "keypad"},
+      {"\x1b[31\x18kept", "kept"},
       {"\x1b[3\n1mbroken off", "\n1mbroken off"},
       {"\x1b\x1b[1mtwice", "twice"},
       {"unfinished\x1b[", "unfinished"},
@@ -92,10 +95,10 @@ std::string through_stream(bool styles, const std::vector<std::string_view>& pie
 }
 
 TEST(StyledStream, StripsSequencesSplitAcrossWrites) {
-  const std::string_view text = "a\x1b[1;31mb\x1b]0;t\x07" "c\x1b(Bd\x01" "e\x1b[0m";
+  const std::string_view text = "a\x1b[1;31mg\x1b]0;t\x07h\x1b(Bi\x01j\x1b[0m";
   std::vector<std::string_view> bytes;
   for (std::size_t i = 0; i < text.size(); ++i) bytes.push_back(text.substr(i, 1));
-  EXPECT_EQ(through_stream(false, bytes), "abcde");
+  EXPECT_EQ(through_stream(false, bytes), "aghij");
   EXPECT_EQ(through_stream(false, {"x\x1b", "[1", "my\x1b]0;", "title", "\x1b", "\\z"}), "xyz");
 }
 

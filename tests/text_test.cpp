@@ -19,9 +19,9 @@ TEST(Utf8, ValidityAndLossyConversion) {
       {"ASCII with controls", "a\x01\x7f", "a\x01\x7f"},
       {"two, three and four bytes", "ž„漢\U0001F600", "ž„漢\U0001F600"},
       {"the limits", "\xc2\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\u0080\uFFFF\U0010FFFF"},
-      {"lone continuation bytes", "a\x80\xbf" "b", "a\uFFFD\uFFFDb"},
+      {"lone continuation bytes", "a\x80\xbfz", "a\uFFFD\uFFFDz"},
       {"truncated four-byte sequence is one subpart", "\xf0\x9f\x98", "\uFFFD"},
-      {"truncated before another character", "\xe2\x82" "x", "\uFFFDx"},
+      {"truncated before another character", "\xe2\x82x", "\uFFFDx"},
       {"overlong two bytes", "\xc0\xaf", "\uFFFD\uFFFD"},
       {"overlong three bytes", "\xe0\x80\x80", "\uFFFD\uFFFD\uFFFD"},
       {"surrogate", "\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},
@@ -44,12 +44,8 @@ TEST(Utf8, FirstChar) {
     bool valid;
   };
   const Case cases[] = {
-      {"", 0, true},
-      {"ab", 1, true},
-      {"žx", 2, true},
-      {"\U0001F600", 4, true},
-      {"\xe2\x82" "x", 2, false},
-      {"\x80\x80", 1, false},
+      {"", 0, true},           {"ab", 1, true},         {"žx", 2, true},
+      {"\U0001F600", 4, true}, {"\xe2\x82x", 2, false}, {"\x80\x80", 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));

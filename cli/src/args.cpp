@@ -140,8 +140,7 @@ std::expected<std::uint64_t, Error> parse_cores(std::string_view value) {
   const auto invalid = [&] {
     return std::unexpected(Error{Error::Kind::InvalidValue, std::string(value)});
   };
-  if (digits.empty() ||
-      !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
     return invalid();
   }
   std::uint64_t cores = 0;
@@ -184,15 +183,20 @@ class Writer {
 
 // Characters (not bytes) of UTF-8 `text`.
 std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::ranges::count_if(
+      text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Two spaces, the bold entry padded to `width` characters, two spaces, the description.
-void usage_row(Writer& out, std::string_view entry, std::size_t width, std::string_view description) {
+void usage_row(Writer& out, std::string_view entry, std::size_t width,
+               std::string_view description) {
   std::string padded(entry);
   padded.append(width - std::min(width, char_count(entry)), ' ');
-  out.plain("  ").styled(style::kBold, padded, style::kReset).plain("  ").plain(description).plain("\n");
+  out.plain("  ")
+      .styled(style::kBold, padded, style::kReset)
+      .plain("  ")
+      .plain(description)
+      .plain("\n");
 }
 
 // The help request: the usage text on standard output. Status 0, or 2 when
@@ -326,7 +330,8 @@ Args Args::parse_or_exit(int argc, char** argv) {
     // Only memory can run out here, before anything was written.
     try {
       style::StyledStream stream = style::StyledStream::open_stderr();
-      static_cast<void>(print_error(stream, io::translate_io_error(std::make_error_code(std::errc::not_enough_memory))));
+      static_cast<void>(print_error(
+          stream, io::translate_io_error(std::make_error_code(std::errc::not_enough_memory))));
       static_cast<void>(stream.flush());
     } catch (...) {
     }
@@ -345,11 +350,13 @@ WriteResult print_usage(style::StyledStream& stream, std::string_view program_na
       .styled(kBoldUnderlineOpen, "Argumenty:", kBoldUnderlineClose)
       .plain("\n");
   constexpr std::size_t kArgumentWidth = 9;
-  usage_row(out, "<PROGRAM>", kArgumentWidth, "Cesta k souboru se zdrojovým kódem programu ke spuštení");
+  usage_row(out, "<PROGRAM>", kArgumentWidth,
+            "Cesta k souboru se zdrojovým kódem programu ke spuštení");
   usage_row(out, "[VSTUP]", kArgumentWidth, "Cesta k souboru se vstupem");
   out.plain("\n").styled(kBoldUnderlineOpen, "Přepínače:", kBoldUnderlineClose).plain("\n");
   constexpr std::size_t kOptionWidth = 19;
-  usage_row(out, "-n, --cores <JÁDRA>", kOptionWidth, "Počet jader (potřeba pouze pokud je vstup prázdný)");
+  usage_row(out, "-n, --cores <JÁDRA>", kOptionWidth,
+            "Počet jader (potřeba pouze pokud je vstup prázdný)");
   usage_row(out, "-t, --table", kOptionWidth, "Vypíše tabulku s výsledky všech instrukcí");
   usage_row(out, "-c, --csv", kOptionWidth, "Vypíše výsledky všech instrukcí ve formátu CSV");
   usage_row(out, "-r, --resolve", kOptionWidth, "Ve výstupu nahradí jména instrukcí jejich čísly");

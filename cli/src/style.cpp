@@ -111,8 +111,12 @@ bool strip_runs(std::string_view text, std::uint8_t& state, Emit&& emit) {
   return run_start >= text.size() || emit(text.substr(run_start));
 }
 
-bool set(const char* value) noexcept { return value != nullptr; }
-bool set_and_not_empty(const char* value) noexcept { return value != nullptr && *value != '\0'; }
+bool set(const char* value) noexcept {
+  return value != nullptr;
+}
+bool set_and_not_empty(const char* value) noexcept {
+  return value != nullptr && *value != '\0';
+}
 bool equals(const char* value, std::string_view expected) noexcept {
   return value != nullptr && std::string_view(value) == expected;
 }
@@ -206,6 +210,8 @@ std::expected<void, std::error_code> StyledStream::write_styled(std::string_view
   return writer_.write(close);
 }
 
-std::expected<void, std::error_code> StyledStream::flush() { return writer_.flush(); }
+std::expected<void, std::error_code> StyledStream::flush() {
+  return writer_.flush();
+}
 
 }  // namespace trevalo::style

@@ -61,7 +61,8 @@ std::string to_lossy_utf8(std::string_view bytes) {
     if (next_code_point(bytes, i) < 0) {
       result.append(kReplacementChar);
     } else {
-      result.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+      result.append(
+          bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
   return result;

@@ -117,7 +117,7 @@ TEST(CommandLine, HelpAnswersFirstAndAlone) {
        "Chyba: neznámý přepínač -x\n" + kPlainUsage},
       {"program name shown whole", command({"-h"}, {.argv0 = "./bin/trevalo"}), 0,
        std::string("Použití: ./bin/trevalo") + kPlainUsageTail, ""},
-      {"program name with invalid UTF-8", command({"-h"}, {.argv0 = "tre\xff" "valo"}), 0,
+      {"program name with invalid UTF-8", command({"-h"}, {.argv0 = "tre\xffvalo"}), 0,
        std::string("Použití: tre\uFFFDvalo") + kPlainUsageTail, ""},
   };
   for (const Case& c : cases) expect_case(c);
@@ -134,10 +134,11 @@ TEST(CommandLine, HelpThatCannotBeWrittenFails) {
 
 TEST(CommandLine, RejectedCommandLines) {
   const Case cases[] = {
-      {"no arguments", command({}), 3, "", "Chyba: nebyla uvedena cesta k programu\n" + kPlainUsage},
+      {"no arguments", command({}), 3, "",
+       "Chyba: nebyla uvedena cesta k programu\n" + kPlainUsage},
       {"surplus argument with control characters",
-       command({"p", "in", "a\x1b[31mb\x07" "c\x1b]0;title\x07"}), 3, "",
-       "Chyba: argument „abc“ přebývá\n" + kPlainUsage},
+       command({"p", "in", "a\x1b[31mb\x07z\x1b]0;title\x07"}), 3, "",
+       "Chyba: argument „abz“ přebývá\n" + kPlainUsage},
       {"core count not UTF-8", command({"p", "-n", "4\xff"}), 3, "",
        "Chyba: hodnota „4\uFFFD“ není v kódování UTF-8\n" + kPlainUsage},
       {"option name not UTF-8", command({"--co\xffres=1", "p"}), 3, "",
@@ -149,12 +150,10 @@ TEST(CommandLine, RejectedCommandLines) {
       {"missing value", command({"p", "--cores"}), 3, "",
        "Chyba: přepínač --cores vyžaduje hodnotu\n" + kPlainUsage},
       {"styled on a terminal, user text unchanged",
-       command({"p", "in", "a\x07" "b"}, {.err = Stream::Pty}),
-       3, "",
-       "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m argument „a\x07" "b“ přebývá\n" + kStyledUsage},
-      {"standard error unwritable: still status 3",
-       command({"-x"}, {.err = Stream::DevFull}),
-       3, "", ""},
+       command({"p", "in", "a\x07z"}, {.err = Stream::Pty}), 3, "",
+       "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m argument „a\x07z“ přebývá\n" + kStyledUsage},
+      {"standard error unwritable: still status 3", command({"-x"}, {.err = Stream::DevFull}), 3,
+       "", ""},
   };
   for (const Case& c : cases) expect_case(c);
 }
@@ -163,7 +162,8 @@ TEST(CommandLine, AfterDoubleDashEverythingIsAPath) {
   const Case cases[] = {
       {"-h after --", command({"--", "-h"}), 2, "",
        "Chyba: nepodařilo se přečíst \"-h\": soubor nenalezen\n"},
-      {"lone dash is a file", command({"-n", "2", "-"}, {.files = {{"-", "id\n"}}}), 0, "0 1\n", ""},
+      {"lone dash is a file", command({"-n", "2", "-"}, {.files = {{"-", "id\n"}}}), 0, "0 1\n",
+       ""},
   };
   for (const Case& c : cases) expect_case(c);
 }
