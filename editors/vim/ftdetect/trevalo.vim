@@ -1,0 +1,2 @@
+" Programs for the trevalo vector machine.
+autocmd BufNewFile,BufRead *.trv setfiletype trevalo

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""`cmake --install` puts the binary, the manual page, the bash completion, the
+editor files, the guide and the examples under a fresh prefix, and the
+installed tool runs."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+INSTALLED = [
+    "bin/trevalo",
+    "share/man/man1/trevalo.1",
+    "share/bash-completion/completions/trevalo",
+    "share/vim/vimfiles/syntax/trevalo.vim",
+    "share/vim/vimfiles/ftdetect/trevalo.vim",
+    "share/trevalo/trevalo.tmLanguage.json",
+    "share/doc/trevalo/jazyk.md",
+    "share/doc/trevalo/examples/soucet.txt",
+    "share/doc/trevalo/examples/soucet.in",
+    "share/doc/trevalo/examples/soucet.out",
+]
+
+
+def main():
+    cmake, build_dir = sys.argv[1], sys.argv[2]
+    env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "CLICOLOR_FORCE", "CLICOLOR")}
+    failures = []
+    with tempfile.TemporaryDirectory() as prefix:
+        root = pathlib.Path(prefix)
+        install = subprocess.run([cmake, "--install", build_dir, "--prefix", prefix],
+                                 capture_output=True, text=True, timeout=120)
+        if install.returncode != 0:
+            print(install.stdout, install.stderr)
+            return 1
+        for path in INSTALLED:
+            if not (root / path).is_file():
+                failures.append(f"missing: {path}")
+        if not os.access(root / "bin/trevalo", os.X_OK):
+            failures.append("bin/trevalo is not executable")
+        else:
+            usage = subprocess.run([root / "bin/trevalo", "-h"], capture_output=True, timeout=60, env=env)
+            if usage.returncode != 0 or not usage.stdout.startswith("Použití:".encode()):
+                failures.append(f"trevalo -h: status {usage.returncode}, output {usage.stdout[:40]!r}")
+            examples = root / "share/doc/trevalo/examples"
+            run = subprocess.run([root / "bin/trevalo", examples / "soucet.txt", examples / "soucet.in"],
+                                 capture_output=True, timeout=60, env=env)
+            if run.stdout != (examples / "soucet.out").read_bytes():
+                failures.append(f"installed example: {run.stdout!r} {run.stderr!r}")
+        completion = root / "share/bash-completion/completions/trevalo"
+        if shutil.which("bash") and completion.is_file():
+            script = (f"source '{completion}'; COMP_WORDS=(trevalo --co); COMP_CWORD=1; "
+                      "_trevalo; echo \"${COMPREPLY[*]}\"")
+            offered = subprocess.run(["bash", "--norc", "--noprofile", "-c", script],
+                                     capture_output=True, text=True, timeout=60)
+            if offered.stdout.split() != ["--cores", "--comments"]:
+                failures.append(f"completion of --co: {offered.stdout!r} {offered.stderr!r}")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
