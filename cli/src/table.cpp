@@ -180,8 +180,42 @@ class Renderer {
   Renderer(const ReportData& data, std::span<const Row> rows, std::span<const std::size_t> widths)
       : data_(data), rows_(rows), widths_(widths) {}
 
+  // The whole table in one text.
   std::string render() {
     out_.reserve(estimated_size());
+    render_rows([](std::string&) { return true; });
+    return std::move(out_);
+  }
+
+  // The table and a line feed written to `stream` in pieces of about
+  // kChunkSize bytes, so a large table never has to be held whole.
+  std::expected<void, std::error_code> write(style::StyledStream& stream) {
+    out_.reserve(2 * kChunkSize);
+    std::expected<void, std::error_code> written;
+    const bool complete = render_rows([&](std::string& text) {
+      if (text.size() >= kChunkSize) {
+        written = stream.write(text);
+        text.clear();
+      }
+      return written.has_value();
+    });
+    if (!complete) {
+      return written;
+    }
+    out_ += '\n';
+    if (written = stream.write(out_); !written) {
+      return written;
+    }
+    return stream.flush();
+  }
+
+ private:
+  static constexpr std::size_t kChunkSize = 64 * 1024;
+
+  // Renders the table row by row into out_; after every row `spill` may take
+  // the text so far (and clear it), or return false to stop the rendering.
+  template <class Spill>
+  bool render_rows(Spill&& spill) {
     const std::size_t inputs = data_.inputs.size();
     const std::size_t results = rows_.size() - 1 - inputs;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -191,12 +225,14 @@ class Renderer {
         horizontal_line(kSeparator, &rows_[r - 1], &rows_[r]);
       }
       text_lines(rows_[r]);
+      if (!spill(out_)) {
+        return false;
+      }
     }
     horizontal_line(kBottom, &rows_.back(), nullptr);
-    return std::move(out_);
+    return true;
   }
 
- private:
   // An upper bound of the output size, so the text is allocated once.
   [[nodiscard]] std::size_t estimated_size() const {
     std::size_t frame = kVertical.size() + 1;  // left edge and line feed
@@ -249,16 +285,8 @@ class Renderer {
         for (std::size_t j = 0; j < data_.cores; ++j) {
           blank(widths_[2 + j]);
         }
-      } else if (row.values == nullptr) {
-        for (std::size_t j = 0; j < data_.cores; ++j) {
-          number_cell(j, widths_[2 + j], row.style);
-        }
       } else {
-        std::size_t j = 0;
-        for (const std::int64_t value : *row.values) {
-          number_cell(value, widths_[2 + j], row.style);
-          ++j;
-        }
+        number_cells(row);
       }
       out_ += '\n';
     }
@@ -312,30 +340,66 @@ class Renderer {
     out_ += kVertical;
   }
 
-  // A right-aligned number cell, composed in a local buffer and appended at
-  // once: the hot path of large tables.
+  // The core cells of the first text line of a row: the core indices in the
+  // header, else the row's values. This is the hot path of large tables, so
+  // the cells are written straight into the text, which is first made long
+  // enough for the longest cells plus the scratch bytes of number_cell.
+  void number_cells(const Row& row) {
+    const std::size_t start = out_.size();
+    const std::size_t bound = data_.cores * kNumberCellBytes + kNumberCellScratch;
+    const bool styled = row.style != Style::Plain;
+    const std::string_view open = opening(row.style);
+    out_.resize_and_overwrite(start + bound, [&](char* text, std::size_t) {
+      char* pos = text + start;
+      const std::size_t* width = widths_.data() + 2;
+      if (row.values == nullptr) {
+        for (std::size_t j = 0; j < data_.cores; ++j) {
+          pos = number_cell(pos, j, *width++, styled, open);
+        }
+      } else {
+        for (const std::int64_t value : *row.values) {
+          pos = number_cell(pos, value, *width++, styled, open);
+        }
+      }
+      return static_cast<std::size_t>(pos - text);
+    });
+  }
+
+  // The most bytes of a number cell: the spacing, at most 20 characters of
+  // number and padding (a core column is as wide as its longest number, at
+  // most 20 characters), two style sequences and the vertical line.
+  static constexpr std::size_t kNumberCellBytes = 1 + 20 + 4 + 4 + 1 + 3;
+  // number_cell writes fixed-size blocks that may reach this far past a cell.
+  static constexpr std::size_t kNumberCellScratch = 32;
+  static_assert(style::kFaint.size() == 4 && style::kBold.size() == 4 &&
+                style::kReset.size() == 4 && kVertical.size() == 3);
+
+  // Writes one right-aligned number cell at `pos` and returns its end. The
+  // padding and the digits are copied in fixed-size blocks (cheaper than
+  // copies of varying length); what a block writes past the cell is scratch
+  // that the next cell overwrites or that the text is cut back to.
   template <class Integer>
-  void number_cell(Integer value, std::size_t area, Style style) {
+  static char* number_cell(char* pos, Integer value, std::size_t area, bool styled,
+                           std::string_view open) {
     char digits[24];
     const auto length =
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    // The area of a core column is at most 22 (20 digits or 19 and a sign,
-    // plus the spacing), so the cell fits the buffer with any style.
-    char cell[64];
-    char* pos = cell;
     *pos++ = ' ';
-    const std::size_t lead = area - 2 - length;
-    std::memset(pos, ' ', lead);
-    pos += lead;
-    const std::string_view open = opening(style);
-    pos = std::copy(open.begin(), open.end(), pos);
-    pos = std::copy(digits, digits + length, pos);
-    if (style != Style::Plain) {
-      pos = std::copy(style::kReset.begin(), style::kReset.end(), pos);
+    std::memset(pos, ' ', 20);
+    pos += area - 2 - length;
+    if (styled) {
+      std::memcpy(pos, open.data(), 4);
+      pos += 4;
+    }
+    std::memcpy(pos, digits, 20);
+    pos += length;
+    if (styled) {
+      std::memcpy(pos, style::kReset.data(), 4);
+      pos += 4;
     }
     *pos++ = ' ';
-    pos = std::copy(kVertical.begin(), kVertical.end(), pos);
-    out_.append(cell, static_cast<std::size_t>(pos - cell));
+    std::memcpy(pos, kVertical.data(), 3);
+    return pos + 3;
   }
 
   const ReportData& data_;
@@ -344,9 +408,15 @@ class Renderer {
   std::string out_;
 };
 
-}  // namespace
+// The rows of the table and the widths of its columns.
+struct Layout {
+  std::vector<Row> rows;
+  std::vector<std::size_t> widths;
+};
 
-std::string render_table(const ReportData& data) {
+// Without `styles` every row is plain: the stream would strip the sequences
+// anyway, and leaving them out spares it the work.
+Layout layout(const ReportData& data, bool styles) {
   const std::size_t inputs = data.inputs.size();
   const std::size_t results = data.result_rows();
 
@@ -370,10 +440,20 @@ std::string render_table(const ReportData& data) {
   }
   for (Row& row : rows) {
     row.label_width = display_width(row.label);
+    if (!styles) {
+      row.style = Style::Plain;
+    }
   }
 
-  const std::vector<std::size_t> widths = column_widths(data, rows);
-  return Renderer(data, rows, widths).render();
+  std::vector<std::size_t> widths = column_widths(data, rows);
+  return {std::move(rows), std::move(widths)};
+}
+
+}  // namespace
+
+std::string render_table(const ReportData& data) {
+  const Layout table = layout(data, true);
+  return Renderer(data, table.rows, table.widths).render();
 }
 
 std::string render_table(const Machine& machine, std::span<const std::string> texts) {
@@ -382,14 +462,8 @@ std::string render_table(const Machine& machine, std::span<const std::string> te
 
 std::expected<void, std::error_code> write_table(style::StyledStream& stream,
                                                  const ReportData& data) {
-  const std::string table = render_table(data);
-  if (auto written = stream.write(table); !written) {
-    return written;
-  }
-  if (auto written = stream.write("\n"); !written) {
-    return written;
-  }
-  return stream.flush();
+  const Layout table = layout(data, stream.styles());
+  return Renderer(data, table.rows, table.widths).write(stream);
 }
 
 std::expected<void, std::error_code> write_table(style::StyledStream& stream,
