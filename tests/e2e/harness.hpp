@@ -19,12 +19,12 @@ enum class Stream {
 };
 
 struct Invocation {
-  std::vector<std::string> args;                // after argv[0]
-  std::map<std::string, std::string> env;        // added to PATH and LANG=C.UTF-8
-  std::vector<std::pair<std::string, std::string>> files;  // name, content (created in cwd)
+  std::vector<std::string> args{};  // after argv[0]
+  std::map<std::string, std::string> env{};  // added to PATH and LANG=C.UTF-8
+  std::vector<std::pair<std::string, std::string>> files{};  // name, content (created in cwd)
   Stream out = Stream::Pipe;
   Stream err = Stream::Pipe;
-  std::optional<std::string> argv0;  // default "trevalo"
+  std::optional<std::string> argv0{};  // default "trevalo"
 };
 
 struct Result {
