@@ -5,6 +5,8 @@
 # The committed seeds (fuzz/corpus/<target>/) are only read; new inputs go to
 # build/fuzz-clang/corpus/<target>/ and crashes to build/fuzz-clang/artifacts/.
 # Usage: fuzz/run.sh [SECONDS [TARGET ...]]   (default: 60 s, all targets)
+# Extra libFuzzer options may come in FUZZ_FLAGS (for instance
+# "-fork=1 -ignore_crashes=1" to keep going past a known crash).
 # Exits with 1 when any target found a crash.
 set -eu
 cd "$(dirname "$0")/.."
@@ -45,7 +47,8 @@ for target in $targets; do
   esac
   mkdir -p "$build/corpus/$target"
   echo "== $target: $seconds s" >&2
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  # shellcheck disable=SC2086
+  if ! "$build/fuzz/$target" ${FUZZ_FLAGS:-} -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -dict="$dict" -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
       "$build/corpus/$target" "fuzz/corpus/$target" 2>"$build/$target.log"; then
     failed="$failed $target"
