@@ -67,9 +67,7 @@ struct Run {
     }
   }
 
-  [[nodiscard]] trevalo::ReportData data() const {
-    return {kCores, inputs, results, texts};
-  }
+  [[nodiscard]] trevalo::ReportData data() const { return {kCores, inputs, results, texts}; }
 
   [[nodiscard]] static std::int64_t values() {
     return static_cast<std::int64_t>(kCores * (kInputRows + kInstructions));

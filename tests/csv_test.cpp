@@ -20,7 +20,9 @@ namespace {
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-Vector values(std::vector<std::int64_t> list) { return Vector::stored(std::move(list)); }
+Vector values(std::vector<std::int64_t> list) {
+  return Vector::stored(std::move(list));
+}
 
 struct Report {
   std::size_t cores = 0;
@@ -52,7 +54,8 @@ TEST(Csv, Records) {
       {"no inputs", {2, {}, {Vector::uniform(5, 2)}, {"x: const +5"}}, R"(number,instruction,0,1
 1,x: const +5,5,5
 )"},
-      {"no cores", {0, {values({})}, {values({}), values({})}, {"id", "copy 1"}},
+      {"no cores",
+       {0, {values({})}, {values({}), values({})}, {"id", "copy 1"}},
        R"(number,instruction
 ,input 1
 1,id
@@ -60,7 +63,9 @@ TEST(Csv, Records) {
 )"},
       // Comment lines: the field is quoted with its line feed inside.
       {"comments",
-       {2, {}, {Vector::uniform(5, 2), Vector::uniform(5, 2)},
+       {2,
+        {},
+        {Vector::uniform(5, 2), Vector::uniform(5, 2)},
         {"# five\nx: const +5", "# second\ny: copy x"}},
        R"(number,instruction,0,1
 1,"# five
@@ -76,13 +81,10 @@ y: copy x",5,5
         {values({1}), values({2}), values({3}), values({4})},
         {"# say \"hi\"\nconst 1", "# a, b\nconst 2", "const 3\r", "const\x01\t4\x1b[1m"}},
        "number,instruction,0\n"
-       R"(1,"# say ""hi""
-const 1",1
-2,"# a, b
-const 2",2
-3,"const 3)" "\r" R"(",3
-4,const)" "\x01\t4\x1b[1m" R"(,4
-)"},
+       "1,\"# say \"\"hi\"\"\nconst 1\",1\n"
+       "2,\"# a, b\nconst 2\",2\n"
+       "3,\"const 3\r\",3\n"
+       "4,const\x01\t4\x1b[1m,4\n"},
       {"64-bit extremes",
        {2, {values({kMin, kMax})}, {Vector::uniform(kMin, 2), values({-1, 0})}, {"a", "b"}},
        R"(number,instruction,0,1

@@ -21,7 +21,9 @@ namespace {
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-Vector values(std::vector<std::int64_t> list) { return Vector::stored(std::move(list)); }
+Vector values(std::vector<std::int64_t> list) {
+  return Vector::stored(std::move(list));
+}
 
 struct Report {
   std::size_t cores = 0;
@@ -81,14 +83,16 @@ TEST(Table, LayoutWithoutStyles) {
 )"},
       // No input rows and one instruction: a single separator right under
       // the header.
-      {"no inputs, one result", {2, {}, {Vector::uniform(5, 2)}, {"const 5"}},
+      {"no inputs, one result",
+       {2, {}, {Vector::uniform(5, 2)}, {"const 5"}},
        R"(╭─────────────┬───┬───╮
 │ ID          │ 0 │ 1 │
 ├───┬─────────┼───┼───┤
 │ 1 │ const 5 │ 5 │ 5 │
 ╰───┴─────────┴───┴───╯
 )"},
-      {"two results", {1, {values({7})}, {values({7}), values({14})}, {"input 1", "+ 1 1"}},
+      {"two results",
+       {1, {values({7})}, {values({7}), values({14})}, {"input 1", "+ 1 1"}},
        R"(╭─────────────┬────╮
 │ ID          │  0 │
 │ Vstup 1     │  7 │
@@ -109,8 +113,8 @@ TEST(Table, LayoutWithoutStyles) {
       // Each label one character too wide goes to the number column.
       {"long labels",
        {1,
-        {values({0}), values({1}), values({2}), values({3}), values({4}), values({5}),
-         values({6}), values({7}), values({8}), values({9})},
+        {values({0}), values({1}), values({2}), values({3}), values({4}), values({5}), values({6}),
+         values({7}), values({8}), values({9})},
         {values({1}), values({2})},
         {"ab", "cd"}},
        R"(╭──────────┬───╮
@@ -150,20 +154,22 @@ TEST(Table, LayoutWithoutStyles) {
 )"},
       // Wide characters take two columns, combining marks none.
       {"wide and combining",
-       {1, {}, {Vector::uniform(1, 1), Vector::uniform(1, 1)}, {"数据: const 1", "e\u0301: copy 1"}},
+       {1,
+        {},
+        {Vector::uniform(1, 1), Vector::uniform(1, 1)},
+        {"数据: const 1", "e\u0301: copy 1"}},
        R"(╭───────────────────┬───╮
 │ ID                │ 0 │
 ├───┬───────────────┼───┤
 │ 1 │ 数据: const 1 │ 1 │
 ├───┼───────────────┼───┤
-│ 2 │ )" "e\u0301" R"(: copy 1     │ 1 │
+│ 2 │ )"
+       "e\u0301"
+       R"(: copy 1     │ 1 │
 ╰───┴───────────────┴───╯
 )"},
       {"64-bit extremes",
-       {2,
-        {values({kMin, kMax})},
-        {values({kMax, kMin}), Vector::uniform(kMin, 2)},
-        {"a", "b"}},
+       {2, {values({kMin, kMax})}, {values({kMax, kMin}), Vector::uniform(kMin, 2)}, {"a", "b"}},
        R"(╭─────────┬──────────────────────┬──────────────────────╮
 │ ID      │                    0 │                    1 │
 │ Vstup 1 │ -9223372036854775808 │  9223372036854775807 │
@@ -281,12 +287,26 @@ class BrokenSink final : public io::Sink {
   std::size_t capacity_;
 };
 
-TEST(Table, ReturnsTheWriteError) {
-  Report report{1, {}, {}, {}};
-  for (std::int64_t k = 0; k < 1000; ++k) {
-    report.results.push_back(Vector::uniform(k, 1));
-    report.texts.push_back("const " + std::to_string(k));
+// A table of several hundred kilobytes, which the stream gets in pieces.
+Report large_report() {
+  Report report{4, {values({1, -2, 3, -4})}, {}, {}};
+  for (std::int64_t k = 0; k < 5000; ++k) {
+    report.results.push_back(k % 3 == 0 ? Vector::uniform(k, 4) : values({k, -k, k * k, 7}));
+    report.texts.push_back(k % 5 == 0 ? "# comment\nconst " + std::to_string(k) : "id");
   }
+  return report;
+}
+
+TEST(Table, WrittenInPiecesAsRendered) {
+  const Report report = large_report();
+  const std::string table = render_table(report.data());
+  ASSERT_GT(table.size(), 200'000U);
+  EXPECT_EQ(written(report, true), table + "\n");
+  EXPECT_EQ(written(report, false), style::strip(table) + "\n");
+}
+
+TEST(Table, ReturnsTheWriteError) {
+  const Report report = large_report();
   for (const std::size_t capacity : {std::size_t{0}, std::size_t{10000}}) {
     SCOPED_TRACE(capacity);
     BrokenSink sink(capacity);

@@ -30,16 +30,16 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"čas", 3},
       // East Asian wide and fullwidth; halfwidth stays 1.
       {"数据", 4},
-      {"\xef\xbc\xa1", 2},  // U+FF21 FULLWIDTH LATIN CAPITAL LETTER A
-      {"\xef\xbd\xb1", 1},  // U+FF71 HALFWIDTH KATAKANA LETTER A
-      {"\xe3\x80\x80", 2},  // U+3000 IDEOGRAPHIC SPACE
+      {"\xef\xbc\xa1", 2},      // U+FF21 FULLWIDTH LATIN CAPITAL LETTER A
+      {"\xef\xbd\xb1", 1},      // U+FF71 HALFWIDTH KATAKANA LETTER A
+      {"\xe3\x80\x80", 2},      // U+3000 IDEOGRAPHIC SPACE
       {"\xf0\x9f\x98\x80", 2},  // U+1F600
       // Combining (Mn), enclosing (Me) and format (Cf) characters.
-      {"e\xcc\x81", 1},          // e, U+0301
-      {"a\xe2\x83\x9d", 1},      // a, U+20DD
-      {"a\xe2\x80\x8b" "b", 2},  // U+200B ZERO WIDTH SPACE
-      {"\xe2\x81\xa0", 0},       // U+2060 WORD JOINER
-      {"\xef\xbb\xbf", 0},       // U+FEFF
+      {"e\xcc\x81", 1},      // e, U+0301
+      {"a\xe2\x83\x9d", 1},  // a, U+20DD
+      {"a\u200bb", 2},       // U+200B ZERO WIDTH SPACE
+      {"\xe2\x81\xa0", 0},   // U+2060 WORD JOINER
+      {"\xef\xbb\xbf", 0},   // U+FEFF
       // A Hangul syllable of conjoining jamo is one wide cell.
       {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", 2},  // U+1100 U+1161 U+11A8
       // Invalid sequences count as U+FFFD.

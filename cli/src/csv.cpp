@@ -69,9 +69,9 @@ class CsvWriter {
     if (!record_fields_) {
       record_fields_ = fields_;
     } else if (fields_ != *record_fields_) {
-      internal_error("impossible error when serializing CSV: record " + std::to_string(record_ + 1) +
-                     " has " + std::to_string(fields_) + " fields, the first record has " +
-                     std::to_string(*record_fields_));
+      internal_error("impossible error when serializing CSV: record " +
+                     std::to_string(record_ + 1) + " has " + std::to_string(fields_) +
+                     " fields, the first record has " + std::to_string(*record_fields_));
     }
     fields_ = 0;
     ++record_;

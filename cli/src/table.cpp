@@ -94,8 +94,8 @@ std::size_t decimal_length(std::uint64_t value) {
 
 std::size_t decimal_length(std::int64_t value) {
   // The magnitude is computed in uint64_t, so the most negative value has one.
-  const auto magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
-                                   : static_cast<std::uint64_t>(value);
+  const auto magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   return decimal_length(magnitude) + (value < 0 ? 1U : 0U);
 }
 
@@ -310,8 +310,7 @@ class Renderer {
       blank(area);
       return;
     }
-    place(text.lines[line], text.widths[line], 0, area - 2, style,
-          line + 1 == text.lines.size());
+    place(text.lines[line], text.widths[line], 0, area - 2, style, line + 1 == text.lines.size());
   }
 
   // One line of a cell: the spacing, `lead` spaces, the styled line, the

@@ -97,7 +97,8 @@ TEST(Reports, Csv) {
   } cases[] = {
       // Forced styles do not reach the CSV report.
       {"inputs and results",
-       invocation({"--csv", "p", "in"}, {{"CLICOLOR_FORCE", "1"}}, {{"p", kProgram}, {"in", kInput}}),
+       invocation({"--csv", "p", "in"}, {{"CLICOLOR_FORCE", "1"}},
+                  {{"p", kProgram}, {"in", kInput}}),
        R"(number,instruction,0,1,2
 ,input 1,5,-3,12
 ,input 2,0,7,1
@@ -106,7 +107,8 @@ TEST(Reports, Csv) {
 3,- x y,5,-10,11
 )"},
       {"comments",
-       invocation({"-c", "-i", "-n", "2", "p"}, {}, {{"p", "x: const +5 # five\ny:\n# second\ncopy x\n"}}),
+       invocation({"-c", "-i", "-n", "2", "p"}, {},
+                  {{"p", "x: const +5 # five\ny:\n# second\ncopy x\n"}}),
        R"(number,instruction,0,1
 1,"# five
 x: const +5",5,5
