@@ -240,7 +240,9 @@ class Renderer {
       frame += width + kVertical.size();
     }
     const std::size_t style_bytes = widths_.size() * (style::kFaint.size() + style::kReset.size());
-    std::size_t size = 4 * frame * kFill.size();  // the horizontal lines
+    // The horizontal lines, and the room that number_cells asks for at once.
+    std::size_t size =
+        4 * frame * kFill.size() + data_.cores * kNumberCellBytes + kNumberCellScratch;
     for (const Row& row : rows_) {
       size += row.height() * (frame + (row.style == Style::Plain ? 0 : style_bytes));
       for (const std::string_view line : row.text.lines) {
