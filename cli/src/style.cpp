@@ -101,6 +101,15 @@ template <typename Emit>
 bool strip_runs(std::string_view text, std::uint8_t& state, Emit&& emit) {
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (state == kGround) {
+      // Fast path: printable bytes outside a sequence are always kept.
+      while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == kDel) break;
+        ++i;
+      }
+      if (i == text.size()) break;
+    }
     if (!strip_step(state, static_cast<unsigned char>(text[i]))) {
       if (i > run_start && !emit(text.substr(run_start, i - run_start))) {
         return false;
