@@ -113,7 +113,8 @@ class Tokenizer {
     }
     const text::FirstChar first = text::first_char(rest);
     cluster_position_ += first.length;
-    last_option_ = "-";
+    // assign(count, char) rather than = "-": g++ 12 warns falsely (-Wrestrict) on the latter at -O3.
+    last_option_.assign(1, '-');
     last_option_ += first.valid ? rest.substr(0, first.length) : text::kReplacementChar;
     return Item{.kind = Item::Kind::Option, .option = last_option_, .value = {}};
   }
