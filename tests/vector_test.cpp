@@ -107,6 +107,22 @@ TEST(Vector, CopyOfUniformStaysUniform) {
   EXPECT_TRUE(copy.stored_values().empty());
 }
 
+TEST(Vector, LargeBuiltArrayHoldsEveryValue) {
+  // Large arrays take another allocation path than small ones.
+  constexpr std::size_t kLength = (std::size_t{33} << 20) / sizeof(std::int64_t) + 3;
+  const Vector v = Vector::build(kLength, [](std::span<std::int64_t> out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = -static_cast<std::int64_t>(i);
+  });
+  ASSERT_EQ(v.size(), kLength);
+  std::int64_t expected = 0;
+  for (const std::int64_t value : v) {
+    ASSERT_EQ(value, expected);
+    --expected;
+  }
+  const Vector copy = v;  // NOLINT(performance-unnecessary-copy-initialization)
+  EXPECT_TRUE(copy.shares_storage_with(v));
+}
+
 TEST(VectorDeathTest, IndexPastTheEndIsAnInternalError) {
   const Vector stored = Vector::stored({1, 2, 3});
   EXPECT_EXIT((void)stored[3], testing::ExitedWithCode(101),

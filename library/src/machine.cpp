@@ -1,6 +1,7 @@
 #include "trevalo/machine.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <utility>
@@ -109,18 +110,57 @@ void Machine::exec(const Instruction& instruction) {
 }
 
 void Machine::sort_order(std::span<const std::int64_t> key) {
-  // Sorting (key, core) pairs keeps the keys next to the cores instead of
-  // looking each one up at random while sorting.
+  // (key, core) pairs in the current order, the key biased so that unsigned
+  // order is signed order. Keeping the key beside its core avoids looking it
+  // up at random while sorting.
   struct Entry {
-    std::int64_t key;
+    std::uint64_t key;
     std::size_t core;
   };
-  std::vector<Entry> entries;
-  entries.reserve(order_.size());
-  for (const std::size_t core : order_) entries.push_back({key[core], core});
-  std::ranges::stable_sort(entries, {}, &Entry::key);
+  const std::size_t n = order_.size();
+  auto entries = std::make_unique_for_overwrite<Entry[]>(n);
+  constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+  for (std::size_t j = 0; j < n; ++j) {
+    entries[j] = {static_cast<std::uint64_t>(key[order_[j]]) ^ kSignBit, order_[j]};
+  }
+
+  constexpr std::size_t kSmall = 4096;
+  if (n < kSmall) {
+    std::stable_sort(entries.get(), entries.get() + n,
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  } else {
+    // Least significant digit first radix sort: every pass is stable, so
+    // cores with equal keys keep their order. A pass whose digit is the same
+    // for every key moves nothing and is skipped.
+    constexpr unsigned kDigitBits = 11;
+    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+    const auto digit = [](std::uint64_t k, unsigned pass) {
+      return static_cast<std::size_t>((k >> (pass * kDigitBits)) & (kBuckets - 1));
+    };
+    std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+      for (unsigned pass = 0; pass < kPasses; ++pass) {
+        ++counts[pass * kBuckets + digit(entries[j].key, pass)];
+      }
+    }
+    auto scratch = std::make_unique_for_overwrite<Entry[]>(n);
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+      std::size_t* const count = counts.data() + pass * kBuckets;
+      if (count[digit(entries[0].key, pass)] == n) continue;
+      std::size_t offset = 0;
+      for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+        offset += std::exchange(count[bucket], offset);
+      }
+      for (std::size_t j = 0; j < n; ++j) {
+        scratch[count[digit(entries[j].key, pass)]++] = entries[j];
+      }
+      std::swap(entries, scratch);
+    }
+  }
+
   identity_order_ = true;
-  for (std::size_t j = 0; j < entries.size(); ++j) {
+  for (std::size_t j = 0; j < n; ++j) {
     order_[j] = entries[j].core;
     identity_order_ = identity_order_ && entries[j].core == j;
   }

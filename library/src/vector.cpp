@@ -1,7 +1,13 @@
 #include "trevalo/vector.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "trevalo/internal_error.hpp"
 
@@ -11,6 +17,28 @@ Vector::Vector() noexcept = default;
 
 Vector::Vector(std::shared_ptr<const std::int64_t[]> data, std::size_t size) noexcept
     : data_(std::move(data)), size_(size) {}
+
+std::shared_ptr<std::int64_t[]> Vector::allocate(std::size_t length) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Every result array is new memory that is written once in full. With 4 KiB
+  // pages that first write is dominated by page faults for arrays of tens of
+  // megabytes; 2 MiB pages cut their number by 512.
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  // Smaller arrays come from the ordinary heap, which recycles freed memory.
+  constexpr std::size_t kLargeArray = 16 * kHugePage;
+  if (length >= kLargeArray / sizeof(std::int64_t)) {
+    const std::size_t bytes = length * sizeof(std::int64_t);
+    void* memory = nullptr;
+    if (::posix_memalign(&memory, kHugePage, bytes) != 0) throw std::bad_alloc();
+    // Only a hint: without huge pages the array simply gets ordinary ones.
+    // Whole huge pages only, so none reaches past the array's end.
+    (void)::madvise(memory, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return std::shared_ptr<std::int64_t[]>(static_cast<std::int64_t*>(memory),
+                                           [](std::int64_t* array) { std::free(array); });
+  }
+#endif
+  return std::make_shared_for_overwrite<std::int64_t[]>(length);
+}
 
 Vector Vector::uniform(std::int64_t value, std::size_t length) noexcept {
   Vector vector;

@@ -33,7 +33,7 @@ class Vector {
   // called once with a span of `length` uninitialised slots and must write all.
   template <class Fill>
   [[nodiscard]] static Vector build(std::size_t length, Fill&& fill) {
-    auto buffer = std::make_shared_for_overwrite<std::int64_t[]>(length);
+    std::shared_ptr<std::int64_t[]> buffer = allocate(length);
     fill(std::span<std::int64_t>(buffer.get(), length));
     return Vector(std::shared_ptr<const std::int64_t[]>(std::move(buffer)), length);
   }
@@ -61,6 +61,11 @@ class Vector {
 
  private:
   Vector(std::shared_ptr<const std::int64_t[]> data, std::size_t size) noexcept;
+
+  // An uninitialised array of `length` values for `build`. Large arrays are
+  // placed on huge-page boundaries and marked for huge pages where the system
+  // offers them, so first touching them costs far fewer page faults.
+  [[nodiscard]] static std::shared_ptr<std::int64_t[]> allocate(std::size_t length);
 
   std::shared_ptr<const std::int64_t[]> data_;
   std::size_t size_ = 0;
