@@ -24,7 +24,7 @@ std::size_t line_feeds(std::string_view text) {
 // Found by fuzz_run: an OSC introducer (ESC ]) in user text, with no BEL or
 // ESC \ after it, made the stripping stream drop everything that followed,
 // line feeds and the rest of the table or error report included.
-TEST(StripRegression, DISABLED_UnterminatedOscKeepsLineFeedsAndLaterLines) {
+TEST(StripRegression, UnterminatedOscKeepsLineFeedsAndLaterLines) {
   for (std::string_view introducer : {"\x1b]", "\x1bP", "\x1bX", "\x1b^", "\x1b_"}) {
     SCOPED_TRACE(introducer.substr(1));
     const std::string stripped = style::strip("a" + std::string(introducer) + "b\nc");
@@ -33,7 +33,7 @@ TEST(StripRegression, DISABLED_UnterminatedOscKeepsLineFeedsAndLaterLines) {
   }
 }
 
-TEST(StripRegression, DISABLED_TableWithOscInCommentKeepsAllLinesWithoutStyles) {
+TEST(StripRegression, TableWithOscInCommentKeepsAllLinesWithoutStyles) {
   Machine machine(2, {});
   machine.exec(Const{1});
   machine.exec(Const{2});

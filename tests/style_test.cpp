@@ -67,7 +67,8 @@ TEST(Strip, RemovesSequencesAndControlsOnly) {
       {"\x1b[ qspace intermediate", "space intermediate"},
       {"\x1b]0;title\x07text", "text"},
       {"\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\", "link"},
-      {"\x1b]0;title with\nline feed\x07text", "text"},
+      // A line feed ends an unterminated OSC and stays; the rest is plain text.
+      {"\x1b]0;title with\nline feed\x07text", "\nline feedtext"},
       {"\x1bPdevice control\x1b\\text", "text"},
       {"\x1b_application\x1b\\text", "text"},
       {"\x1b(Bcharset", "charset"},

@@ -8,7 +8,8 @@ namespace trevalo::style {
 namespace {
 
 // Where the stripper stands inside an escape sequence. ESC starts a new
-// sequence from any state (which also makes ESC \ end an OSC or string), and
+// sequence from any state (which also makes ESC \ end an OSC or string), a
+// line feed ends an unterminated OSC or string (and is kept), and
 // CAN and SUB cancel one.
 enum StripState : std::uint8_t {
   kGround,
@@ -44,11 +45,16 @@ constexpr bool strip_step(std::uint8_t& state, unsigned char byte) noexcept {
     case kGround:
       return byte < 0x20 ? is_kept_control(byte) : byte != kDel;
     case kOsc:
-      if (byte == kBel) {
+    case kString:
+      // A line feed ends an unterminated string sequence and stays: user text
+      // with a stray ESC ] must not swallow the rest of a report.
+      if (byte == '\n') {
+        state = kGround;
+        return true;
+      }
+      if (state == kOsc && byte == kBel) {
         state = kGround;
       }
-      return false;
-    case kString:
       return false;
     default:
       break;
