@@ -59,8 +59,8 @@ void BM_parse_input(benchmark::State& state, const std::string& text) {
     if (!rows) state.SkipWithError(rows.error().message().c_str());
     benchmark::DoNotOptimize(rows);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
 }
 BENCHMARK_CAPTURE(BM_parse_input, ascii, ascii_text())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_parse_input, no_break_spaces, no_break_space_text())
@@ -85,8 +85,8 @@ void BM_split_and_from_chars(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
 }
 BENCHMARK(BM_split_and_from_chars)->Unit(benchmark::kMillisecond);
 
@@ -120,8 +120,8 @@ void BM_split_and_from_chars_into_rows(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(rows);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
 }
 BENCHMARK(BM_split_and_from_chars_into_rows)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <optional>
 #include <random>
 #include <vector>
@@ -152,8 +153,8 @@ void BM_sort(benchmark::State& state) {
 BENCHMARK(BM_sort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // "left"/"right" along the initial order (a shift) and along a sorted,
-// random-looking order (a gather and a scatter). Machines are renewed now
-// and then so the kept results do not pile up.
+// random-looking order (a gather and a scatter). The machine is renewed
+// every few results so the kept results do not pile up.
 void BM_rotate(benchmark::State& state, trevalo::Side side, bool sorted) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const auto values = random_values(n, 1);
@@ -166,7 +167,7 @@ void BM_rotate(benchmark::State& state, trevalo::Side side, bool sorted) {
   };
   renew();
   for (auto _ : state) {
-    if (machine->results().size() > 8) {
+    if (machine->results().size() > 3) {
       state.PauseTiming();
       renew();
       state.ResumeTiming();
@@ -195,7 +196,9 @@ void BM_copies_memory(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const std::size_t instructions = 10'000;
   for (auto _ : state) {
-    Machine machine(n, {std::vector<std::int64_t>(n, 7)});
+    std::vector<std::vector<std::int64_t>> rows;
+    rows.emplace_back(n, 7);
+    Machine machine(n, std::move(rows));
     for (std::size_t i = 0; i < instructions; ++i) {
       switch (i % 4) {
         case 0: machine.exec(trevalo::Const{static_cast<std::int64_t>(i)}); break;
