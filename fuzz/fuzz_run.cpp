@@ -184,6 +184,16 @@ void check_table(const trevalo::Machine& machine, const std::vector<std::string>
     for (std::string_view line : lines) check(trevalo::display_width(line) == width, "the table is rectangular");
   }
 
+  // Through a stream that keeps styles: the rendered table and a line feed.
+  {
+    trevalo::io::StringSink styled;
+    {
+      trevalo::style::StyledStream stream(styled, true);
+      check(trevalo::write_table(stream, machine, texts).has_value(), "the table is written");
+    }
+    check(styled.data == table + "\n", "a styled stream writes the table unchanged");
+  }
+
   // Through a stream that drops styles: nothing but the styles goes away.
   trevalo::io::StringSink sink;
   {
