@@ -7,10 +7,10 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-#include <span>
-#include <utility>
 #include <optional>
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "trevalo/machine.hpp"
@@ -88,8 +88,8 @@ BENCHMARK(BM_raw_add_built)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kM
 void BM_apply(benchmark::State& state, BinaryOp op, bool uniform_second) {
   const auto n = static_cast<std::size_t>(state.range(0));
   const Vector first = Vector::stored(random_values(n, 1));
-  const Vector second = uniform_second ? Vector::uniform(-12345, n)
-                                       : Vector::stored(random_values(n, 2));
+  const Vector second =
+      uniform_second ? Vector::uniform(-12345, n) : Vector::stored(random_values(n, 2));
   for (auto _ : state) {
     Vector result = trevalo::apply(op, first, second);
     benchmark::DoNotOptimize(result);
@@ -99,8 +99,8 @@ void BM_apply(benchmark::State& state, BinaryOp op, bool uniform_second) {
 
 void BM_select(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const Vector condition = trevalo::apply(BinaryOp::Rem, Vector::stored(random_values(n, 3)),
-                                          Vector::uniform(2, n));
+  const Vector condition =
+      trevalo::apply(BinaryOp::Rem, Vector::stored(random_values(n, 3)), Vector::uniform(2, n));
   const Vector then_values = Vector::stored(random_values(n, 1));
   const Vector else_values = Vector::stored(random_values(n, 2));
   for (auto _ : state) {
@@ -111,14 +111,14 @@ void BM_select(benchmark::State& state) {
 }
 BENCHMARK(BM_select)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
 
-#define TREVALO_BENCH_OP(name)                                                             \
-  BENCHMARK_CAPTURE(BM_apply, name##_stored_stored, BinaryOp::name, false)                \
-      ->Arg(1'000'000)                                                                     \
-      ->Arg(10'000'000)                                                                    \
-      ->Unit(benchmark::kMicrosecond);                                                     \
-  BENCHMARK_CAPTURE(BM_apply, name##_stored_uniform, BinaryOp::name, true)                \
-      ->Arg(1'000'000)                                                                     \
-      ->Arg(10'000'000)                                                                    \
+#define TREVALO_BENCH_OP(name)                                             \
+  BENCHMARK_CAPTURE(BM_apply, name##_stored_stored, BinaryOp::name, false) \
+      ->Arg(1'000'000)                                                     \
+      ->Arg(10'000'000)                                                    \
+      ->Unit(benchmark::kMicrosecond);                                     \
+  BENCHMARK_CAPTURE(BM_apply, name##_stored_uniform, BinaryOp::name, true) \
+      ->Arg(1'000'000)                                                     \
+      ->Arg(10'000'000)                                                    \
       ->Unit(benchmark::kMicrosecond)
 
 TREVALO_BENCH_OP(Add);
@@ -201,10 +201,18 @@ void BM_copies_memory(benchmark::State& state) {
     Machine machine(n, std::move(rows));
     for (std::size_t i = 0; i < instructions; ++i) {
       switch (i % 4) {
-        case 0: machine.exec(trevalo::Const{static_cast<std::int64_t>(i)}); break;
-        case 1: machine.exec(trevalo::Input{0}); break;
-        case 2: machine.exec(trevalo::Id{}); break;
-        default: machine.exec(trevalo::Copy{i / 2}); break;
+        case 0:
+          machine.exec(trevalo::Const{static_cast<std::int64_t>(i)});
+          break;
+        case 1:
+          machine.exec(trevalo::Input{0});
+          break;
+        case 2:
+          machine.exec(trevalo::Id{});
+          break;
+        default:
+          machine.exec(trevalo::Copy{i / 2});
+          break;
       }
     }
     benchmark::DoNotOptimize(machine.output());

@@ -37,8 +37,10 @@ TEST(ParseInput, Accepts) {
       {"", 0, {}, 0},
       {" \n\t\r\n\n", 4, {}, 4},
       {"+5 -0 007", std::nullopt, {{5, 0, 7}}, 3},
-      {"-9223372036854775808 9223372036854775807 -0009223372036854775808", std::nullopt,
-       {{kMin, kMax, kMin}}, 3},
+      {"-9223372036854775808 9223372036854775807 -0009223372036854775808",
+       std::nullopt,
+       {{kMin, kMax, kMin}},
+       3},
       // No-break space, ideographic space, next line, line and paragraph
       // separators are white space but only LF ends a line; so do a lone CR,
       // vertical tab and form feed.
@@ -75,9 +77,13 @@ TEST(ParseInput, Rejects) {
       {"1 2\n3 4 5\n", std::nullopt, inconsistent, "některé řádky mají různý počet hodnot"},
       // Rows of different lengths win over a core count that does not fit.
       {"1 2\n3\n", 5, inconsistent, "některé řádky mají různý počet hodnot"},
-      {"1 2\n3 4\n", 3, {.kind = Kind::CoreCountMismatch, .cores = 3, .columns = 2},
+      {"1 2\n3 4\n",
+       3,
+       {.kind = Kind::CoreCountMismatch, .cores = 3, .columns = 2},
        "vstup má 2 sloupců, ale procesor má 3 jader"},
-      {"7\n", 0, {.kind = Kind::CoreCountMismatch, .cores = 0, .columns = 1},
+      {"7\n",
+       0,
+       {.kind = Kind::CoreCountMismatch, .cores = 0, .columns = 1},
        "vstup má 1 sloupců, ale procesor má 0 jader"},
       // An invalid token wins over everything and ends the reading at once.
       {"1 x\n2\n", std::nullopt, invalid("x"), "„x“ není platné číslo"},

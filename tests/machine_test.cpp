@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -30,7 +30,9 @@ Machine run(std::size_t cores, std::vector<Values> rows, const std::vector<Instr
   return machine;
 }
 
-Order order_of(const Machine& machine) { return {machine.order().begin(), machine.order().end()}; }
+Order order_of(const Machine& machine) {
+  return {machine.order().begin(), machine.order().end()};
+}
 
 // Each case runs a program and checks every result and the final core order.
 TEST(Machine, Programs) {
@@ -71,8 +73,12 @@ TEST(Machine, Programs) {
        5,
        {{3, kMin, -1, kMax, 0}},
        {Input{0}, Sort{0}, Id{}, Rotate{Side::Left, 2}, Sort{2}, Rotate{Side::Left, 0}},
-       {{3, kMin, -1, kMax, 0}, {3, kMin, -1, kMax, 0}, {0, 1, 2, 3, 4}, {4, 3, 1, 0, 2},
-        {0, 1, 2, 3, 4}, {0, 3, kMin, -1, kMax}},
+       {{3, kMin, -1, kMax, 0},
+        {3, kMin, -1, kMax, 0},
+        {0, 1, 2, 3, 4},
+        {4, 3, 1, 0, 2},
+        {0, 1, 2, 3, 4},
+        {0, 3, kMin, -1, kMax}},
        {0, 1, 2, 3, 4}},
       {"a uniform key leaves the order alone",
        3,
@@ -161,10 +167,9 @@ TEST(Machine, CopiesShareInsteadOfCopying) {
   const std::int64_t* row_buffer = row.data();
   std::vector<Values> rows;
   rows.push_back(std::move(row));
-  const Machine machine =
-      run(3, std::move(rows),
-          {Id{}, Id{}, Input{0}, Copy{2}, Sort{3}, Const{9}, Copy{5}, Rotate{Side::Left, 5},
-           Rotate{Side::Right, 6}});
+  const Machine machine = run(3, std::move(rows),
+                              {Id{}, Id{}, Input{0}, Copy{2}, Sort{3}, Const{9}, Copy{5},
+                               Rotate{Side::Left, 5}, Rotate{Side::Right, 6}});
   const auto results = machine.results();
   EXPECT_EQ(machine.inputs()[0].stored_values().data(), row_buffer);
   EXPECT_TRUE(results[0].shares_storage_with(results[1]));

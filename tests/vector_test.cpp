@@ -39,9 +39,12 @@ TEST(Vector, IteratesInPositionOrder) {
       {"default", Vector(), {}},
       {"extremes", Vector::stored({kMin, kMax, 0}), {kMin, kMax, 0}},
       {"uniform min", Vector::uniform(kMin, 2), {kMin, kMin}},
-      {"built", Vector::build(4, [](std::span<std::int64_t> out) {
-         for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::int64_t>(i * i);
-       }),
+      {"built",
+       Vector::build(4,
+                     [](std::span<std::int64_t> out) {
+                       for (std::size_t i = 0; i < out.size(); ++i)
+                         out[i] = static_cast<std::int64_t>(i * i);
+                     }),
        {0, 1, 4, 9}},
   };
   for (const Case& c : cases) {

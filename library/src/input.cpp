@@ -46,7 +46,9 @@ std::size_t token_end(std::string_view text, std::size_t pos) noexcept {
   return pos;
 }
 
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool is_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
 
 // Collects the rows. Every row after the first is reserved for the first
 // row's length up front; once the rows are known to differ, values are only
@@ -129,9 +131,9 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
     const bool valid = error == std::errc{} && (digits == start || is_digit(data[digits])) &&
                        ends_token(text, stop);
     if (!valid) {
-      return std::unexpected(InputError{.kind = InputError::Kind::InvalidNumber,
-                                        .value = std::string(text.substr(
-                                            start, token_end(text, start) - start))});
+      return std::unexpected(
+          InputError{.kind = InputError::Kind::InvalidNumber,
+                     .value = std::string(text.substr(start, token_end(text, start) - start))});
     }
     rows.push(value);
     pos = stop;

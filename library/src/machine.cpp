@@ -20,8 +20,8 @@ struct Overloaded : Fs... {
 // "left": every core takes the value of the core before it in the order, the
 // first core the value of the last. "right": every core takes the value of
 // the core after it, the last core the value of the first.
-Vector rotate(Side side, std::span<const std::int64_t> source,
-              std::span<const std::size_t> order, bool identity_order) {
+Vector rotate(Side side, std::span<const std::int64_t> source, std::span<const std::size_t> order,
+              bool identity_order) {
   const std::size_t n = source.size();
   return Vector::build(n, [&](std::span<std::int64_t> out) {
     if (n == 0) return;

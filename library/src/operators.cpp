@@ -115,20 +115,34 @@ struct Ge {
 template <class Visit>
 decltype(auto) with_op(BinaryOp op, Visit&& visit) {
   switch (op) {
-    case BinaryOp::Add: return visit(Add{});
-    case BinaryOp::Sub: return visit(Sub{});
-    case BinaryOp::Mul: return visit(Mul{});
-    case BinaryOp::Div: return visit(Div{});
-    case BinaryOp::Rem: return visit(Rem{});
-    case BinaryOp::Or: return visit(Or{});
-    case BinaryOp::And: return visit(And{});
-    case BinaryOp::Xor: return visit(Xor{});
-    case BinaryOp::Eq: return visit(Eq{});
-    case BinaryOp::Ne: return visit(Ne{});
-    case BinaryOp::Lt: return visit(Lt{});
-    case BinaryOp::Gt: return visit(Gt{});
-    case BinaryOp::Le: return visit(Le{});
-    case BinaryOp::Ge: return visit(Ge{});
+    case BinaryOp::Add:
+      return visit(Add{});
+    case BinaryOp::Sub:
+      return visit(Sub{});
+    case BinaryOp::Mul:
+      return visit(Mul{});
+    case BinaryOp::Div:
+      return visit(Div{});
+    case BinaryOp::Rem:
+      return visit(Rem{});
+    case BinaryOp::Or:
+      return visit(Or{});
+    case BinaryOp::And:
+      return visit(And{});
+    case BinaryOp::Xor:
+      return visit(Xor{});
+    case BinaryOp::Eq:
+      return visit(Eq{});
+    case BinaryOp::Ne:
+      return visit(Ne{});
+    case BinaryOp::Lt:
+      return visit(Lt{});
+    case BinaryOp::Gt:
+      return visit(Gt{});
+    case BinaryOp::Le:
+      return visit(Le{});
+    case BinaryOp::Ge:
+      return visit(Ge{});
   }
   return visit(Add{});  // not reached: every member is listed above
 }
@@ -218,8 +232,7 @@ Vector apply(BinaryOp op, const Vector& first, const Vector& second) {
 }
 
 Vector select(const Vector& condition, const Vector& then_values, const Vector& else_values) {
-  const std::size_t length =
-      std::min({condition.size(), then_values.size(), else_values.size()});
+  const std::size_t length = std::min({condition.size(), then_values.size(), else_values.size()});
   return Vector::build(length, [&](std::span<std::int64_t> out) {
     with_shape(condition, [&](auto c) {
       with_shape(then_values, [&](auto t) {

@@ -83,7 +83,9 @@ bool operator==(const Vector& a, const Vector& b) noexcept {
   return std::ranges::equal(a.stored_values(), b.stored_values());
 }
 
-VectorIter Vector::begin() const noexcept { return VectorIter(*this); }
+VectorIter Vector::begin() const noexcept {
+  return VectorIter(*this);
+}
 
 VectorIter::VectorIter(const Vector& vector) noexcept
     : value_(vector.uniform_value()), remaining_(vector.size()), uniform_(vector.is_uniform()) {
