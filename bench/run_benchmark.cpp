@@ -56,7 +56,7 @@ void BM_BareToCharsLoop(benchmark::State& state) {
     bytes += used;
   }
   ::close(fd);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_BareToCharsLoop)->Unit(benchmark::kMillisecond);
@@ -70,7 +70,7 @@ void BM_PlainOutput(benchmark::State& state) {
     if (!written) state.SkipWithError("write failed");
   }
   ::close(fd);
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kValues));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kValues));
 }
 BENCHMARK(BM_PlainOutput)->Unit(benchmark::kMillisecond);
 
