@@ -25,17 +25,12 @@ std::string InputError::message() const {
 
 namespace {
 
-// Length in bytes of the White_Space character at `pos` (0 if there is none).
-// ASCII is answered from the class table; only a byte >= 0x80 is decoded.
-std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return unicode::is_white_space(byte) ? 1 : 0;
-  std::size_t next = pos;
-  return unicode::is_white_space(unicode::decode(text, next)) ? next - pos : 0;
-}
+using unicode::white_space_at;
 
 bool ends_token(std::string_view text, std::size_t pos) noexcept {
-  return pos == text.size() || white_space_at(text, pos) != 0;
+  if (pos == text.size()) return true;
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return byte < 0x80 ? unicode::is_white_space(byte) : white_space_at(text, pos) != 0;
 }
 
 // The end of the token that starts at `pos`: the next White_Space or the text's end.

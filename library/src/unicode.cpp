@@ -52,18 +52,6 @@ std::uint8_t classes_of(char32_t c) noexcept {
   return bits;
 }
 
-// Length in bytes of the White_Space character at `pos`, or 0 if the
-// character there is not white space. Precondition: pos < text.size().
-std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) {
-    return (detail::kAsciiClass[byte] & detail::kWhiteSpace) != 0 ? 1 : 0;
-  }
-  std::size_t next = pos;
-  const char32_t c = detail::decode_multibyte(text, next);
-  return detail::is_white_space_non_ascii(c) ? next - pos : 0;
-}
-
 }  // namespace
 
 namespace detail {
@@ -86,15 +74,30 @@ bool is_white_space_non_ascii(char32_t c) noexcept {
 
 }  // namespace detail
 
-std::string_view next_word(std::string_view text, std::size_t& pos) noexcept {
-  const std::size_t size = text.size();
-  while (pos < size) {
+std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    return (detail::kAsciiClass[byte] & detail::kWhiteSpace) != 0 ? 1 : 0;
+  }
+  std::size_t next = pos;
+  const char32_t c = detail::decode_multibyte(text, next);
+  return detail::is_white_space_non_ascii(c) ? next - pos : 0;
+}
+
+
+void skip_white_space(std::string_view text, std::size_t& pos) noexcept {
+  while (pos < text.size()) {
     const std::size_t space = white_space_at(text, pos);
     if (space == 0) {
       break;
     }
     pos += space;
   }
+}
+
+std::string_view next_word(std::string_view text, std::size_t& pos) noexcept {
+  const std::size_t size = text.size();
+  skip_white_space(text, pos);
   const std::size_t start = pos;
   while (pos < size && white_space_at(text, pos) == 0) {
     // Skip the whole character: a multi-byte character is never split.
@@ -112,13 +115,7 @@ std::string_view trim(std::string_view text) noexcept {
   // One forward pass: remember where the last non-space character ends.
   std::size_t pos = 0;
   const std::size_t size = text.size();
-  while (pos < size) {
-    const std::size_t space = white_space_at(text, pos);
-    if (space == 0) {
-      break;
-    }
-    pos += space;
-  }
+  skip_white_space(text, pos);
   const std::size_t start = pos;
   std::size_t end = pos;
   while (pos < size) {

@@ -52,6 +52,14 @@ extern const std::array<std::uint8_t, 128> kAsciiClass;
   return detail::is_white_space_non_ascii(c);
 }
 
+// Length in bytes of the White_Space character at `pos`, or 0 if the
+// character there is not white space. ASCII is answered from a table; only a
+// byte >= 0x80 is decoded. Precondition: pos < text.size().
+[[nodiscard]] std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept;
+
+// Moves `pos` past any White_Space characters.
+void skip_white_space(std::string_view text, std::size_t& pos) noexcept;
+
 // Skips White_Space from byte `pos`, then returns the maximal run of
 // non-White_Space characters that follows and moves `pos` just past it.
 // Returns an empty view (with pos == text.size()) when only white space is

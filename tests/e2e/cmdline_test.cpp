@@ -48,21 +48,8 @@ const std::string kStyledUsage =
     "  \x1b[1m-i, --comments     \x1b[0m  Ve výstupu k instrukcím přidá i komentáře\n"
     "  \x1b[1m-h, --help         \x1b[0m  Vypíše tuto nápovědu\n";
 
-struct Case {
-  const char* name;
-  Invocation invocation;
-  int status;
-  std::string out;
-  std::string err;
-};
-
-void expect_case(const Case& c) {
-  SCOPED_TRACE(c.name);
-  const e2e::Result result = e2e::run(c.invocation);
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.out, c.out);
-  EXPECT_EQ(result.err, c.err);
-}
+using e2e::Case;
+using e2e::expect_case;
 
 // What a case sets beyond its arguments (designated initializers).
 struct Options {

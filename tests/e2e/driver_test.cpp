@@ -20,21 +20,8 @@ namespace {
 using e2e::Invocation;
 using e2e::Stream;
 
-struct Case {
-  const char* name;
-  Invocation invocation;
-  int status;
-  std::string out;
-  std::string err;
-};
-
-void expect_case(const Case& c) {
-  SCOPED_TRACE(c.name);
-  const e2e::Result result = e2e::run(c.invocation);
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.out, c.out);
-  EXPECT_EQ(result.err, c.err);
-}
+using e2e::Case;
+using e2e::expect_case;
 
 TEST(Driver, PlainResultLine) {
   const Case cases[] = {

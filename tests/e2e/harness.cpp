@@ -183,6 +183,14 @@ Result run(const Invocation& invocation) {
   return result;
 }
 
+void expect_case(const Case& c) {
+  SCOPED_TRACE(c.name);
+  const Result result = run(c.invocation);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+}
+
 std::string source_file(const std::string& relative_path) {
   std::ifstream file(std::string(TREVALO_SOURCE_DIR) + "/" + relative_path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + relative_path);

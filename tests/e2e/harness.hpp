@@ -36,6 +36,18 @@ struct Result {
 // Runs the binary; a hang longer than 20 s kills it and fails the test.
 [[nodiscard]] Result run(const Invocation& invocation);
 
+// One run with its expected status and exact output.
+struct Case {
+  const char* name;
+  Invocation invocation;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the case and checks status, standard output and standard error.
+void expect_case(const Case& c);
+
 // Reads a file of the source tree (examples/, tests/e2e/data/).
 [[nodiscard]] std::string source_file(const std::string& relative_path);
 
