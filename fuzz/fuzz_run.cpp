@@ -1,10 +1,13 @@
 // Fuzz target: a whole run in process, from the two texts to the three outputs.
 //
-// Data: byte 0 is the core count given with -n when below 65 (none otherwise);
-// byte 1 holds the flags (bit 0 resolve, bit 1 comments); the rest is the
-// input text, a NUL byte and the program text (no NUL: no input, all of it is
-// the program). Both texts must be valid UTF-8. Runs with more than 64 cores
-// are skipped to keep executions fast.
+// Data: byte 0 chooses the core count given with -n: 0 to 64 as it stands,
+// 65 to 191 none (the input decides), 192 to 255 a wide machine of 4032 to
+// 4158 cores (so that sorting takes its path for many cores); byte 1 holds the
+// flags (bit 0 resolve, bit 1 comments); the rest is the input text, a NUL
+// byte and the program text (no NUL: no input, all of it is the program).
+// Both texts must be valid UTF-8. To keep executions fast, inputs of more than
+// 64 columns are skipped, wide machines run at most 256 instructions, and the
+// reports are checked for up to 64 cores only.
 //
 // Invariants:
 // - every result has `cores` values, one result per instruction, and each
@@ -45,7 +48,10 @@ namespace {
 using trevalo::fuzz::check;
 using Values = std::vector<std::int64_t>;
 
-constexpr std::size_t kMaxCores = 64;
+constexpr std::size_t kMaxColumns = 64;
+constexpr std::size_t kWideFirstByte = 192;
+constexpr std::size_t kWideCores = 4032;
+constexpr std::size_t kMaxWideInstructions = 256;
 
 std::int64_t reference_scalar(trevalo::BinaryOp op, std::int64_t x, std::int64_t y) {
   using trevalo::BinaryOp;
@@ -275,7 +281,11 @@ void check_csv(const trevalo::Machine& machine, const std::vector<std::string>& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return -1;
   std::optional<std::size_t> cores;
-  if (data[0] <= kMaxCores) cores = data[0];
+  if (data[0] <= kMaxColumns) {
+    cores = data[0];
+  } else if (data[0] >= kWideFirstByte) {
+    cores = kWideCores + 2 * (data[0] - kWideFirstByte);
+  }
   const bool resolve = (data[1] & 1) != 0;
   const bool comments = (data[1] & 2) != 0;
   std::string_view input_text;
@@ -287,9 +297,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!trevalo::text::is_valid_utf8(input_text) || !trevalo::text::is_valid_utf8(program_text)) return -1;
 
   auto input = trevalo::parse_input(input_text, cores);
-  if (!input || input->cores > kMaxCores) return 0;
+  if (!input || (input->cores > kMaxColumns && !input->rows.empty())) return 0;
   auto program = trevalo::parse_and_format_with_settings(program_text, input->rows.size(), resolve, comments);
   if (!program) return 0;
+  const bool wide = input->cores > kMaxColumns;
+  if (wide && program->instructions.size() > kMaxWideInstructions) return 0;
 
   const std::vector<Values> rows = input->rows;
   ReferenceMachine reference(input->cores, rows);
@@ -309,6 +321,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(machine.results().size() == program->instructions.size(), "one result per instruction");
 
   check_plain(machine);
+  if (wide) return 0;
   check_table(machine, program->texts);
   check_csv(machine, program->texts);
   return 0;
