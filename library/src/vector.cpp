@@ -1,6 +1,7 @@
 #include "trevalo/vector.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -27,6 +28,7 @@ std::shared_ptr<std::int64_t[]> Vector::allocate(std::size_t length) {
   // Smaller arrays come from the ordinary heap, which recycles freed memory.
   constexpr std::size_t kLargeArray = 16 * kHugePage;
   if (length >= kLargeArray / sizeof(std::int64_t)) {
+    if (length > SIZE_MAX / sizeof(std::int64_t)) throw std::bad_alloc();
     const std::size_t bytes = length * sizeof(std::int64_t);
     void* memory = nullptr;
     if (::posix_memalign(&memory, kHugePage, bytes) != 0) throw std::bad_alloc();
