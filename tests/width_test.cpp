@@ -40,6 +40,7 @@ TEST(DisplayWidth, CountsTerminalColumns) {
       {"a\u200bb", 2},       // U+200B ZERO WIDTH SPACE
       {"\xe2\x81\xa0", 0},   // U+2060 WORD JOINER
       {"\xef\xbb\xbf", 0},   // U+FEFF
+      {"\xc2\xad", 1},       // U+00AD SOFT HYPHEN is drawn as a hyphen
       // A Hangul syllable of conjoining jamo is one wide cell.
       {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", 2},  // U+1100 U+1161 U+11A8
       // Invalid sequences count as U+FFFD.

@@ -15,6 +15,11 @@ std::size_t code_point_width(UChar32 c) {
   if (c < 0xa0) {
     return 0;  // C1 controls
   }
+  // The soft hyphen is a format character, but terminals draw it as a
+  // hyphen of one column.
+  if (c == 0xad) {
+    return 1;
+  }
   // Hangul jungseong and jongseong join the preceding choseong into one
   // syllable cell.
   if (c >= 0x1160 && c <= 0x11ff) {
