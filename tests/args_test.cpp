@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "expected_text.hpp"
 #include "io.hpp"
 #include "style.hpp"
 
@@ -179,36 +180,6 @@ TEST(ParseArgs, Rejects) {
   }
 }
 
-constexpr std::string_view kStyledUsage =
-    "\x1b[4m\x1b[1mPoužití:\x1b[0m\x1b[0m \x1b[1m./trevalo\x1b[0m [PŘEPÍNAČE] <PROGRAM> [VSTUP]\n"
-    "\n"
-    "\x1b[4m\x1b[1mArgumenty:\x1b[0m\x1b[0m\n"
-    "  \x1b[1m<PROGRAM>\x1b[0m  Cesta k souboru se zdrojovým kódem programu ke spuštení\n"
-    "  \x1b[1m[VSTUP]  \x1b[0m  Cesta k souboru se vstupem\n"
-    "\n"
-    "\x1b[4m\x1b[1mPřepínače:\x1b[0m\x1b[0m\n"
-    "  \x1b[1m-n, --cores <JÁDRA>\x1b[0m  Počet jader (potřeba pouze pokud je vstup prázdný)\n"
-    "  \x1b[1m-t, --table        \x1b[0m  Vypíše tabulku s výsledky všech instrukcí\n"
-    "  \x1b[1m-c, --csv          \x1b[0m  Vypíše výsledky všech instrukcí ve formátu CSV\n"
-    "  \x1b[1m-r, --resolve      \x1b[0m  Ve výstupu nahradí jména instrukcí jejich čísly\n"
-    "  \x1b[1m-i, --comments     \x1b[0m  Ve výstupu k instrukcím přidá i komentáře\n"
-    "  \x1b[1m-h, --help         \x1b[0m  Vypíše tuto nápovědu\n";
-
-constexpr std::string_view kPlainUsageTail = R"( [PŘEPÍNAČE] <PROGRAM> [VSTUP]
-
-Argumenty:
-  <PROGRAM>  Cesta k souboru se zdrojovým kódem programu ke spuštení
-  [VSTUP]    Cesta k souboru se vstupem
-
-Přepínače:
-  -n, --cores <JÁDRA>  Počet jader (potřeba pouze pokud je vstup prázdný)
-  -t, --table          Vypíše tabulku s výsledky všech instrukcí
-  -c, --csv            Vypíše výsledky všech instrukcí ve formátu CSV
-  -r, --resolve        Ve výstupu nahradí jména instrukcí jejich čísly
-  -i, --comments       Ve výstupu k instrukcím přidá i komentáře
-  -h, --help           Vypíše tuto nápovědu
-)";
-
 std::string usage(std::string_view program_name, bool styles) {
   io::StringSink sink;
   {
@@ -220,7 +191,7 @@ std::string usage(std::string_view program_name, bool styles) {
 }
 
 TEST(PrintUsage, StyledExactly) {
-  EXPECT_EQ(usage("./trevalo", true), kStyledUsage);
+  EXPECT_EQ(usage("./trevalo", true), expected::styled_usage("./trevalo"));
 }
 
 TEST(PrintUsage, PlainWithTheProgramNameAsText) {
@@ -235,7 +206,7 @@ TEST(PrintUsage, PlainWithTheProgramNameAsText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    EXPECT_EQ(usage(c.program_name, false), "Použití: " + c.shown + std::string(kPlainUsageTail));
+    EXPECT_EQ(usage(c.program_name, false), expected::plain_usage(c.shown));
   }
 }
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "io.hpp"
+#include "report_data.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/vector.hpp"
@@ -17,21 +17,10 @@
 namespace trevalo {
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-Vector values(std::vector<std::int64_t> list) {
-  return Vector::stored(std::move(list));
-}
-
-struct Report {
-  std::size_t cores = 0;
-  std::vector<Vector> inputs;
-  std::vector<Vector> results;
-  std::vector<std::string> texts;
-
-  [[nodiscard]] ReportData data() const { return {cores, inputs, results, texts}; }
-};
+using testing::kMax;
+using testing::kMin;
+using testing::Report;
+using testing::values;
 
 TEST(Csv, Records) {
   const struct {

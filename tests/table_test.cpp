@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "expected_text.hpp"
 #include "io.hpp"
+#include "report_data.hpp"
 #include "style.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"
@@ -18,21 +19,10 @@
 namespace trevalo {
 namespace {
 
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-
-Vector values(std::vector<std::int64_t> list) {
-  return Vector::stored(std::move(list));
-}
-
-struct Report {
-  std::size_t cores = 0;
-  std::vector<Vector> inputs;
-  std::vector<Vector> results;
-  std::vector<std::string> texts;
-
-  [[nodiscard]] ReportData data() const { return {cores, inputs, results, texts}; }
-};
+using testing::kMax;
+using testing::kMin;
+using testing::Report;
+using testing::values;
 
 // The table as written through a styled stream with styles on or off.
 std::string written(const Report& report, bool styles) {
@@ -43,18 +33,7 @@ std::string written(const Report& report, bool styles) {
   return sink.data;
 }
 
-// ESC shown as "\e", so styled expectations stay readable raw strings.
-std::string visible(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\x1b') {
-      out += "\\e";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using expected::visible;
 
 // The data of the worked example: three cores, two input rows, three results.
 Report example() {

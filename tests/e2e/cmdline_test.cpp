@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_text.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -15,38 +16,8 @@ namespace {
 using e2e::Invocation;
 using e2e::Stream;
 
-// The usage text after "Použití: " and the program name.
-constexpr const char* kPlainUsageTail = R"( [PŘEPÍNAČE] <PROGRAM> [VSTUP]
-
-Argumenty:
-  <PROGRAM>  Cesta k souboru se zdrojovým kódem programu ke spuštení
-  [VSTUP]    Cesta k souboru se vstupem
-
-Přepínače:
-  -n, --cores <JÁDRA>  Počet jader (potřeba pouze pokud je vstup prázdný)
-  -t, --table          Vypíše tabulku s výsledky všech instrukcí
-  -c, --csv            Vypíše výsledky všech instrukcí ve formátu CSV
-  -r, --resolve        Ve výstupu nahradí jména instrukcí jejich čísly
-  -i, --comments       Ve výstupu k instrukcím přidá i komentáře
-  -h, --help           Vypíše tuto nápovědu
-)";
-
-const std::string kPlainUsage = std::string("Použití: trevalo") + kPlainUsageTail;
-
-const std::string kStyledUsage =
-    "\x1b[4m\x1b[1mPoužití:\x1b[0m\x1b[0m \x1b[1mtrevalo\x1b[0m [PŘEPÍNAČE] <PROGRAM> [VSTUP]\n"
-    "\n"
-    "\x1b[4m\x1b[1mArgumenty:\x1b[0m\x1b[0m\n"
-    "  \x1b[1m<PROGRAM>\x1b[0m  Cesta k souboru se zdrojovým kódem programu ke spuštení\n"
-    "  \x1b[1m[VSTUP]  \x1b[0m  Cesta k souboru se vstupem\n"
-    "\n"
-    "\x1b[4m\x1b[1mPřepínače:\x1b[0m\x1b[0m\n"
-    "  \x1b[1m-n, --cores <JÁDRA>\x1b[0m  Počet jader (potřeba pouze pokud je vstup prázdný)\n"
-    "  \x1b[1m-t, --table        \x1b[0m  Vypíše tabulku s výsledky všech instrukcí\n"
-    "  \x1b[1m-c, --csv          \x1b[0m  Vypíše výsledky všech instrukcí ve formátu CSV\n"
-    "  \x1b[1m-r, --resolve      \x1b[0m  Ve výstupu nahradí jména instrukcí jejich čísly\n"
-    "  \x1b[1m-i, --comments     \x1b[0m  Ve výstupu k instrukcím přidá i komentáře\n"
-    "  \x1b[1m-h, --help         \x1b[0m  Vypíše tuto nápovědu\n";
+const std::string kPlainUsage = expected::plain_usage("trevalo");
+const std::string kStyledUsage = expected::styled_usage("trevalo");
 
 using e2e::Case;
 using e2e::expect_case;
@@ -103,9 +74,9 @@ TEST(CommandLine, HelpAnswersFirstAndAlone) {
       {"a faulty argument before it wins", command({"-x", "-h"}), 3, "",
        "Chyba: neznámý přepínač -x\n" + kPlainUsage},
       {"program name shown whole", command({"-h"}, {.argv0 = "./bin/trevalo"}), 0,
-       std::string("Použití: ./bin/trevalo") + kPlainUsageTail, ""},
+       expected::plain_usage("./bin/trevalo"), ""},
       {"program name with invalid UTF-8", command({"-h"}, {.argv0 = "tre\xffvalo"}), 0,
-       std::string("Použití: tre\uFFFDvalo") + kPlainUsageTail, ""},
+       expected::plain_usage("tre\uFFFDvalo"), ""},
   };
   for (const Case& c : cases) expect_case(c);
 }

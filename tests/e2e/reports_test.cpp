@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_text.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -16,18 +17,7 @@ namespace {
 using e2e::Invocation;
 using e2e::Stream;
 
-// ESC shown as "\e", so styled expectations stay readable raw strings.
-std::string visible(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\x1b') {
-      out += "\\e";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using expected::visible;
 
 Invocation invocation(std::vector<std::string> args, std::map<std::string, std::string> env,
                       std::vector<std::pair<std::string, std::string>> files,
