@@ -62,29 +62,25 @@ std::expected<std::string, std::error_code> read_text_file(const std::string& pa
   const FdGuard guard(fd);
 
   // Read to the end whatever the file is (a FIFO or a process substitution has
-  // no useful size), growing geometrically. A regular file's size is only a hint.
+  // no useful size), growing geometrically. A regular file's size is only a
+  // hint; one byte more lets the read that meets the end need no growth.
   std::string content;
   std::size_t capacity = 64 * 1024;
   if (struct stat info{}; ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     capacity = static_cast<std::size_t>(info.st_size) + 1;
   }
-  try {
-    content.resize(capacity);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
-  } catch (const std::length_error&) {
-    return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
-  }
   std::size_t size = 0;
   for (;;) {
     if (size == content.size()) {
       try {
-        content.resize(content.size() * 2);
+        // The new room is about to be overwritten by read(): no need to fill it.
+        content.resize_and_overwrite(capacity, [](char*, std::size_t room) { return room; });
       } catch (const std::bad_alloc&) {
         return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
       } catch (const std::length_error&) {
         return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
       }
+      capacity *= 2;
     }
     const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
     if (got < 0) {
@@ -95,7 +91,9 @@ std::expected<std::string, std::error_code> read_text_file(const std::string& pa
     size += static_cast<std::size_t>(got);
   }
   content.resize(size);
-  content.shrink_to_fit();
+  // Only a stream read in doubling steps leaves much unused room; a regular
+  // file fits exactly and is not copied again.
+  if (content.capacity() - size > size / 4) content.shrink_to_fit();
   if (!text::is_valid_utf8(content)) return std::unexpected(make_error_code(Errc::InvalidUtf8));
   return content;
 }
@@ -203,8 +201,10 @@ std::expected<void, std::error_code> BufferedWriter::write(char byte) {
   return {};
 }
 
-std::expected<void, std::error_code> BufferedWriter::write_int(std::int64_t value) {
-  // The longest value, "-9223372036854775808", has 20 bytes.
+template <class Integer>
+std::expected<void, std::error_code> BufferedWriter::write_number(Integer value) {
+  // The longest value, "-9223372036854775808", has 20 bytes: with that much
+  // room the digits go straight into the buffer.
   if (!failed_ && capacity_ - size_ >= 20) {
     const auto result = std::to_chars(buffer_.get() + size_, buffer_.get() + capacity_, value);
     size_ = static_cast<std::size_t>(result.ptr - buffer_.get());
@@ -216,10 +216,12 @@ std::expected<void, std::error_code> BufferedWriter::write_int(std::int64_t valu
   return write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
+std::expected<void, std::error_code> BufferedWriter::write_int(std::int64_t value) {
+  return write_number(value);
+}
+
 std::expected<void, std::error_code> BufferedWriter::write_uint(std::uint64_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return write(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  return write_number(value);
 }
 
 std::expected<void, std::error_code> BufferedWriter::flush() {

@@ -75,6 +75,8 @@ class BufferedWriter {
 
  private:
   [[nodiscard]] std::expected<void, std::error_code> drain();
+  template <class Integer>
+  [[nodiscard]] std::expected<void, std::error_code> write_number(Integer value);
 
   Sink& sink_;
   std::unique_ptr<char[]> buffer_;
