@@ -40,6 +40,15 @@ void per_element(benchmark::State& state, std::size_t n) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The reference loop: wrapping a + b over plain arrays.
+void raw_add(const std::int64_t* __restrict a, const std::int64_t* __restrict b,
+             std::int64_t* __restrict out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(a[i]) +
+                                       static_cast<std::uint64_t>(b[i]));
+  }
+}
+
 // Raw a + b over int64_t arrays into an output allocated once.
 void BM_raw_add_preallocated(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
@@ -47,13 +56,7 @@ void BM_raw_add_preallocated(benchmark::State& state) {
   const auto b = random_values(n, 2);
   std::vector<std::int64_t> out(n);
   for (auto _ : state) {
-    const std::int64_t* __restrict pa = a.data();
-    const std::int64_t* __restrict pb = b.data();
-    std::int64_t* __restrict po = out.data();
-    for (std::size_t i = 0; i < n; ++i) {
-      po[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(pa[i]) +
-                                        static_cast<std::uint64_t>(pb[i]));
-    }
+    raw_add(a.data(), b.data(), out.data(), n);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -70,13 +73,7 @@ void BM_raw_add_built(benchmark::State& state) {
   const auto b = random_values(n, 2);
   for (auto _ : state) {
     Vector result = Vector::build(n, [&](std::span<std::int64_t> out) {
-      const std::int64_t* __restrict pa = a.data();
-      const std::int64_t* __restrict pb = b.data();
-      std::int64_t* __restrict po = out.data();
-      for (std::size_t i = 0; i < n; ++i) {
-        po[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(pa[i]) +
-                                          static_cast<std::uint64_t>(pb[i]));
-      }
+      raw_add(a.data(), b.data(), out.data(), n);
     });
     benchmark::DoNotOptimize(result);
   }
