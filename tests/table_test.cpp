@@ -43,6 +43,15 @@ Report example() {
           {"alpha", "beta gamma", "delta"}};
 }
 
+// Two results whose texts carry comment lines (the comments flag), the
+// middle one of three rows so that it is dim.
+Report with_comment_lines() {
+  return {2,
+          {},
+          {Vector::uniform(5, 2), Vector::uniform(5, 2), Vector::uniform(10, 2)},
+          {"x: const 5", "# hi\ny: copy x", "# sum\n+ x y"}};
+}
+
 TEST(Table, LayoutWithoutStyles) {
   const struct {
     const char* name;
@@ -116,10 +125,7 @@ TEST(Table, LayoutWithoutStyles) {
 )"},
       // Comment lines make a row higher; numbers stay on its first line.
       {"comment lines",
-       {2,
-        {},
-        {Vector::uniform(5, 2), Vector::uniform(5, 2), Vector::uniform(10, 2)},
-        {"x: const 5", "# hi\ny: copy x", "# sum\n+ x y"}},
+       with_comment_lines(),
        R"(╭────────────────┬────┬────╮
 │ ID             │  0 │  1 │
 ├───┬────────────┼────┼────┤
@@ -204,10 +210,7 @@ TEST(Table, StylesPerRow) {
       // Each line of a multi-line cell opens its style; all but the last
       // end with normal intensity, the last with the reset.
       {"comment lines",
-       {2,
-        {},
-        {Vector::uniform(5, 2), Vector::uniform(5, 2), Vector::uniform(10, 2)},
-        {"x: const 5", "# hi\ny: copy x", "# sum\n+ x y"}},
+       with_comment_lines(),
        R"(╭────────────────┬────┬────╮
 │ \e[1mID\e[0m             │  \e[1m0\e[0m │  \e[1m1\e[0m │
 ├───┬────────────┼────┼────┤
