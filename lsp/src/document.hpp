@@ -1,0 +1,74 @@
+// An open document: its text, where its lines start, the library's analysis
+// of it, and the input its live values are computed from. Also the one place
+// where the library's positions (1-based line, byte span) meet the protocol's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "position.hpp"
+#include "protocol.hpp"
+#include "trevalo/analysis.hpp"
+#include "trevalo/input.hpp"
+
+namespace trevalo::lsp {
+
+// The client's settings ("trevalo" section, or the initialization options).
+struct Settings {
+  // The core count for programs without an input file beside them.
+  std::optional<std::size_t> cores;
+};
+
+// Where a program's input comes from, and what it gave.
+struct LiveInput {
+  std::string path;                   // the input file beside the program, if any
+  std::optional<InputRows> rows;      // the rows and the core count, when known
+  // Why the input file cannot be used: the input reader's message, or that
+  // the file is not UTF-8.
+  std::optional<std::string> problem;
+  // The number of rows the program is checked against: the file's rows, 0
+  // without a file, and "any" when the file is faulty (so that its fault is
+  // reported once, not as an error on every "input" line).
+  [[nodiscard]] std::size_t row_bound() const noexcept;
+};
+
+// Documents larger than this are not analysed: a keystroke must stay cheap.
+inline constexpr std::size_t kMaxAnalysedBytes = std::size_t{16} << 20;
+
+struct Document {
+  std::string uri;
+  std::int64_t version = 0;
+  std::string text;
+  LineIndex lines;
+  LiveInput input;
+  bool analysed = false;  // false for a document above kMaxAnalysedBytes
+  ProgramAnalysis analysis;
+  std::optional<BoundedRun> run;  // the live values, computed on first request
+
+  // Replaces the text (and drops everything computed from the old one).
+  void set_text(std::string new_text);
+
+  // Protocol range of bytes `span` of 1-based line `line`.
+  [[nodiscard]] Json range(std::size_t line, Span span) const;
+  // Protocol position of byte `byte` of 1-based line `line`.
+  [[nodiscard]] Position position(std::size_t line, std::size_t byte) const;
+  // The 1-based line and the byte within it of a protocol position.
+  struct Place {
+    std::size_t line;
+    std::size_t byte;
+  };
+  [[nodiscard]] Place place(Position position) const;
+  // The text of 1-based line `line`, without its line ending.
+  [[nodiscard]] std::string_view line_text(std::size_t line) const;
+};
+
+// True when `byte` lies within `span` or just after its end (where a cursor
+// after the last character of a word still points at that word).
+[[nodiscard]] constexpr bool touches(Span span, std::size_t byte) noexcept {
+  return span.begin <= byte && byte <= span.end;
+}
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,62 @@
+#include <string>
+
+#include "features/features.hpp"
+
+namespace trevalo::lsp {
+namespace {
+
+template <class T>
+std::string joined(const std::vector<T>& values, std::size_t cores) {
+  std::string out;
+  for (const T value : values) {
+    if (!out.empty()) out += ' ';
+    out += std::to_string(value);
+  }
+  if (cores > values.size()) out += " …";
+  return out;
+}
+
+Json hint_at_end(const Document& document, std::size_t line, std::string label) {
+  const Position end = document.position(line, document.line_text(line).size());
+  return Json{{"position", to_json(end)}, {"label", std::move(label)}, {"paddingLeft", true}};
+}
+
+}  // namespace
+
+void compute_live_values(Document& document) {
+  if (document.run || !document.analysed || !document.analysis.errors.empty() ||
+      !document.input.rows || document.analysis.program.empty()) {
+    return;
+  }
+  document.run = run_bounded(document.analysis.program, *document.input.rows,
+                             RunLimits{.max_work = kLiveWorkLimit, .values = kShownValues});
+}
+
+Json inlay_hints(const Document& document, Position start, Position end) {
+  Json out = Json::array();
+  if (!document.run) return out;
+  const BoundedRun& run = *document.run;
+  const auto& sites = document.analysis.instructions;
+  if (run.status == BoundedRun::Status::TooLarge) {
+    // One hint, on the first instruction, says why there are no values.
+    if (!sites.empty()) {
+      out.push_back(hint_at_end(document, sites.front().line,
+                                "hodnoty vynechány: práce " + std::to_string(run.work) +
+                                    " je nad mez " + std::to_string(kLiveWorkLimit) +
+                                    " (jádra × (instrukce + řádky vstupu))"));
+    }
+    return out;
+  }
+  const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
+  for (std::size_t i = 0; i < sites.size() && i < run.results.size(); ++i) {
+    const std::size_t line = sites[i].line;
+    if (line - 1 < start.line || line - 1 > end.line) continue;
+    const InstructionValues& values = run.results[i];
+    std::string label = "⇒ " + joined(values.first, cores);
+    if (!values.order.empty()) label += "   pořadí jader: " + joined(values.order, cores);
+    out.push_back(hint_at_end(document, line, std::move(label)));
+  }
+  return out;
+}
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,45 @@
+#include "features/features.hpp"
+#include "features/sites.hpp"
+
+namespace trevalo::lsp {
+
+Json references(const Document& document, Position position, bool include_declaration) {
+  Json out = Json::array();
+  if (!document.analysed) return out;
+  const ProgramAnalysis& analysis = document.analysis;
+  const Document::Place place = document.place(position);
+  const auto add = [&](std::size_t line, Span span) {
+    out.push_back(Json{{"uri", document.uri}, {"range", document.range(line, span)}});
+  };
+  // A label: the uses that go through this definition (a later definition of
+  // the same name starts a label of its own).
+  if (const auto label = label_at(analysis, place)) {
+    const LabelDefinition& definition = analysis.labels[*label];
+    if (include_declaration) add(definition.line, definition.span);
+    for (const Reference& reference : analysis.references) {
+      if (reference.label == label) add(reference.line, reference.span);
+    }
+    return out;
+  }
+  // An instruction (its name, or a number naming it): every operand that reads its result.
+  std::optional<std::size_t> target;
+  if (const auto reference = reference_at(analysis, place)) {
+    const Reference& found = analysis.references[*reference];
+    if (found.target == Reference::Target::Result) target = found.index;
+  } else if (const auto index = instruction_on_line(analysis, place.line)) {
+    if (touches(analysis.instructions[*index].name, place.byte)) target = index;
+  }
+  if (!target) return out;
+  if (include_declaration) {
+    const InstructionSite& site = analysis.instructions[*target];
+    add(site.line, site.name);
+  }
+  for (const Reference& reference : analysis.references) {
+    if (reference.target == Reference::Target::Result && reference.index == *target) {
+      add(reference.line, reference.span);
+    }
+  }
+  return out;
+}
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,66 @@
+#include <string>
+
+#include "features/features.hpp"
+#include "features/sites.hpp"
+
+namespace trevalo::lsp {
+namespace {
+
+// Whether `name` may stand as a label. The parser is the judge: a line that
+// defines exactly this label and holds a valid instruction must parse
+// cleanly, with the label read back unchanged (no colon, "#", line feed or
+// surrounding white space slipped in).
+bool is_label_name(std::string_view name) {
+  const ProgramAnalysis probe = analyze(std::string(name) + ": id", 0);
+  return probe.errors.empty() && probe.labels.size() == 1 && probe.labels[0].name == name;
+}
+
+}  // namespace
+
+std::optional<RenameTarget> prepare_rename(const Document& document, Position position) {
+  if (!document.analysed) return std::nullopt;
+  const ProgramAnalysis& analysis = document.analysis;
+  const Document::Place place = document.place(position);
+  const auto label = label_at(analysis, place);
+  if (!label || !analysis.labels[*label].valid) return std::nullopt;
+  // The range is the word under the cursor: the definition or the reference.
+  if (const auto reference = reference_at(analysis, place); reference && !label_definition_at(analysis, place)) {
+    const Reference& found = analysis.references[*reference];
+    return RenameTarget{document.range(found.line, found.span), analysis.labels[*label].name};
+  }
+  const LabelDefinition& definition = analysis.labels[*label];
+  return RenameTarget{document.range(definition.line, definition.span), definition.name};
+}
+
+std::expected<Json, std::string> rename(const Document& document, Position position,
+                                        std::string_view new_name) {
+  const auto target = prepare_rename(document, position);
+  if (!target) return std::unexpected("na tomto místě není návěští, které by šlo přejmenovat");
+  const std::string& old_name = target->name;
+  if (!is_label_name(new_name)) {
+    return std::unexpected("„" + std::string(new_name) + "“ není platný název návěšti");
+  }
+  const ProgramAnalysis& analysis = document.analysis;
+  Json edits = Json::array();
+  const auto edit = [&](std::size_t line, Span span) {
+    edits.push_back(Json{{"range", document.range(line, span)}, {"newText", new_name}});
+  };
+  // Every definition of the name and every use of it is renamed, so that a
+  // label defined anew in each phase of a program stays one name. A name
+  // already in use would capture references, so it is refused.
+  for (const LabelDefinition& label : analysis.labels) {
+    if (label.name == new_name && new_name != old_name) {
+      return std::unexpected("návěští „" + std::string(new_name) + "“ už v programu je (řádek " +
+                             std::to_string(label.line) + ")");
+    }
+    if (label.name == old_name) edit(label.line, label.span);
+  }
+  for (const Reference& reference : analysis.references) {
+    if (reference.label && analysis.labels[*reference.label].name == old_name) {
+      edit(reference.line, reference.span);
+    }
+  }
+  return Json{{"changes", {{document.uri, std::move(edits)}}}};
+}
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,47 @@
+#include "features/sites.hpp"
+
+#include <algorithm>
+
+namespace trevalo::lsp {
+
+std::optional<std::size_t> instruction_on_line(const ProgramAnalysis& analysis, std::size_t line) {
+  const auto& sites = analysis.instructions;
+  const auto found = std::ranges::lower_bound(sites, line, {}, &InstructionSite::line);
+  if (found == sites.end() || found->line != line) return std::nullopt;
+  return static_cast<std::size_t>(found - sites.begin());
+}
+
+std::optional<std::size_t> reference_at(const ProgramAnalysis& analysis, Document::Place place) {
+  const auto& refs = analysis.references;
+  auto found = std::ranges::lower_bound(refs, place.line, {}, &Reference::line);
+  for (; found != refs.end() && found->line == place.line; ++found) {
+    if (touches(found->span, place.byte)) return static_cast<std::size_t>(found - refs.begin());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> label_definition_at(const ProgramAnalysis& analysis,
+                                               Document::Place place) {
+  const auto& labels = analysis.labels;
+  auto found = std::ranges::lower_bound(labels, place.line, {}, &LabelDefinition::line);
+  for (; found != labels.end() && found->line == place.line; ++found) {
+    if (touches(found->span, place.byte)) return static_cast<std::size_t>(found - labels.begin());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> label_at(const ProgramAnalysis& analysis, Document::Place place) {
+  if (const auto definition = label_definition_at(analysis, place)) return definition;
+  if (const auto reference = reference_at(analysis, place)) {
+    return analysis.references[*reference].label;
+  }
+  return std::nullopt;
+}
+
+std::string_view instruction_text(const Document& document, std::size_t index) {
+  const InstructionSite& site = document.analysis.instructions[index];
+  const std::size_t end = site.operands.empty() ? site.name.end : site.operands.back().end;
+  return document.line_text(site.line).substr(site.name.begin, end - site.name.begin);
+}
+
+}  // namespace trevalo::lsp

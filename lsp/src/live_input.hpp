@@ -1,0 +1,27 @@
+// The input that a program's live values are computed from: the file
+// "name.in" beside "name.txt" (the convention of the shipped examples), or,
+// without such a file, a core count from the client's settings.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "document.hpp"
+
+namespace trevalo::lsp {
+
+using ReadFile = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The file system path of a "file:" URI (percent escapes decoded), or nullopt.
+[[nodiscard]] std::optional<std::string> path_of_uri(std::string_view uri);
+
+// "dir/name.txt" → "dir/name.in"; a name without an extension gets ".in".
+[[nodiscard]] std::string input_path_for(std::string_view program_path);
+
+// Reads and checks the input beside the program at `uri`.
+[[nodiscard]] LiveInput load_input(std::string_view uri, const Settings& settings,
+                                   const ReadFile& read_file);
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,40 @@
+// trevalo-lsp: the language server, speaking the protocol on standard input
+// and output until the client says "exit" or closes the pipe.
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "server.hpp"
+#include "stdio.hpp"
+#include "transport.hpp"
+
+int main() {
+  using namespace trevalo::lsp;
+  // A client that has gone must end the server through a failed write, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  bool connected = true;
+  Server server(Environment{
+      .send = [&](std::string_view body) {
+        connected = connected && write_all(STDOUT_FILENO, frame(body));
+      },
+      .read_file = [](const std::string& path) { return read_small_file(path, kMaxBody); },
+      .log = [](std::string_view line) {
+        (void)write_all(STDERR_FILENO, std::string("trevalo-lsp: ").append(line).append("\n"));
+      },
+  });
+  FdSource input(STDIN_FILENO);
+  MessageReader reader(input);
+  while (connected && !server.done()) {
+    auto message = reader.next();
+    if (message) {
+      server.receive(*message);
+    } else if (message.error().is_end()) {
+      break;
+    } else {
+      server.receive_error(message.error());
+    }
+  }
+  // Without "exit" the client vanished: status 1, as for "exit" before "shutdown".
+  return server.done() ? server.exit_status() : 1;
+}

@@ -1,0 +1,356 @@
+#include "server.hpp"
+
+#include <utility>
+
+#include "features/features.hpp"
+#include "live_input.hpp"
+
+namespace trevalo::lsp {
+
+// One row of the dispatch table: a request handler (answered) or a
+// notification handler (never answered), by method name.
+struct Server::Method {
+  std::string_view name;
+  Reply (Server::*request)(const Json&) = nullptr;
+  void (Server::*notification)(const Json&) = nullptr;
+};
+
+const Server::Method Server::kMethods[] = {
+    {"initialize", &Server::initialize},
+    {"shutdown", &Server::shutdown},
+    {"textDocument/hover", &Server::hover},
+    {"textDocument/definition", &Server::definition},
+    {"textDocument/references", &Server::references},
+    {"textDocument/prepareRename", &Server::prepare_rename},
+    {"textDocument/rename", &Server::rename},
+    {"textDocument/documentSymbol", &Server::document_symbol},
+    {"textDocument/completion", &Server::completion},
+    {"textDocument/inlayHint", &Server::inlay_hint},
+    {"textDocument/codeAction", &Server::code_action},
+    {"initialized", nullptr, &Server::initialized},
+    {"exit", nullptr, &Server::exit},
+    {"textDocument/didOpen", nullptr, &Server::did_open},
+    {"textDocument/didChange", nullptr, &Server::did_change},
+    {"textDocument/didSave", nullptr, &Server::did_save},
+    {"textDocument/didClose", nullptr, &Server::did_close},
+    {"workspace/didChangeConfiguration", nullptr, &Server::did_change_configuration},
+    {"$/cancelRequest", nullptr, &Server::ignore},  // every request is answered before the next is read
+    {"$/setTrace", nullptr, &Server::ignore},
+};
+
+namespace {
+
+Json error_response(const Json& id, const RpcError& error) {
+  return Json{{"jsonrpc", "2.0"},
+              {"id", id},
+              {"error", {{"code", static_cast<int>(error.code)}, {"message", error.message}}}};
+}
+
+RpcError invalid_params(std::string message) {
+  return RpcError{ErrorCode::InvalidParams, std::move(message)};
+}
+
+// The "trevalo" settings: { "cores": N }. Anything else leaves them as they are.
+void read_settings(const Json& section, Settings& settings) {
+  const Json* cores = member(section, "cores");
+  if (cores == nullptr) return;
+  if (cores->is_number_unsigned()) {
+    settings.cores = cores->get<std::size_t>();
+  } else if (cores->is_null()) {
+    settings.cores.reset();
+  }
+}
+
+}  // namespace
+
+Server::Server(Environment environment) : env_(std::move(environment)) {}
+
+void Server::receive_error(const TransportError& error) {
+  if (env_.log) env_.log("nečitelná zpráva: " + error.detail);
+}
+
+void Server::receive(std::string_view body) {
+  // No exceptions from the parser: invalid JSON (and invalid UTF-8 in it)
+  // gives a discarded value.
+  const Json message = Json::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    respond(nullptr, std::unexpected(RpcError{ErrorCode::ParseError, "zpráva není platný JSON"}));
+    return;
+  }
+  try {
+    dispatch(message);
+  } catch (const Json::exception& error) {
+    // A handler met a value of an unexpected type that its checks let through.
+    if (const Json* id = member(message, "id"); id != nullptr && member(message, "method") != nullptr) {
+      respond(*id, std::unexpected(RpcError{ErrorCode::InternalError, error.what()}));
+    } else if (env_.log) {
+      env_.log(std::string("chyba při zpracování: ") + error.what());
+    }
+  }
+}
+
+void Server::dispatch(const Json& message) {
+  const Json* method = member(message, "method");
+  const Json* id = member(message, "id");
+  if (method == nullptr) {
+    // A response to a request of ours (none needs an answer) or nonsense.
+    if (id == nullptr || (member(message, "result") == nullptr && member(message, "error") == nullptr)) {
+      respond(nullptr, std::unexpected(RpcError{ErrorCode::InvalidRequest, "zpráva bez metody"}));
+    }
+    return;
+  }
+  if (!method->is_string() || (id != nullptr && !id->is_number_integer() && !id->is_string())) {
+    respond(id != nullptr && (id->is_number_integer() || id->is_string()) ? *id : Json(nullptr),
+            std::unexpected(RpcError{ErrorCode::InvalidRequest, "neplatná metoda nebo id"}));
+    return;
+  }
+  const std::string& name = method->get_ref<const std::string&>();
+  static const Json kNoParams = Json::object();
+  const Json* params_member = member(message, "params");
+  const Json& params = params_member != nullptr ? *params_member : kNoParams;
+
+  const Method* found = nullptr;
+  for (const Method& entry : kMethods) {
+    if (entry.name == name) found = &entry;
+  }
+  if (id == nullptr) {
+    // Notifications are never answered; before "initialize" only "exit" counts.
+    if (found == nullptr || found->notification == nullptr) return;
+    if (!initialized_ && name != "exit") return;
+    (this->*found->notification)(params);
+    return;
+  }
+  if (found == nullptr || found->request == nullptr) {
+    respond(*id, std::unexpected(RpcError{ErrorCode::MethodNotFound, "neznámá metoda " + name}));
+    return;
+  }
+  if (shutdown_) {
+    respond(*id, std::unexpected(RpcError{ErrorCode::InvalidRequest, "server se ukončuje"}));
+    return;
+  }
+  if (!initialized_ && name != "initialize") {
+    respond(*id, std::unexpected(RpcError{ErrorCode::ServerNotInitialized, "server nebyl inicializován"}));
+    return;
+  }
+  respond(*id, (this->*found->request)(params));
+}
+
+void Server::respond(const Json& id, Reply reply) {
+  if (!env_.send) return;
+  if (!reply) {
+    env_.send(serialize(error_response(id, reply.error())));
+    return;
+  }
+  env_.send(serialize(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(*reply)}}));
+}
+
+void Server::notify(std::string_view method, Json params) {
+  if (!env_.send) return;
+  env_.send(serialize(Json{{"jsonrpc", "2.0"}, {"method", method}, {"params", std::move(params)}}));
+}
+
+std::expected<Document*, RpcError> Server::document_of(const Json& params) {
+  const auto uri = document_uri(params);
+  if (!uri) return std::unexpected(invalid_params("chybí textDocument.uri"));
+  const auto found = documents_.find(*uri);
+  if (found == documents_.end()) {
+    return std::unexpected(invalid_params("dokument " + *uri + " není otevřený"));
+  }
+  return &found->second;
+}
+
+void Server::refresh(Document& document) {
+  document.input = load_input(document.uri, settings_, env_.read_file);
+  document.analysed = document.text.size() <= kMaxAnalysedBytes;
+  document.analysis = document.analysed ? analyze(document.text, document.input.row_bound())
+                                        : ProgramAnalysis{};
+  document.run.reset();
+  publish_diagnostics(document);
+}
+
+void Server::publish_diagnostics(Document& document) {
+  notify("textDocument/publishDiagnostics",
+         Json{{"uri", document.uri}, {"version", document.version}, {"diagnostics", diagnostics(document)}});
+}
+
+// Lifecycle.
+
+Server::Reply Server::initialize(const Json& params) {
+  if (initialized_) return std::unexpected(RpcError{ErrorCode::InvalidRequest, "initialize už proběhlo"});
+  initialized_ = true;
+  if (const Json* options = member(params, "initializationOptions")) read_settings(*options, settings_);
+  return Json{
+      {"capabilities",
+       {
+           {"positionEncoding", "utf-16"},
+           {"textDocumentSync", {{"openClose", true}, {"change", 1}, {"save", true}}},
+           {"hoverProvider", true},
+           {"definitionProvider", true},
+           {"referencesProvider", true},
+           {"renameProvider", {{"prepareProvider", true}}},
+           {"documentSymbolProvider", true},
+           {"completionProvider", {{"triggerCharacters", Json::array({" "})}}},
+           {"inlayHintProvider", true},
+           {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
+       }},
+      {"serverInfo", {{"name", "trevalo-lsp"}, {"version", "0.1.0"}}},
+  };
+}
+
+void Server::initialized(const Json&) {}
+
+Server::Reply Server::shutdown(const Json&) {
+  shutdown_ = true;
+  return nullptr;
+}
+
+void Server::exit(const Json&) { done_ = true; }
+
+void Server::ignore(const Json&) {}
+
+// Text synchronisation (whole texts).
+
+void Server::did_open(const Json& params) {
+  const Json* item = member(params, "textDocument");
+  const auto uri = item != nullptr ? string_member(*item, "uri") : std::nullopt;
+  auto text = item != nullptr ? string_member(*item, "text") : std::nullopt;
+  if (!uri || !text) return;
+  Document& document = documents_[*uri];
+  document.uri = *uri;
+  const Json* version = member(*item, "version");
+  document.version = version != nullptr && version->is_number_integer() ? version->get<std::int64_t>() : 0;
+  document.set_text(std::move(*text));
+  refresh(document);
+}
+
+void Server::did_change(const Json& params) {
+  auto document = document_of(params);
+  const Json* changes = member(params, "contentChanges");
+  if (!document || changes == nullptr || !changes->is_array()) return;
+  Document& open = **document;
+  for (const Json& change : *changes) {
+    auto text = string_member(change, "text");
+    if (!text) continue;
+    const Json* range = member(change, "range");
+    if (range == nullptr) {
+      open.set_text(std::move(*text));
+      continue;
+    }
+    // A client that sends pieces despite the full sync asked for.
+    const auto piece = range_of(range);
+    if (!piece || piece->end < piece->start) continue;
+    std::string updated = open.text;
+    const std::size_t from = open.lines.offset(open.text, piece->start);
+    const std::size_t to = open.lines.offset(open.text, piece->end);
+    updated.replace(from, to - from, *text);
+    open.set_text(std::move(updated));
+  }
+  if (const Json* item = member(params, "textDocument"); item != nullptr) {
+    if (const Json* version = member(*item, "version"); version != nullptr && version->is_number_integer()) {
+      open.version = version->get<std::int64_t>();
+    }
+  }
+  refresh(open);
+}
+
+void Server::did_save(const Json& params) {
+  // The input file beside the program may have changed with it.
+  if (auto document = document_of(params)) refresh(**document);
+}
+
+void Server::did_close(const Json& params) {
+  const auto uri = document_uri(params);
+  // Closing what is not open (twice, say) is ignored, as for any notification.
+  if (!uri || documents_.erase(*uri) == 0) return;
+  notify("textDocument/publishDiagnostics", Json{{"uri", *uri}, {"diagnostics", Json::array()}});
+}
+
+void Server::did_change_configuration(const Json& params) {
+  const Json* settings = member(params, "settings");
+  if (settings == nullptr) return;
+  const Json* section = member(*settings, "trevalo");
+  read_settings(section != nullptr ? *section : *settings, settings_);
+  for (auto& [uri, document] : documents_) refresh(document);
+}
+
+// Features.
+
+Server::Reply Server::hover(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto position = position_param(params);
+  if (!position) return std::unexpected(invalid_params("chybí position"));
+  return lsp::hover(**document, *position);
+}
+
+Server::Reply Server::definition(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto position = position_param(params);
+  if (!position) return std::unexpected(invalid_params("chybí position"));
+  return lsp::definition(**document, *position);
+}
+
+Server::Reply Server::references(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto position = position_param(params);
+  if (!position) return std::unexpected(invalid_params("chybí position"));
+  const Json* context = member(params, "context");
+  const Json* include = context != nullptr ? member(*context, "includeDeclaration") : nullptr;
+  return lsp::references(**document, *position, include != nullptr && include->is_boolean() && include->get<bool>());
+}
+
+Server::Reply Server::prepare_rename(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto position = position_param(params);
+  if (!position) return std::unexpected(invalid_params("chybí position"));
+  auto target = lsp::prepare_rename(**document, *position);
+  if (!target) return nullptr;
+  return Json{{"range", std::move(target->range)}, {"placeholder", std::move(target->name)}};
+}
+
+Server::Reply Server::rename(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto position = position_param(params);
+  const auto new_name = string_member(params, "newName");
+  if (!position || !new_name) return std::unexpected(invalid_params("chybí position nebo newName"));
+  auto edit = lsp::rename(**document, *position, *new_name);
+  if (!edit) return std::unexpected(RpcError{ErrorCode::RequestFailed, std::move(edit.error())});
+  return std::move(*edit);
+}
+
+Server::Reply Server::document_symbol(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  return document_symbols(**document);
+}
+
+Server::Reply Server::completion(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto position = position_param(params);
+  if (!position) return std::unexpected(invalid_params("chybí position"));
+  return lsp::completion(**document, *position);
+}
+
+Server::Reply Server::inlay_hint(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto range = range_of(member(params, "range"));
+  if (!range) return std::unexpected(invalid_params("chybí range"));
+  compute_live_values(**document);
+  return inlay_hints(**document, range->start, range->end);
+}
+
+Server::Reply Server::code_action(const Json& params) {
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  const auto range = range_of(member(params, "range"));
+  if (!range) return std::unexpected(invalid_params("chybí range"));
+  return code_actions(**document, range->start, range->end);
+}
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,87 @@
+// The language server: the lifecycle (initialize, shutdown, exit), the open
+// documents with full text sync, the client's settings, and one table that
+// maps each method to its handler. Each feature lives in features/ and sees
+// only a document and the library's analysis of it, never JSON-RPC.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "document.hpp"
+#include "protocol.hpp"
+#include "transport.hpp"
+
+namespace trevalo::lsp {
+
+// What the server needs from the world around it.
+struct Environment {
+  // Sends one message body (the caller frames it).
+  std::function<void(std::string_view body)> send;
+  // Reads a whole file, or nullopt (the input file beside a program).
+  std::function<std::optional<std::string>(const std::string& path)> read_file;
+  // One line for the server's log (standard error).
+  std::function<void(std::string_view line)> log;
+};
+
+class Server {
+ public:
+  explicit Server(Environment environment);
+
+  // Handles one message body.
+  void receive(std::string_view body);
+  // Handles a message that the transport could not read (logged, then ignored).
+  void receive_error(const TransportError& error);
+
+  // True once "exit" has arrived.
+  [[nodiscard]] bool done() const noexcept { return done_; }
+  // 0 when "shutdown" came before "exit", else 1.
+  [[nodiscard]] int exit_status() const noexcept { return shutdown_ ? 0 : 1; }
+
+ private:
+  struct Method;
+  using Reply = std::expected<Json, RpcError>;
+
+  void dispatch(const Json& message);
+  void respond(const Json& id, Reply reply);
+  void notify(std::string_view method, Json params);
+  // The document of a request's params.textDocument.uri.
+  [[nodiscard]] std::expected<Document*, RpcError> document_of(const Json& params);
+  void publish_diagnostics(Document& document);
+  void refresh(Document& document);
+
+  Reply initialize(const Json& params);
+  Reply shutdown(const Json& params);
+  Reply hover(const Json& params);
+  Reply definition(const Json& params);
+  Reply references(const Json& params);
+  Reply prepare_rename(const Json& params);
+  Reply rename(const Json& params);
+  Reply document_symbol(const Json& params);
+  Reply completion(const Json& params);
+  Reply inlay_hint(const Json& params);
+  Reply code_action(const Json& params);
+
+  void initialized(const Json& params);
+  void exit(const Json& params);
+  void did_open(const Json& params);
+  void did_change(const Json& params);
+  void did_save(const Json& params);
+  void did_close(const Json& params);
+  void did_change_configuration(const Json& params);
+  void ignore(const Json& params);
+
+  static const Method kMethods[];
+
+  Environment env_;
+  std::unordered_map<std::string, Document> documents_;
+  Settings settings_;
+  bool initialized_ = false;
+  bool shutdown_ = false;
+  bool done_ = false;
+};
+
+}  // namespace trevalo::lsp
