@@ -36,7 +36,7 @@ struct LiveInput {
 };
 
 // Documents larger than this are not analysed: a keystroke must stay cheap.
-inline constexpr std::size_t kMaxAnalysedBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxAnalysedBytes = std::size_t{4} << 20;
 
 struct Document {
   std::string uri;

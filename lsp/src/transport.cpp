@@ -47,20 +47,24 @@ std::size_t MemorySource::read(std::span<char> buffer) {
 }
 
 bool MessageReader::fill(std::size_t count) {
-  while (buffer_.size() - pos_ < count) {
-    if (mark_ > 0) {
-      buffer_.erase(0, mark_);
-      pos_ -= mark_;
-      mark_ = 0;
-    }
-    const std::size_t old_size = buffer_.size();
-    buffer_.resize(old_size + std::max(kChunk, count - (old_size - pos_)));
-    const std::size_t got =
-        source_.read(std::span<char>(buffer_.data() + old_size, buffer_.size() - old_size));
-    buffer_.resize(old_size + got);
-    if (got == 0) return false;
+  if (buffer_.size() - pos_ >= count) return true;
+  if (mark_ > 0) {
+    buffer_.erase(0, mark_);
+    pos_ -= mark_;
+    mark_ = 0;
   }
-  return true;
+  // Room for the whole of what is missing at once, so that a large body is
+  // read straight into place.
+  std::size_t filled = buffer_.size();
+  buffer_.resize(std::max(filled + kChunk, pos_ + count));
+  while (filled - pos_ < count) {
+    const std::size_t got =
+        source_.read(std::span<char>(buffer_.data() + filled, buffer_.size() - filled));
+    if (got == 0) break;
+    filled += got;
+  }
+  buffer_.resize(filled);
+  return filled - pos_ >= count;
 }
 
 std::optional<std::string_view> MessageReader::read_line() {
@@ -76,7 +80,7 @@ std::optional<std::string_view> MessageReader::read_line() {
       return line;
     }
     searched = buffer_.size();
-    if (searched - mark_ > max_body_) {
+    if (searched - mark_ > std::max(max_body_, kChunk)) {
       mark_ = pos_ = searched;  // a runaway line: drop what came so far
       return std::string_view(":");
     }

@@ -1,0 +1,63 @@
+// UTF-16 columns against UTF-8 bytes: Czech letters (two bytes, one unit),
+// a character outside the BMP (four bytes, two units) and broken bytes.
+#include "position.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace trevalo::lsp {
+namespace {
+
+struct Column {
+  std::size_t byte;
+  std::size_t unit;
+};
+
+TEST(Position, ConvertsColumnsBothWays) {
+  // "ž: + 𝄞 č": ž is 2 bytes, 𝄞 (U+1D11E) 4 bytes and 2 units, č 2 bytes.
+  const std::string line = "ž: + \U0001D11E č";
+  const Column columns[] = {
+      {0, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {10, 7}, {11, 8}, {13, 9},
+  };
+  for (const Column& c : columns) {
+    SCOPED_TRACE("byte " + std::to_string(c.byte));
+    EXPECT_EQ(utf16_column(line, c.byte), c.unit);
+    EXPECT_EQ(byte_column(line, c.unit), c.byte);
+  }
+}
+
+TEST(Position, ClampsAndKeepsCharactersWhole) {
+  const std::string line = "a\U0001F600b";  // 😀 between two letters
+  EXPECT_EQ(utf16_column(line, 100), 4U);
+  EXPECT_EQ(byte_column(line, 100), line.size());
+  // Column 2 lies between the two halves of the surrogate pair.
+  EXPECT_EQ(byte_column(line, 2), 1U);
+  EXPECT_EQ(byte_column(line, 3), 5U);
+  // A byte inside a character counts up to that character's end.
+  EXPECT_EQ(utf16_column("čx", 1), 1U);
+}
+
+TEST(Position, CountsBrokenBytesOneEach) {
+  const std::string line = "\xC5x\xF0\x9F\xFFy";  // a lone lead byte, a cut sequence
+  EXPECT_EQ(utf16_column(line, line.size()), 6U);
+  EXPECT_EQ(byte_column(line, 2), 2U);
+}
+
+TEST(Position, SplitsLinesAtLineFeeds) {
+  const std::string text = "const 1\r\nkůň: copy 1\n\nlast\r";
+  const LineIndex index(text);
+  ASSERT_EQ(index.line_count(), 4U);
+  EXPECT_EQ(index.line(text, 0), "const 1");
+  EXPECT_EQ(index.line(text, 1), "kůň: copy 1");
+  EXPECT_EQ(index.line(text, 2), "");
+  EXPECT_EQ(index.line(text, 3), "last\r");  // a carriage return ends a line only before a line feed
+  EXPECT_EQ(index.line(text, 4), "");
+  EXPECT_EQ(index.offset(text, {.line = 1, .character = 3}), 9U + 5U);  // after "kůň"
+  EXPECT_EQ(index.offset(text, {.line = 9, .character = 0}), text.size());
+  EXPECT_EQ(LineIndex("").line_count(), 1U);
+  EXPECT_EQ(LineIndex("a\n").line_count(), 2U);
+}
+
+}  // namespace
+}  // namespace trevalo::lsp

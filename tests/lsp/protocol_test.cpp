@@ -1,0 +1,399 @@
+// The real trevalo-lsp over pipes: the lifecycle, every feature, and bad
+// input from the client. Positions in the programs below are chosen so that
+// Czech letters and a character outside the BMP stand before the words
+// checked, so every range goes through the UTF-16 conversion.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lsp_client.hpp"
+#include "trevalo/analysis.hpp"
+
+namespace lsp_test {
+namespace {
+
+Json range(int line1, int char1, int line2, int char2) {
+  return Json{{"start", {{"line", line1}, {"character", char1}}},
+              {"end", {{"line", line2}, {"character", char2}}}};
+}
+
+Json position(int line, int character) {
+  return Json{{"line", line}, {"character", character}};
+}
+
+Json at(const std::string& uri, int line, int character) {
+  return Json{{"textDocument", {{"uri", uri}}}, {"position", position(line, character)}};
+}
+
+void open(Client& client, const std::string& uri, const std::string& text, int version = 1) {
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "trevalo"}, {"version", version}, {"text", text}}}});
+}
+
+// The errors of a publishDiagnostics notification as "line:from-to message".
+std::vector<std::string> errors_of(const Json& published) {
+  std::vector<std::string> out;
+  for (const Json& d : published["params"]["diagnostics"]) {
+    if (d["severity"] != 1) continue;
+    const Json& r = d["range"];
+    out.push_back(std::to_string(r["start"]["line"].get<int>()) + ":" +
+                  std::to_string(r["start"]["character"].get<int>()) + "-" +
+                  std::to_string(r["end"]["character"].get<int>()) + " " + d["message"].get<std::string>());
+  }
+  return out;
+}
+
+// Line 4 has Czech letters before its error word, line 5 a character outside
+// the BMP (two UTF-16 units) as an invalid label.
+const std::string kFaulty =
+    "# 𝄞 noty\n"
+    "čísla: input 1\n"
+    "dvojnásobek: + čísla čísla\n"
+    "žluť: copi dvojnásobek\n"
+    "𝄞: + dvojnasobek 1\n";
+
+TEST(Protocol, Lifecycle) {
+  Client client;
+  const Json early = client.request("textDocument/hover", at("file:///x.txt", 0, 0));
+  EXPECT_EQ(early["error"]["code"], -32002);
+  const Json init = client.initialize();
+  const Json& capabilities = init["result"]["capabilities"];
+  EXPECT_EQ(capabilities["textDocumentSync"]["change"], 1);
+  for (const char* provider : {"hoverProvider", "definitionProvider", "referencesProvider", "renameProvider",
+                               "documentSymbolProvider", "completionProvider", "inlayHintProvider",
+                               "codeActionProvider"}) {
+    EXPECT_TRUE(capabilities.contains(provider)) << provider;
+  }
+  EXPECT_EQ(client.request("initialize", Json::object())["error"]["code"], -32600);
+  EXPECT_TRUE(client.request("shutdown", nullptr)["result"].is_null());
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///x.txt", 0, 0))["error"]["code"], -32600);
+  client.notify("exit", nullptr);
+  EXPECT_EQ(client.finish(), 0);
+}
+
+TEST(Protocol, ExitWithoutShutdownFails) {
+  Client client;
+  client.initialize();
+  client.notify("exit", nullptr);
+  EXPECT_EQ(client.finish(), 1);
+}
+
+TEST(Protocol, DiagnosticsOnOpenAndChange) {
+  TempDir dir;
+  dir.write("chyby.in", "1 2 3\n");
+  const std::string uri = dir.write("chyby.txt", kFaulty);
+  Client client;
+  client.initialize();
+  open(client, uri, kFaulty, 7);
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(published["params"]["uri"], uri);
+  EXPECT_EQ(published["params"]["version"], 7);
+  EXPECT_EQ(errors_of(published), (std::vector<std::string>{
+                                      "3:6-10 instrukce s názvem „copi“ neexistuje",
+                                      "4:0-2 „𝄞“ není platný název návěšti",
+                                      "4:6-17 návěšť „dvojnasobek“ nebyla definována",
+                                  }));
+
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 8}}},
+                 {"contentChanges", Json::array({{{"text", "čísla: input 2\n"}}})}});
+  const Json changed = client.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(changed["params"]["version"], 8);
+  EXPECT_EQ(errors_of(changed),
+            (std::vector<std::string>{"0:13-14 vstup číslo 2 neexistuje, vstupů je 1"}));
+
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 9}}},
+                 {"contentChanges", Json::array({{{"text", "const 1\ncopy 1\n"}}})}});
+  const Json fixed = client.notification("textDocument/publishDiagnostics");
+  EXPECT_TRUE(errors_of(fixed).empty());
+  // What a bare number names, as information.
+  ASSERT_EQ(fixed["params"]["diagnostics"].size(), 1U);
+  const Json& info = fixed["params"]["diagnostics"][0];
+  EXPECT_EQ(info["severity"], 3);
+  EXPECT_EQ(info["range"], range(1, 5, 1, 6));
+  EXPECT_EQ(info["message"], "odkaz na výsledek instrukce 1 (řádek 1: const 1)");
+
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+}
+
+// The same messages as the command line, for every shipped example and a faulty program.
+TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
+  TempDir dir;
+  const std::vector<std::string> names = {"soucet", "maximum", "histogram", "odchylky", "prefixovy_soucet",
+                                          "razeni", "skalarni_soucin", "stabilni_razeni"};
+  Client client;
+  client.initialize();
+  std::vector<std::pair<std::string, std::string>> programs;
+  for (const std::string& name : names) {
+    programs.emplace_back(name, source_file("examples/" + name + ".txt"));
+    dir.write(name + ".in", source_file("examples/" + name + ".in"));
+  }
+  programs.emplace_back("chyby", kFaulty);
+  dir.write("chyby.in", "1 2 3\n");
+  programs.emplace_back("bez_vstupu", "a: const 1\nb: input 1\n1: copy a\n+ a c\n: id\n");
+  for (const auto& [name, text] : programs) {
+    SCOPED_TRACE(name);
+    const std::string uri = dir.write(name + ".txt", text);
+    open(client, uri, text);
+    std::vector<std::string> from_server;
+    const Json published = client.notification("textDocument/publishDiagnostics");
+    for (const Json& d : published["params"]["diagnostics"]) {
+      if (d["severity"] == 1) {
+        from_server.push_back("Chyba na řádku " + std::to_string(d["range"]["start"]["line"].get<int>() + 1) +
+                              ": " + d["message"].get<std::string>());
+      }
+    }
+    const std::string input = dir.path() + "/" + name + ".in";
+    const std::string command = "cd '" + dir.path() + "' && NO_COLOR=1 '" TREVALO_BINARY "' '" + name + ".txt' " +
+                                (std::ifstream(input) ? "'" + input + "'" : std::string("-n 1")) +
+                                " >/dev/null 2>errors";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    std::ifstream errors(dir.path() + "/errors");
+    std::vector<std::string> from_cli;
+    for (std::string line; std::getline(errors, line);) from_cli.push_back(line);
+    EXPECT_EQ(from_server, from_cli);
+  }
+}
+
+TEST(Protocol, HoverDefinitionReferences) {
+  TempDir dir;
+  dir.write("chyby.in", "1 2 3\n");
+  const std::string uri = dir.write("chyby.txt", kFaulty);
+  Client client;
+  client.initialize();
+  open(client, uri, kFaulty);
+  client.notification("textDocument/publishDiagnostics");
+
+  // The instruction name "+" on line 3 (after "dvojnásobek: ", 13 units).
+  const Json on_name = client.request("textDocument/hover", at(uri, 2, 13))["result"];
+  const trevalo::InstructionHelp* help = trevalo::instruction_help("+");
+  ASSERT_NE(help, nullptr);
+  const std::string text = on_name["contents"]["value"];
+  EXPECT_NE(text.find(std::string(help->syntax)), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string(help->summary)), std::string::npos) << text;
+  EXPECT_EQ(on_name["range"], range(2, 13, 2, 14));
+
+  // The reference "čísla" (units 15 to 20) names line 2.
+  const Json on_reference = client.request("textDocument/hover", at(uri, 2, 17))["result"];
+  const std::string reference_text = on_reference["contents"]["value"];
+  EXPECT_NE(reference_text.find("Výsledek instrukce 1 na řádku 2"), std::string::npos) << reference_text;
+  EXPECT_NE(reference_text.find("čísla: input 1"), std::string::npos) << reference_text;
+  EXPECT_TRUE(client.request("textDocument/hover", at(uri, 0, 3))["result"].is_null());
+
+  const Json definition = client.request("textDocument/definition", at(uri, 2, 20))["result"];
+  EXPECT_EQ(definition["uri"], uri);
+  EXPECT_EQ(definition["range"], range(1, 0, 1, 5));
+
+  Json params = at(uri, 1, 2);
+  params["context"] = {{"includeDeclaration", true}};
+  const Json references = client.request("textDocument/references", params)["result"];
+  std::vector<Json> ranges;
+  for (const Json& location : references) ranges.push_back(location["range"]);
+  EXPECT_EQ(ranges, (std::vector<Json>{range(1, 0, 1, 5), range(2, 15, 2, 20), range(2, 21, 2, 26)}));
+
+  const Json symbols = client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+  std::vector<std::string> names;
+  for (const Json& symbol : symbols) names.push_back(symbol["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"čísla", "dvojnásobek", "žluť"}));
+}
+
+TEST(Protocol, Rename) {
+  TempDir dir;
+  const std::string text = "čísla: const 1\ndvakrát: + čísla čísla\nčísla: copy dvakrát\ncopy čísla\n";
+  const std::string uri = dir.write("r.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const Json prepared = client.request("textDocument/prepareRename", at(uri, 1, 12))["result"];
+  EXPECT_EQ(prepared["range"], range(1, 11, 1, 16));
+  EXPECT_EQ(prepared["placeholder"], "čísla");
+
+  Json params = at(uri, 1, 12);
+  params["newName"] = "hodnota";
+  const Json edit = client.request("textDocument/rename", params)["result"];
+  std::set<std::string> edited;
+  for (const Json& change : edit["changes"][uri]) {
+    EXPECT_EQ(change["newText"], "hodnota");
+    edited.insert(change["range"].dump());
+  }
+  EXPECT_EQ(edited, (std::set<std::string>{range(0, 0, 0, 5).dump(), range(1, 11, 1, 16).dump(),
+                                           range(1, 17, 1, 22).dump(), range(2, 0, 2, 5).dump(),
+                                           range(3, 5, 3, 10).dump()}));
+
+  for (const char* refused : {"12", "a b", "dvakrát", "x:y", ""}) {
+    SCOPED_TRACE(refused);
+    params["newName"] = refused;
+    EXPECT_EQ(client.request("textDocument/rename", params)["error"]["code"], -32803);
+  }
+  EXPECT_TRUE(client.request("textDocument/prepareRename", at(uri, 1, 9))["result"].is_null());
+}
+
+std::set<std::string> labels_of(const Json& items) {
+  std::set<std::string> out;
+  for (const Json& item : items) out.insert(item["label"]);
+  return out;
+}
+
+TEST(Protocol, Completion) {
+  TempDir dir;
+  dir.write("c.in", "1 2\n3 4\n");
+  const std::string text = "a: const 1\nb: input 1\n+ a \nc: input \nnová: sort b\n";
+  const std::string uri = dir.write("c.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+
+  const std::set<std::string> names = labels_of(client.request("textDocument/completion", at(uri, 2, 0))["result"]);
+  EXPECT_EQ(names.size(), trevalo::kInstructionSpecs.size());
+  for (const auto& spec : trevalo::kInstructionSpecs) EXPECT_TRUE(names.contains(std::string(spec.name))) << spec.name;
+  EXPECT_EQ(labels_of(client.request("textDocument/completion", at(uri, 2, 4))["result"]),
+            (std::set<std::string>{"a", "b"}));
+  EXPECT_EQ(labels_of(client.request("textDocument/completion", at(uri, 3, 9))["result"]),
+            (std::set<std::string>{"1", "2"}));
+  // Labels entered after the line, or naming it, are not offered.
+  EXPECT_EQ(labels_of(client.request("textDocument/completion", at(uri, 4, 11))["result"]),
+            (std::set<std::string>{"a", "b", "c"}));
+}
+
+std::vector<std::string> hints(Client& client, const std::string& uri) {
+  const Json reply = client.request("textDocument/inlayHint",
+                                    {{"textDocument", {{"uri", uri}}}, {"range", range(0, 0, 1000, 0)}});
+  std::vector<std::string> out;
+  for (const Json& hint : reply["result"]) {
+    out.push_back(std::to_string(hint["position"]["line"].get<int>()) + ":" +
+                  std::to_string(hint["position"]["character"].get<int>()) + " " + hint["label"].get<std::string>());
+  }
+  return out;
+}
+
+TEST(Protocol, LiveValuesFromTheInputBeside) {
+  TempDir dir;
+  dir.write("soucet.in", source_file("examples/soucet.in"));
+  const std::string text = source_file("examples/soucet.txt");
+  const std::string uri = dir.write("soucet.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{
+                                    "2:10 ⇒ 3 1 4 1", "3:42 ⇒ 1 3 1 4", "4:9 ⇒ 4 1 3 1", "5:9 ⇒ 1 4 1 3",
+                                    "6:9 ⇒ 4 4 5 5", "7:10 ⇒ 8 5 8 6", "8:14 ⇒ 9 9 9 9"}));
+}
+
+TEST(Protocol, LiveValuesFromTheSettings) {
+  TempDir dir;
+  const std::string text = "i: id\n+ i i\nk: const 3\n- k i\nsort 4\nleft i\n";
+  const std::string uri = dir.write("bez.txt", text);
+  Client client;
+  client.initialize(Json{{"cores", 4}});
+  open(client, uri, text);
+  EXPECT_EQ(hints(client, uri),
+            (std::vector<std::string>{"0:5 ⇒ 0 1 2 3", "1:5 ⇒ 0 2 4 6", "2:10 ⇒ 3 3 3 3", "3:5 ⇒ 3 2 1 0",
+                                      "4:6 ⇒ 3 2 1 0   pořadí jader: 3 2 1 0", "5:6 ⇒ 1 2 3 0"}));
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"trevalo", {{"cores", 10}}}}}});
+  const std::vector<std::string> ten = hints(client, uri);
+  ASSERT_EQ(ten.size(), 6U);
+  EXPECT_EQ(ten[0], "0:5 ⇒ 0 1 2 3 4 5 6 7 …");
+}
+
+TEST(Protocol, LiveValuesSkipALargeRun) {
+  TempDir dir;
+  std::string row;
+  for (int i = 0; i < 400'000; ++i) row += "7 ";
+  dir.write("velky.in", row + "\n");
+  std::string text = "x: input 1\n";
+  for (int i = 0; i < 80; ++i) text += "x: + x x\n";
+  const std::string uri = dir.write("velky.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const std::vector<std::string> shown = hints(client, uri);
+  ASSERT_EQ(shown.size(), 1U);
+  EXPECT_TRUE(shown[0].starts_with("0:10 hodnoty vynechány: práce 32800000 je nad mez")) << shown[0];
+}
+
+TEST(Protocol, QuickFixForANearMiss) {
+  TempDir dir;
+  dir.write("chyby.in", "1 2 3\n");
+  const std::string uri = dir.write("chyby.txt", kFaulty);
+  Client client;
+  client.initialize();
+  open(client, uri, kFaulty);
+  const Json actions = client.request(
+      "textDocument/codeAction",
+      {{"textDocument", {{"uri", uri}}}, {"range", range(3, 7, 3, 7)}, {"context", {{"diagnostics", Json::array()}}}})["result"];
+  ASSERT_EQ(actions.size(), 1U);
+  EXPECT_EQ(actions[0]["title"], "Nahradit „copi“ za „copy“");
+  EXPECT_EQ(actions[0]["kind"], "quickfix");
+  EXPECT_EQ(actions[0]["edit"]["changes"][uri], Json::array({{{"range", range(3, 6, 3, 10)}, {"newText", "copy"}}}));
+  const Json label_fix = client.request(
+      "textDocument/codeAction",
+      {{"textDocument", {{"uri", uri}}}, {"range", range(4, 0, 4, 17)}, {"context", {{"diagnostics", Json::array()}}}})["result"];
+  ASSERT_EQ(label_fix.size(), 1U);
+  EXPECT_EQ(label_fix[0]["title"], "Nahradit „dvojnasobek“ za „dvojnásobek“");
+}
+
+// Bad input never ends the server: each gets the protocol's answer or is
+// ignored, and a request sent afterwards is still answered.
+TEST(Protocol, BadInput) {
+  Client client;
+  client.initialize();
+  const auto still_answers = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
+  };
+  client.send_bytes("Content-Length: 9\r\n\r\n{\"id\": 1,");
+  const Json malformed = client.read();
+  EXPECT_EQ(malformed["error"]["code"], -32700);
+  EXPECT_TRUE(malformed["id"].is_null());
+
+  const std::string broken_utf8 = "{\"a\": \"\xC3\x28\xFF\"}";
+  client.send_bytes("Content-Length: " + std::to_string(broken_utf8.size()) + "\r\n\r\n" + broken_utf8);
+  EXPECT_EQ(client.read()["error"]["code"], -32700);
+
+  // A Content-Length too small: the rest of the body is no header, the next message is found.
+  client.send_bytes("Content-Length: 5\r\n\r\n{\"jsonrpc\": \"2.0\", \"method\": \"x\"}");
+  EXPECT_EQ(client.read()["error"]["code"], -32700);
+  client.send_bytes("Content-Length: abc\r\n\r\n");
+
+  EXPECT_EQ(client.request("no/such/method", Json::object())["error"]["code"], -32601);
+  client.notify("no/such/notification", Json::object());
+  client.send(Json{{"jsonrpc", "2.0"}, {"id", Json::object()}, {"method", "textDocument/hover"}});
+  EXPECT_EQ(client.read()["error"]["code"], -32600);
+  EXPECT_EQ(client.request("textDocument/hover", {{"textDocument", 5}})["error"]["code"], -32602);
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///not/open.txt", 0, 0))["error"]["code"], -32602);
+
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///never/opened.txt"}}}});
+  open(client, "file:///tmp/x.txt", "const 1\n");
+  client.notification("textDocument/publishDiagnostics");
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///tmp/x.txt"}}}});
+  client.notification("textDocument/publishDiagnostics");
+  client.notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///tmp/x.txt"}}}});
+  EXPECT_TRUE(client.quiet(std::chrono::milliseconds(200)));
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///tmp/x.txt", 0, 0))["error"]["code"], -32602);
+  still_answers("after the bad messages");
+}
+
+TEST(Protocol, HugeDocument) {
+  Client client;
+  client.initialize();
+  std::string text;
+  while (text.size() <= (std::size_t{4} << 20)) text += "copy 1 # komentář, který zabírá místo\n";
+  open(client, "file:///tmp/huge.txt", text);
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  ASSERT_EQ(published["params"]["diagnostics"].size(), 1U);
+  EXPECT_EQ(published["params"]["diagnostics"][0]["severity"], 2);
+  EXPECT_TRUE(client.request("textDocument/hover", at("file:///tmp/huge.txt", 0, 0))["result"].is_null());
+
+  EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
+}
+
+}  // namespace
+}  // namespace lsp_test
