@@ -1,0 +1,54 @@
+-- Run by nvim_test.py: Neovim's own LSP client, set up by the shipped
+-- snippet, talks to the built server. The facts read back go to a JSON file.
+local env = vim.env
+vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/nvim')
+vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/vim')
+require('trevalo_lsp').setup({ cmd = { env.TREVALO_LSP } })
+
+local out = { errors = {} }
+local function wait(condition) return vim.wait(15000, condition, 20) end
+
+local function open(path)
+  vim.cmd('edit ' .. vim.fn.fnameescape(path))
+  vim.bo.filetype = 'trevalo'
+  wait(function()
+    local clients = vim.lsp.buf_get_clients(0)
+    local _, client = next(clients)
+    return client ~= nil and client.initialized
+  end)
+end
+
+local ok, failure = pcall(function()
+  -- A faulty program: its errors, as Neovim stores them (byte columns).
+  open(env.TREVALO_WORK .. '/chyby.trv')
+  out.filetype = vim.bo.filetype
+  wait(function() return #vim.diagnostic.get(0, { severity = vim.diagnostic.severity.ERROR }) > 0 end)
+  for _, d in ipairs(vim.diagnostic.get(0, { severity = vim.diagnostic.severity.ERROR })) do
+    table.insert(out.errors, { d.lnum, d.col, d.end_col, d.message })
+  end
+
+  -- An example: hover on an instruction name and on a label, then go to a definition.
+  open(env.TREVALO_WORK .. '/soucet.txt')
+  local function hover_at(line, col)
+    vim.api.nvim_win_set_cursor(0, { line, col })
+    local results = vim.lsp.buf_request_sync(0, 'textDocument/hover',
+      vim.lsp.util.make_position_params(), 10000)
+    for _, reply in pairs(results or {}) do
+      if reply.result then return reply.result.contents.value end
+    end
+    return vim.NIL
+  end
+  out.hover_name = hover_at(7, 4)     -- "s1: + x a": the "+"
+  out.hover_label = hover_at(7, 6)    -- its "x"
+
+  vim.api.nvim_win_set_cursor(0, { 7, 6 })
+  vim.lsp.buf.definition()
+  wait(function() return vim.api.nvim_win_get_cursor(0)[1] ~= 7 end)
+  out.definition = vim.api.nvim_win_get_cursor(0)
+end)
+if not ok then out.failure = tostring(failure) end
+
+local file = io.open(env.TREVALO_OUT, 'w')
+file:write(vim.fn.json_encode(out))
+file:close()
+vim.cmd('qa!')

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Debian's Neovim, a real LSP client set up by editors/nvim, against the
+built trevalo-lsp: the diagnostics of a faulty program (in Neovim's byte
+columns, so its UTF-16 conversion meets ours), a hover and a go-to-definition
+in a shipped example. Skipped (77) when nvim is missing."""
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+FAULTY = ("# 𝄞 noty\n"
+          "čísla: input 1\n"
+          "dvojnásobek: + čísla čísla\n"
+          "žluť: copi dvojnásobek\n"
+          "𝄞: + dvojnasobek 1\n")
+
+EXPECTED_ERRORS = [
+    [3, 8, 12, "instrukce s názvem „copi“ neexistuje"],
+    [4, 0, 4, "„𝄞“ není platný název návěšti"],
+    [4, 8, 19, "návěšť „dvojnasobek“ nebyla definována"],
+]
+
+
+def main():
+    source, server = pathlib.Path(sys.argv[1]), sys.argv[2]
+    nvim = shutil.which("nvim")
+    if nvim is None:
+        print("nvim not found: skipped")
+        return 77
+    with tempfile.TemporaryDirectory() as work:
+        work_dir = pathlib.Path(work)
+        (work_dir / "chyby.trv").write_text(FAULTY, encoding="utf-8")
+        (work_dir / "chyby.in").write_text("1 2 3\n", encoding="utf-8")
+        for name in ("soucet.txt", "soucet.in"):
+            shutil.copy(source / "examples" / name, work_dir / name)
+        out = work_dir / "out.json"
+        env = dict(os.environ, TREVALO_SOURCE=str(source), TREVALO_LSP=server,
+                   TREVALO_WORK=work, TREVALO_OUT=str(out), HOME=work, XDG_CONFIG_HOME=work,
+                   XDG_DATA_HOME=work, XDG_STATE_HOME=work, XDG_CACHE_HOME=work)
+        run = subprocess.run([nvim, "--headless", "-i", "NONE", "-n", "-u",
+                              str(source / "tests/lsp/nvim_test.lua")],
+                             cwd=work, env=env, capture_output=True, timeout=100)
+        if not out.is_file():
+            print("nvim wrote no result:", run.returncode, run.stdout[-2000:], run.stderr[-2000:])
+            return 1
+        facts = json.loads(out.read_text(encoding="utf-8"))
+
+    failures = []
+    if "failure" in facts:
+        failures.append(f"the Lua script failed: {facts['failure']}")
+    if facts.get("filetype") != "trevalo":
+        failures.append(f"filetype of a .trv file: {facts.get('filetype')!r}")
+    if facts.get("errors") != EXPECTED_ERRORS:
+        failures.append(f"errors: {facts.get('errors')!r}")
+    hover_name = facts.get("hover_name")
+    if not isinstance(hover_name, str) or "+" not in hover_name or "Operandy:" not in hover_name:
+        failures.append(f"hover on '+': {hover_name!r}")
+    hover_label = facts.get("hover_label")
+    if not isinstance(hover_label, str) or "Výsledek instrukce 1 na řádku 3" not in hover_label \
+            or "x: input 1" not in hover_label:
+        failures.append(f"hover on 'x': {hover_label!r}")
+    if facts.get("definition") != [3, 0]:
+        failures.append(f"definition of 'x' moved the cursor to {facts.get('definition')!r}, not [3, 0]")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
