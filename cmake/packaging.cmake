@@ -16,7 +16,9 @@ instruction per line, comments and labels; an optional input file holds one row\
 of numbers per input. The tool reports every error of a program at once, in\n\
 Czech, and prints the last result, a table of every result, or CSV.\n\
 The package also carries a Czech manual page and language guide, example\n\
-programs, bash completion, Vim syntax highlighting and a TextMate grammar.")
+programs, bash completion, Vim syntax highlighting and a TextMate grammar,\n\
+and trevalo-lsp, a language server that shows the Czech errors, navigation\n\
+and the live values of each line in any editor with an LSP client.")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_STRIP_FILES ON)
 

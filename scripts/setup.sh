@@ -3,7 +3,9 @@
 # Usage: scripts/setup.sh [extra-package ...]
 set -eu
 
-packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3 $*"
+# nlohmann-json3-dev builds the language server; neovim is the real client its tests drive.
+packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3
+  nlohmann-json3-dev neovim $*"
 missing=""
 for package in $packages; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

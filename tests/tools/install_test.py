@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""`cmake --install` puts the binary, the manual page, the bash completion, the
-editor files, the guide and the examples under a fresh prefix, and the
-installed tool runs."""
+"""`cmake --install` puts the binary, the language server, the manual page, the
+bash completion, the editor files, the guide and the examples under a fresh
+prefix, and the installed tool and server run."""
 import os
 import pathlib
 import shutil
@@ -11,16 +11,22 @@ import tempfile
 
 INSTALLED = [
     "bin/trevalo",
+    "bin/trevalo-lsp",
     "share/man/man1/trevalo.1",
     "share/bash-completion/completions/trevalo",
     "share/vim/vimfiles/syntax/trevalo.vim",
     "share/vim/vimfiles/ftdetect/trevalo.vim",
     "share/trevalo/trevalo.tmLanguage.json",
+    "share/trevalo/nvim/lua/trevalo_lsp.lua",
     "share/doc/trevalo/jazyk.md",
     "share/doc/trevalo/examples/soucet.txt",
     "share/doc/trevalo/examples/soucet.in",
     "share/doc/trevalo/examples/soucet.out",
 ]
+
+
+def frame(body):
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
 
 
 def main():
@@ -48,6 +54,15 @@ def main():
                                  capture_output=True, timeout=60, env=env)
             if run.stdout != (examples / "soucet.out").read_bytes():
                 failures.append(f"installed example: {run.stdout!r} {run.stderr!r}")
+        server = root / "bin/trevalo-lsp"
+        if server.is_file():
+            session = b"".join(frame(m) for m in (
+                b'{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}',
+                b'{"jsonrpc":"2.0","id":2,"method":"shutdown"}',
+                b'{"jsonrpc":"2.0","method":"exit"}'))
+            answered = subprocess.run([server], input=session, capture_output=True, timeout=60)
+            if answered.returncode != 0 or b'"hoverProvider":true' not in answered.stdout:
+                failures.append(f"trevalo-lsp: status {answered.returncode}, output {answered.stdout[:80]!r}")
         completion = root / "share/bash-completion/completions/trevalo"
         if shutil.which("bash") and completion.is_file():
             script = (f"source '{completion}'; COMP_WORDS=(trevalo --co); COMP_CWORD=1; "
