@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The VS Code extension in editors/vscode is whole: its package names the
+trevalo language with the repository's TextMate grammar (copied, never
+forked: the copy script yields the same bytes), its lock file pins the
+language client, and its script parses (when node is there)."""
+import json
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    extension = root / "editors/vscode"
+    grammar = root / "editors/textmate/trevalo.tmLanguage.json"
+    failures = []
+    package = json.loads((extension / "package.json").read_text(encoding="utf-8"))
+    contributes = package["contributes"]
+    if [lang["id"] for lang in contributes["languages"]] != ["trevalo"]:
+        failures.append(f"languages: {contributes['languages']!r}")
+    (contributed,) = contributes["grammars"]
+    scope = json.loads(grammar.read_text(encoding="utf-8"))["scopeName"]
+    if contributed["scopeName"] != scope or contributed["language"] != "trevalo":
+        failures.append(f"grammar entry {contributed!r} against scope {scope!r}")
+    if set(contributes["configuration"]["properties"]) != {"trevalo.serverPath", "trevalo.cores"}:
+        failures.append(f"settings: {sorted(contributes['configuration']['properties'])!r}")
+    lock = json.loads((extension / "package-lock.json").read_text(encoding="utf-8"))
+    client = lock["packages"].get("node_modules/vscode-languageclient")
+    if client is None or not client["version"].startswith("9."):
+        failures.append(f"package-lock.json pins no vscode-languageclient 9: {client!r}")
+    if lock["packages"][""]["dependencies"] != package["dependencies"]:
+        failures.append("package-lock.json does not match package.json")
+
+    node = shutil.which("node")
+    if node:
+        with tempfile.TemporaryDirectory() as work:
+            copy = pathlib.Path(work) / "editors"
+            shutil.copytree(root / "editors/textmate", copy / "textmate")
+            shutil.copytree(extension, copy / "vscode", ignore=shutil.ignore_patterns("node_modules", "syntaxes"))
+            subprocess.run([node, "copy-grammar.js"], cwd=copy / "vscode", check=True, timeout=60)
+            target = copy / "vscode" / contributed["path"]
+            if not target.is_file() or target.read_bytes() != grammar.read_bytes():
+                failures.append(f"copy-grammar.js did not yield the grammar at {contributed['path']}")
+            checked = subprocess.run([node, "--check", str(extension / package["main"])],
+                                     capture_output=True, text=True, timeout=60)
+            if checked.returncode != 0:
+                failures.append(f"{package['main']}: {checked.stderr}")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
