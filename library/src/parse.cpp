@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "parse_observer.hpp"
 #include "trevalo/format.hpp"
 #include "unicode.hpp"
 
@@ -75,18 +76,51 @@ std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t i
   return index;
 }
 
+// One reference operand, by number or by label; `by_label` tells which way
+// it was read (also when it fails).
+std::expected<std::size_t, Error> resolve_ref(std::string_view word, const LabelTable& labels,
+                                              std::size_t earlier, bool& by_label) {
+  by_label = false;
+  if (const auto number = parse_unsigned(word)) {
+    // 0 wraps to the largest index and so fails the range check too.
+    const std::uint64_t index = *number - 1;
+    if (index >= earlier) {
+      return std::unexpected(
+          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
+    }
+    return index;
+  }
+  by_label = true;
+  if (const auto found = labels.find(word); found != labels.end()) {
+    return found->second;
+  }
+  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
+}
+
+// Ignores every resolved reference.
+struct IgnoreReferences {
+  void operator()(std::size_t, std::size_t, bool) const noexcept {}
+};
+
 // The words of one instruction part: the name, then the operands.
 // `operands` may hold fewer words than `operand_count` when the count is wrong
-// anyway (parse_inst stores only as many as any instruction takes).
+// anyway (parse_inst stores only as many as any instruction takes). On an
+// error `culprit` is set to the word it is about (the name also for a wrong
+// operand count); `on_reference(operand, index, by_label)` hears of each
+// reference resolved.
+template <class OnReference>
 std::expected<std::optional<Instruction>, Error> parse_words(
     std::string_view name, std::span<const std::string_view> operands, std::size_t operand_count,
-    const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {
+    const LabelTable& labels, std::size_t earlier, std::size_t input_rows,
+    std::string_view& culprit, OnReference&& on_reference) {
   const InstructionSpec* spec = find_spec(name);
   if (spec == nullptr) {
+    culprit = name;
     return std::unexpected(
         Error{.kind = Error::Kind::UnknownInstruction, .text = std::string(name)});
   }
   if (operand_count != spec->operand_count) {
+    culprit = name;
     return std::unexpected(Error{.kind = Error::Kind::WrongArgumentCount,
                                  .text = std::string(name),
                                  .expected = spec->operand_count,
@@ -99,6 +133,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     case OperandType::SignedNumber: {
       const auto value = parse_signed(operands[0]);
       if (!value) {
+        culprit = operands[0];
         return std::unexpected(
             Error{.kind = Error::Kind::InvalidNumber, .text = std::string(operands[0])});
       }
@@ -107,6 +142,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     case OperandType::RowNumber: {
       const auto row = parse_row(operands[0], input_rows);
       if (!row) {
+        culprit = operands[0];
         return std::unexpected(std::move(row.error()));
       }
       return Input{*row};
@@ -118,10 +154,13 @@ std::expected<std::optional<Instruction>, Error> parse_words(
   // References, left to right; the first failure ends the parse.
   std::array<std::size_t, 3> refs{};
   for (std::size_t i = 0; i < spec->operand_count; ++i) {
-    auto ref = parse_inst_ref(operands[i], labels, earlier);
+    bool by_label = false;
+    auto ref = resolve_ref(operands[i], labels, earlier, by_label);
     if (!ref) {
+      culprit = operands[i];
       return std::unexpected(std::move(ref.error()));
     }
+    on_reference(i, *ref, by_label);
     refs[i] = *ref;
   }
   switch (spec->kind) {
@@ -154,26 +193,41 @@ std::optional<std::string_view> cut_before(std::string_view& text, char c) noexc
   return before;
 }
 
-// The state of one parser run. The formatter type is a template parameter so
-// that the (final) formatter calls are direct.
-template <class F>
+// Hears nothing: the parser as the command line runs it.
+struct NoObserver {
+  void line(std::size_t, std::string_view) noexcept {}
+  void label(std::string_view, std::string_view, bool) noexcept {}
+  void reference(std::size_t, std::size_t, bool) noexcept {}
+  void error(std::string_view) noexcept {}
+  void instruction(std::size_t, std::span<const std::string_view>,
+                   const std::optional<Instruction>&, std::span<const std::string_view>) noexcept {}
+};
+
+// The state of one parser run. The formatter and observer types are template
+// parameters so that the (final or empty) calls are direct.
+template <class F, class O>
 class ProgramParser {
  public:
-  ProgramParser(std::size_t input_rows, F& formatter)
-      : input_rows_(input_rows), formatter_(formatter) {}
+  ProgramParser(std::size_t input_rows, F& formatter, O& observer)
+      : input_rows_(input_rows), formatter_(formatter), observer_(observer) {}
 
   void line(std::size_t number, std::string_view code) {
+    observer_.line(number, code);
     if (auto before = cut_before(code, '#')) {
       formatter_.comment(code);
       code = *before;
     }
     while (auto label = cut_before(code, ':')) {
       const std::string_view name = unicode::trim(*label);
-      if (!unicode::is_valid_label(name)) {
+      const std::string_view colon(label->data() + label->size(), 1);
+      const bool valid = unicode::is_valid_label(name);
+      observer_.label(name, colon, valid);
+      if (!valid) {
         errors_.push_back(ParseError{
             .kind = ParseError::Kind::AtLine,
             .line = number,
             .error = Error{.kind = Error::Kind::InvalidLabel, .text = std::string(name)}});
+        observer_.error(name.empty() ? colon : name);
       }
       // Invalid labels are entered too, so references to them add no errors.
       pending_.push_back(name);
@@ -191,18 +245,33 @@ class ProgramParser {
       return;  // no instruction: the labels stay pending
     }
 
-    const std::size_t index = instructions_.size();
+    // Labels name instruction lines, as numbers do; while every line parses
+    // this is also the index into the instruction list.
+    const std::size_t index = earlier_;
     const auto operands = std::span<const std::string_view>(words_).subspan(1);
-    auto parsed = parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_);
+    std::string_view culprit;
+    auto parsed = parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_,
+                              culprit, [this](std::size_t operand, std::size_t ref, bool by_label) {
+                                observer_.reference(operand, ref, by_label);
+                              });
     std::optional<Instruction> instruction;
     if (parsed) {
       instruction = **parsed;
       instructions_.push_back(*instruction);
     } else {
+      if (parsed.error().kind == Error::Kind::WrongArgumentCount) {
+        // The whole instruction part, from its first to its last word.
+        culprit =
+            std::string_view(words_.front().data(),
+                             static_cast<std::size_t>(words_.back().data() + words_.back().size() -
+                                                      words_.front().data()));
+      }
       errors_.push_back(ParseError{
           .kind = ParseError::Kind::AtLine, .line = number, .error = std::move(parsed.error())});
+      observer_.error(culprit);
     }
     formatter_.instruction(instruction, pending_, words_);
+    observer_.instruction(index, words_, instruction, pending_);
     ++earlier_;
     for (const std::string_view name : pending_) {
       // A repeated name replaces the index; look up first so that a
@@ -230,6 +299,7 @@ class ProgramParser {
  private:
   std::size_t input_rows_;
   F& formatter_;
+  O& observer_;
   LabelTable labels_;
   std::vector<std::string_view> pending_;
   std::vector<std::string_view> words_;  // reused from line to line
@@ -238,11 +308,11 @@ class ProgramParser {
   std::size_t earlier_ = 0;
 };
 
-template <class F>
+template <class F, class O>
 std::expected<std::vector<Instruction>, std::vector<ParseError>> run(std::string_view source,
                                                                      std::size_t input_rows,
-                                                                     F& formatter) {
-  ProgramParser<F> parser(input_rows, formatter);
+                                                                     F& formatter, O& observer) {
+  ProgramParser<F, O> parser(input_rows, formatter, observer);
   std::size_t number = 0;
   while (!source.empty()) {
     ++number;
@@ -337,38 +407,37 @@ std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
   const std::size_t operand_count = count - 1;
   const auto operands =
       std::span<const std::string_view>(kept).subspan(1, std::min(operand_count, kept.size() - 1));
-  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows);
+  std::string_view culprit;
+  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows, culprit,
+                     IgnoreReferences{});
 }
 
 std::expected<std::size_t, ParseInstructionError> parse_inst_ref(std::string_view word,
                                                                  const LabelTable& labels,
                                                                  std::size_t earlier) {
-  if (const auto number = parse_unsigned(word)) {
-    // 0 wraps to the largest index and so fails the range check too.
-    const std::uint64_t index = *number - 1;
-    if (index >= earlier) {
-      return std::unexpected(
-          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
-    }
-    return index;
-  }
-  if (const auto found = labels.find(word); found != labels.end()) {
-    return found->second;
-  }
-  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
+  bool by_label = false;
+  return resolve_ref(word, labels, earlier, by_label);
 }
 
 std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::string_view source,
                                                                        std::size_t input_rows) {
   NullFormatter formatter;
-  return run(source, input_rows, formatter);
+  NoObserver observer;
+  return run(source, input_rows, formatter, observer);
+}
+
+std::expected<std::vector<Instruction>, std::vector<ParseError>> parse_observed(
+    std::string_view source, std::size_t input_rows, ParseObserver& observer) {
+  NullFormatter formatter;
+  return run(source, input_rows, formatter, observer);
 }
 
 std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(
     std::string_view source, std::size_t input_rows, bool resolve, bool comments) {
   std::vector<std::string> texts;
   ActiveFormatter formatter(texts, resolve, comments);
-  auto instructions = run(source, input_rows, formatter);
+  NoObserver observer;
+  auto instructions = run(source, input_rows, formatter, observer);
   if (!instructions) {
     return std::unexpected(std::move(instructions.error()));
   }

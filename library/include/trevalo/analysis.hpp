@@ -33,28 +33,28 @@ struct Span {
 
 // One error that `parse` reports, where it is.
 struct ErrorSite {
-  ParseError error;  // exactly the value `parse` gives, in the same order
+  ParseError error{};  // exactly the value `parse` gives, in the same order
   // The line of error.line (0 for EmptyProgram, which has no position).
   // `span` covers: the label (InvalidLabel; the ":" when the name is empty),
   // the instruction name (UnknownInstruction), the whole instruction part from
   // its first to its last word (WrongArgumentCount), the operand (InvalidNumber,
   // NoSuchInput, NoSuchResult, UndefinedLabel).
   std::size_t line = 0;
-  Span span;
+  Span span{};
   // UnknownInstruction: the closest instruction names; UndefinedLabel: the
   // closest labels defined above the line. Empty when nothing is close.
-  std::vector<std::string> suggestions;
+  std::vector<std::string> suggestions{};
 };
 
 // One "name:" of the text, valid or not.
 struct LabelDefinition {
-  std::string name;  // trimmed, as written
+  std::string name{};  // trimmed, as written
   std::size_t line = 0;
-  Span span;
+  Span span{};
   bool valid = true;  // false: the line also has an InvalidLabel error
   // The instruction line (0-based index among instruction lines) it names;
   // none when no instruction follows it.
-  std::optional<std::size_t> instruction;
+  std::optional<std::size_t> instruction{};
 };
 
 // One operand that names a result of an earlier instruction, or an input row.
@@ -62,7 +62,7 @@ struct Reference {
   enum class Target : std::uint8_t { Result, InputRow };
 
   std::size_t line = 0;
-  Span span;
+  Span span{};
   std::size_t instruction = 0;  // index of the instruction line it is written on
   std::size_t operand = 0;      // 0-based position among that instruction's operands
   bool by_label = false;        // written as a label name (else as a number)
@@ -72,14 +72,14 @@ struct Reference {
   // Result: the line of the named instruction (0 for InputRow).
   std::size_t target_line = 0;
   // by_label: position in ProgramAnalysis::labels of the definition it goes through.
-  std::optional<std::size_t> label;
+  std::optional<std::size_t> label{};
 };
 
 // One line that holds an instruction part (whether or not it parsed).
 struct InstructionSite {
   std::size_t line = 0;
-  Span name;                   // the instruction name as written
-  std::vector<Span> operands;  // every word after the name, also surplus ones
+  Span name{};                   // the instruction name as written
+  std::vector<Span> operands{};  // every word after the name, also surplus ones
   // The table entry for the name; nullptr for an unknown name.
   const InstructionSpec* spec = nullptr;
   bool parsed = false;  // false: this line has an error
