@@ -45,7 +45,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
 
 // A signed number: an optional "+" or "-", then digits, within the range of a
 // signed 64-bit integer.
-std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
+inline std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   const bool negative = word.starts_with('-');
   if (negative || word.starts_with('+')) {
     word.remove_prefix(1);
@@ -63,7 +63,7 @@ std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   return static_cast<std::int64_t>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
 
-std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
+inline std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
   const auto number = parse_unsigned(word);
   if (!number) {
     return std::unexpected(Error{.kind = Error::Kind::InvalidNumber, .text = std::string(word)});
@@ -79,6 +79,7 @@ std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t i
 
 // Where parse_words tells what it found; this one forgets it.
 struct IgnoreWords {
+  std::string_view found{};  // stays empty
   void culprit(std::string_view) noexcept {}
   void reference(std::size_t, std::size_t, std::string_view) noexcept {}
 };
@@ -161,7 +162,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
 
 // Cuts `text` at the first `c`: returns what is before it and leaves what
 // follows in `text`; without `c`, returns nullopt and leaves `text` alone.
-std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
+inline std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
   const void* found = text.empty() ? nullptr : std::memchr(text.data(), c, text.size());
   if (found == nullptr) {
     return std::nullopt;
@@ -228,7 +229,14 @@ class ProgramParser {
     // this is also the index into the instruction list.
     const std::size_t index = earlier_;
     const auto operands = std::span<const std::string_view>(words_).subspan(1);
-    WordSink sink{observer_};
+    auto sink = [this] {
+      // The command line's parse shares parse_inst's instantiation.
+      if constexpr (kObserved) {
+        return ObservedWords{observer_};
+      } else {
+        return IgnoreWords{};
+      }
+    }();
     auto parsed =
         parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
     std::optional<Instruction> instruction;
@@ -275,20 +283,16 @@ class ProgramParser {
   }
 
  private:
-  // Passes parse_words' findings to the observer; NoObserver ignores them all.
-  struct WordSink {
+  static constexpr bool kObserved = !std::is_same_v<O, NoObserver>;
+
+  // Passes parse_words' findings to the observer.
+  struct ObservedWords {
     O& observer;
     std::string_view found{};
-    void culprit(std::string_view word) noexcept {
-      if constexpr (!std::is_same_v<O, NoObserver>) {
-        found = word;
-      }
-    }
+    void culprit(std::string_view word) noexcept { found = word; }
     void reference(std::size_t operand, std::size_t ref, std::string_view word) {
-      if constexpr (!std::is_same_v<O, NoObserver>) {
-        // A word that reads as a number is never looked up as a label.
-        observer.reference(operand, ref, !parse_unsigned(word).has_value());
-      }
+      // A word that reads as a number is never looked up as a label.
+      observer.reference(operand, ref, !parse_unsigned(word).has_value());
     }
   };
 
