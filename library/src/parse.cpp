@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 #include "parse_observer.hpp"
@@ -44,7 +45,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
 
 // A signed number: an optional "+" or "-", then digits, within the range of a
 // signed 64-bit integer.
-std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
+inline std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   const bool negative = word.starts_with('-');
   if (negative || word.starts_with('+')) {
     word.remove_prefix(1);
@@ -62,7 +63,7 @@ std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   return static_cast<std::int64_t>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
 
-std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
+inline std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
   const auto number = parse_unsigned(word);
   if (!number) {
     return std::unexpected(Error{.kind = Error::Kind::InvalidNumber, .text = std::string(word)});
@@ -76,51 +77,31 @@ std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t i
   return index;
 }
 
-// One reference operand, by number or by label; `by_label` tells which way
-// it was read (also when it fails).
-std::expected<std::size_t, Error> resolve_ref(std::string_view word, const LabelTable& labels,
-                                              std::size_t earlier, bool& by_label) {
-  by_label = false;
-  if (const auto number = parse_unsigned(word)) {
-    // 0 wraps to the largest index and so fails the range check too.
-    const std::uint64_t index = *number - 1;
-    if (index >= earlier) {
-      return std::unexpected(
-          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
-    }
-    return index;
-  }
-  by_label = true;
-  if (const auto found = labels.find(word); found != labels.end()) {
-    return found->second;
-  }
-  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
-}
-
-// Ignores every resolved reference.
-struct IgnoreReferences {
-  void operator()(std::size_t, std::size_t, bool) const noexcept {}
+// Where parse_words tells what it found; this one forgets it.
+struct IgnoreWords {
+  std::string_view found{};  // stays empty
+  void culprit(std::string_view) noexcept {}
+  void reference(std::size_t, std::size_t, std::string_view) noexcept {}
 };
 
 // The words of one instruction part: the name, then the operands.
 // `operands` may hold fewer words than `operand_count` when the count is wrong
-// anyway (parse_inst stores only as many as any instruction takes). On an
-// error `culprit` is set to the word it is about (the name also for a wrong
-// operand count); `on_reference(operand, index, by_label)` hears of each
-// reference resolved.
-template <class OnReference>
+// anyway (parse_inst stores only as many as any instruction takes).
+// `sink.culprit(word)` hears the word an error is about (the name also for a
+// wrong operand count), `sink.reference(operand, index, word)` each reference
+// resolved; a type parameter, so that ignoring them costs nothing.
+template <class Sink>
 std::expected<std::optional<Instruction>, Error> parse_words(
     std::string_view name, std::span<const std::string_view> operands, std::size_t operand_count,
-    const LabelTable& labels, std::size_t earlier, std::size_t input_rows,
-    std::string_view& culprit, OnReference&& on_reference) {
+    const LabelTable& labels, std::size_t earlier, std::size_t input_rows, Sink& sink) {
   const InstructionSpec* spec = find_spec(name);
   if (spec == nullptr) {
-    culprit = name;
+    sink.culprit(name);
     return std::unexpected(
         Error{.kind = Error::Kind::UnknownInstruction, .text = std::string(name)});
   }
   if (operand_count != spec->operand_count) {
-    culprit = name;
+    sink.culprit(name);
     return std::unexpected(Error{.kind = Error::Kind::WrongArgumentCount,
                                  .text = std::string(name),
                                  .expected = spec->operand_count,
@@ -133,7 +114,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     case OperandType::SignedNumber: {
       const auto value = parse_signed(operands[0]);
       if (!value) {
-        culprit = operands[0];
+        sink.culprit(operands[0]);
         return std::unexpected(
             Error{.kind = Error::Kind::InvalidNumber, .text = std::string(operands[0])});
       }
@@ -142,7 +123,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     case OperandType::RowNumber: {
       const auto row = parse_row(operands[0], input_rows);
       if (!row) {
-        culprit = operands[0];
+        sink.culprit(operands[0]);
         return std::unexpected(std::move(row.error()));
       }
       return Input{*row};
@@ -154,13 +135,12 @@ std::expected<std::optional<Instruction>, Error> parse_words(
   // References, left to right; the first failure ends the parse.
   std::array<std::size_t, 3> refs{};
   for (std::size_t i = 0; i < spec->operand_count; ++i) {
-    bool by_label = false;
-    auto ref = resolve_ref(operands[i], labels, earlier, by_label);
+    auto ref = parse_inst_ref(operands[i], labels, earlier);
     if (!ref) {
-      culprit = operands[i];
+      sink.culprit(operands[i]);
       return std::unexpected(std::move(ref.error()));
     }
-    on_reference(i, *ref, by_label);
+    sink.reference(i, *ref, operands[i]);
     refs[i] = *ref;
   }
   switch (spec->kind) {
@@ -182,7 +162,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
 
 // Cuts `text` at the first `c`: returns what is before it and leaves what
 // follows in `text`; without `c`, returns nullopt and leaves `text` alone.
-std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
+inline std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
   const void* found = text.empty() ? nullptr : std::memchr(text.data(), c, text.size());
   if (found == nullptr) {
     return std::nullopt;
@@ -249,16 +229,22 @@ class ProgramParser {
     // this is also the index into the instruction list.
     const std::size_t index = earlier_;
     const auto operands = std::span<const std::string_view>(words_).subspan(1);
-    std::string_view culprit;
-    auto parsed = parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_,
-                              culprit, [this](std::size_t operand, std::size_t ref, bool by_label) {
-                                observer_.reference(operand, ref, by_label);
-                              });
+    auto sink = [this] {
+      // The command line's parse shares parse_inst's instantiation.
+      if constexpr (kObserved) {
+        return ObservedWords{observer_};
+      } else {
+        return IgnoreWords{};
+      }
+    }();
+    auto parsed =
+        parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
     std::optional<Instruction> instruction;
     if (parsed) {
       instruction = **parsed;
       instructions_.push_back(*instruction);
     } else {
+      std::string_view culprit = sink.found;
       if (parsed.error().kind == Error::Kind::WrongArgumentCount) {
         // The whole instruction part, from its first to its last word.
         culprit =
@@ -297,6 +283,19 @@ class ProgramParser {
   }
 
  private:
+  static constexpr bool kObserved = !std::is_same_v<O, NoObserver>;
+
+  // Passes parse_words' findings to the observer.
+  struct ObservedWords {
+    O& observer;
+    std::string_view found{};
+    void culprit(std::string_view word) noexcept { found = word; }
+    void reference(std::size_t operand, std::size_t ref, std::string_view word) {
+      // A word that reads as a number is never looked up as a label.
+      observer.reference(operand, ref, !parse_unsigned(word).has_value());
+    }
+  };
+
   std::size_t input_rows_;
   F& formatter_;
   O& observer_;
@@ -407,16 +406,26 @@ std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
   const std::size_t operand_count = count - 1;
   const auto operands =
       std::span<const std::string_view>(kept).subspan(1, std::min(operand_count, kept.size() - 1));
-  std::string_view culprit;
-  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows, culprit,
-                     IgnoreReferences{});
+  IgnoreWords sink;
+  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows, sink);
 }
 
 std::expected<std::size_t, ParseInstructionError> parse_inst_ref(std::string_view word,
                                                                  const LabelTable& labels,
                                                                  std::size_t earlier) {
-  bool by_label = false;
-  return resolve_ref(word, labels, earlier, by_label);
+  if (const auto number = parse_unsigned(word)) {
+    // 0 wraps to the largest index and so fails the range check too.
+    const std::uint64_t index = *number - 1;
+    if (index >= earlier) {
+      return std::unexpected(
+          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
+    }
+    return index;
+  }
+  if (const auto found = labels.find(word); found != labels.end()) {
+    return found->second;
+  }
+  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
 }
 
 std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::string_view source,
