@@ -28,13 +28,27 @@ std::string generate_program(std::size_t lines) {
   for (std::size_t line = 2; line < lines; ++line) {
     const std::size_t name = instructions;
     switch (random() % 10) {
-      case 0: text += "# krok " + std::to_string(line) + "\n"; continue;
-      case 1: text += "hodnota_" + std::to_string(name) + ": const " + std::to_string(random() % 1000); break;
-      case 2: text += "hodnota_" + std::to_string(name) + ": left " + label(); break;
-      case 3: text += "hodnota_" + std::to_string(name) + ": sort " + label(); break;
-      case 4: text += "if " + label() + " " + label() + " " + std::to_string(random() % instructions + 1); break;
-      case 5: text += "copy " + std::to_string(random() % instructions + 1); break;
-      default: text += "hodnota_" + std::to_string(name) + ": + " + label() + " " + label(); break;
+      case 0:
+        text += "# krok " + std::to_string(line) + "\n";
+        continue;
+      case 1:
+        text += "hodnota_" + std::to_string(name) + ": const " + std::to_string(random() % 1000);
+        break;
+      case 2:
+        text += "hodnota_" + std::to_string(name) + ": left " + label();
+        break;
+      case 3:
+        text += "hodnota_" + std::to_string(name) + ": sort " + label();
+        break;
+      case 4:
+        text += "if " + label() + " " + label() + " " + std::to_string(random() % instructions + 1);
+        break;
+      case 5:
+        text += "copy " + std::to_string(random() % instructions + 1);
+        break;
+      default:
+        text += "hodnota_" + std::to_string(name) + ": + " + label() + " " + label();
+        break;
     }
     if (random() % 100 == 0) text += " hodnot_1";  // a surplus operand: an error
     text += "   # poznámka\n";
@@ -43,7 +57,9 @@ std::string generate_program(std::size_t lines) {
   return text;
 }
 
-std::string message(const json& value) { return value.dump(); }
+std::string message(const json& value) {
+  return value.dump();
+}
 
 struct Session {
   std::size_t sent_bytes = 0;
@@ -54,7 +70,8 @@ struct Session {
             .send = [this](std::string_view body) { sent_bytes += body.size(); },
             .read_file = [input](const std::string&) { return input; },
             .log = nullptr}) {
-    server.receive(message({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
+    server.receive(message(
+        {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
   }
 };
 
@@ -62,15 +79,17 @@ void BM_DiagnosticsAfterChange(benchmark::State& state) {
   const std::string text = generate_program(static_cast<std::size_t>(state.range(0)));
   Session session("1 2 3 4\n");
   const std::string uri = "file:///bench/program.txt";
-  session.server.receive(message({{"jsonrpc", "2.0"},
-                                  {"method", "textDocument/didOpen"},
-                                  {"params", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}}}));
+  session.server.receive(
+      message({{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}}}));
   std::int64_t version = 1;
   for (auto _ : state) {
-    const std::string change = message(
-        {{"jsonrpc", "2.0"},
-         {"method", "textDocument/didChange"},
-         {"params", {{"textDocument", {{"uri", uri}, {"version", ++version}}}, {"contentChanges", {{{"text", text}}}}}}});
+    const std::string change = message({{"jsonrpc", "2.0"},
+                                        {"method", "textDocument/didChange"},
+                                        {"params",
+                                         {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                                          {"contentChanges", {{{"text", text}}}}}}});
     session.server.receive(change);
   }
   state.counters["lines"] = static_cast<double>(state.range(0));
@@ -81,9 +100,10 @@ BENCHMARK(BM_DiagnosticsAfterChange)->Arg(1'000)->Arg(10'000)->Unit(benchmark::k
 
 // The sorting example of examples/ (odd-even transposition, 61 instructions).
 std::string sorting_program() {
-  std::string text = "x: input 1\ni: id\nnula: const 0\ndva: const 2\npet: const 5\nparita: % i dva\n"
-                     "sude: = parita nula\nliche: != parita nula\nneprvni: != i nula\nneposledni: != i pet\n"
-                     "levy_l: & liche neposledni\npravy_l: & sude neprvni\n";
+  std::string text =
+      "x: input 1\ni: id\nnula: const 0\ndva: const 2\npet: const 5\nparita: % i dva\n"
+      "sude: = parita nula\nliche: != parita nula\nneprvni: != i nula\nneposledni: != i pet\n"
+      "levy_l: & liche neposledni\npravy_l: & sude neprvni\n";
   for (int phase = 0; phase < 6; ++phase) {
     const bool odd = phase % 2 == 1;
     text += "r: right x\nl: left x\nm: < x r\nmn: if m x r\nv: > x l\nmx: if v x l\n";
@@ -101,24 +121,27 @@ void BM_InlayHintsAfterChange(benchmark::State& state) {
   Session session(input);
   const std::string uri = "file:///bench/razeni.txt";
   const std::string text = sorting_program();
-  session.server.receive(message({{"jsonrpc", "2.0"},
-                                  {"method", "textDocument/didOpen"},
-                                  {"params", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}}}));
+  session.server.receive(
+      message({{"jsonrpc", "2.0"},
+               {"method", "textDocument/didOpen"},
+               {"params", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}}}));
   const std::string hints = message({{"jsonrpc", "2.0"},
                                      {"id", 2},
                                      {"method", "textDocument/inlayHint"},
                                      {"params",
                                       {{"textDocument", {{"uri", uri}}},
-                                       {"range", {{"start", {{"line", 0}, {"character", 0}}},
-                                                  {"end", {{"line", 1000}, {"character", 0}}}}}}}});
+                                       {"range",
+                                        {{"start", {{"line", 0}, {"character", 0}}},
+                                         {"end", {{"line", 1000}, {"character", 0}}}}}}}});
   std::int64_t version = 1;
   for (auto _ : state) {
     // A keystroke: the change (which reads the input beside the program
     // again) and the hints the editor then asks for.
-    session.server.receive(message(
-        {{"jsonrpc", "2.0"},
-         {"method", "textDocument/didChange"},
-         {"params", {{"textDocument", {{"uri", uri}, {"version", ++version}}}, {"contentChanges", {{{"text", text}}}}}}}));
+    session.server.receive(message({{"jsonrpc", "2.0"},
+                                    {"method", "textDocument/didChange"},
+                                    {"params",
+                                     {{"textDocument", {{"uri", uri}, {"version", ++version}}},
+                                      {"contentChanges", {{{"text", text}}}}}}}));
     session.server.receive(hints);
   }
   state.counters["cores"] = static_cast<double>(cores);

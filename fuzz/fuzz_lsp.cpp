@@ -45,7 +45,8 @@ std::vector<std::string> read_all(std::string_view bytes, std::size_t chunk) {
       out.push_back(std::move(*message));
       continue;
     }
-    out.push_back(std::string("\x01") + static_cast<char>('0' + static_cast<int>(message.error().kind)));
+    out.push_back(std::string("\x01") +
+                  static_cast<char>('0' + static_cast<int>(message.error().kind)));
     if (message.error().is_end()) return out;
   }
 }
@@ -70,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& message : messages) {
     if (message.starts_with('\x01')) continue;
     const auto parsed = nlohmann::json::parse(message, nullptr, false);
-    const bool is_request = parsed.is_object() && parsed.contains("method") && parsed.contains("id") &&
-                            parsed["method"].is_string() &&
+    const bool is_request = parsed.is_object() && parsed.contains("method") &&
+                            parsed.contains("id") && parsed["method"].is_string() &&
                             (parsed["id"].is_number_integer() || parsed["id"].is_string());
     const bool ends = parsed.is_object() && parsed.value("method", nlohmann::json()) == "exit";
     const std::size_t before = sent.size();
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t answers = 0;
       for (std::size_t i = before; i < sent.size(); ++i) {
         const auto reply = nlohmann::json::parse(sent[i], nullptr, false);
-        if (reply.is_object() && !reply.contains("method") && reply["id"] == parsed["id"]) ++answers;
+        if (reply.is_object() && !reply.contains("method") && reply["id"] == parsed["id"])
+          ++answers;
       }
       check(answers == 1, "one answer per request");
     }

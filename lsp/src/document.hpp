@@ -24,8 +24,8 @@ struct Settings {
 
 // Where a program's input comes from, and what it gave.
 struct LiveInput {
-  std::string path;                   // the input file beside the program, if any
-  std::optional<InputRows> rows;      // the rows and the core count, when known
+  std::string path;               // the input file beside the program, if any
+  std::optional<InputRows> rows;  // the rows and the core count, when known
   // Why the input file cannot be used: the input reader's message, or that
   // the file is not UTF-8.
   std::optional<std::string> problem;

@@ -15,13 +15,15 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   bool connected = true;
   Server server(Environment{
-      .send = [&](std::string_view body) {
-        connected = connected && write_all(STDOUT_FILENO, frame(body));
-      },
+      .send =
+          [&](std::string_view body) {
+            connected = connected && write_all(STDOUT_FILENO, frame(body));
+          },
       .read_file = [](const std::string& path) { return read_small_file(path, kMaxBody); },
-      .log = [](std::string_view line) {
-        (void)write_all(STDERR_FILENO, std::string("trevalo-lsp: ").append(line).append("\n"));
-      },
+      .log =
+          [](std::string_view line) {
+            (void)write_all(STDERR_FILENO, std::string("trevalo-lsp: ").append(line).append("\n"));
+          },
   });
   FdSource input(STDIN_FILENO);
   MessageReader reader(input);

@@ -57,7 +57,7 @@ std::size_t byte_column(std::string_view line, std::size_t column) noexcept {
 
 LineIndex::LineIndex(std::string_view text) {
   if (text.empty()) return;
-  for (const char* at = text.data(), *end = text.data() + text.size();;) {
+  for (const char *at = text.data(), *end = text.data() + text.size();;) {
     const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     if (feed == nullptr) break;
     at = static_cast<const char*>(feed) + 1;

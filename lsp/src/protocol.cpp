@@ -42,7 +42,8 @@ std::optional<Position> position_of(const Json* position) {
   const auto line = unsigned_member(*position, "line");
   const auto character = unsigned_member(*position, "character");
   if (!line || !character) return std::nullopt;
-  return Position{.line = static_cast<std::size_t>(*line), .character = static_cast<std::size_t>(*character)};
+  return Position{.line = static_cast<std::size_t>(*line),
+                  .character = static_cast<std::size_t>(*character)};
 }
 
 Json to_json(Position position) {

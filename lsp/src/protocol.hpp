@@ -47,7 +47,8 @@ struct Range {
 };
 [[nodiscard]] std::optional<Range> range_of(const Json* value);
 // A non-negative integer member, or nullopt.
-[[nodiscard]] std::optional<std::uint64_t> unsigned_member(const Json& value, std::string_view name);
+[[nodiscard]] std::optional<std::uint64_t> unsigned_member(const Json& value,
+                                                           std::string_view name);
 // A string member, or nullopt.
 [[nodiscard]] std::optional<std::string> string_member(const Json& value, std::string_view name);
 

@@ -34,7 +34,8 @@ const Server::Method Server::kMethods[] = {
     {"textDocument/didSave", nullptr, &Server::did_save},
     {"textDocument/didClose", nullptr, &Server::did_close},
     {"workspace/didChangeConfiguration", nullptr, &Server::did_change_configuration},
-    {"$/cancelRequest", nullptr, &Server::ignore},  // every request is answered before the next is read
+    {"$/cancelRequest", nullptr,
+     &Server::ignore},  // every request is answered before the next is read
     {"$/setTrace", nullptr, &Server::ignore},
 };
 
@@ -81,7 +82,8 @@ void Server::receive(std::string_view body) {
     dispatch(message);
   } catch (const Json::exception& error) {
     // A handler met a value of an unexpected type that its checks let through.
-    if (const Json* id = member(message, "id"); id != nullptr && member(message, "method") != nullptr) {
+    if (const Json* id = member(message, "id");
+        id != nullptr && member(message, "method") != nullptr) {
       respond(*id, std::unexpected(RpcError{ErrorCode::InternalError, error.what()}));
     } else if (env_.log) {
       env_.log(std::string("chyba při zpracování: ") + error.what());
@@ -94,7 +96,8 @@ void Server::dispatch(const Json& message) {
   const Json* id = member(message, "id");
   if (method == nullptr) {
     // A response to a request of ours (none needs an answer) or nonsense.
-    if (id == nullptr || (member(message, "result") == nullptr && member(message, "error") == nullptr)) {
+    if (id == nullptr ||
+        (member(message, "result") == nullptr && member(message, "error") == nullptr)) {
       respond(nullptr, std::unexpected(RpcError{ErrorCode::InvalidRequest, "zpráva bez metody"}));
     }
     return;
@@ -129,7 +132,8 @@ void Server::dispatch(const Json& message) {
     return;
   }
   if (!initialized_ && name != "initialize") {
-    respond(*id, std::unexpected(RpcError{ErrorCode::ServerNotInitialized, "server nebyl inicializován"}));
+    respond(*id, std::unexpected(
+                     RpcError{ErrorCode::ServerNotInitialized, "server nebyl inicializován"}));
     return;
   }
   respond(*id, (this->*found->request)(params));
@@ -162,23 +166,26 @@ std::expected<Document*, RpcError> Server::document_of(const Json& params) {
 void Server::refresh(Document& document) {
   document.input = load_input(document.uri, settings_, env_.read_file);
   document.analysed = document.text.size() <= kMaxAnalysedBytes;
-  document.analysis = document.analysed ? analyze(document.text, document.input.row_bound())
-                                        : ProgramAnalysis{};
+  document.analysis =
+      document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
   document.run.reset();
   publish_diagnostics(document);
 }
 
 void Server::publish_diagnostics(Document& document) {
-  notify("textDocument/publishDiagnostics",
-         Json{{"uri", document.uri}, {"version", document.version}, {"diagnostics", diagnostics(document)}});
+  notify("textDocument/publishDiagnostics", Json{{"uri", document.uri},
+                                                 {"version", document.version},
+                                                 {"diagnostics", diagnostics(document)}});
 }
 
 // Lifecycle.
 
 Server::Reply Server::initialize(const Json& params) {
-  if (initialized_) return std::unexpected(RpcError{ErrorCode::InvalidRequest, "initialize už proběhlo"});
+  if (initialized_)
+    return std::unexpected(RpcError{ErrorCode::InvalidRequest, "initialize už proběhlo"});
   initialized_ = true;
-  if (const Json* options = member(params, "initializationOptions")) read_settings(*options, settings_);
+  if (const Json* options = member(params, "initializationOptions"))
+    read_settings(*options, settings_);
   return Json{
       {"capabilities",
        {
@@ -204,7 +211,9 @@ Server::Reply Server::shutdown(const Json&) {
   return nullptr;
 }
 
-void Server::exit(const Json&) { done_ = true; }
+void Server::exit(const Json&) {
+  done_ = true;
+}
 
 void Server::ignore(const Json&) {}
 
@@ -218,7 +227,8 @@ void Server::did_open(const Json& params) {
   Document& document = documents_[*uri];
   document.uri = *uri;
   const Json* version = member(*item, "version");
-  document.version = version != nullptr && version->is_number_integer() ? version->get<std::int64_t>() : 0;
+  document.version =
+      version != nullptr && version->is_number_integer() ? version->get<std::int64_t>() : 0;
   document.set_text(std::move(*text));
   refresh(document);
 }
@@ -246,7 +256,8 @@ void Server::did_change(const Json& params) {
     open.set_text(std::move(updated));
   }
   if (const Json* item = member(params, "textDocument"); item != nullptr) {
-    if (const Json* version = member(*item, "version"); version != nullptr && version->is_number_integer()) {
+    if (const Json* version = member(*item, "version");
+        version != nullptr && version->is_number_integer()) {
       open.version = version->get<std::int64_t>();
     }
   }
@@ -298,7 +309,8 @@ Server::Reply Server::references(const Json& params) {
   if (!position) return std::unexpected(invalid_params("chybí position"));
   const Json* context = member(params, "context");
   const Json* include = context != nullptr ? member(*context, "includeDeclaration") : nullptr;
-  return lsp::references(**document, *position, include != nullptr && include->is_boolean() && include->get<bool>());
+  return lsp::references(**document, *position,
+                         include != nullptr && include->is_boolean() && include->get<bool>());
 }
 
 Server::Reply Server::prepare_rename(const Json& params) {

@@ -45,7 +45,8 @@ std::optional<std::string> read_small_file(const std::string& path, std::size_t 
         if (bytes.size() >= limit) break;
         bytes.resize(std::min(limit, bytes.size() + 4096));
       }
-      const std::size_t got = source.read(std::span<char>(bytes.data() + filled, bytes.size() - filled));
+      const std::size_t got =
+          source.read(std::span<char>(bytes.data() + filled, bytes.size() - filled));
       if (got == 0) break;
       filled += got;
     }

@@ -28,6 +28,7 @@ class FdSource final : public ByteSource {
 
 // The whole regular file at `path`, or nullopt (missing, unreadable, not a
 // regular file, or larger than `limit` bytes).
-[[nodiscard]] std::optional<std::string> read_small_file(const std::string& path, std::size_t limit);
+[[nodiscard]] std::optional<std::string> read_small_file(const std::string& path,
+                                                         std::size_t limit);
 
 }  // namespace trevalo::lsp

@@ -136,7 +136,8 @@ std::expected<std::string, TransportError> MessageReader::next() {
       pos_ = mark_ + found;
       mark_ = pos_;
       return std::unexpected(TransportError{
-          Kind::BadHeader, "junk before a message: " + std::string(line.substr(0, std::min<std::size_t>(found, 200)))});
+          Kind::BadHeader, "junk before a message: " +
+                               std::string(line.substr(0, std::min<std::size_t>(found, 200)))});
     }
     if (colon != std::string_view::npos && colon > 0 &&
         name.find_first_of(" \t{}\"") == std::string_view::npos) {

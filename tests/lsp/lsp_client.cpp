@@ -92,7 +92,8 @@ Json Client::response(const Json& id) {
   for (;;) {
     Json message = read();
     if (message.is_null()) return message;
-    if (message.contains("id") && message["id"] == id && !message.contains("method")) return message;
+    if (message.contains("id") && message["id"] == id && !message.contains("method"))
+      return message;
     kept_.push_back(std::move(message));
   }
 }
@@ -125,7 +126,8 @@ bool Client::read_frame(std::string& body, std::chrono::steady_clock::time_point
     const std::size_t header_end = pending_.find("\r\n\r\n");
     if (header_end != std::string::npos) {
       const std::size_t at = pending_.find("Content-Length: ");
-      if (at != 0) throw std::runtime_error("server sent no Content-Length first: " + pending_.substr(0, 80));
+      if (at != 0)
+        throw std::runtime_error("server sent no Content-Length first: " + pending_.substr(0, 80));
       const std::size_t length = std::stoul(pending_.substr(16, header_end - 16));
       if (pending_.size() >= header_end + 4 + length) {
         body = pending_.substr(header_end + 4, length);
@@ -133,7 +135,8 @@ bool Client::read_frame(std::string& body, std::chrono::steady_clock::time_point
         return true;
       }
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     pollfd ready{.fd = from_server_, .events = POLLIN, .revents = 0};
     if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;

@@ -67,7 +67,9 @@ class TempDir {
   [[nodiscard]] const std::string& path() const { return path_; }
   // Writes `name` in the directory and returns its file URI.
   std::string write(const std::string& name, std::string_view content) const;
-  [[nodiscard]] std::string uri(const std::string& name) const { return "file://" + path_ + "/" + name; }
+  [[nodiscard]] std::string uri(const std::string& name) const {
+    return "file://" + path_ + "/" + name;
+  }
 
  private:
   std::string path_;

@@ -51,7 +51,8 @@ TEST(Position, SplitsLinesAtLineFeeds) {
   EXPECT_EQ(index.line(text, 0), "const 1");
   EXPECT_EQ(index.line(text, 1), "kůň: copy 1");
   EXPECT_EQ(index.line(text, 2), "");
-  EXPECT_EQ(index.line(text, 3), "last\r");  // a carriage return ends a line only before a line feed
+  EXPECT_EQ(index.line(text, 3),
+            "last\r");  // a carriage return ends a line only before a line feed
   EXPECT_EQ(index.line(text, 4), "");
   EXPECT_EQ(index.offset(text, {.line = 1, .character = 3}), 9U + 5U);  // after "kůň"
   EXPECT_EQ(index.offset(text, {.line = 9, .character = 0}), text.size());

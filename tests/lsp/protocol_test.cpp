@@ -32,8 +32,10 @@ Json at(const std::string& uri, int line, int character) {
 }
 
 void open(Client& client, const std::string& uri, const std::string& text, int version = 1) {
-  client.notify("textDocument/didOpen",
-                {{"textDocument", {{"uri", uri}, {"languageId", "trevalo"}, {"version", version}, {"text", text}}}});
+  client.notify(
+      "textDocument/didOpen",
+      {{"textDocument",
+        {{"uri", uri}, {"languageId", "trevalo"}, {"version", version}, {"text", text}}}});
 }
 
 // The errors of a publishDiagnostics notification as "line:from-to message".
@@ -44,7 +46,8 @@ std::vector<std::string> errors_of(const Json& published) {
     const Json& r = d["range"];
     out.push_back(std::to_string(r["start"]["line"].get<int>()) + ":" +
                   std::to_string(r["start"]["character"].get<int>()) + "-" +
-                  std::to_string(r["end"]["character"].get<int>()) + " " + d["message"].get<std::string>());
+                  std::to_string(r["end"]["character"].get<int>()) + " " +
+                  d["message"].get<std::string>());
   }
   return out;
 }
@@ -65,14 +68,15 @@ TEST(Protocol, Lifecycle) {
   const Json init = client.initialize();
   const Json& capabilities = init["result"]["capabilities"];
   EXPECT_EQ(capabilities["textDocumentSync"]["change"], 1);
-  for (const char* provider : {"hoverProvider", "definitionProvider", "referencesProvider", "renameProvider",
-                               "documentSymbolProvider", "completionProvider", "inlayHintProvider",
-                               "codeActionProvider"}) {
+  for (const char* provider : {"hoverProvider", "definitionProvider", "referencesProvider",
+                               "renameProvider", "documentSymbolProvider", "completionProvider",
+                               "inlayHintProvider", "codeActionProvider"}) {
     EXPECT_TRUE(capabilities.contains(provider)) << provider;
   }
   EXPECT_EQ(client.request("initialize", Json::object())["error"]["code"], -32600);
   EXPECT_TRUE(client.request("shutdown", nullptr)["result"].is_null());
-  EXPECT_EQ(client.request("textDocument/hover", at("file:///x.txt", 0, 0))["error"]["code"], -32600);
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///x.txt", 0, 0))["error"]["code"],
+            -32600);
   client.notify("exit", nullptr);
   EXPECT_EQ(client.finish(), 0);
 }
@@ -121,14 +125,16 @@ TEST(Protocol, DiagnosticsOnOpenAndChange) {
   EXPECT_EQ(info["message"], "odkaz na výsledek instrukce 1 (řádek 1: const 1)");
 
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
-  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  EXPECT_TRUE(
+      client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
 }
 
 // The same messages as the command line, for every shipped example and a faulty program.
 TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
   TempDir dir;
-  const std::vector<std::string> names = {"soucet", "maximum", "histogram", "odchylky", "prefixovy_soucet",
-                                          "razeni", "skalarni_soucin", "stabilni_razeni"};
+  const std::vector<std::string> names = {"soucet",          "maximum",          "histogram",
+                                          "odchylky",        "prefixovy_soucet", "razeni",
+                                          "skalarni_soucin", "stabilni_razeni"};
   Client client;
   client.initialize();
   std::vector<std::pair<std::string, std::string>> programs;
@@ -147,14 +153,15 @@ TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
     const Json published = client.notification("textDocument/publishDiagnostics");
     for (const Json& d : published["params"]["diagnostics"]) {
       if (d["severity"] == 1) {
-        from_server.push_back("Chyba na řádku " + std::to_string(d["range"]["start"]["line"].get<int>() + 1) +
-                              ": " + d["message"].get<std::string>());
+        from_server.push_back("Chyba na řádku " +
+                              std::to_string(d["range"]["start"]["line"].get<int>() + 1) + ": " +
+                              d["message"].get<std::string>());
       }
     }
     const std::string input = dir.path() + "/" + name + ".in";
-    const std::string command = "cd '" + dir.path() + "' && NO_COLOR=1 '" TREVALO_BINARY "' '" + name + ".txt' " +
-                                (std::ifstream(input) ? "'" + input + "'" : std::string("-n 1")) +
-                                " >/dev/null 2>errors";
+    const std::string command =
+        "cd '" + dir.path() + "' && NO_COLOR=1 '" TREVALO_BINARY "' '" + name + ".txt' " +
+        (std::ifstream(input) ? "'" + input + "'" : std::string("-n 1")) + " >/dev/null 2>errors";
     ASSERT_NE(std::system(command.c_str()), -1);
     std::ifstream errors(dir.path() + "/errors");
     std::vector<std::string> from_cli;
@@ -184,7 +191,8 @@ TEST(Protocol, HoverDefinitionReferences) {
   // The reference "čísla" (units 15 to 20) names line 2.
   const Json on_reference = client.request("textDocument/hover", at(uri, 2, 17))["result"];
   const std::string reference_text = on_reference["contents"]["value"];
-  EXPECT_NE(reference_text.find("Výsledek instrukce 1 na řádku 2"), std::string::npos) << reference_text;
+  EXPECT_NE(reference_text.find("Výsledek instrukce 1 na řádku 2"), std::string::npos)
+      << reference_text;
   EXPECT_NE(reference_text.find("čísla: input 1"), std::string::npos) << reference_text;
   EXPECT_TRUE(client.request("textDocument/hover", at(uri, 0, 3))["result"].is_null());
 
@@ -197,9 +205,11 @@ TEST(Protocol, HoverDefinitionReferences) {
   const Json references = client.request("textDocument/references", params)["result"];
   std::vector<Json> ranges;
   for (const Json& location : references) ranges.push_back(location["range"]);
-  EXPECT_EQ(ranges, (std::vector<Json>{range(1, 0, 1, 5), range(2, 15, 2, 20), range(2, 21, 2, 26)}));
+  EXPECT_EQ(ranges,
+            (std::vector<Json>{range(1, 0, 1, 5), range(2, 15, 2, 20), range(2, 21, 2, 26)}));
 
-  const Json symbols = client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
+  const Json symbols =
+      client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}})["result"];
   std::vector<std::string> names;
   for (const Json& symbol : symbols) names.push_back(symbol["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"čísla", "dvojnásobek", "žluť"}));
@@ -207,7 +217,8 @@ TEST(Protocol, HoverDefinitionReferences) {
 
 TEST(Protocol, Rename) {
   TempDir dir;
-  const std::string text = "čísla: const 1\ndvakrát: + čísla čísla\nčísla: copy dvakrát\ncopy čísla\n";
+  const std::string text =
+      "čísla: const 1\ndvakrát: + čísla čísla\nčísla: copy dvakrát\ncopy čísla\n";
   const std::string uri = dir.write("r.txt", text);
   Client client;
   client.initialize();
@@ -251,9 +262,11 @@ TEST(Protocol, Completion) {
   client.initialize();
   open(client, uri, text);
 
-  const std::set<std::string> names = labels_of(client.request("textDocument/completion", at(uri, 2, 0))["result"]);
+  const std::set<std::string> names =
+      labels_of(client.request("textDocument/completion", at(uri, 2, 0))["result"]);
   EXPECT_EQ(names.size(), trevalo::kInstructionSpecs.size());
-  for (const auto& spec : trevalo::kInstructionSpecs) EXPECT_TRUE(names.contains(std::string(spec.name))) << spec.name;
+  for (const auto& spec : trevalo::kInstructionSpecs)
+    EXPECT_TRUE(names.contains(std::string(spec.name))) << spec.name;
   EXPECT_EQ(labels_of(client.request("textDocument/completion", at(uri, 2, 4))["result"]),
             (std::set<std::string>{"a", "b"}));
   EXPECT_EQ(labels_of(client.request("textDocument/completion", at(uri, 3, 9))["result"]),
@@ -264,12 +277,13 @@ TEST(Protocol, Completion) {
 }
 
 std::vector<std::string> hints(Client& client, const std::string& uri) {
-  const Json reply = client.request("textDocument/inlayHint",
-                                    {{"textDocument", {{"uri", uri}}}, {"range", range(0, 0, 1000, 0)}});
+  const Json reply = client.request("textDocument/inlayHint", {{"textDocument", {{"uri", uri}}},
+                                                               {"range", range(0, 0, 1000, 0)}});
   std::vector<std::string> out;
   for (const Json& hint : reply["result"]) {
     out.push_back(std::to_string(hint["position"]["line"].get<int>()) + ":" +
-                  std::to_string(hint["position"]["character"].get<int>()) + " " + hint["label"].get<std::string>());
+                  std::to_string(hint["position"]["character"].get<int>()) + " " +
+                  hint["label"].get<std::string>());
   }
   return out;
 }
@@ -282,9 +296,10 @@ TEST(Protocol, LiveValuesFromTheInputBeside) {
   Client client;
   client.initialize();
   open(client, uri, text);
-  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{
-                                    "2:10 ⇒ 3 1 4 1", "3:42 ⇒ 1 3 1 4", "4:9 ⇒ 4 1 3 1", "5:9 ⇒ 1 4 1 3",
-                                    "6:9 ⇒ 4 4 5 5", "7:10 ⇒ 8 5 8 6", "8:14 ⇒ 9 9 9 9"}));
+  EXPECT_EQ(hints(client, uri),
+            (std::vector<std::string>{"2:10 ⇒ 3 1 4 1", "3:42 ⇒ 1 3 1 4", "4:9 ⇒ 4 1 3 1",
+                                      "5:9 ⇒ 1 4 1 3", "6:9 ⇒ 4 4 5 5", "7:10 ⇒ 8 5 8 6",
+                                      "8:14 ⇒ 9 9 9 9"}));
 }
 
 TEST(Protocol, LiveValuesFromTheSettings) {
@@ -294,9 +309,10 @@ TEST(Protocol, LiveValuesFromTheSettings) {
   Client client;
   client.initialize(Json{{"cores", 4}});
   open(client, uri, text);
-  EXPECT_EQ(hints(client, uri),
-            (std::vector<std::string>{"0:5 ⇒ 0 1 2 3", "1:5 ⇒ 0 2 4 6", "2:10 ⇒ 3 3 3 3", "3:5 ⇒ 3 2 1 0",
-                                      "4:6 ⇒ 3 2 1 0   pořadí jader: 3 2 1 0", "5:6 ⇒ 1 2 3 0"}));
+  EXPECT_EQ(
+      hints(client, uri),
+      (std::vector<std::string>{"0:5 ⇒ 0 1 2 3", "1:5 ⇒ 0 2 4 6", "2:10 ⇒ 3 3 3 3", "3:5 ⇒ 3 2 1 0",
+                                "4:6 ⇒ 3 2 1 0   pořadí jader: 3 2 1 0", "5:6 ⇒ 1 2 3 0"}));
   client.notify("workspace/didChangeConfiguration", {{"settings", {{"trevalo", {{"cores", 10}}}}}});
   const std::vector<std::string> ten = hints(client, uri);
   ASSERT_EQ(ten.size(), 6U);
@@ -316,7 +332,8 @@ TEST(Protocol, LiveValuesSkipALargeRun) {
   open(client, uri, text);
   const std::vector<std::string> shown = hints(client, uri);
   ASSERT_EQ(shown.size(), 1U);
-  EXPECT_TRUE(shown[0].starts_with("0:10 hodnoty vynechány: práce 32800000 je nad mez")) << shown[0];
+  EXPECT_TRUE(shown[0].starts_with("0:10 hodnoty vynechány: práce 32800000 je nad mez"))
+      << shown[0];
 }
 
 TEST(Protocol, QuickFixForANearMiss) {
@@ -326,16 +343,19 @@ TEST(Protocol, QuickFixForANearMiss) {
   Client client;
   client.initialize();
   open(client, uri, kFaulty);
-  const Json actions = client.request(
-      "textDocument/codeAction",
-      {{"textDocument", {{"uri", uri}}}, {"range", range(3, 7, 3, 7)}, {"context", {{"diagnostics", Json::array()}}}})["result"];
+  const Json actions = client.request("textDocument/codeAction",
+                                      {{"textDocument", {{"uri", uri}}},
+                                       {"range", range(3, 7, 3, 7)},
+                                       {"context", {{"diagnostics", Json::array()}}}})["result"];
   ASSERT_EQ(actions.size(), 1U);
   EXPECT_EQ(actions[0]["title"], "Nahradit „copi“ za „copy“");
   EXPECT_EQ(actions[0]["kind"], "quickfix");
-  EXPECT_EQ(actions[0]["edit"]["changes"][uri], Json::array({{{"range", range(3, 6, 3, 10)}, {"newText", "copy"}}}));
-  const Json label_fix = client.request(
-      "textDocument/codeAction",
-      {{"textDocument", {{"uri", uri}}}, {"range", range(4, 0, 4, 17)}, {"context", {{"diagnostics", Json::array()}}}})["result"];
+  EXPECT_EQ(actions[0]["edit"]["changes"][uri],
+            Json::array({{{"range", range(3, 6, 3, 10)}, {"newText", "copy"}}}));
+  const Json label_fix = client.request("textDocument/codeAction",
+                                        {{"textDocument", {{"uri", uri}}},
+                                         {"range", range(4, 0, 4, 17)},
+                                         {"context", {{"diagnostics", Json::array()}}}})["result"];
   ASSERT_EQ(label_fix.size(), 1U);
   EXPECT_EQ(label_fix[0]["title"], "Nahradit „dvojnasobek“ za „dvojnásobek“");
 }
@@ -355,7 +375,8 @@ TEST(Protocol, BadInput) {
   EXPECT_TRUE(malformed["id"].is_null());
 
   const std::string broken_utf8 = "{\"a\": \"\xC3\x28\xFF\"}";
-  client.send_bytes("Content-Length: " + std::to_string(broken_utf8.size()) + "\r\n\r\n" + broken_utf8);
+  client.send_bytes("Content-Length: " + std::to_string(broken_utf8.size()) + "\r\n\r\n" +
+                    broken_utf8);
   EXPECT_EQ(client.read()["error"]["code"], -32700);
 
   // A Content-Length too small: the rest of the body is no header, the next message is found.
@@ -368,7 +389,8 @@ TEST(Protocol, BadInput) {
   client.send(Json{{"jsonrpc", "2.0"}, {"id", Json::object()}, {"method", "textDocument/hover"}});
   EXPECT_EQ(client.read()["error"]["code"], -32600);
   EXPECT_EQ(client.request("textDocument/hover", {{"textDocument", 5}})["error"]["code"], -32602);
-  EXPECT_EQ(client.request("textDocument/hover", at("file:///not/open.txt", 0, 0))["error"]["code"], -32602);
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///not/open.txt", 0, 0))["error"]["code"],
+            -32602);
 
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///never/opened.txt"}}}});
   open(client, "file:///tmp/x.txt", "const 1\n");
@@ -377,7 +399,8 @@ TEST(Protocol, BadInput) {
   client.notification("textDocument/publishDiagnostics");
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", "file:///tmp/x.txt"}}}});
   EXPECT_TRUE(client.quiet(std::chrono::milliseconds(200)));
-  EXPECT_EQ(client.request("textDocument/hover", at("file:///tmp/x.txt", 0, 0))["error"]["code"], -32602);
+  EXPECT_EQ(client.request("textDocument/hover", at("file:///tmp/x.txt", 0, 0))["error"]["code"],
+            -32602);
   still_answers("after the bad messages");
 }
 
@@ -390,7 +413,8 @@ TEST(Protocol, HugeDocument) {
   const Json published = client.notification("textDocument/publishDiagnostics");
   ASSERT_EQ(published["params"]["diagnostics"].size(), 1U);
   EXPECT_EQ(published["params"]["diagnostics"][0]["severity"], 2);
-  EXPECT_TRUE(client.request("textDocument/hover", at("file:///tmp/huge.txt", 0, 0))["result"].is_null());
+  EXPECT_TRUE(
+      client.request("textDocument/hover", at("file:///tmp/huge.txt", 0, 0))["result"].is_null());
 
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
 }

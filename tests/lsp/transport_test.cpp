@@ -25,11 +25,20 @@ std::vector<std::string> read_all(std::string_view bytes, std::size_t chunk,
       continue;
     }
     switch (message.error().kind) {
-      case Kind::EndOfStream: return out;
-      case Kind::Truncated: out.push_back("!Truncated"); return out;
-      case Kind::BadHeader: out.push_back("!BadHeader"); break;
-      case Kind::MissingLength: out.push_back("!MissingLength"); break;
-      case Kind::TooLarge: out.push_back("!TooLarge"); break;
+      case Kind::EndOfStream:
+        return out;
+      case Kind::Truncated:
+        out.push_back("!Truncated");
+        return out;
+      case Kind::BadHeader:
+        out.push_back("!BadHeader");
+        break;
+      case Kind::MissingLength:
+        out.push_back("!MissingLength");
+        break;
+      case Kind::TooLarge:
+        out.push_back("!TooLarge");
+        break;
     }
   }
   ADD_FAILURE() << "the reader does not come to an end";
@@ -55,14 +64,16 @@ TEST(Transport, FramesAndRecovers) {
       {"nothing", "", {}},
       {"end inside the header", "Content-Length: 2\r\n", {"!Truncated"}},
       {"end inside the body", "Content-Length: 10\r\n\r\n{}", {"!Truncated"}},
-      {"length not a number", "Content-Length: 2x\r\n\r\nContent-Length: 2\r\n\r\n{}",
+      {"length not a number",
+       "Content-Length: 2x\r\n\r\nContent-Length: 2\r\n\r\n{}",
        {"!BadHeader", "{}"}},
       {"negative length", "Content-Length: -2\r\n\r\n", {"!BadHeader"}},
       {"no length", "Content-Type: x\r\n\r\nContent-Length: 2\r\n\r\n{}", {"!MissingLength", "{}"}},
       {"not a header", "hello\r\n\r\nContent-Length: 2\r\n\r\n{}", {"!BadHeader", "{}"}},
       // A length one too small leaves "}" before the next header: the next
       // message is found inside that line.
-      {"length too small", "Content-Length: 1\r\n\r\n{}Content-Length: 2\r\n\r\n[]",
+      {"length too small",
+       "Content-Length: 1\r\n\r\n{}Content-Length: 2\r\n\r\n[]",
        {"{", "!BadHeader", "[]"}},
       {"length overflowing", "Content-Length: 99999999999999999999999\r\n\r\n", {"!BadHeader"}},
   };
@@ -75,8 +86,8 @@ TEST(Transport, FramesAndRecovers) {
 }
 
 TEST(Transport, SkipsABodyAboveTheLimit) {
-  const std::string bytes = "Content-Length: 20\r\n\r\n" + std::string(20, 'x') +
-                            "Content-Length: 2\r\n\r\n{}";
+  const std::string bytes =
+      "Content-Length: 20\r\n\r\n" + std::string(20, 'x') + "Content-Length: 2\r\n\r\n{}";
   EXPECT_EQ(read_all(bytes, 7, 10), (std::vector<std::string>{"!TooLarge", "{}"}));
 }
 

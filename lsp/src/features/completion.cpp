@@ -34,10 +34,11 @@ Json labels_above(const Document& document, std::size_t index) {
   for (auto label = labels.rbegin(); label != labels.rend(); ++label) {
     if (!label->valid || !label->instruction || *label->instruction >= index) continue;
     if (!seen.insert(label->name).second) continue;
-    items.push_back(Json{{"label", label->name},
-                         {"kind", kVariable},
-                         {"detail", "výsledek instrukce " + std::to_string(*label->instruction + 1) +
-                                        ": " + std::string(instruction_text(document, *label->instruction))}});
+    items.push_back(
+        Json{{"label", label->name},
+             {"kind", kVariable},
+             {"detail", "výsledek instrukce " + std::to_string(*label->instruction + 1) + ": " +
+                            std::string(instruction_text(document, *label->instruction))}});
   }
   return items;
 }

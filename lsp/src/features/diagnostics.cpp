@@ -11,13 +11,20 @@ enum Severity { kError = 1, kWarning = 2, kInformation = 3 };
 std::string_view code_of(ParseInstructionError::Kind kind) noexcept {
   using Kind = ParseInstructionError::Kind;
   switch (kind) {
-    case Kind::InvalidLabel: return "invalid-label";
-    case Kind::UnknownInstruction: return "unknown-instruction";
-    case Kind::WrongArgumentCount: return "wrong-argument-count";
-    case Kind::NoSuchResult: return "no-such-result";
-    case Kind::UndefinedLabel: return "undefined-label";
-    case Kind::InvalidNumber: return "invalid-number";
-    case Kind::NoSuchInput: return "no-such-input";
+    case Kind::InvalidLabel:
+      return "invalid-label";
+    case Kind::UnknownInstruction:
+      return "unknown-instruction";
+    case Kind::WrongArgumentCount:
+      return "wrong-argument-count";
+    case Kind::NoSuchResult:
+      return "no-such-result";
+    case Kind::UndefinedLabel:
+      return "undefined-label";
+    case Kind::InvalidNumber:
+      return "invalid-number";
+    case Kind::NoSuchInput:
+      return "no-such-input";
   }
   return "error";
 }
@@ -29,7 +36,9 @@ Json diagnostic(Json range, Severity severity, std::string message) {
               {"message", std::move(message)}};
 }
 
-Json start_of_document() { return range_json({}, {}); }
+Json start_of_document() {
+  return range_json({}, {});
+}
 
 }  // namespace
 

@@ -44,8 +44,7 @@ struct RenameTarget {
                                                          Position position);
 // The workspace edit that renames the label under the cursor, or the Czech
 // reason why it cannot be done.
-[[nodiscard]] std::expected<Json, std::string> rename(const Document& document,
-                                                      Position position,
+[[nodiscard]] std::expected<Json, std::string> rename(const Document& document, Position position,
                                                       std::string_view new_name);
 
 // The labels of the document.

@@ -26,8 +26,8 @@ std::string values_text(std::span<const std::int64_t> values, std::size_t cores)
 }
 
 std::string instruction_help_text(const InstructionHelp& help) {
-  return code_block(help.syntax) + "\n" + std::string(help.summary) + "\n\nOperandy: " +
-         std::string(help.operands);
+  return code_block(help.syntax) + "\n" + std::string(help.summary) +
+         "\n\nOperandy: " + std::string(help.operands);
 }
 
 std::string reference_text(const Document& document, const Reference& reference) {
@@ -42,7 +42,12 @@ std::string reference_text(const Document& document, const Reference& reference)
   }
   std::string text = "Výsledek instrukce " + std::to_string(reference.index + 1) + " na řádku " +
                      std::to_string(reference.target_line);
-  if (reference.by_label) text += " (návěští `" + std::string(document.line_text(reference.line).substr(reference.span.begin, reference.span.end - reference.span.begin)) + "`)";
+  if (reference.by_label)
+    text +=
+        " (návěští `" +
+        std::string(document.line_text(reference.line)
+                        .substr(reference.span.begin, reference.span.end - reference.span.begin)) +
+        "`)";
   return text + ":\n" + code_block(document.line_text(reference.target_line));
 }
 

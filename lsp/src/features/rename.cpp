@@ -24,7 +24,8 @@ std::optional<RenameTarget> prepare_rename(const Document& document, Position po
   const auto label = label_at(analysis, place);
   if (!label || !analysis.labels[*label].valid) return std::nullopt;
   // The range is the word under the cursor: the definition or the reference.
-  if (const auto reference = reference_at(analysis, place); reference && !label_definition_at(analysis, place)) {
+  if (const auto reference = reference_at(analysis, place);
+      reference && !label_definition_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
     return RenameTarget{document.range(found.line, found.span), analysis.labels[*label].name};
   }
