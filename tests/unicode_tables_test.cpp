@@ -65,7 +65,9 @@ std::string encode(char32_t c) {
   return {reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(length)};
 }
 
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool is_surrogate(char32_t c) {
+  return c >= 0xD800 && c <= 0xDFFF;
+}
 
 TEST(UnicodeTables, EveryCodePointMatchesIcu) {
   const struct {

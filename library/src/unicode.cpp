@@ -5,7 +5,9 @@
 namespace trevalo::unicode {
 namespace {
 
-constexpr bool is_numeric(char32_t c) noexcept { return contains(tables::kNumeric, c); }
+constexpr bool is_numeric(char32_t c) noexcept {
+  return contains(tables::kNumeric, c);
+}
 
 constexpr std::array<std::uint8_t, 128> ascii_classes() noexcept {
   std::array<std::uint8_t, 128> classes{};
@@ -48,7 +50,9 @@ namespace detail {
 
 constinit const std::array<std::uint8_t, 128> kAsciiClass = ascii_classes();
 
-bool is_white_space_non_ascii(char32_t c) noexcept { return contains(tables::kWhiteSpace, c); }
+bool is_white_space_non_ascii(char32_t c) noexcept {
+  return contains(tables::kWhiteSpace, c);
+}
 
 }  // namespace detail
 
@@ -106,7 +110,6 @@ std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
   const char32_t c = decode_strict(text, next);
   return detail::is_white_space_non_ascii(c) ? next - pos : 0;
 }
-
 
 void skip_white_space(std::string_view text, std::size_t& pos) noexcept {
   while (pos < text.size()) {
@@ -166,8 +169,12 @@ bool is_valid_label(std::string_view name) noexcept {
   return !name.empty() && !all_numeric;
 }
 
-bool is_zero_width(char32_t c) noexcept { return contains(tables::kZeroWidth, c); }
+bool is_zero_width(char32_t c) noexcept {
+  return contains(tables::kZeroWidth, c);
+}
 
-bool is_wide(char32_t c) noexcept { return contains(tables::kWide, c); }
+bool is_wide(char32_t c) noexcept {
+  return contains(tables::kWide, c);
+}
 
 }  // namespace trevalo::unicode

@@ -6,6 +6,7 @@
 #include "code_point_ranges.hpp"
 
 namespace trevalo::unicode::tables {
+// clang-format off
 
 // White_Space: 10 ranges.
 inline constexpr CodePointRange kWhiteSpace[] = {
@@ -368,5 +369,6 @@ inline constexpr CodePointRange kWide[] = {
     {0x1FACE, 0x1FADB}, {0x1FAE0, 0x1FAE8}, {0x1FAF0, 0x1FAF8}, {0x20000, 0x2FFFD},
     {0x30000, 0x3FFFD},
 };
+// clang-format on
 
 }  // namespace trevalo::unicode::tables

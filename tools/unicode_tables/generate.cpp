@@ -71,7 +71,7 @@ void write_table(std::ostream& out, const Property& property) {
   }
   out << "\n// " << property.description << ": " << ranges.size() << " ranges.\n"
       << "inline constexpr CodePointRange " << property.name << "[] = {\n";
-  // Four ranges a line keeps the lines within the formatter's column limit.
+  // Four ranges a line keep the lines within the column limit.
   for (std::size_t i = 0; i < ranges.size(); ++i) {
     out << (i % 4 == 0 ? "    " : " ") << "{" << hex(ranges[i].first) << ", "
         << hex(ranges[i].second) << "},";
@@ -88,11 +88,12 @@ std::string header() {
       << "// unicode_tables test checks that this file matches ICU.\n"
       << "#pragma once\n\n"
       << "#include \"code_point_ranges.hpp\"\n\n"
-      << "namespace trevalo::unicode::tables {\n";
+      << "namespace trevalo::unicode::tables {\n"
+      << "// clang-format off\n";
   for (const Property& property : properties()) {
     write_table(out, property);
   }
-  out << "\n}  // namespace trevalo::unicode::tables\n";
+  out << "// clang-format on\n\n}  // namespace trevalo::unicode::tables\n";
   return out.str();
 }
 
