@@ -20,8 +20,7 @@ enum class CsvTexts : bool { Exact, StandIns };
 
 // Writes the report to `sink` through an 8192-byte buffer and flushes it;
 // returns the first I/O error.
-[[nodiscard]] std::expected<void, std::error_code> write_csv(io::Sink& sink,
-                                                             const ReportData& data,
+[[nodiscard]] std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData& data,
                                                              CsvTexts texts = CsvTexts::Exact);
 [[nodiscard]] std::expected<void, std::error_code> write_csv(io::Sink& sink, const Machine& machine,
                                                              std::span<const std::string> texts,

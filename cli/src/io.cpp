@@ -54,7 +54,11 @@ std::size_t complete_prefix(std::string_view bytes) noexcept {
     if ((byte & 0xC0) != 0x80) {
       // The lead byte: the number of bytes its character needs (a byte that
       // never leads, C0, C1 or F5 and above, is complete and so judged now).
-      const std::size_t needed = byte >= 0xF5 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 1;
+      const std::size_t needed = byte >= 0xF5   ? 1
+                                 : byte >= 0xF0 ? 4
+                                 : byte >= 0xE0 ? 3
+                                 : byte >= 0xC2 ? 2
+                                                : 1;
       return bytes.size() - start < needed ? start : bytes.size();
     }
   }

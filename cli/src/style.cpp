@@ -94,22 +94,31 @@ bool strip_runs(std::string_view text, Emit&& emit) {
 constexpr std::string_view kDeleteStandIn = "\xe2\x90\xa1";  // U+2421
 constexpr std::string_view kC1StandIn = "\xef\xbf\xbd";      // U+FFFD
 
-// Bytes that start a character that has a stand-in: a C0 control, DEL, or the
-// first byte of U+0080 ... U+00BF (C1 controls are U+0080 ... U+009F).
-constexpr bool may_need_stand_in(unsigned char byte) noexcept {
-  return byte < 0x20 || byte == kDel || byte == 0xc2;
+// The length of the control character at `pos` that gets a stand-in (a C0
+// control other than line feed, DEL, or a C1 control, which UTF-8 writes as
+// C2 80 ... C2 9F), or 0 when there is none there.
+std::size_t control_length(std::string_view text, std::size_t pos) noexcept {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if ((byte < 0x20 && byte != '\n') || byte == kDel) {
+    return 1;
+  }
+  if (byte == 0xc2 && pos + 1 < text.size() &&
+      in(static_cast<unsigned char>(text[pos + 1]), 0x80, 0x9f)) {
+    return 2;
+  }
+  return 0;
 }
 
 // Appends `text` with stand-ins; a tab becomes `tab` when that is not empty.
 void append_stand_ins(std::string& out, std::string_view text, std::string_view tab) {
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (!may_need_stand_in(byte) || byte == '\n') {
+    const std::size_t length = control_length(text, i);
+    if (length == 0) {
       continue;
     }
-    std::size_t length = 1;
     out.append(text.substr(run_start, i - run_start));
+    const auto byte = static_cast<unsigned char>(text[i]);
     if (byte == '\t' && !tab.empty()) {
       out.append(tab);
     } else if (byte < 0x20) {
@@ -118,16 +127,11 @@ void append_stand_ins(std::string& out, std::string_view text, std::string_view 
       out.push_back(static_cast<char>(0x80 + byte));
     } else if (byte == kDel) {
       out.append(kDeleteStandIn);
-    } else if (i + 1 < text.size() && in(static_cast<unsigned char>(text[i + 1]), 0x80, 0x9f)) {
-      out.append(kC1StandIn);
-      length = 2;
     } else {
-      length = 0;  // another character beginning with C2, kept with its run
+      out.append(kC1StandIn);
     }
-    if (length > 0) {
-      i += length - 1;
-      run_start = i + 1;
-    }
+    i += length - 1;
+    run_start = i + 1;
   }
   out.append(text.substr(run_start));
 }
@@ -204,10 +208,16 @@ std::string cell_text(std::string_view text, bool styles) {
 }
 
 bool shown_unchanged(std::string_view text) noexcept {
-  return std::ranges::none_of(text, [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return may_need_stand_in(byte) && byte != '\n';
-  });
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Printable ASCII, the bulk of any text, is decided by one comparison.
+    if (static_cast<unsigned char>(text[i]) - 0x20U < 0x5fU) {
+      continue;
+    }
+    if (control_length(text, i) > 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 StyledStream StyledStream::open_stdout() {
