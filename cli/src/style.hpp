@@ -7,7 +7,6 @@
 // characters, so no file can drive the terminal.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -57,8 +56,8 @@ struct StyleEnv {
 // break the frame).
 [[nodiscard]] std::string cell_text(std::string_view text, bool styles);
 
-// Whether `text` reaches a table cell unchanged (no control byte, DEL or C1
-// control in it), which spares large tables a copy of every text.
+// Whether `text` holds no control character but line feeds, so that stand-ins,
+// stripping and cell_text leave it as it is; spares the common case a copy.
 [[nodiscard]] bool shown_unchanged(std::string_view text) noexcept;
 
 class StyledStream {
