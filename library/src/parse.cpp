@@ -11,7 +11,7 @@
 
 #include "parse_observer.hpp"
 #include "trevalo/format.hpp"
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo {
 namespace {
@@ -337,51 +337,57 @@ void append_decimal(std::string& out, std::uint64_t value) {
 
 }  // namespace
 
-std::string ParseInstructionError::message() const {
-  std::string out;
+Message ParseInstructionError::message_parts() const {
+  Message out;
+  std::string numbers;
   switch (kind) {
     case Kind::InvalidLabel:
-      out.append("„").append(text).append("“ není platný název návěšti");
+      out.own("„").user(text).own("“ není platný název návěšti");
       break;
     case Kind::UnknownInstruction:
-      out.append("instrukce s názvem „").append(text).append("“ neexistuje");
+      out.own("instrukce s názvem „").user(text).own("“ neexistuje");
       break;
     case Kind::WrongArgumentCount:
-      out.append("instrukce ").append(text).append(" potřebuje ");
-      append_decimal(out, expected);
-      out.append(" argumentů, ale dostala ");
-      append_decimal(out, got);
+      // The name is one of the instruction set's own.
+      numbers.append("instrukce ").append(text).append(" potřebuje ");
+      append_decimal(numbers, expected);
+      numbers.append(" argumentů, ale dostala ");
+      append_decimal(numbers, got);
+      out.own(numbers);
       break;
     case Kind::NoSuchResult:
-      out.append("výsledek instrukce ");
-      append_decimal(out, number);
-      out.append(" neexistuje, instrukcí je ");
-      append_decimal(out, count);
+      numbers.append("výsledek instrukce ");
+      append_decimal(numbers, number);
+      numbers.append(" neexistuje, instrukcí je ");
+      append_decimal(numbers, count);
+      out.own(numbers);
       break;
     case Kind::UndefinedLabel:
-      out.append("návěšť „").append(text).append("“ nebyla definována");
+      out.own("návěšť „").user(text).own("“ nebyla definována");
       break;
     case Kind::InvalidNumber:
-      out.append("„").append(text).append("“ není platné číslo");
+      out.own("„").user(text).own("“ není platné číslo");
       break;
     case Kind::NoSuchInput:
-      out.append("vstup číslo ");
-      append_decimal(out, number);
-      out.append(" neexistuje, vstupů je ");
-      append_decimal(out, count);
+      numbers.append("vstup číslo ");
+      append_decimal(numbers, number);
+      numbers.append(" neexistuje, vstupů je ");
+      append_decimal(numbers, count);
+      out.own(numbers);
       break;
   }
   return out;
 }
 
-std::string ParseError::message() const {
+Message ParseError::message_parts() const {
+  Message out;
   if (kind == Kind::EmptyProgram) {
-    return "program je prázdný";
+    return out.own("program je prázdný");
   }
-  std::string out = "na řádku ";
-  append_decimal(out, line);
-  out.append(": ").append(error.message());
-  return out;
+  std::string prefix = "na řádku ";
+  append_decimal(prefix, line);
+  prefix.append(": ");
+  return out.own(prefix).append(error.message_parts());
 }
 
 std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(

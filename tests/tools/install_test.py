@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """`cmake --install` puts the binary, the language server, the manual page, the
 bash completion, the editor files, the guide and the examples under a fresh
-prefix, and the installed tool and server run."""
+prefix, the installed tool and server run, and the manual page names the files
+where they were installed."""
 import os
 import pathlib
 import shutil
@@ -63,6 +64,14 @@ def main():
             answered = subprocess.run([server], input=session, capture_output=True, timeout=60)
             if answered.returncode != 0 or b'"hoverProvider":true' not in answered.stdout:
                 failures.append(f"trevalo-lsp: status {answered.returncode}, output {answered.stdout[:80]!r}")
+        page = root / "share/man/man1/trevalo.1"
+        if page.is_file():
+            named = page.read_text("utf-8").replace("\\-", "-")
+            for path in ("share/doc/trevalo/jazyk.md", "share/doc/trevalo/examples/",
+                         "share/vim/vimfiles/syntax/trevalo.vim",
+                         "share/trevalo/trevalo.tmLanguage.json"):
+                if f"\n.I {prefix}/{path}\n" not in named:
+                    failures.append(f"the manual page does not name {prefix}/{path}")
         completion = root / "share/bash-completion/completions/trevalo"
         if shutil.which("bash") and completion.is_file():
             script = (f"source '{completion}'; COMP_WORDS=(trevalo --co); COMP_CWORD=1; "
