@@ -9,49 +9,57 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "server.hpp"
+#include "stdio.hpp"
 
 namespace {
 
 using nlohmann::json;
 
 // Labels, references by label and by number, comments, every kind of
-// instruction, and one error in a hundred lines (a near miss of a label).
+// instruction, one error in a hundred lines (a surplus operand) and one near
+// miss of a label (an undefined label with a suggestion).
 std::string generate_program(std::size_t lines) {
   std::mt19937_64 random(11);
-  std::string text = "x: input 1\ni: id\n";
+  std::string text = "hodnota_0: input 1\nhodnota_1: id\n";
+  std::vector<std::string> labels = {"hodnota_0", "hodnota_1"};
   std::size_t instructions = 2;
-  const auto label = [&] { return "hodnota_" + std::to_string(random() % instructions); };
+  const auto label = [&] { return labels[random() % labels.size()]; };
   for (std::size_t line = 2; line < lines; ++line) {
-    const std::size_t name = instructions;
+    std::string name = "hodnota_" + std::to_string(line);
     switch (random() % 10) {
       case 0:
         text += "# krok " + std::to_string(line) + "\n";
         continue;
       case 1:
-        text += "hodnota_" + std::to_string(name) + ": const " + std::to_string(random() % 1000);
+        text += name + ": const " + std::to_string(random() % 1000);
         break;
       case 2:
-        text += "hodnota_" + std::to_string(name) + ": left " + label();
+        text += name + ": left " + label();
         break;
       case 3:
-        text += "hodnota_" + std::to_string(name) + ": sort " + label();
+        text += name + ": sort " + label();
         break;
       case 4:
         text += "if " + label() + " " + label() + " " + std::to_string(random() % instructions + 1);
+        name.clear();
         break;
       case 5:
         text += "copy " + std::to_string(random() % instructions + 1);
+        name.clear();
         break;
       default:
-        text += "hodnota_" + std::to_string(name) + ": + " + label() + " " + label();
+        text += name + ": + " + label() + " " + label();
         break;
     }
-    if (random() % 100 == 0) text += " hodnot_1";  // a surplus operand: an error
+    if (random() % 100 == 0) text += " " + label();               // a surplus operand: an error
+    if (line == lines / 2) text += "\nhodnota_x: copy hodnta_1";  // a near miss
     text += "   # poznámka\n";
+    if (!name.empty()) labels.push_back(std::move(name));
     ++instructions;
   }
   return text;
@@ -76,6 +84,7 @@ struct Session {
 };
 
 void BM_DiagnosticsAfterChange(benchmark::State& state) {
+  trevalo::lsp::keep_freed_memory();  // as trevalo-lsp's main does
   const std::string text = generate_program(static_cast<std::size_t>(state.range(0)));
   Session session("1 2 3 4\n");
   const std::string uri = "file:///bench/program.txt";
@@ -113,6 +122,7 @@ std::string sorting_program() {
 }
 
 void BM_InlayHintsAfterChange(benchmark::State& state) {
+  trevalo::lsp::keep_freed_memory();  // as trevalo-lsp's main does
   const auto cores = static_cast<std::size_t>(state.range(0));
   std::mt19937_64 random(5);
   std::string input;

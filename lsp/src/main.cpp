@@ -13,6 +13,7 @@ int main() {
   using namespace trevalo::lsp;
   // A client that has gone must end the server through a failed write, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  keep_freed_memory();
   bool connected = true;
   Server server(Environment{
       .send =

@@ -1,6 +1,7 @@
 #include "stdio.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ bool write_all(int fd, std::string_view bytes) noexcept {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+void keep_freed_memory() noexcept {
+  // Arrays up to 64 MiB come from the heap (not from fresh mappings), and up
+  // to 256 MiB of free heap stay with the process.
+  (void)::mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  (void)::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {

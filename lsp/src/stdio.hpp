@@ -26,6 +26,12 @@ class FdSource final : public ByteSource {
 // Writes all of `bytes` to `fd`; false when the other end is gone.
 [[nodiscard]] bool write_all(int fd, std::string_view bytes) noexcept;
 
+// Has the allocator keep freed memory for reuse instead of handing it back
+// to the system. Each keystroke's live values allocate every result anew
+// (tens of megabytes for 10^5 cores); with the defaults each array is fresh
+// pages again, and their page faults cost thirty times the arithmetic.
+void keep_freed_memory() noexcept;
+
 // The whole regular file at `path`, or nullopt (missing, unreadable, not a
 // regular file, or larger than `limit` bytes).
 [[nodiscard]] std::optional<std::string> read_small_file(const std::string& path,
