@@ -38,12 +38,17 @@ local ok, failure = pcall(function()
     end
     return vim.NIL
   end
-  out.hover_name = hover_at(7, 4)     -- "s1: + x a": the "+"
-  out.hover_label = hover_at(7, 6)    -- its "x"
+  -- The lines "x: input 1" and "s1: + x a", wherever the example has them.
+  for number, line in ipairs(vim.api.nvim_buf_get_lines(0, 0, -1, false)) do
+    if line:match('^x: ') then out.x_line = number end
+    if line:match('^s1: %+ x ') then out.s1_line = number end
+  end
+  out.hover_name = hover_at(out.s1_line, 4)   -- the "+"
+  out.hover_label = hover_at(out.s1_line, 6)  -- its "x"
 
-  vim.api.nvim_win_set_cursor(0, { 7, 6 })
+  vim.api.nvim_win_set_cursor(0, { out.s1_line, 6 })
   vim.lsp.buf.definition()
-  wait(function() return vim.api.nvim_win_get_cursor(0)[1] ~= 7 end)
+  wait(function() return vim.api.nvim_win_get_cursor(0)[1] ~= out.s1_line end)
   out.definition = vim.api.nvim_win_get_cursor(0)
 end)
 if not ok then out.failure = tostring(failure) end

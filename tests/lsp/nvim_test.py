@@ -58,12 +58,13 @@ def main():
     hover_name = facts.get("hover_name")
     if not isinstance(hover_name, str) or "+" not in hover_name or "Operandy:" not in hover_name:
         failures.append(f"hover on '+': {hover_name!r}")
+    x_line = facts.get("x_line")
     hover_label = facts.get("hover_label")
-    if not isinstance(hover_label, str) or "Výsledek instrukce 1 na řádku 3" not in hover_label \
+    if not isinstance(hover_label, str) or f"Výsledek instrukce 1 na řádku {x_line}" not in hover_label \
             or "x: input 1" not in hover_label:
         failures.append(f"hover on 'x': {hover_label!r}")
-    if facts.get("definition") != [3, 0]:
-        failures.append(f"definition of 'x' moved the cursor to {facts.get('definition')!r}, not [3, 0]")
+    if x_line is None or facts.get("definition") != [x_line, 0]:
+        failures.append(f"definition of 'x' moved the cursor to {facts.get('definition')!r}, not [{x_line}, 0]")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

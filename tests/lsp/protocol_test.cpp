@@ -288,6 +288,13 @@ std::vector<std::string> hints(Client& client, const std::string& uri) {
   return out;
 }
 
+// Code points of UTF-8 text: UTF-16 units for text inside the BMP.
+std::size_t code_points(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1U : 0U;
+  return count;
+}
+
 TEST(Protocol, LiveValuesFromTheInputBeside) {
   TempDir dir;
   dir.write("soucet.in", source_file("examples/soucet.in"));
@@ -296,10 +303,19 @@ TEST(Protocol, LiveValuesFromTheInputBeside) {
   Client client;
   client.initialize();
   open(client, uri, text);
-  EXPECT_EQ(hints(client, uri),
-            (std::vector<std::string>{"2:10 ⇒ 3 1 4 1", "3:42 ⇒ 1 3 1 4", "4:9 ⇒ 4 1 3 1",
-                                      "5:9 ⇒ 1 4 1 3", "6:9 ⇒ 4 4 5 5", "7:10 ⇒ 8 5 8 6",
-                                      "8:14 ⇒ 9 9 9 9"}));
+  // One hint at the end of each instruction line, whatever the comments above.
+  const char* values[] = {"3 1 4 1", "1 3 1 4", "4 1 3 1", "1 4 1 3",
+                          "4 4 5 5", "8 5 8 6", "9 9 9 9"};
+  std::vector<std::string> expected;
+  std::istringstream lines(text);
+  int number = 0;
+  for (std::string line; std::getline(lines, line); ++number) {
+    if (line.empty() || line.starts_with('#')) continue;
+    ASSERT_LT(expected.size(), std::size(values));
+    expected.push_back(std::to_string(number) + ":" + std::to_string(code_points(line)) + " ⇒ " +
+                       values[expected.size()]);
+  }
+  EXPECT_EQ(hints(client, uri), expected);
 }
 
 TEST(Protocol, LiveValuesFromTheSettings) {
