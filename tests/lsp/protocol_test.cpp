@@ -400,6 +400,11 @@ TEST(Protocol, BadInput) {
   EXPECT_EQ(client.read()["error"]["code"], -32700);
   client.send_bytes("Content-Length: abc\r\n\r\n");
 
+  // Nesting deep enough to overflow a recursive parser or destructor.
+  client.send_bytes("Content-Length: 400000\r\n\r\n" + std::string(200'000, '[') +
+                    std::string(200'000, ']'));
+  EXPECT_EQ(client.read()["error"]["code"], -32600);
+
   EXPECT_EQ(client.request("no/such/method", Json::object())["error"]["code"], -32601);
   client.notify("no/such/notification", Json::object());
   client.send(Json{{"jsonrpc", "2.0"}, {"id", Json::object()}, {"method", "textDocument/hover"}});
