@@ -42,12 +42,12 @@ std::string reference_text(const Document& document, const Reference& reference)
   }
   std::string text = "Výsledek instrukce " + std::to_string(reference.index + 1) + " na řádku " +
                      std::to_string(reference.target_line);
-  if (reference.by_label)
-    text +=
-        " (návěští `" +
-        std::string(document.line_text(reference.line)
-                        .substr(reference.span.begin, reference.span.end - reference.span.begin)) +
-        "`)";
+  if (reference.by_label) {
+    const std::string_view line = document.line_text(reference.line);
+    const std::string_view name =
+        line.substr(reference.span.begin, reference.span.end - reference.span.begin);
+    text += " (návěští `" + std::string(name) + "`)";
+  }
   return text + ":\n" + code_block(document.line_text(reference.target_line));
 }
 
