@@ -60,7 +60,14 @@ function runNow() {
   });
 }
 
+// body[data-busy] is "true" from a change until its result is shown (tests
+// and the benchmark wait for it).
+function setBusy(busy) {
+  document.body.dataset.busy = String(busy);
+}
+
 function changed() {
+  setBusy(true);
   saveState(state());
   clearTimeout(timer);
   timer = setTimeout(runNow, TYPING_PAUSE_MS);
@@ -204,6 +211,7 @@ async function start() {
     onResult: showResult,
     onBusy(busy) {
       ui.stop.disabled = !busy;
+      setBusy(busy);
       if (busy) setStatus('běží…', 'busy');
     },
   });

@@ -60,9 +60,16 @@ export async function launch() {
   return browser;
 }
 
-// Opens the page and waits until it is interactive.
+// Opens the page in a context of its own (empty local storage) and waits
+// until it is interactive; closing the page ends the context.
 export async function openPage(browser, url, viewport = { width: 1400, height: 1000 }) {
-  const page = await browser.newPage();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const close = page.close.bind(page);
+  page.close = async () => {
+    await close();
+    await context.close();
+  };
   await page.setViewport(viewport);
   await page.goto(url);
   await page.waitForSelector('body[data-ready=true]');
