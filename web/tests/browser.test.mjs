@@ -245,7 +245,7 @@ test('bad input gets the command line message, memory running out included', asy
     assert.match(await settled(page), new RegExp(`^stav ${status} `), cores);
     assert.ok((await text(page, '#stderr')).startsWith(message), cores);
   }
-  await setField(page, '#cores', '');
+  await setField(page, '#cores', '1');
   await type(page, '#program', '');
   assert.match(await settled(page), /^stav 1 /);
   assert.equal(await text(page, '#stderr'), 'Chyba: program je prázdný\n');
