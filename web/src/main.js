@@ -67,8 +67,9 @@ function setBusy(busy) {
 }
 
 function changed() {
-  setBusy(true);
   saveState(state());
+  if (!runner) return;  // the first run follows when the module is there
+  setBusy(true);
   clearTimeout(timer);
   timer = setTimeout(runNow, TYPING_PAUSE_MS);
 }
@@ -126,6 +127,7 @@ function showOrders() {
 }
 
 function showResult(result, request) {
+  document.body.dataset.firstResultAt ??= String(performance.now());
   lastResult = { ...result, csv: request.csv };
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
@@ -186,12 +188,21 @@ function loadExample(name) {
   runNow();
 }
 
+// The module and the examples load while the editors come up.
+const loading = Promise.all([
+  fetch('trevalo.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile),
+  fetch('examples.json').then((response) => response.json()),
+]);
+
 async function start() {
   setStatus('načítání…', 'busy');
-  const [module, list] = await Promise.all([
-    fetch('trevalo.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile),
-    fetch('examples.json').then((response) => response.json()),
-  ]);
+  programEditor = createProgramEditor($('program'), changed);
+  inputEditor = createInputEditor($('input'), changed);
+  const initial = stateFromFragment(location.hash) ?? loadState();
+  if (initial) applyState(initial);
+  document.body.dataset.readyAt = String(performance.now());
+
+  const [module, list] = await loading;
   examples = list;
   for (const example of examples) {
     const option = document.createElement('option');
@@ -199,9 +210,6 @@ async function start() {
     option.textContent = example.title;
     ui.examples.append(option);
   }
-
-  programEditor = createProgramEditor($('program'), changed);
-  inputEditor = createInputEditor($('input'), changed);
   runner = new Runner(module, 'worker.js', {
     onAnalysis(analysis) {
       lastAnalysis = analysis;
@@ -216,9 +224,7 @@ async function start() {
     },
   });
 
-  const initial = stateFromFragment(location.hash) ?? loadState();
   if (initial) {
-    applyState(initial);
     runNow();
   } else {
     ui.examples.value = examples[0]?.name ?? '';
