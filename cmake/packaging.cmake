@@ -26,14 +26,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "education")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion, vim")
 
-# The runtime dependencies (ICU, the C++ runtime) come from the binary itself
-# when dpkg-shlibdeps is there; otherwise they are named explicitly.
+# The runtime dependencies (the C++ runtime only: Unicode comes from tables
+# compiled in) come from the binary itself when dpkg-shlibdeps is there;
+# otherwise they are named explicitly.
 find_program(TREVALO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(TREVALO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(REGEX MATCH "^[0-9]+" trevalo_icu_major "${ICU_VERSION}")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu${trevalo_icu_major}, libstdc++6 (>= 12), libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libstdc++6 (>= 12), libc6")
 endif()
 
 include(CPack)

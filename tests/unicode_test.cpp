@@ -1,4 +1,4 @@
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
 #include <gtest/gtest.h>
 

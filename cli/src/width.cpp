@@ -1,9 +1,6 @@
 #include "width.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <cstdint>
+#include "trevalo/unicode.hpp"
 
 namespace trevalo {
 namespace {
@@ -11,7 +8,7 @@ namespace {
 constexpr unsigned char kEscape = 0x1b;
 
 // Terminal columns of one code point at or above U+0080.
-std::size_t code_point_width(UChar32 c) {
+std::size_t code_point_width(char32_t c) {
   if (c < 0xa0) {
     return 0;  // C1 controls
   }
@@ -25,16 +22,10 @@ std::size_t code_point_width(UChar32 c) {
   if (c >= 0x1160 && c <= 0x11ff) {
     return 0;
   }
-  const auto category = static_cast<UCharCategory>(u_charType(c));
-  if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR ||
-      u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+  if (unicode::is_zero_width(c)) {
     return 0;
   }
-  const auto east_asian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-  if (east_asian == U_EA_WIDE || east_asian == U_EA_FULLWIDTH) {
-    return 2;
-  }
-  return 1;
+  return unicode::is_wide(c) ? 2 : 1;
 }
 
 // The end of the escape sequence that starts with the ESC at `pos`: a CSI
@@ -80,12 +71,8 @@ std::size_t display_width(std::string_view text) {
       continue;
     }
     // Texts come from validated files, but a stray invalid sequence must not
-    // break the layout: U8_NEXT yields a negative value for it, counted as the
-    // one column of U+FFFD.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    UChar32 c = 0;
-    U8_NEXT(bytes, pos, size, c);
-    width += c < 0 ? 1U : code_point_width(c);
+    // break the layout: it counts as the one column of U+FFFD.
+    width += code_point_width(unicode::decode(text, pos));
   }
   return width;
 }

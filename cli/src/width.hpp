@@ -1,5 +1,5 @@
-// Display widths of cell texts for the result table; the only place that asks
-// ICU for East Asian widths.
+// Display widths of cell texts for the result table; the only place that
+// decides how many terminal columns a character takes.
 #pragma once
 
 #include <cstddef>

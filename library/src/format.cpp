@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo {
 

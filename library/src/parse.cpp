@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "trevalo/format.hpp"
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo {
 namespace {

@@ -1,35 +1,28 @@
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "unicode_tables.hpp"
 
 namespace trevalo::unicode {
 namespace {
 
-bool is_numeric(UChar32 c) noexcept {
-  const auto category = u_charType(c);
-  return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
-         category == U_OTHER_NUMBER;
+constexpr bool is_numeric(char32_t c) noexcept {
+  return contains(tables::kNumeric, c);
 }
 
-bool is_label_char(UChar32 c) noexcept {
-  return c == '_' || u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0 || is_numeric(c);
-}
-
-std::array<std::uint8_t, 128> ascii_classes() noexcept {
+constexpr std::array<std::uint8_t, 128> ascii_classes() noexcept {
   std::array<std::uint8_t, 128> classes{};
-  for (UChar32 c = 0; c < 128; ++c) {
+  for (char32_t c = 0; c < 128; ++c) {
     std::uint8_t bits = 0;
-    if (u_isUWhiteSpace(c) != 0) {
+    if (contains(tables::kWhiteSpace, c)) {
       bits |= detail::kWhiteSpace;
     }
-    if (is_label_char(c)) {
+    if (c == '_' || contains(tables::kAlphabetic, c) || is_numeric(c)) {
       bits |= detail::kLabelChar;
     }
     if (is_numeric(c)) {
       bits |= detail::kNumeric;
     }
-    classes[static_cast<std::size_t>(c)] = bits;
+    classes[c] = bits;
   }
   return classes;
 }
@@ -39,14 +32,13 @@ std::uint8_t classes_of(char32_t c) noexcept {
   if (c < 0x80) {
     return detail::kAsciiClass[c];
   }
-  const auto code_point = static_cast<UChar32>(c);
   std::uint8_t bits = 0;
-  if (u_isUWhiteSpace(code_point) != 0) {
+  if (contains(tables::kWhiteSpace, c)) {
     bits |= detail::kWhiteSpace;
   }
-  if (is_numeric(code_point)) {
+  if (is_numeric(c)) {
     bits |= detail::kNumeric | detail::kLabelChar;
-  } else if (u_hasBinaryProperty(code_point, UCHAR_ALPHABETIC) != 0) {
+  } else if (contains(tables::kAlphabetic, c)) {
     bits |= detail::kLabelChar;
   }
   return bits;
@@ -56,23 +48,58 @@ std::uint8_t classes_of(char32_t c) noexcept {
 
 namespace detail {
 
-const std::array<std::uint8_t, 128> kAsciiClass = ascii_classes();
-
-char32_t decode_multibyte(std::string_view text, std::size_t& pos) noexcept {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t length = text.size();
-  std::size_t i = pos;
-  UChar32 c = 0;
-  U8_NEXT(bytes, i, length, c);
-  pos = i;
-  return c < 0 ? kReplacement : static_cast<char32_t>(c);
-}
+constinit const std::array<std::uint8_t, 128> kAsciiClass = ascii_classes();
 
 bool is_white_space_non_ascii(char32_t c) noexcept {
-  return c <= 0x10FFFF && u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+  return contains(tables::kWhiteSpace, c);
 }
 
 }  // namespace detail
+
+char32_t decode_strict(std::string_view text, std::size_t& pos) noexcept {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  ++pos;
+  if (lead < 0x80) {
+    return lead;
+  }
+  // The lead byte fixes the number of continuation bytes and the range of
+  // the first one, which excludes overlong forms, surrogates and code points
+  // above U+10FFFF; every later continuation byte is 0x80..0xBF.
+  int trail = 0;
+  char32_t c = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trail = 1;
+    c = lead & 0x1FU;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trail = 2;
+    c = lead & 0x0FU;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trail = 3;
+    c = lead & 0x07U;
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  } else {
+    return kIllFormed;
+  }
+  for (; trail > 0; --trail) {
+    if (pos == text.size()) {
+      return kIllFormed;
+    }
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < low || byte > high) {
+      return kIllFormed;  // this byte is not part of the maximal subpart
+    }
+    c = (c << 6) | (byte & 0x3FU);
+    ++pos;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return c;
+}
 
 std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
   const auto byte = static_cast<unsigned char>(text[pos]);
@@ -80,10 +107,9 @@ std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
     return (detail::kAsciiClass[byte] & detail::kWhiteSpace) != 0 ? 1 : 0;
   }
   std::size_t next = pos;
-  const char32_t c = detail::decode_multibyte(text, next);
+  const char32_t c = decode_strict(text, next);
   return detail::is_white_space_non_ascii(c) ? next - pos : 0;
 }
-
 
 void skip_white_space(std::string_view text, std::size_t& pos) noexcept {
   while (pos < text.size()) {
@@ -105,7 +131,7 @@ std::string_view next_word(std::string_view text, std::size_t& pos) noexcept {
     if (byte < 0x80) {
       ++pos;
     } else {
-      (void)detail::decode_multibyte(text, pos);
+      (void)decode_strict(text, pos);
     }
   }
   return text.substr(start, pos - start);
@@ -141,6 +167,14 @@ bool is_valid_label(std::string_view name) noexcept {
     all_numeric = all_numeric && (bits & detail::kNumeric) != 0;
   }
   return !name.empty() && !all_numeric;
+}
+
+bool is_zero_width(char32_t c) noexcept {
+  return contains(tables::kZeroWidth, c);
+}
+
+bool is_wide(char32_t c) noexcept {
+  return contains(tables::kWide, c);
 }
 
 }  // namespace trevalo::unicode

@@ -1,7 +1,8 @@
-// Unicode helpers of the library (ICU behind them): UTF-8 decoding, the
-// White_Space set, word splitting and trimming, and the label character rule.
-// ASCII takes a fast path through a 128-entry class table that is filled from
-// ICU at start-up; ICU is asked directly only for bytes >= 0x80.
+// Unicode in trevalo: UTF-8 decoding, the White_Space set, word splitting and
+// trimming, the label character rule, and the classes that display widths
+// need. Properties come from tables generated from ICU (unicode_tables.hpp),
+// so nothing here needs ICU at run time; ASCII takes a fast path through a
+// 128-entry class table computed from the same tables at compile time.
 //
 // Texts are expected to be UTF-8. An ill-formed sequence decodes to U+FFFD,
 // which is neither white space nor a label character, so broken bytes simply
@@ -16,31 +17,36 @@
 namespace trevalo::unicode {
 
 inline constexpr char32_t kReplacement = U'\uFFFD';
+// What decode_strict returns for an ill-formed sequence; not a code point.
+inline constexpr char32_t kIllFormed = 0xFFFF'FFFF;
 
 namespace detail {
 // Bits of kAsciiClass.
 inline constexpr std::uint8_t kWhiteSpace = 1;  // Unicode White_Space
 inline constexpr std::uint8_t kLabelChar = 2;   // Alphabetic, Nd/Nl/No, or "_"
 inline constexpr std::uint8_t kNumeric = 4;     // general category Nd, Nl or No
-// One class byte per ASCII code point, computed from ICU during static
-// initialisation (so do not call these helpers from other static initialisers).
+// One class byte per ASCII code point (constant-initialised).
 extern const std::array<std::uint8_t, 128> kAsciiClass;
 
-[[nodiscard]] char32_t decode_multibyte(std::string_view text, std::size_t& pos) noexcept;
 [[nodiscard]] bool is_white_space_non_ascii(char32_t c) noexcept;
 }  // namespace detail
 
 // Decodes the code point that starts at byte `pos` of `text` and moves `pos`
 // past it. Precondition: pos < text.size(). An ill-formed sequence yields
-// U+FFFD and `pos` moves past the maximal ill-formed subsequence (at least
-// one byte), so a loop over decode always ends.
+// kIllFormed and `pos` moves past its maximal subpart (the longest prefix of
+// a well-formed sequence there, at least one byte), which stands for one
+// U+FFFD; so a loop over it always ends.
+[[nodiscard]] char32_t decode_strict(std::string_view text, std::size_t& pos) noexcept;
+
+// decode_strict with U+FFFD in place of kIllFormed.
 [[nodiscard]] inline char32_t decode(std::string_view text, std::size_t& pos) noexcept {
   const auto byte = static_cast<unsigned char>(text[pos]);
   if (byte < 0x80) {
     ++pos;
     return byte;
   }
-  return detail::decode_multibyte(text, pos);
+  const char32_t c = decode_strict(text, pos);
+  return c == kIllFormed ? kReplacement : c;
 }
 
 // True for the Unicode White_Space set: U+0009..U+000D, U+0020, U+0085,
@@ -79,5 +85,13 @@ void skip_white_space(std::string_view text, std::size_t& pos) noexcept;
 // So "x_1", "_", "čas" and "1x" are valid; "", "12", "a b" and Arabic-Indic
 // digits alone are not.
 [[nodiscard]] bool is_valid_label(std::string_view name) noexcept;
+
+// Characters a terminal draws with no column of their own: general category
+// Mn, Me or Cf, or Default_Ignorable_Code_Point.
+[[nodiscard]] bool is_zero_width(char32_t c) noexcept;
+
+// Characters a terminal draws two columns wide: East_Asian_Width Wide or
+// Fullwidth.
+[[nodiscard]] bool is_wide(char32_t c) noexcept;
 
 }  // namespace trevalo::unicode
