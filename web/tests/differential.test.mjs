@@ -26,13 +26,9 @@ const MODES = [
 
 let jobs = 0;
 
-// The native binary on the same request, with its own two files.
-function native(request) {
-  const job = jobs++;
-  const program = join(scratch, `${job}.txt`);
-  const input = join(scratch, `${job}.in`);
-  writeFileSync(program, request.program);
-  writeFileSync(input, request.input);
+// The native binary on `request`, with the program and the input in the
+// files at `paths`.
+function native(request, [program, input]) {
   const args = [];
   if (request.table) args.push('-t');
   if (request.csv) args.push('-c');
@@ -50,33 +46,39 @@ function native(request) {
     child.stdout.on('data', (chunk) => stdout.push(chunk));
     child.stderr.on('data', (chunk) => stderr.push(chunk));
     child.on('close', (status) => {
-      rmSync(program);
-      rmSync(input);
       resolve({ stdout: Buffer.concat(stdout), stderr: Buffer.concat(stderr), status });
     });
   });
 }
 
-// Compares requests in every mode, a few native runs at a time; returns the
-// number of comparisons.
+// Compares each [label, request] in every mode, a few native runs at a time;
+// returns the number of comparisons.
 async function compare(cases) {
-  const work = cases.flatMap(([label, base]) =>
-    MODES.map((mode) => [`${label} (${mode.name})`, { ...base, ...mode }]));
   let next = 0;
+  let compared = 0;
   const worker = async () => {
-    while (next < work.length) {
-      const [label, request] = work[next++];
-      const expected = await native(request);
-      const actual = run(module, request);
-      const context = `${label}: ${JSON.stringify(request).slice(0, 400)}`;
-      assert.equal(actual.status, expected.status, `status of ${context}`);
-      assert.equal(Buffer.from(actual.stderr).toString('utf8'), expected.stderr.toString('utf8'),
-                   `stderr of ${context}`);
-      assert.ok(Buffer.from(actual.stdout).equals(expected.stdout), `stdout of ${context}`);
+    while (next < cases.length) {
+      const [label, base] = cases[next++];
+      const job = jobs++;
+      const paths = [join(scratch, `${job}.txt`), join(scratch, `${job}.in`)];
+      writeFileSync(paths[0], base.program);
+      writeFileSync(paths[1], base.input);
+      for (const mode of MODES) {
+        const request = { ...base, ...mode };
+        const expected = await native(request, paths);
+        const actual = run(module, request);
+        const context = `${label} (${mode.name}): ${JSON.stringify(request).slice(0, 400)}`;
+        assert.equal(actual.status, expected.status, `status of ${context}`);
+        assert.equal(Buffer.from(actual.stderr).toString('utf8'), expected.stderr.toString('utf8'),
+                     `stderr of ${context}`);
+        assert.ok(Buffer.from(actual.stdout).equals(expected.stdout), `stdout of ${context}`);
+        compared++;
+      }
+      for (const path of paths) rmSync(path);
     }
   };
   await Promise.all(Array.from({ length: 4 }, worker));
-  return work.length;
+  return compared;
 }
 
 // A small deterministic generator (mulberry32), so a failure repeats.
