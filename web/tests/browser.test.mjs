@@ -82,6 +82,8 @@ test('every example shows its expected output', async () => {
   assert.ok(await page.$('#stdout .sgr-bold'), 'the table shows bold text');
   await page.screenshot({ path: join(artefacts, 'playground-wide.png'), fullPage: true });
   await page.setViewport({ width: 420, height: 900 });
+  // Two frames, so that the editor has measured its new width.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await page.screenshot({ path: join(artefacts, 'playground-narrow.png'), fullPage: true });
   await page.close();
 });
