@@ -5,7 +5,7 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
-import { EditorState } from '@codemirror/state';
+import { EditorState, Prec } from '@codemirror/state';
 import {
   EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
   keymap, lineNumbers, placeholder,
@@ -116,8 +116,10 @@ const hover = hoverTooltip((view, pos) => {
   };
 }, { hoverTime: 250 });
 
-function baseExtensions(onChange, label) {
+// `onRun` answers Ctrl+Enter (before the editor's own binding of that key).
+function baseExtensions(onChange, onRun, label) {
   return [
+    Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => { onRun(); return true; } }])),
     lineNumbers(),
     highlightActiveLineGutter(),
     history(),
@@ -131,12 +133,12 @@ function baseExtensions(onChange, label) {
   ];
 }
 
-export function createProgramEditor(parent, onChange) {
+export function createProgramEditor(parent, onChange, onRun) {
   return new EditorView({
     parent,
     state: EditorState.create({
       extensions: [
-        baseExtensions(onChange, 'Program'),
+        baseExtensions(onChange, onRun, 'Program'),
         EditorView.lineWrapping,
         language,
         syntaxHighlighting(highlight),
@@ -148,11 +150,11 @@ export function createProgramEditor(parent, onChange) {
   });
 }
 
-export function createInputEditor(parent, onChange) {
+export function createInputEditor(parent, onChange, onRun) {
   return new EditorView({
     parent,
     state: EditorState.create({
-      extensions: [baseExtensions(onChange, 'Vstup'), placeholder('1 2 3 4')],
+      extensions: [baseExtensions(onChange, onRun, 'Vstup'), placeholder('1 2 3 4')],
     }),
   });
 }

@@ -128,6 +128,7 @@ function showOrders() {
 
 function showResult(result, request) {
   document.body.dataset.firstResultAt ??= String(performance.now());
+  document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
   lastResult = { ...result, csv: request.csv };
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
@@ -196,8 +197,9 @@ const loading = Promise.all([
 
 async function start() {
   setStatus('načítání…', 'busy');
-  programEditor = createProgramEditor($('program'), changed);
-  inputEditor = createInputEditor($('input'), changed);
+  const runKey = () => runner && runNow();
+  programEditor = createProgramEditor($('program'), changed, runKey);
+  inputEditor = createInputEditor($('input'), changed, runKey);
   const initial = stateFromFragment(location.hash) ?? loadState();
   if (initial) applyState(initial);
   document.body.dataset.readyAt = String(performance.now());
@@ -217,6 +219,11 @@ async function start() {
       showOrders();
     },
     onResult: showResult,
+    onFailure(message) {
+      setStatus('chyba stránky', 'fail');
+      ui.note.hidden = false;
+      ui.note.textContent = `Stroj se nepodařilo spustit: ${message}`;
+    },
     onBusy(busy) {
       ui.stop.disabled = !busy;
       setBusy(busy);
@@ -251,7 +258,7 @@ async function start() {
     }
   });
   document.addEventListener('keydown', (event) => {
-    if ((event.ctrlKey || event.metaKey) && event.key === 'Enter') {
+    if ((event.ctrlKey || event.metaKey) && event.key === 'Enter' && !event.defaultPrevented) {
       event.preventDefault();
       runNow();
     }

@@ -4,7 +4,7 @@
 
 export class Runner {
   // `handlers`: onAnalysis(analysis, request), onResult(result, request),
-  // onBusy(bool).
+  // onFailure(message), onBusy(bool).
   constructor(module, workerUrl, handlers) {
     this.module = module;
     this.workerUrl = workerUrl;
@@ -29,7 +29,8 @@ export class Runner {
     }
     this.current = null;
     this.handlers.onBusy(false);
-    this.handlers.onResult(data, request);
+    if (data.kind === 'failure') this.handlers.onFailure(data.message);
+    else this.handlers.onResult(data, request);
   }
 
   start(request) {

@@ -12,10 +12,15 @@ self.onmessage = ({ data }) => {
     return;
   }
   const { id, request } = data;
-  self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
-  const started = performance.now();
-  const result = run(module, request);
-  result.milliseconds = performance.now() - started;
-  self.postMessage({ id, kind: 'result', ...result },
-                   [result.stdout.buffer, result.stderr.buffer]);
+  try {
+    self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
+    const started = performance.now();
+    const result = run(module, request);
+    result.milliseconds = performance.now() - started;
+    self.postMessage({ id, kind: 'result', ...result },
+                     [result.stdout.buffer, result.stderr.buffer]);
+  } catch (error) {
+    // Not even a fresh instance could be made (the browser refused the memory).
+    self.postMessage({ id, kind: 'failure', message: String(error.message ?? error) });
+  }
 };

@@ -256,6 +256,13 @@ test('bad input gets the command line message, memory running out included', asy
   await type(page, '#program', 'x: id\ny: + x x # \u0007 zvonek');
   assert.match(await settled(page), /^stav 0 /);
   assert.equal(await text(page, '#stdout'), '0 2\n');
+  // Ctrl+Enter in the editor runs once more and adds no line.
+  const runs = await page.$eval('body', (body) => Number(body.dataset.runs));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+  await page.waitForFunction((before) => Number(document.body.dataset.runs) > before, {}, runs);
+  assert.equal(await editorText(page, '#program'), 'x: id\ny: + x x # \u0007 zvonek');
 
   // A reload restores the last program from local storage.
   await page.reload();
