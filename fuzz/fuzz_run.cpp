@@ -15,7 +15,7 @@
 //   core order as a list, std::stable_sort, wrapping arithmetic on uint64_t);
 // - the plain output is the last result's values separated by single spaces;
 // - the table has as many text lines as its rows need plus the frame lines,
-//   all of one display width (when the texts carry no escape bytes);
+//   all of one display width whatever the texts hold, with styles and without;
 // - the CSV report reads back, with a strict reader, to exactly the expected
 //   fields (header, inputs, results with the rendered texts), each quoted
 //   exactly when it has to be.
@@ -180,15 +180,10 @@ void check_table(const trevalo::Machine& machine, const std::vector<std::string>
   const std::size_t separators = texts.size() == 1 ? 1 : 2;
   check(lines.size() == 2 + 1 + machine.inputs().size() + separators + result_lines,
         "the table has one line per row line and the frame lines");
-  bool escapes = false;
-  for (const std::string& text : texts) {
-    escapes = escapes || text.find('\x1b') != std::string::npos ||
-              text.find("\xc2\x9b") != std::string::npos;
-  }
-  if (!escapes) {
-    const std::size_t width = trevalo::display_width(lines.front());
-    for (std::string_view line : lines) check(trevalo::display_width(line) == width, "the table is rectangular");
-  }
+  // Control characters in the texts are shown by one-column stand-ins, so
+  // every text line is as wide as the frame, whatever the texts hold.
+  const std::size_t width = trevalo::display_width(lines.front());
+  for (std::string_view line : lines) check(trevalo::display_width(line) == width, "the table is rectangular");
 
   // Through a stream that keeps styles: the rendered table and a line feed.
   {
@@ -208,6 +203,13 @@ void check_table(const trevalo::Machine& machine, const std::vector<std::string>
   }
   check(sink.data.find('\x1b') == std::string::npos, "no escape bytes without styles");
   check(count_lines(sink.data) == lines.size() + 1, "the written table ends with a line feed");
+  // Stripped texts are measured as written, so the plain table is rectangular too.
+  const auto plain_lines = trevalo::fuzz::split_lines(sink.data);
+  const std::size_t plain_width = trevalo::display_width(plain_lines.front());
+  for (std::string_view line : plain_lines) {
+    check(line.empty() || trevalo::display_width(line) == plain_width,
+          "the plain table is rectangular");
+  }
 }
 
 // A strict reader of the report's CSV: every record ends with a line feed, a

@@ -90,6 +90,28 @@ y: copy x",5,5
   }
 }
 
+// A terminal gets stand-ins for the texts' control characters, and quoting is
+// decided on what is written; a file or a pipe gets the texts' own bytes.
+TEST(Csv, StandInsOnlyWhenAsked) {
+  const Report report{1, {}, {values({1})}, {"# a\x1b[2J\tb\r\nconst 1"}};
+  const struct {
+    CsvTexts texts;
+    std::string expected;
+  } cases[] = {
+      {CsvTexts::Exact, "number,instruction,0\n1,\"# a\x1b[2J\tb\r\nconst 1\",1\n"},
+      {CsvTexts::StandIns, "number,instruction,0\n1,\"# a\u241b[2J\u2409b\u240d\nconst 1\",1\n"},
+  };
+  for (const auto& c : cases) {
+    io::StringSink sink;
+    ASSERT_TRUE(write_csv(sink, report.data(), c.texts).has_value());
+    EXPECT_EQ(sink.data, c.expected);
+  }
+  const Report carriage_return{1, {}, {values({1})}, {"a\rb"}};
+  io::StringSink sink;
+  ASSERT_TRUE(write_csv(sink, carriage_return.data(), CsvTexts::StandIns).has_value());
+  EXPECT_EQ(sink.data, "number,instruction,0\n1,a\u240db,1\n");
+}
+
 TEST(Csv, ReadsTheMachine) {
   Machine machine(2, {{3, -4}});
   machine.exec(Input{0});

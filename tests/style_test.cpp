@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "io.hpp"
+#include "width.hpp"
 
 namespace trevalo::style {
 namespace {
@@ -77,6 +79,33 @@ TEST(Strip, RemovesSequencesAndControlsOnly) {
       {"\x1b[3\n1mbroken off", "\n1mbroken off"},
       {"\x1b\x1b[1mtwice", "twice"},
       {"unfinished\x1b[", "unfinished"},
+      // A byte that cannot continue a sequence ends it and is handled on its
+      // own: a letter stays, a control byte goes.
+      {"foo\x1b", "foo"},
+      {"p\x1b\xc3\xa9\tx", "p\xc3\xa9\tx"},
+      {"# a\x1b[", "# a"},
+      {"\x1b[1;2\xc3\xa9", "\xc3\xa9"},
+      {"\x1b[1\x7fz", "z"},
+      {"\x1b(\xc3\xa9", "\xc3\xa9"},
+      {"\x1b#8z", "z"},
+      {"\x1b\x7fz", "z"},
+      {"\x1b\x01z", "z"},
+      // Every control string ends at BEL; an ESC inside one begins a sequence
+      // of its own, which makes ESC \ the terminator.
+      {"\x1bX"
+       "sos\x07"
+       "after",
+       "after"},
+      {"\x1b_apc\x07"
+       "after",
+       "after"},
+      {"\x1b]0;t\x1b[2Jx", "x"},
+      {"\x1b]0;t\x1b"
+       "cx",
+       "x"},
+      {"\x1b]0;title\x18kept", "kept"},
+      {"\x1b]0;title \xc3\xa9\x07", ""},
+      {"\x1b]0;cut off", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
@@ -95,12 +124,83 @@ std::string through_stream(bool styles, const std::vector<std::string_view>& pie
   return sink.data;
 }
 
-TEST(StyledStream, StripsSequencesSplitAcrossWrites) {
-  const std::string_view text = "a\x1b[1;31mg\x1b]0;t\x07h\x1b(Bi\x01j\x1b[0m";
-  std::vector<std::string_view> bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) bytes.push_back(text.substr(i, 1));
-  EXPECT_EQ(through_stream(false, bytes), "aghij");
-  EXPECT_EQ(through_stream(false, {"x\x1b", "[1", "my\x1b]0;", "title", "\x1b", "\\z"}), "xyz");
+TEST(StyledStream, StripsEachWriteAsAPieceOfItsOwn) {
+  // A sequence begun in one write never swallows the text of the next.
+  EXPECT_EQ(through_stream(false, {"x\x1b", "[1m", "y\x1b]0;", "title", "\x1b", "\\z"}),
+            "x[1mytitle\\z");
+  EXPECT_EQ(through_stream(false, {"a\x1b[1;31mg\x1b]0;t\x07h\x1b(Bi\x01j\x1b[0m"}), "aghij");
+}
+
+TEST(StandIns, OneVisibleColumnPerControlCharacter) {
+  struct Case {
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"plain čeština „“ 漢字 \u00a0\u00a9", "plain čeština „“ 漢字 \u00a0\u00a9"},
+      {"# \x1b]0;HACKED\x07 \x1b[2J", "# \u241b]0;HACKED\u2407 \u241b[2J"},
+      {std::string_view("\x00\x01\x1f", 3), "\u2400\u2401\u241f"},
+      {"tab\tcr\rff\f", "tab\u2409cr\u240dff\u240c"},
+      {"line\nfeed", "line\nfeed"},
+      {"del\x7f", "del\u2421"},
+      {"c1 \u0080\u009b\u009f", "c1 \ufffd\ufffd\ufffd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(with_stand_ins(c.text), c.expected);
+    EXPECT_EQ(shown_unchanged(c.text), c.text == c.expected);
+  }
+  // Every stand-in takes one column, as its control character takes one place.
+  std::string controls;
+  for (int c = 0; c < 0x20; ++c) {
+    if (c != '\n') controls.push_back(static_cast<char>(c));
+  }
+  controls += "\x7f\u0080\u009b";
+  EXPECT_EQ(display_width(with_stand_ins(controls)), 31U + 3U);
+}
+
+TEST(CellText, TabsBecomeSpacesOnBothKindsOfStream) {
+  struct Case {
+    std::string_view text;
+    bool styles;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"a\tb\x1b[2J", true, "a b\u241b[2J"},
+      {"a\tb\x1b[2J", false, "a b"},
+      // A tab ends a sequence and stays, as a space.
+      {"\x1b[\tx", false, " x"},
+      {"# a\x1b[\nconst 1", false, "# a\nconst 1"},
+      {"# a\x1b[\nconst 1", true, "# a\u241b[\nconst 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)) + (c.styles ? " styled" : " plain"));
+    EXPECT_EQ(cell_text(c.text, c.styles), c.expected);
+  }
+}
+
+// The bytes that reach the sink after each piece is written as the tool's own
+// text or as the user's.
+std::string through_message(bool styles,
+                            const std::vector<std::pair<std::string_view, bool>>& pieces) {
+  io::StringSink sink;
+  {
+    StyledStream stream(sink, styles);
+    for (const auto& [text, user] : pieces) {
+      EXPECT_TRUE(user ? stream.write_user(text) : stream.write(text));
+    }
+    EXPECT_TRUE(stream.write_styled_user(kBold, "name\x1b", kReset));
+    EXPECT_TRUE(stream.flush());
+  }
+  return sink.data;
+}
+
+TEST(StyledStream, WritesUserTextSafely) {
+  const std::vector<std::pair<std::string_view, bool>> pieces{
+      {"hodnota „", false}, {"x\x1b", true}, {"“ není platná ", false}};
+  EXPECT_EQ(through_message(false, pieces), "hodnota „x“ není platná name");
+  EXPECT_EQ(through_message(true, pieces),
+            "hodnota „x\u241b“ není platná \x1b[1mname\u241b\x1b[0m");
 }
 
 TEST(StyledStream, PassesEverythingWithStyles) {

@@ -174,6 +174,18 @@ class Writer {
     }
     return *this;
   }
+  Writer& styled_user(std::string_view open, std::string_view text, std::string_view close) {
+    if (result_) {
+      result_ = stream_.write_styled_user(open, text, close);
+    }
+    return *this;
+  }
+  Writer& message(const Message& message) {
+    if (result_) {
+      result_ = write_message(stream_, message);
+    }
+    return *this;
+  }
   [[nodiscard]] WriteResult result() const { return result_; }
 
  private:
@@ -218,7 +230,7 @@ int answer_help(std::string_view program_name) {
 void report_error(const Error& error, std::string_view program_name) {
   try {
     style::StyledStream stream = style::StyledStream::open_stderr();
-    static_cast<void>(print_error(stream, error.message()));
+    static_cast<void>(print_error(stream, error.message_parts()));
     static_cast<void>(print_usage(stream, program_name));
     static_cast<void>(stream.flush());
   } catch (...) {
@@ -229,24 +241,25 @@ void report_error(const Error& error, std::string_view program_name) {
 
 namespace args {
 
-std::string Error::message() const {
+Message Error::message_parts() const {
+  Message out;
   switch (kind) {
     case Kind::ProgramMissing:
-      return "nebyla uvedena cesta k programu";
+      return out.own("nebyla uvedena cesta k programu");
     case Kind::ValueMissing:
-      return "přepínač " + subject + " vyžaduje hodnotu";
+      return out.own("přepínač ").user(subject).own(" vyžaduje hodnotu");
     case Kind::UnrecognisedOption:
-      return "neznámý přepínač " + subject;
+      return out.own("neznámý přepínač ").user(subject);
     case Kind::SurplusArgument:
-      return "argument „" + subject + "“ přebývá";
+      return out.own("argument „").user(subject).own("“ přebývá");
     case Kind::ValueNotAllowed:
-      return "přepínač " + subject + " nemůže mít hodnotu";
+      return out.own("přepínač ").user(subject).own(" nemůže mít hodnotu");
     case Kind::InvalidValue:
-      return "hodnota „" + subject + "“ není platná";
+      return out.own("hodnota „").user(subject).own("“ není platná");
     case Kind::ValueNotUtf8:
-      return "hodnota „" + subject + "“ není v kódování UTF-8";
+      return out.own("hodnota „").user(subject).own("“ není v kódování UTF-8");
   }
-  return {};
+  return out;
 }
 
 }  // namespace args
@@ -344,7 +357,7 @@ WriteResult print_usage(style::StyledStream& stream, std::string_view program_na
   Writer out(stream);
   out.styled(kBoldUnderlineOpen, "Použití:", kBoldUnderlineClose)
       .plain(" ")
-      .styled(style::kBold, text::to_lossy_utf8(program_name), style::kReset)
+      .styled_user(style::kBold, text::to_lossy_utf8(program_name), style::kReset)
       .plain(" [PŘEPÍNAČE] <PROGRAM> [VSTUP]\n")
       .plain("\n")
       .styled(kBoldUnderlineOpen, "Argumenty:", kBoldUnderlineClose)
@@ -365,13 +378,27 @@ WriteResult print_usage(style::StyledStream& stream, std::string_view program_na
   return out.result();
 }
 
-WriteResult print_error(style::StyledStream& stream, std::string_view message) {
+WriteResult print_error(style::StyledStream& stream, const Message& message) {
   return Writer(stream)
       .styled(kBoldRedOpen, "Chyba:", kBoldRedClose)
       .plain(" ")
-      .plain(message)
+      .message(message)
       .plain("\n")
       .result();
+}
+
+WriteResult print_error(style::StyledStream& stream, std::string_view message) {
+  return print_error(stream, Message().own(message));
+}
+
+WriteResult write_message(style::StyledStream& stream, const Message& message) {
+  for (const MessagePiece& piece : message.pieces()) {
+    if (auto written = piece.user ? stream.write_user(piece.text) : stream.write(piece.text);
+        !written) {
+      return written;
+    }
+  }
+  return {};
 }
 
 }  // namespace trevalo

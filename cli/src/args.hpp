@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "style.hpp"
+#include "trevalo/message.hpp"
 
 namespace trevalo {
 
@@ -34,8 +35,9 @@ struct Error {
   // The option as written ("--cores", "-n") or the argument's text (lossy UTF-8).
   std::string subject;
 
-  // The Czech text written after "Chyba: ".
-  [[nodiscard]] std::string message() const;
+  // The Czech text written after "Chyba: "; the subject is the user's text.
+  [[nodiscard]] Message message_parts() const;
+  [[nodiscard]] std::string message() const { return message_parts().text(); }
   friend bool operator==(const Error&, const Error&) = default;
 };
 
@@ -72,6 +74,14 @@ struct Args {
 
 // "Chyba:" in bold red, a space, `message` and a line feed.
 [[nodiscard]] std::expected<void, std::error_code> print_error(style::StyledStream& stream,
+                                                               const Message& message);
+// The same for a message that holds no text of the user's.
+[[nodiscard]] std::expected<void, std::error_code> print_error(style::StyledStream& stream,
                                                                std::string_view message);
+
+// Each piece of `message` in turn, the user's text as such; stops at the
+// first failure.
+[[nodiscard]] std::expected<void, std::error_code> write_message(style::StyledStream& stream,
+                                                                 const Message& message);
 
 }  // namespace trevalo

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include <unistd.h>
+
+#include "style.hpp"
 #include "trevalo/internal_error.hpp"
 
 namespace trevalo {
@@ -106,7 +109,8 @@ Written value_fields(CsvWriter& writer, const Vector& vector) {
 
 }  // namespace
 
-std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData& data) {
+std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData& data,
+                                               CsvTexts texts) {
   CsvWriter writer(sink);
 
   if (auto written = writer.field("number"); !written) {
@@ -149,8 +153,14 @@ std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData&
     if (auto written = writer.field(std::uint64_t{k + 1}); !written) {
       return written;
     }
-    if (auto written = writer.field(data.texts[k]); !written) {
-      return written;
+    const std::string& text = data.texts[k];
+    // Quoting is decided on what is written: a carriage return shown as a
+    // stand-in needs none.
+    const auto text_written = texts == CsvTexts::StandIns && !style::shown_unchanged(text)
+                                  ? writer.field(style::with_stand_ins(text))
+                                  : writer.field(text);
+    if (!text_written) {
+      return text_written;
     }
     if (auto written = value_fields(writer, data.results[k]); !written) {
       return written;
@@ -163,14 +173,15 @@ std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData&
 }
 
 std::expected<void, std::error_code> write_csv(io::Sink& sink, const Machine& machine,
-                                               std::span<const std::string> texts) {
-  return write_csv(sink, ReportData::of(machine, texts));
+                                               std::span<const std::string> texts, CsvTexts shown) {
+  return write_csv(sink, ReportData::of(machine, texts), shown);
 }
 
 std::expected<void, std::error_code> print_csv(const Machine& machine,
                                                std::span<const std::string> texts) {
-  io::FdSink out(1);
-  return write_csv(out, machine, texts);
+  io::FdSink out(STDOUT_FILENO);
+  return write_csv(out, machine, texts,
+                   ::isatty(STDOUT_FILENO) == 1 ? CsvTexts::StandIns : CsvTexts::Exact);
 }
 
 }  // namespace trevalo

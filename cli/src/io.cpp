@@ -42,6 +42,29 @@ class FdGuard {
   int fd_;
 };
 
+// The length of `bytes` without a UTF-8 character that the end cuts off (its
+// lead byte and the continuation bytes that follow it), which the next read
+// may complete. Whether the prefix is valid is not judged here.
+std::size_t complete_prefix(std::string_view bytes) noexcept {
+  // A character has at most three continuation bytes.
+  std::size_t start = bytes.size();
+  for (std::size_t back = 0; back < 4 && start > 0; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[start - 1]);
+    --start;
+    if ((byte & 0xC0) != 0x80) {
+      // The lead byte: the number of bytes its character needs (a byte that
+      // never leads, C0, C1 or F5 and above, is complete and so judged now).
+      const std::size_t needed = byte >= 0xF5   ? 1
+                                 : byte >= 0xF0 ? 4
+                                 : byte >= 0xE0 ? 3
+                                 : byte >= 0xC2 ? 2
+                                                : 1;
+      return bytes.size() - start < needed ? start : bytes.size();
+    }
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 const std::error_category& io_category() noexcept {
@@ -70,6 +93,10 @@ std::expected<std::string, std::error_code> read_text_file(const std::string& pa
     capacity = static_cast<std::size_t>(info.st_size) + 1;
   }
   std::size_t size = 0;
+  // Bytes before `checked` are known to be valid UTF-8. Each read is checked
+  // at once, so a file that is no text (/dev/urandom) fails at its first
+  // invalid byte instead of being read to the end of memory.
+  std::size_t checked = 0;
   for (;;) {
     if (size == content.size()) {
       try {
@@ -89,12 +116,18 @@ std::expected<std::string, std::error_code> read_text_file(const std::string& pa
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
+    const std::size_t complete = complete_prefix(std::string_view(content.data(), size));
+    if (!text::is_valid_utf8(std::string_view(content.data() + checked, complete - checked))) {
+      return std::unexpected(make_error_code(Errc::InvalidUtf8));
+    }
+    checked = complete;
   }
+  // What is left unchecked is a character cut off by the end of the file.
+  if (checked != size) return std::unexpected(make_error_code(Errc::InvalidUtf8));
   content.resize(size);
   // Only a stream read in doubling steps leaves much unused room; a regular
   // file fits exactly and is not copied again.
   if (content.capacity() - size > size / 4) content.shrink_to_fit();
-  if (!text::is_valid_utf8(content)) return std::unexpected(make_error_code(Errc::InvalidUtf8));
   return content;
 }
 

@@ -20,6 +20,8 @@ enum class Errc { InvalidUtf8 = 1 };
 
 // Reads the whole file at `path` (raw argv bytes) and checks that it is UTF-8.
 // Works for pipes and FIFOs (reads to the end, no reliance on the file size).
+// Each chunk is checked as it arrives: the first invalid byte ends the reading
+// with Errc::InvalidUtf8, however much is still to come.
 [[nodiscard]] std::expected<std::string, std::error_code> read_text_file(const std::string& path);
 
 // The Czech description of an I/O error ("soubor nenalezen", ...).

@@ -68,16 +68,18 @@ int report(const CliError& failure, style::StyledStream& stream) {
         heading += std::to_string(error.line);
         heading += ':';
         written = stream.write_styled(kBoldRedOpen, heading, kBoldRedClose);
-        if (written) written = stream.write(" " + error.error.message() + "\n");
+        if (written) written = stream.write(" ");
+        if (written) written = write_message(stream, error.error.message_parts());
+        if (written) written = stream.write("\n");
       } else {
-        written = print_error(stream, error.message());
+        written = print_error(stream, error.message_parts());
       }
       if (!written) break;
     }
     (void)stream.flush();
     return exit_status::kProgramRejected;
   }
-  (void)print_error(stream, failure.message());
+  (void)print_error(stream, failure.message_parts());
   (void)stream.flush();
   return exit_status::kRunFailed;
 }
@@ -128,26 +130,31 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
 
 }  // namespace
 
-std::string CliError::message() const {
+Message CliError::message_parts() const {
   return std::visit(
       Overloaded{
           [](const ReadFailed& failure) {
-            return "nepodařilo se přečíst \"" + text::to_lossy_utf8(failure.path) +
-                   "\": " + io::translate_io_error(failure.error);
+            return Message()
+                .own("nepodařilo se přečíst \"")
+                .user(text::to_lossy_utf8(failure.path))
+                .own("\": " + io::translate_io_error(failure.error));
           },
-          [](const InvalidInput& failure) { return failure.error.message(); },
+          [](const InvalidInput& failure) { return failure.error.message_parts(); },
           [](const InvalidProgram& failure) {
             // Each program error is reported on its own line; this joins them for logs.
-            std::string joined;
+            Message joined;
             for (const ParseError& error : failure.errors) {
-              if (!joined.empty()) joined += '\n';
-              joined += error.message();
+              if (!joined.pieces().empty()) joined.own("\n");
+              joined.append(error.message_parts());
             }
             return joined;
           },
-          [](const WriteFailed& failure) { return io::translate_io_error(failure.error); },
+          [](const WriteFailed& failure) {
+            return Message().own(io::translate_io_error(failure.error));
+          },
           [](const OutOfMemory&) {
-            return io::translate_io_error(std::make_error_code(std::errc::not_enough_memory));
+            return Message().own(
+                io::translate_io_error(std::make_error_code(std::errc::not_enough_memory)));
           },
       },
       value);

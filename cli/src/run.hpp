@@ -13,6 +13,7 @@
 #include "io.hpp"
 #include "trevalo/vector.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/message.hpp"
 #include "trevalo/parse.hpp"
 
 namespace trevalo {
@@ -38,8 +39,10 @@ struct CliError {
 
   std::variant<ReadFailed, InvalidInput, InvalidProgram, WriteFailed, OutOfMemory> value;
 
-  // The text after "Chyba: " (InvalidProgram has no single text; see report_error).
-  [[nodiscard]] std::string message() const;
+  // The text after "Chyba: " (InvalidProgram has no single text; see report_error);
+  // paths and quoted tokens are the user's text.
+  [[nodiscard]] Message message_parts() const;
+  [[nodiscard]] std::string message() const { return message_parts().text(); }
 };
 
 // The plain result line: the values in core order separated by single spaces,

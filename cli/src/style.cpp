@@ -2,27 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace trevalo::style {
 namespace {
 
-// Where the stripper stands inside an escape sequence. ESC starts a new
-// sequence from any state (which also makes ESC \ end an OSC or string), a
-// line feed ends an unterminated OSC or string (and is kept), and
-// CAN and SUB cancel one.
-enum StripState : std::uint8_t {
-  kGround,
-  kEscape,           // after ESC
-  kEscIntermediate,  // ESC and intermediate bytes, waiting for the final byte
-  kCsi,              // ESC [ parameters and intermediates, waiting for the final byte
-  kOsc,              // ESC ] ... ended by BEL or ESC backslash
-  kString,           // ESC P, X, ^ or _ ... ended by ESC backslash
-};
-
 constexpr unsigned char kEsc = 0x1b;
-constexpr unsigned char kCan = 0x18;
-constexpr unsigned char kSub = 0x1a;
 constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kDel = 0x7f;
 
@@ -31,99 +17,123 @@ constexpr bool is_kept_control(unsigned char byte) noexcept {
   return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r';
 }
 
-// Advances the state by one byte and tells whether the byte is kept.
-constexpr bool strip_step(std::uint8_t& state, unsigned char byte) noexcept {
-  if (byte == kEsc) {
-    state = kEscape;
-    return false;
+constexpr bool in(unsigned char byte, unsigned char low, unsigned char high) noexcept {
+  return byte >= low && byte <= high;
+}
+
+// The end of the escape sequence whose ESC stands at `pos`: one past its last
+// byte, or the position of the byte that cannot continue it (that byte is not
+// part of the sequence and is handled on its own).
+std::size_t sequence_end(std::string_view text, std::size_t pos) noexcept {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t next = pos + 1;
+  if (next == text.size()) {
+    return next;
   }
-  if (byte == kCan || byte == kSub) {
-    state = kGround;
-    return false;
-  }
-  switch (state) {
-    case kGround:
-      return byte < 0x20 ? is_kept_control(byte) : byte != kDel;
-    case kOsc:
-    case kString:
-      // A line feed ends an unterminated string sequence and stays: user text
-      // with a stray ESC ] must not swallow the rest of a report.
-      if (byte == '\n') {
-        state = kGround;
-        return true;
+  const unsigned char kind = at(next);
+  if (kind == '[') {
+    // CSI: parameter and intermediate bytes, then one final byte.
+    for (++next; next < text.size(); ++next) {
+      if (in(at(next), 0x40, 0x7e)) {
+        return next + 1;
       }
-      if (state == kOsc && byte == kBel) {
-        state = kGround;
+      if (!in(at(next), 0x20, 0x3f)) {
+        return next;
       }
-      return false;
-    default:
-      break;
-  }
-  // Inside ESC or CSI: a layout control breaks the sequence off and stays in
-  // the text; other controls, DEL and non-ASCII bytes are dropped.
-  if (byte < 0x20) {
-    if (is_kept_control(byte)) {
-      state = kGround;
-      return true;
     }
-    return false;
+    return next;
   }
-  if (byte >= kDel) {
-    return false;
+  if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+    // A control string up to BEL, or up to ESC: an ESC begins a sequence of
+    // its own, so ESC \ (the string terminator) goes as a two-byte sequence.
+    for (++next; next < text.size(); ++next) {
+      const unsigned char byte = at(next);
+      if (byte == kBel) {
+        return next + 1;
+      }
+      if (byte == kEsc || byte < 0x20 || byte == kDel) {
+        return next;
+      }
+    }
+    return next;
   }
-  switch (state) {
-    case kEscape:
-      if (byte <= 0x2f) {
-        state = kEscIntermediate;
-      } else if (byte == '[') {
-        state = kCsi;
-      } else if (byte == ']') {
-        state = kOsc;
-      } else if (byte == 'P' || byte == 'X' || byte == '^' || byte == '_') {
-        state = kString;
-      } else {
-        state = kGround;
-      }
-      break;
-    case kEscIntermediate:
-      if (byte >= 0x30) {
-        state = kGround;
-      }
-      break;
-    case kCsi:
-      if (byte >= 0x40) {
-        state = kGround;
-      }
-      break;
-    default:
-      break;
+  // ESC, intermediate bytes, one final byte.
+  for (; next < text.size(); ++next) {
+    if (in(at(next), 0x30, 0x7e)) {
+      return next + 1;
+    }
+    if (!in(at(next), 0x20, 0x2f)) {
+      return next;
+    }
   }
-  return false;
+  return next;
 }
 
 // Calls `emit` with each run of kept bytes of `text`, in order, until it
-// returns false.
+// returns false; returns false when `emit` did.
 template <typename Emit>
-bool strip_runs(std::string_view text, std::uint8_t& state, Emit&& emit) {
+bool strip_runs(std::string_view text, Emit&& emit) {
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (state == kGround) {
-      // Fast path: printable bytes outside a sequence are always kept.
-      while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == kDel) break;
-        ++i;
-      }
-      if (i == text.size()) break;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte >= 0x20 && byte != kDel) || is_kept_control(byte)) {
+      ++i;
+      continue;
     }
-    if (!strip_step(state, static_cast<unsigned char>(text[i]))) {
-      if (i > run_start && !emit(text.substr(run_start, i - run_start))) {
-        return false;
-      }
-      run_start = i + 1;
+    if (i > run_start && !emit(text.substr(run_start, i - run_start))) {
+      return false;
     }
+    i = byte == kEsc ? sequence_end(text, i) : i + 1;
+    run_start = i;
   }
   return run_start >= text.size() || emit(text.substr(run_start));
+}
+
+// The stand-ins of control characters, as UTF-8.
+constexpr std::string_view kDeleteStandIn = "\xe2\x90\xa1";  // U+2421
+constexpr std::string_view kC1StandIn = "\xef\xbf\xbd";      // U+FFFD
+
+// The length of the control character at `pos` that gets a stand-in (a C0
+// control other than line feed, DEL, or a C1 control, which UTF-8 writes as
+// C2 80 ... C2 9F), or 0 when there is none there.
+std::size_t control_length(std::string_view text, std::size_t pos) noexcept {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if ((byte < 0x20 && byte != '\n') || byte == kDel) {
+    return 1;
+  }
+  if (byte == 0xc2 && pos + 1 < text.size() &&
+      in(static_cast<unsigned char>(text[pos + 1]), 0x80, 0x9f)) {
+    return 2;
+  }
+  return 0;
+}
+
+// Appends `text` with stand-ins; a tab becomes `tab` when that is not empty.
+void append_stand_ins(std::string& out, std::string_view text, std::string_view tab) {
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::size_t length = control_length(text, i);
+    if (length == 0) {
+      continue;
+    }
+    out.append(text.substr(run_start, i - run_start));
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\t' && !tab.empty()) {
+      out.append(tab);
+    } else if (byte < 0x20) {
+      // U+2400 + code: E2 90 80+code.
+      out.append("\xe2\x90");
+      out.push_back(static_cast<char>(0x80 + byte));
+    } else if (byte == kDel) {
+      out.append(kDeleteStandIn);
+    } else {
+      out.append(kC1StandIn);
+    }
+    i += length - 1;
+    run_start = i + 1;
+  }
+  out.append(text.substr(run_start));
 }
 
 bool set(const char* value) noexcept {
@@ -171,12 +181,43 @@ bool choose_styles(const StyleEnv& env, bool is_terminal) noexcept {
 std::string strip(std::string_view text) {
   std::string result;
   result.reserve(text.size());
-  std::uint8_t state = kGround;
-  strip_runs(text, state, [&](std::string_view run) {
+  strip_runs(text, [&](std::string_view run) {
     result.append(run);
     return true;
   });
   return result;
+}
+
+std::string with_stand_ins(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + 16);
+  append_stand_ins(result, text, {});
+  return result;
+}
+
+std::string cell_text(std::string_view text, bool styles) {
+  std::string result;
+  if (styles) {
+    result.reserve(text.size() + 16);
+    append_stand_ins(result, text, " ");
+    return result;
+  }
+  result = strip(text);
+  std::ranges::replace(result, '\t', ' ');
+  return result;
+}
+
+bool shown_unchanged(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Printable ASCII, the bulk of any text, is decided by one comparison.
+    if (static_cast<unsigned char>(text[i]) - 0x20U < 0x5fU) {
+      continue;
+    }
+    if (control_length(text, i) > 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 StyledStream StyledStream::open_stdout() {
@@ -202,12 +243,19 @@ std::expected<void, std::error_code> StyledStream::write(std::string_view text) 
   // nothing of `text` survives stripping.
   std::expected<void, std::error_code> result = writer_.write(std::string_view());
   if (result) {
-    strip_runs(text, strip_state_, [&](std::string_view run) {
+    strip_runs(text, [&](std::string_view run) {
       result = writer_.write(run);
       return result.has_value();
     });
   }
   return result;
+}
+
+std::expected<void, std::error_code> StyledStream::write_user(std::string_view text) {
+  if (!styles_ || shown_unchanged(text)) {
+    return write(text);
+  }
+  return writer_.write(with_stand_ins(text));
 }
 
 std::expected<void, std::error_code> StyledStream::write_styled(std::string_view open,
@@ -223,6 +271,15 @@ std::expected<void, std::error_code> StyledStream::write_styled(std::string_view
     return result;
   }
   return writer_.write(close);
+}
+
+std::expected<void, std::error_code> StyledStream::write_styled_user(std::string_view open,
+                                                                     std::string_view text,
+                                                                     std::string_view close) {
+  if (!styles_ || shown_unchanged(text)) {
+    return write_styled(open, text, close);
+  }
+  return write_styled(open, with_stand_ins(text), close);
 }
 
 std::expected<void, std::error_code> StyledStream::flush() {

@@ -2,10 +2,11 @@
 // stream on standard output or standard error that decides once, when opened,
 // whether styles reach it. Without styles it strips escape sequences and
 // control bytes (tab, line feed, form feed and carriage return stay) from
-// everything written through it, user text included.
+// everything written through it; with styles the user's own text (file
+// contents, paths, arguments) gets visible stand-ins for its control
+// characters, so no file can drive the terminal.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -37,8 +38,27 @@ struct StyleEnv {
 // The style choice for a stream that is (or is not) an interactive terminal.
 [[nodiscard]] bool choose_styles(const StyleEnv& env, bool is_terminal) noexcept;
 
-// Removes escape sequences and control bytes (except \t \n \f \r) and DEL.
+// `text` as one piece without its escape sequences (ECMA-48: ESC, intermediate
+// bytes 0x20-0x2F and a final byte 0x30-0x7E; CSI with parameter, intermediate
+// and final bytes; OSC, DCS, SOS, PM and APC up to BEL or ESC \) and without
+// control bytes other than \t \n \f \r, DEL included. A byte that cannot
+// continue a sequence ends it: the sequence so far goes, the byte is handled
+// as any other. The end of `text` ends any sequence.
 [[nodiscard]] std::string strip(std::string_view text);
+
+// `text` (UTF-8) with a visible one-column stand-in for every control
+// character: U+2400 + code for C0 controls other than line feed (U+241B for
+// ESC), U+2421 for DEL, U+FFFD for C1 controls.
+[[nodiscard]] std::string with_stand_ins(std::string_view text);
+
+// How a cell of the result table shows user text: with stand-ins when styles
+// are on, stripped when off, and every tab one space either way (a tab would
+// break the frame).
+[[nodiscard]] std::string cell_text(std::string_view text, bool styles);
+
+// Whether `text` holds no control character but line feeds, so that stand-ins,
+// stripping and cell_text leave it as it is; spares the common case a copy.
+[[nodiscard]] bool shown_unchanged(std::string_view text) noexcept;
 
 class StyledStream {
  public:
@@ -56,13 +76,21 @@ class StyledStream {
 
   [[nodiscard]] bool styles() const noexcept { return styles_; }
 
-  // Text passes unchanged with styles, stripped without.
+  // The tool's own text: unchanged with styles, stripped (as one piece) without.
   [[nodiscard]] std::expected<void, std::error_code> write(std::string_view text);
+  // The user's text (UTF-8): with stand-ins for its control characters with
+  // styles, stripped as a piece of its own without, so a sequence begun in it
+  // never reaches the terminal nor swallows the tool's text that follows.
+  [[nodiscard]] std::expected<void, std::error_code> write_user(std::string_view text);
   // `text` between `open` and `close` (each a style sequence) when styles are on;
   // the text alone (stripped) when off.
   [[nodiscard]] std::expected<void, std::error_code> write_styled(std::string_view open,
                                                                   std::string_view text,
                                                                   std::string_view close);
+  // The same for the user's text.
+  [[nodiscard]] std::expected<void, std::error_code> write_styled_user(std::string_view open,
+                                                                       std::string_view text,
+                                                                       std::string_view close);
   [[nodiscard]] std::expected<void, std::error_code> flush();
 
  private:
@@ -71,9 +99,6 @@ class StyledStream {
   io::FdSink fd_sink_{-1};
   io::BufferedWriter writer_;
   bool styles_;
-  // Escape-sequence state carried across writes, so a sequence split between
-  // two writes is still removed whole.
-  std::uint8_t strip_state_ = 0;
 };
 
 }  // namespace trevalo::style

@@ -413,13 +413,28 @@ class Renderer {
 struct Layout {
   std::vector<Row> rows;
   std::vector<std::size_t> widths;
+  // The texts as the cells show them, where that differs from the rendered
+  // text; the rows' lines point into them, so the vector is never resized.
+  std::vector<std::string> shown;
 };
 
 // Without `styles` every row is plain: the stream would strip the sequences
-// anyway, and leaving them out spares it the work.
+// anyway, and leaving them out spares it the work. The texts are the user's:
+// each cell shows its text as the stream would write it (with stand-ins, or
+// stripped as a piece of its own) and its width is measured on exactly that.
 Layout layout(const ReportData& data, bool styles) {
   const std::size_t inputs = data.inputs.size();
   const std::size_t results = data.result_rows();
+
+  std::vector<std::string> shown(results);
+  const auto cell = [&](std::size_t k) -> std::string_view {
+    const std::string& text = data.texts[k];
+    if (style::shown_unchanged(text)) {
+      return text;
+    }
+    shown[k] = style::cell_text(text, styles);
+    return shown[k];
+  };
 
   std::vector<Row> rows;
   rows.reserve(1 + inputs + results);
@@ -436,7 +451,7 @@ Layout layout(const ReportData& data, bool styles) {
     rows.push_back(Row{.style = style,
                        .merged = false,
                        .label = label_text("", k),
-                       .text = CellText(data.texts[k - 1]),
+                       .text = CellText(cell(k - 1)),
                        .values = &data.results[k - 1]});
   }
   for (Row& row : rows) {
@@ -447,7 +462,7 @@ Layout layout(const ReportData& data, bool styles) {
   }
 
   std::vector<std::size_t> widths = column_widths(data, rows);
-  return {std::move(rows), std::move(widths)};
+  return {std::move(rows), std::move(widths), std::move(shown)};
 }
 
 }  // namespace

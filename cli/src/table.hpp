@@ -14,7 +14,8 @@
 namespace trevalo {
 
 // Renders the table without its final line feed (styles always included; the
-// stream strips them when off).
+// stream strips them when off), the texts' control characters shown by
+// stand-ins and tabs as spaces.
 [[nodiscard]] std::string render_table(const ReportData& data);
 [[nodiscard]] std::string render_table(const Machine& machine, std::span<const std::string> texts);
 

@@ -8,19 +8,20 @@
 
 namespace trevalo {
 
-std::string InputError::message() const {
+Message InputError::message_parts() const {
+  Message out;
   switch (kind) {
     case Kind::InconsistentRows:
-      return "některé řádky mají různý počet hodnot";
+      return out.own("některé řádky mají různý počet hodnot");
     case Kind::CoreCountMismatch:
-      return "vstup má " + std::to_string(columns) + " sloupců, ale procesor má " +
-             std::to_string(cores) + " jader";
+      return out.own("vstup má " + std::to_string(columns) + " sloupců, ale procesor má " +
+                     std::to_string(cores) + " jader");
     case Kind::EmptyInput:
-      return "není možné odvodit počet jader ze vstupu, protože je prázný";
+      return out.own("není možné odvodit počet jader ze vstupu, protože je prázný");
     case Kind::InvalidNumber:
-      return "„" + value + "“ není platné číslo";
+      return out.own("„").user(value).own("“ není platné číslo");
   }
-  return {};
+  return out;
 }
 
 namespace {

@@ -6,8 +6,10 @@
 #include <limits>
 #include <span>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
+#include "parse_observer.hpp"
 #include "trevalo/format.hpp"
 #include "trevalo/unicode.hpp"
 
@@ -43,7 +45,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
 
 // A signed number: an optional "+" or "-", then digits, within the range of a
 // signed 64-bit integer.
-std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
+inline std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   const bool negative = word.starts_with('-');
   if (negative || word.starts_with('+')) {
     word.remove_prefix(1);
@@ -61,7 +63,7 @@ std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   return static_cast<std::int64_t>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
 
-std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
+inline std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
   const auto number = parse_unsigned(word);
   if (!number) {
     return std::unexpected(Error{.kind = Error::Kind::InvalidNumber, .text = std::string(word)});
@@ -75,18 +77,31 @@ std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t i
   return index;
 }
 
+// Where parse_words tells what it found; this one forgets it.
+struct IgnoreWords {
+  std::string_view found{};  // stays empty
+  void culprit(std::string_view) noexcept {}
+  void reference(std::size_t, std::size_t, std::string_view) noexcept {}
+};
+
 // The words of one instruction part: the name, then the operands.
 // `operands` may hold fewer words than `operand_count` when the count is wrong
 // anyway (parse_inst stores only as many as any instruction takes).
+// `sink.culprit(word)` hears the word an error is about (the name also for a
+// wrong operand count), `sink.reference(operand, index, word)` each reference
+// resolved; a type parameter, so that ignoring them costs nothing.
+template <class Sink>
 std::expected<std::optional<Instruction>, Error> parse_words(
     std::string_view name, std::span<const std::string_view> operands, std::size_t operand_count,
-    const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {
+    const LabelTable& labels, std::size_t earlier, std::size_t input_rows, Sink& sink) {
   const InstructionSpec* spec = find_spec(name);
   if (spec == nullptr) {
+    sink.culprit(name);
     return std::unexpected(
         Error{.kind = Error::Kind::UnknownInstruction, .text = std::string(name)});
   }
   if (operand_count != spec->operand_count) {
+    sink.culprit(name);
     return std::unexpected(Error{.kind = Error::Kind::WrongArgumentCount,
                                  .text = std::string(name),
                                  .expected = spec->operand_count,
@@ -99,6 +114,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     case OperandType::SignedNumber: {
       const auto value = parse_signed(operands[0]);
       if (!value) {
+        sink.culprit(operands[0]);
         return std::unexpected(
             Error{.kind = Error::Kind::InvalidNumber, .text = std::string(operands[0])});
       }
@@ -107,6 +123,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     case OperandType::RowNumber: {
       const auto row = parse_row(operands[0], input_rows);
       if (!row) {
+        sink.culprit(operands[0]);
         return std::unexpected(std::move(row.error()));
       }
       return Input{*row};
@@ -120,8 +137,10 @@ std::expected<std::optional<Instruction>, Error> parse_words(
   for (std::size_t i = 0; i < spec->operand_count; ++i) {
     auto ref = parse_inst_ref(operands[i], labels, earlier);
     if (!ref) {
+      sink.culprit(operands[i]);
       return std::unexpected(std::move(ref.error()));
     }
+    sink.reference(i, *ref, operands[i]);
     refs[i] = *ref;
   }
   switch (spec->kind) {
@@ -143,7 +162,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
 
 // Cuts `text` at the first `c`: returns what is before it and leaves what
 // follows in `text`; without `c`, returns nullopt and leaves `text` alone.
-std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
+inline std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
   const void* found = text.empty() ? nullptr : std::memchr(text.data(), c, text.size());
   if (found == nullptr) {
     return std::nullopt;
@@ -154,26 +173,41 @@ std::optional<std::string_view> cut_before(std::string_view& text, char c) noexc
   return before;
 }
 
-// The state of one parser run. The formatter type is a template parameter so
-// that the (final) formatter calls are direct.
-template <class F>
+// Hears nothing: the parser as the command line runs it.
+struct NoObserver {
+  void line(std::size_t, std::string_view) noexcept {}
+  void label(std::string_view, std::string_view, bool) noexcept {}
+  void reference(std::size_t, std::size_t, bool) noexcept {}
+  void error(std::string_view) noexcept {}
+  void instruction(std::size_t, std::span<const std::string_view>,
+                   const std::optional<Instruction>&, std::span<const std::string_view>) noexcept {}
+};
+
+// The state of one parser run. The formatter and observer types are template
+// parameters so that the (final or empty) calls are direct.
+template <class F, class O>
 class ProgramParser {
  public:
-  ProgramParser(std::size_t input_rows, F& formatter)
-      : input_rows_(input_rows), formatter_(formatter) {}
+  ProgramParser(std::size_t input_rows, F& formatter, O& observer)
+      : input_rows_(input_rows), formatter_(formatter), observer_(observer) {}
 
   void line(std::size_t number, std::string_view code) {
+    observer_.line(number, code);
     if (auto before = cut_before(code, '#')) {
       formatter_.comment(code);
       code = *before;
     }
     while (auto label = cut_before(code, ':')) {
       const std::string_view name = unicode::trim(*label);
-      if (!unicode::is_valid_label(name)) {
+      const std::string_view colon(label->data() + label->size(), 1);
+      const bool valid = unicode::is_valid_label(name);
+      observer_.label(name, colon, valid);
+      if (!valid) {
         errors_.push_back(ParseError{
             .kind = ParseError::Kind::AtLine,
             .line = number,
             .error = Error{.kind = Error::Kind::InvalidLabel, .text = std::string(name)}});
+        observer_.error(name.empty() ? colon : name);
       }
       // Invalid labels are entered too, so references to them add no errors.
       pending_.push_back(name);
@@ -191,18 +225,39 @@ class ProgramParser {
       return;  // no instruction: the labels stay pending
     }
 
-    const std::size_t index = instructions_.size();
+    // Labels name instruction lines, as numbers do; while every line parses
+    // this is also the index into the instruction list.
+    const std::size_t index = earlier_;
     const auto operands = std::span<const std::string_view>(words_).subspan(1);
-    auto parsed = parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_);
+    auto sink = [this] {
+      // The command line's parse shares parse_inst's instantiation.
+      if constexpr (kObserved) {
+        return ObservedWords{observer_};
+      } else {
+        return IgnoreWords{};
+      }
+    }();
+    auto parsed =
+        parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
     std::optional<Instruction> instruction;
     if (parsed) {
       instruction = **parsed;
       instructions_.push_back(*instruction);
     } else {
+      std::string_view culprit = sink.found;
+      if (parsed.error().kind == Error::Kind::WrongArgumentCount) {
+        // The whole instruction part, from its first to its last word.
+        culprit =
+            std::string_view(words_.front().data(),
+                             static_cast<std::size_t>(words_.back().data() + words_.back().size() -
+                                                      words_.front().data()));
+      }
       errors_.push_back(ParseError{
           .kind = ParseError::Kind::AtLine, .line = number, .error = std::move(parsed.error())});
+      observer_.error(culprit);
     }
     formatter_.instruction(instruction, pending_, words_);
+    observer_.instruction(index, words_, instruction, pending_);
     ++earlier_;
     for (const std::string_view name : pending_) {
       // A repeated name replaces the index; look up first so that a
@@ -228,8 +283,22 @@ class ProgramParser {
   }
 
  private:
+  static constexpr bool kObserved = !std::is_same_v<O, NoObserver>;
+
+  // Passes parse_words' findings to the observer.
+  struct ObservedWords {
+    O& observer;
+    std::string_view found{};
+    void culprit(std::string_view word) noexcept { found = word; }
+    void reference(std::size_t operand, std::size_t ref, std::string_view word) {
+      // A word that reads as a number is never looked up as a label.
+      observer.reference(operand, ref, !parse_unsigned(word).has_value());
+    }
+  };
+
   std::size_t input_rows_;
   F& formatter_;
+  O& observer_;
   LabelTable labels_;
   std::vector<std::string_view> pending_;
   std::vector<std::string_view> words_;  // reused from line to line
@@ -238,11 +307,11 @@ class ProgramParser {
   std::size_t earlier_ = 0;
 };
 
-template <class F>
+template <class F, class O>
 std::expected<std::vector<Instruction>, std::vector<ParseError>> run(std::string_view source,
                                                                      std::size_t input_rows,
-                                                                     F& formatter) {
-  ProgramParser<F> parser(input_rows, formatter);
+                                                                     F& formatter, O& observer) {
+  ProgramParser<F, O> parser(input_rows, formatter, observer);
   std::size_t number = 0;
   while (!source.empty()) {
     ++number;
@@ -268,51 +337,57 @@ void append_decimal(std::string& out, std::uint64_t value) {
 
 }  // namespace
 
-std::string ParseInstructionError::message() const {
-  std::string out;
+Message ParseInstructionError::message_parts() const {
+  Message out;
+  std::string numbers;
   switch (kind) {
     case Kind::InvalidLabel:
-      out.append("„").append(text).append("“ není platný název návěšti");
+      out.own("„").user(text).own("“ není platný název návěšti");
       break;
     case Kind::UnknownInstruction:
-      out.append("instrukce s názvem „").append(text).append("“ neexistuje");
+      out.own("instrukce s názvem „").user(text).own("“ neexistuje");
       break;
     case Kind::WrongArgumentCount:
-      out.append("instrukce ").append(text).append(" potřebuje ");
-      append_decimal(out, expected);
-      out.append(" argumentů, ale dostala ");
-      append_decimal(out, got);
+      // The name is one of the instruction set's own.
+      numbers.append("instrukce ").append(text).append(" potřebuje ");
+      append_decimal(numbers, expected);
+      numbers.append(" argumentů, ale dostala ");
+      append_decimal(numbers, got);
+      out.own(numbers);
       break;
     case Kind::NoSuchResult:
-      out.append("výsledek instrukce ");
-      append_decimal(out, number);
-      out.append(" neexistuje, instrukcí je ");
-      append_decimal(out, count);
+      numbers.append("výsledek instrukce ");
+      append_decimal(numbers, number);
+      numbers.append(" neexistuje, instrukcí je ");
+      append_decimal(numbers, count);
+      out.own(numbers);
       break;
     case Kind::UndefinedLabel:
-      out.append("návěšť „").append(text).append("“ nebyla definována");
+      out.own("návěšť „").user(text).own("“ nebyla definována");
       break;
     case Kind::InvalidNumber:
-      out.append("„").append(text).append("“ není platné číslo");
+      out.own("„").user(text).own("“ není platné číslo");
       break;
     case Kind::NoSuchInput:
-      out.append("vstup číslo ");
-      append_decimal(out, number);
-      out.append(" neexistuje, vstupů je ");
-      append_decimal(out, count);
+      numbers.append("vstup číslo ");
+      append_decimal(numbers, number);
+      numbers.append(" neexistuje, vstupů je ");
+      append_decimal(numbers, count);
+      out.own(numbers);
       break;
   }
   return out;
 }
 
-std::string ParseError::message() const {
+Message ParseError::message_parts() const {
+  Message out;
   if (kind == Kind::EmptyProgram) {
-    return "program je prázdný";
+    return out.own("program je prázdný");
   }
-  std::string out = "na řádku ";
-  append_decimal(out, line);
-  out.append(": ").append(error.message());
-  return out;
+  std::string prefix = "na řádku ";
+  append_decimal(prefix, line);
+  prefix.append(": ");
+  return out.own(prefix).append(error.message_parts());
 }
 
 std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
@@ -337,7 +412,8 @@ std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
   const std::size_t operand_count = count - 1;
   const auto operands =
       std::span<const std::string_view>(kept).subspan(1, std::min(operand_count, kept.size() - 1));
-  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows);
+  IgnoreWords sink;
+  return parse_words(kept[0], operands, operand_count, labels, earlier, input_rows, sink);
 }
 
 std::expected<std::size_t, ParseInstructionError> parse_inst_ref(std::string_view word,
@@ -361,14 +437,22 @@ std::expected<std::size_t, ParseInstructionError> parse_inst_ref(std::string_vie
 std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::string_view source,
                                                                        std::size_t input_rows) {
   NullFormatter formatter;
-  return run(source, input_rows, formatter);
+  NoObserver observer;
+  return run(source, input_rows, formatter, observer);
+}
+
+std::expected<std::vector<Instruction>, std::vector<ParseError>> parse_observed(
+    std::string_view source, std::size_t input_rows, ParseObserver& observer) {
+  NullFormatter formatter;
+  return run(source, input_rows, formatter, observer);
 }
 
 std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(
     std::string_view source, std::size_t input_rows, bool resolve, bool comments) {
   std::vector<std::string> texts;
   ActiveFormatter formatter(texts, resolve, comments);
-  auto instructions = run(source, input_rows, formatter);
+  NoObserver observer;
+  auto instructions = run(source, input_rows, formatter, observer);
   if (!instructions) {
     return std::unexpected(std::move(instructions.error()));
   }

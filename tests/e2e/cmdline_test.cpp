@@ -107,9 +107,9 @@ TEST(CommandLine, RejectedCommandLines) {
        "Chyba: přepínač -t nemůže mít hodnotu\n" + kPlainUsage},
       {"missing value", command({"p", "--cores"}), 3, "",
        "Chyba: přepínač --cores vyžaduje hodnotu\n" + kPlainUsage},
-      {"styled on a terminal, user text unchanged",
+      {"styled on a terminal, control characters of user text shown by stand-ins",
        command({"p", "in", "a\x07z"}, {.err = Stream::Pty}), 3, "",
-       "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m argument „a\x07z“ přebývá\n" + kStyledUsage},
+       "\x1b[1m\x1b[31mChyba:\x1b[39m\x1b[0m argument „a\u2407z“ přebývá\n" + kStyledUsage},
       {"standard error unwritable: still status 3", command({"-x"}, {.err = Stream::DevFull}), 3,
        "", ""},
   };

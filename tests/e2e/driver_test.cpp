@@ -54,6 +54,10 @@ TEST(Driver, RunFailures) {
       {"program file is not UTF-8",
        {{"p"}, {}, {{"p", "const 1 # \xff\n"}}},
        2, "", "Chyba: nepodařilo se přečíst \"p\": soubor není v kódování UTF-8\n"},
+      // Reading stops at the first invalid byte instead of filling the memory.
+      {"endless device that is not text",
+       {{"/dev/urandom"}, {}, {}},
+       2, "", "Chyba: nepodařilo se přečíst \"/dev/urandom\": soubor není v kódování UTF-8\n"},
       {"missing input file",
        {{"p", "chybi.in"}, {}, {{"p", "id\n"}}},
        2, "", "Chyba: nepodařilo se přečíst \"chybi.in\": soubor nenalezen\n"},

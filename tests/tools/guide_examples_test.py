@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The samples in docs/jazyk.md are what the tool really does: the results in
-the instruction table, every `$ trevalo ...` session of the options chapter
-and the error listing of the error catalogue."""
+the instruction table, every `$ trevalo ...` session of the options chapter,
+the error listing of the error catalogue and the sample grading script, with
+and without an input file."""
 import os
 import pathlib
 import re
@@ -65,12 +66,34 @@ def error_listing(guide, binary, scratch, failures):
         failures.append(f"error listing: status {result.returncode}\n{result.stderr}")
 
 
+def grading_script(guide, binary, scratch, failures):
+    (scratch / "hodnot.sh").write_text(block_after(guide, "Příklad hodnoticího skriptu"), "utf-8")
+    bin_dir = scratch / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "trevalo").symlink_to(os.path.abspath(binary))
+    env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}", NO_COLOR="1")
+    (scratch / "konstanty.txt").write_text("const 7\n", "utf-8")
+    (scratch / "sedm.out").write_text("7 7\n", "utf-8")
+    (scratch / "osm.out").write_text("8 8\n", "utf-8")
+    (scratch / "soucet.out").write_text("22 44 66\n", "utf-8")
+    cases = [
+        (["sedm.out", "konstanty.txt", "-n", "2"], "správně\n"),
+        (["osm.out", "konstanty.txt", "-n", "2"], "špatný výsledek: 7 7\n"),
+        (["soucet.out", "uk.txt", "uk.in"], "správně\n"),
+    ]
+    for args, expected in cases:
+        result = subprocess.run(["sh", "hodnot.sh", *args], cwd=scratch, env=env,
+                                capture_output=True, text=True, timeout=60)
+        if result.stdout != expected:
+            failures.append(f"grading script {args}: {result.stdout!r} {result.stderr!r}")
+
+
 def main():
     source_dir, binary = pathlib.Path(sys.argv[1]), sys.argv[2]
     guide = (source_dir / "docs/jazyk.md").read_text("utf-8")
     failures = []
     with tempfile.TemporaryDirectory() as scratch:
-        for check in (instruction_table, option_sessions, error_listing):
+        for check in (instruction_table, option_sessions, error_listing, grading_script):
             check(guide, binary, pathlib.Path(scratch), failures)
     for failure in failures:
         print(failure)

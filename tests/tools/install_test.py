@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """`cmake --install` puts the binary, the manual page, the bash completion, the
-editor files, the guide and the examples under a fresh prefix, and the
-installed tool runs."""
+editor files, the guide and the examples under a fresh prefix, the installed
+tool runs, and the manual page names the files where they were installed."""
 import os
 import pathlib
 import shutil
@@ -48,6 +48,14 @@ def main():
                                  capture_output=True, timeout=60, env=env)
             if run.stdout != (examples / "soucet.out").read_bytes():
                 failures.append(f"installed example: {run.stdout!r} {run.stderr!r}")
+        page = root / "share/man/man1/trevalo.1"
+        if page.is_file():
+            named = page.read_text("utf-8").replace("\\-", "-")
+            for path in ("share/doc/trevalo/jazyk.md", "share/doc/trevalo/examples/",
+                         "share/vim/vimfiles/syntax/trevalo.vim",
+                         "share/trevalo/trevalo.tmLanguage.json"):
+                if f"\n.I {prefix}/{path}\n" not in named:
+                    failures.append(f"the manual page does not name {prefix}/{path}")
         completion = root / "share/bash-completion/completions/trevalo"
         if shutil.which("bash") and completion.is_file():
             script = (f"source '{completion}'; COMP_WORDS=(trevalo --co); COMP_CWORD=1; "

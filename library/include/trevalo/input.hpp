@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "trevalo/message.hpp"
+
 namespace trevalo {
 
 struct InputError {
@@ -21,8 +23,10 @@ struct InputError {
   std::size_t columns = 0;  // CoreCountMismatch: values per row
   std::string value{};      // InvalidNumber: the offending token as written
 
-  // The Czech message, without prefix or line end.
-  [[nodiscard]] std::string message() const;
+  // The Czech message, without prefix or line end; the quoted token is the
+  // user's text.
+  [[nodiscard]] Message message_parts() const;
+  [[nodiscard]] std::string message() const { return message_parts().text(); }
   friend bool operator==(const InputError&, const InputError&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "trevalo/instruction.hpp"
+#include "trevalo/message.hpp"
 
 namespace trevalo {
 
@@ -36,8 +37,9 @@ struct ParseInstructionError {
   std::size_t count = 0;
   std::uint64_t number = 0;
 
-  // The Czech message.
-  [[nodiscard]] std::string message() const;
+  // The Czech message; the quoted name, label or number is the user's text.
+  [[nodiscard]] Message message_parts() const;
+  [[nodiscard]] std::string message() const { return message_parts().text(); }
   friend bool operator==(const ParseInstructionError&, const ParseInstructionError&) = default;
 };
 
@@ -49,7 +51,8 @@ struct ParseError {
   ParseInstructionError error{};  // AtLine: what went wrong there
 
   // "program je prázdný" or "na řádku {line}: {message}".
-  [[nodiscard]] std::string message() const;
+  [[nodiscard]] Message message_parts() const;
+  [[nodiscard]] std::string message() const { return message_parts().text(); }
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };
 

@@ -1,0 +1,130 @@
+// Speed of the analysis as an editor asks for it on every change: the whole
+// analysis of a program of 10,000 lines (labels, references, comments; also
+// with faults that need near misses), and a bounded run of a short program
+// over 10^5 cores that keeps the first values of every result.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "trevalo/analysis.hpp"
+#include "trevalo/input.hpp"
+#include "trevalo/parse.hpp"
+
+namespace {
+
+constexpr std::size_t kInputRows = 2;
+
+// Every third instruction has a label; operands refer back by number or
+// label. With `faults`, every 50th line has a misspelt name or label.
+std::string generate_program(std::size_t lines, bool faults) {
+  std::mt19937_64 random(11);
+  std::string text;
+  std::size_t instructions = 0;
+  auto reference = [&] {
+    const std::size_t index = random() % instructions;
+    return index % 3 == 0 ? "hodnota_" + std::to_string(index) : std::to_string(index + 1);
+  };
+  for (std::size_t line = 0; line < lines; ++line) {
+    if (instructions % 3 == 0) {
+      text += "hodnota_" + std::to_string(instructions) + ": ";
+    }
+    if (faults && line % 50 == 49) {
+      text += line % 100 == 99 ? "sortt 1\n" : "copy hodnota_x\n";
+    } else if (instructions < 2) {
+      text += "input " + std::to_string(instructions + 1) + "\n";
+    } else {
+      switch (random() % 5) {
+        case 0:
+          text += "const " + std::to_string(static_cast<std::int64_t>(random() % 1000)) + "\n";
+          break;
+        case 1:
+          text += "if " + reference() + " " + reference() + " " + reference() + "  # výběr\n";
+          break;
+        case 2:
+          text += "sort " + reference() + "\n";
+          break;
+        default:
+          text += "+ " + reference() + " " + reference() + "\n";
+          break;
+      }
+    }
+    ++instructions;
+  }
+  return text;
+}
+
+void BM_Analyze(benchmark::State& state) {
+  const std::string program =
+      generate_program(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  for (auto _ : state) {
+    trevalo::ProgramAnalysis analysis = trevalo::analyze(program, kInputRows);
+    benchmark::DoNotOptimize(analysis);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(program.size()));
+}
+BENCHMARK(BM_Analyze)
+    ->ArgsProduct({{10'000, 100'000}, {0, 1}})
+    ->ArgNames({"lines", "faults"})
+    ->Unit(benchmark::kMillisecond);
+
+// The baseline: the command line's parse of the same text.
+void BM_Parse(benchmark::State& state) {
+  const std::string program = generate_program(static_cast<std::size_t>(state.range(0)), false);
+  for (auto _ : state) {
+    auto parsed = trevalo::parse(program, kInputRows);
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK(BM_Parse)->Arg(10'000)->ArgName("lines")->Unit(benchmark::kMillisecond);
+
+constexpr std::string_view kShortProgram =
+    "a: input 1\n"
+    "b: input 2\n"
+    "i: id\n"
+    "s: + a b\n"
+    "m: * s i\n"
+    "c: < a b\n"
+    "x: if c a b\n"
+    "sort x\n"
+    "l: left s\n"
+    "r: right m\n"
+    "sort a\n"
+    "d: - l r\n"
+    "q: % d a\n"
+    "copy q\n";
+
+void BM_RunBounded(benchmark::State& state) {
+  const auto cores = static_cast<std::size_t>(state.range(0));
+  std::mt19937_64 random(5);
+  trevalo::InputRows input{.rows = {}, .cores = cores};
+  for (std::size_t row = 0; row < kInputRows; ++row) {
+    std::vector<std::int64_t> values(cores);
+    for (std::int64_t& value : values) {
+      value = static_cast<std::int64_t>(random() % 2000) - 1000;
+    }
+    input.rows.push_back(std::move(values));
+  }
+  const auto program = trevalo::parse(kShortProgram, kInputRows);
+  if (!program) {
+    state.SkipWithError("the benchmark program does not parse");
+    return;
+  }
+  const trevalo::RunLimits limits{.max_work = 10'000'000, .values = 8};
+  for (auto _ : state) {
+    trevalo::BoundedRun run = trevalo::run_bounded(*program, input, limits);
+    if (run.status != trevalo::BoundedRun::Status::Ran) {
+      state.SkipWithError("over the work limit");
+      break;
+    }
+    benchmark::DoNotOptimize(run);
+  }
+  state.counters["cores"] = static_cast<double>(cores);
+}
+BENCHMARK(BM_RunBounded)->Arg(100'000)->ArgName("cores")->Unit(benchmark::kMillisecond);
+
+}  // namespace
