@@ -9,7 +9,7 @@
 #include "parse_observer.hpp"
 #include "trevalo/internal_error.hpp"
 #include "trevalo/machine.hpp"
-#include "unicode.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo {
 namespace {
