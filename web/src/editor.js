@@ -93,7 +93,7 @@ function hoverText(doc, pos) {
     const result = analysis.results?.[index];
     return {
       ...range,
-      text: `${site.help.syntax}: ${site.help.summary} (${site.help.operands}).\n` +
+      text: `${site.help.syntax}: ${site.help.summary.replaceAll('`', '')} (${site.help.operands}).\n` +
             `Instrukce č. ${index + 1}.` + describeValues(result?.first, analysis.cores),
     };
   }
