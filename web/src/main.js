@@ -121,6 +121,7 @@ function showOrders() {
   ui.orders.replaceChildren(...items.map((item) => {
     if (typeof item !== 'string') return item;
     const li = document.createElement('li');
+    li.className = 'message';
     li.textContent = item;
     return li;
   }));
