@@ -121,7 +121,8 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
       break;
     }
     case OutputMode::Csv:
-      written = write_csv(sinks.out, machine, program->texts);
+      written = write_csv(sinks.out, machine, program->texts,
+                          sinks.out_terminal ? CsvTexts::StandIns : CsvTexts::Exact);
       break;
   }
   if (!written) return std::unexpected(CliError{CliError::WriteFailed{written.error()}});
@@ -183,9 +184,11 @@ int run(const Args& args) {
     io::FdSink out(STDOUT_FILENO);
     io::FdSink err(STDERR_FILENO);
     const style::StyleEnv env = style::StyleEnv::from_process();
+    const bool out_terminal = ::isatty(STDOUT_FILENO) == 1;
     const RunSinks sinks{
         .out = out,
-        .out_styles = style::choose_styles(env, ::isatty(STDOUT_FILENO) == 1),
+        .out_styles = style::choose_styles(env, out_terminal),
+        .out_terminal = out_terminal,
         .err = err,
         .err_styles = style::choose_styles(env, ::isatty(STDERR_FILENO) == 1),
     };

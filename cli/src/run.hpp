@@ -51,10 +51,12 @@ struct CliError {
 
 // Where one run writes: the result to `out`, the report of a failure to
 // `err`, each with its own style choice (styles reach only the table and the
-// error headings).
+// error headings); a CSV report on a terminal shows stand-ins for control
+// characters.
 struct RunSinks {
   io::Sink& out;
   bool out_styles;
+  bool out_terminal;
   io::Sink& err;
   bool err_styles;
 };

@@ -84,7 +84,7 @@ __attribute__((export_name("trevalo_run"))) int trevalo_run(const char* program,
   auto decision = trevalo::parse_args(arguments);
   if (auto* error = std::get_if<trevalo::args::Error>(&decision)) {
     trevalo::style::StyledStream stream(err, styles);
-    (void)trevalo::print_error(stream, error->message());
+    (void)trevalo::print_error(stream, error->message_parts());
     (void)trevalo::print_usage(stream, kProgramName);
     (void)stream.flush();
     return trevalo::exit_status::kUsage;
@@ -99,7 +99,11 @@ __attribute__((export_name("trevalo_run"))) int trevalo_run(const char* program,
   const auto& args = std::get<trevalo::Args>(decision);
   return trevalo::run_texts(args, view(program, program_size),
                             std::string(view(input, input_size)),
-                            {.out = out, .out_styles = styles, .err = err, .err_styles = styles});
+                            {.out = out,
+                             .out_styles = styles,
+                             .out_terminal = false,
+                             .err = err,
+                             .err_styles = styles});
 }
 
 // What the command line reports when memory runs out; the page calls it on a
@@ -109,7 +113,7 @@ __attribute__((export_name("trevalo_report_out_of_memory"))) int trevalo_report_
   trevalo::io::FdSink err(2);
   trevalo::style::StyledStream stream(err, (flags & kStyles) != 0);
   (void)trevalo::print_error(stream,
-                             trevalo::CliError{trevalo::CliError::OutOfMemory{}}.message());
+                             trevalo::CliError{trevalo::CliError::OutOfMemory{}}.message_parts());
   (void)stream.flush();
   return trevalo::exit_status::kRunFailed;
 }
