@@ -300,9 +300,11 @@ constexpr std::array<InstructionHelp, kInstructionSpecs.size()> kHelp{{
     {">=", ">= X Y", "dva odkazy", "1, když `X ≥ Y`, jinak 0"},
     {"if", "if P X Y", "tři odkazy", "kde `P` není 0, hodnota z `X`, jinde z `Y`"},
     {"left", "left X", "odkaz",
-     "každé jádro dostane hodnotu jádra **před** sebou; první jádro hodnotu posledního"},
+     "každé jádro dostane hodnotu jádra **před** sebou; první jádro hodnotu posledního "
+     "(hodnoty se v tabulce posunou **doprava**, k vyšším číslům jader)"},
     {"right", "right X", "odkaz",
-     "každé jádro dostane hodnotu jádra **za** sebou; poslední jádro hodnotu prvního"},
+     "každé jádro dostane hodnotu jádra **za** sebou; poslední jádro hodnotu prvního "
+     "(hodnoty se posunou **doleva**, k nižším číslům jader)"},
     {"sort", "sort X", "odkaz",
      "kopie `X`; navíc seřadí pořadí jader podle hodnot `X` (viz oddíl 5)"},
 }};
