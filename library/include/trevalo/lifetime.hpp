@@ -51,7 +51,7 @@ class Lifetimes {
   [[nodiscard]] std::size_t peak_arrays() const noexcept { return peak_arrays_; }
 
  private:
-  std::vector<Release> releases_;    // in step order
+  std::vector<Release> releases_;          // in step order
   std::vector<std::size_t> starts_ = {0};  // step k's releases: [starts_[k], starts_[k + 1])
   std::size_t peak_arrays_ = 0;
 };
