@@ -178,6 +178,28 @@ TEST(ArrayPool, VectorsOutliveThePool) {
   EXPECT_EQ(values_of(kept), (std::vector<std::int64_t>{-2, -1, 0, 1}));
 }
 
+// What makes the sanitized runs of the machine tests meaningful: reading an
+// array after its last holder went is reported, even though the pool keeps it.
+TEST(ArrayPoolDeathTest, ASpareArrayCannotBeReadUnderTheAddressSanitizer) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "only the address sanitizer sees reads of spare arrays";
+#else
+  ArrayPool pool(4, 1);
+  const std::int64_t* stale = nullptr;
+  {
+    const Vector gone = iota_from(pool, 4, 0);
+    stale = gone.stored_values().data();
+  }
+  ASSERT_EQ(pool.spare(), 1U);
+  EXPECT_DEATH(
+      {
+        const volatile std::int64_t value = stale[1];
+        (void)value;
+      },
+      "use-after-poison");
+#endif
+}
+
 TEST(VectorDeathTest, IndexPastTheEndIsAnInternalError) {
   const Vector stored = Vector::stored({1, 2, 3});
   EXPECT_EXIT((void)stored[3], testing::ExitedWithCode(101),
