@@ -329,7 +329,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     peak_arrays = std::max(peak_arrays, lean.arrays_in_use());
   }
   check(machine.results().size() == program->instructions.size(), "one result per instruction");
-  check(peak_arrays == lifetimes.peak_arrays(), "result arrays in use peak where the lifetimes say");
+  check(peak_arrays == lifetimes.peak_arrays(program->instructions), "result arrays in use peak where the lifetimes say");
 
   check_plain(machine);
   if (wide) return 0;

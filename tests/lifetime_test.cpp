@@ -84,7 +84,7 @@ TEST(Lifetimes, WhatGoesBeforeEachStep) {
       const auto before = lifetimes.before(k);
       EXPECT_EQ(Releases(before.begin(), before.end()), c.before[k]);
     }
-    EXPECT_EQ(lifetimes.peak_arrays(), c.peak_arrays);
+    EXPECT_EQ(lifetimes.peak_arrays(c.program), c.peak_arrays);
   }
 }
 
@@ -97,6 +97,8 @@ TEST(LifetimesDeathTest, OperandsTheParserRejectsAreInternalErrors) {
   const Lifetimes lifetimes = Lifetimes::of(std::vector<Instruction>{Const{1}}, 0);
   EXPECT_EXIT((void)lifetimes.before(1), testing::ExitedWithCode(101),
               "releases before step 1 of 1");
+  EXPECT_EXIT((void)lifetimes.peak_arrays({}), testing::ExitedWithCode(101),
+              "peak arrays of a program of 0 instructions, lifetimes of 1");
 }
 
 }  // namespace

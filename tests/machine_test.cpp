@@ -215,7 +215,7 @@ void expect_same_when_letting_go(std::size_t cores, const std::vector<Values>& r
   }
   EXPECT_EQ(lean.output(), kept.output());
   EXPECT_EQ(order_of(lean), order_of(kept));
-  EXPECT_EQ(peak, lifetimes.peak_arrays());
+  EXPECT_EQ(peak, lifetimes.peak_arrays(program));
   for (std::size_t k = 0; k < program.size(); ++k) {
     for (const Release& release : lifetimes.before(k)) {
       if (release.kind == Release::Kind::Id) continue;

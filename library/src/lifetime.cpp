@@ -39,10 +39,16 @@ void for_each_source(const Instruction& instruction, Read&& read) {
 
 constexpr std::size_t kNoArray = static_cast<std::size_t>(-1);
 
+}  // namespace
+
 // Replays the releases and counts the result arrays alive after each step,
 // with the machine's rules for which results get an array of their own.
-std::size_t count_peak_arrays(std::span<const Instruction> program, const Lifetimes& lifetimes) {
+std::size_t Lifetimes::peak_arrays(std::span<const Instruction> program) const {
   const std::size_t n = program.size();
+  if (n != steps()) {
+    internal_error("peak arrays of a program of " + std::to_string(n) +
+                   " instructions, lifetimes of " + std::to_string(steps()));
+  }
   std::vector<bool> uniform(n, false);
   std::vector<std::size_t> array_of(n, kNoArray);  // kNoArray: Uniform, or an input row's
   std::vector<std::size_t> holders;                // per array, in order of creation
@@ -63,7 +69,7 @@ std::size_t count_peak_arrays(std::span<const Instruction> program, const Lifeti
   };
 
   for (std::size_t k = 0; k < n; ++k) {
-    for (const Release& release : lifetimes.before(k)) {
+    for (const Release& release : before(k)) {
       if (release.kind == Release::Kind::Result) drop(array_of[release.index]);
       if (release.kind == Release::Kind::Id) drop(id_array);
     }
@@ -98,8 +104,6 @@ std::size_t count_peak_arrays(std::span<const Instruction> program, const Lifeti
   }
   return peak;
 }
-
-}  // namespace
 
 Lifetimes Lifetimes::of(std::span<const Instruction> program, std::size_t rows) {
   const std::size_t n = program.size();
@@ -144,8 +148,6 @@ Lifetimes Lifetimes::of(std::span<const Instruction> program, std::size_t rows) 
   for (std::size_t k = 0; k < n; ++k) place(result_end[k], {Release::Kind::Result, k});
   for (std::size_t r = 0; r < rows; ++r) place(row_end[r], {Release::Kind::Row, r});
   place(id_end, {Release::Kind::Id, 0});
-
-  lifetimes.peak_arrays_ = count_peak_arrays(program, lifetimes);
   return lifetimes;
 }
 

@@ -44,16 +44,16 @@ class Lifetimes {
   // `step` at or past steps() is an internal error.
   [[nodiscard]] std::span<const Release> before(std::size_t step) const;
 
-  // The largest number of result arrays alive at once in a run that lets go as
-  // above: "const" results and results computed from constants alone have no
-  // array, copies ("copy", "sort", every "id") share one, and copies of input
-  // rows are counted with the rows, not here.
-  [[nodiscard]] std::size_t peak_arrays() const noexcept { return peak_arrays_; }
+  // The largest number of result arrays alive at once when `program`, the one
+  // these lifetimes were made from, runs letting go as above: "const" results
+  // and results computed from constants alone have no array, copies ("copy",
+  // "sort", every "id") share one, and copies of input rows are counted with
+  // the rows, not here. A program of another length is an internal error.
+  [[nodiscard]] std::size_t peak_arrays(std::span<const Instruction> program) const;
 
  private:
   std::vector<Release> releases_;          // in step order
   std::vector<std::size_t> starts_ = {0};  // step k's releases: [starts_[k], starts_[k + 1])
-  std::size_t peak_arrays_ = 0;
 };
 
 }  // namespace trevalo
