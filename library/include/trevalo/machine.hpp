@@ -53,7 +53,7 @@ class Machine {
   [[nodiscard]] std::size_t cores() const noexcept { return cores_; }
   [[nodiscard]] std::span<const Vector> inputs() const noexcept { return inputs_; }
   [[nodiscard]] std::span<const Vector> results() const noexcept { return results_; }
-  // The core order (filled in on first use while no sort has moved a core).
+  // The core order.
   [[nodiscard]] std::span<const std::size_t> order() const;
   // Arrays of results that are still held, by the machine or by copies of its
   // vectors elsewhere (input rows not counted): what the results cost now.
@@ -64,7 +64,8 @@ class Machine {
   ArrayPool pool_;  // lends the arrays of results
   std::vector<Vector> inputs_;
   std::vector<Vector> results_;
-  // Empty until a sort moves a core: the order costs memory only when it is used.
+  // Empty (only reserved) until the first sort of a Stored key, so a run
+  // without one never pays for it; order() fills in the initial order.
   mutable std::vector<std::size_t> order_;
   std::optional<Vector> id_cache_;
   bool identity_order_ = true;  // the order is still 0, 1, ..., cores - 1
