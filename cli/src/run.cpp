@@ -14,6 +14,7 @@
 #include "style.hpp"
 #include "table.hpp"
 #include "text.hpp"
+#include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 
 namespace trevalo {
@@ -57,6 +58,22 @@ std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& r
 }
 
 namespace {
+
+// Runs the program while writing the CSV report to `sink`: each result record
+// goes out as soon as its result exists, before the machine lets go of it.
+std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown,
+                                                  Machine& machine,
+                                                  std::span<const Instruction> instructions,
+                                                  std::span<const std::string> texts) {
+  CsvReport report(sink, shown);
+  if (auto written = report.begin(machine.cores(), machine.inputs()); !written) return written;
+  for (std::size_t k = 0; k < instructions.size(); ++k) {
+    machine.exec(instructions[k]);
+    if (k >= texts.size()) continue;
+    if (auto written = report.add_result(texts[k], machine.results()[k]); !written) return written;
+  }
+  return report.finish();
+}
 
 // Writes the report of a failed run to `err` and returns its status.
 int report(const CliError& failure, style::StyledStream& stream) {
@@ -107,23 +124,26 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
                                                 args.comments);
   if (!program) return std::unexpected(CliError{CliError::InvalidProgram{std::move(program.error())}});
 
-  Machine machine(input->cores, std::move(input->rows));
-  for (const Instruction& instruction : program->instructions) machine.exec(instruction);
-
+  const std::span<const Instruction> instructions = program->instructions;
   std::expected<void, std::error_code> written;
-  switch (args.output) {
-    case OutputMode::Plain:
+  if (args.output == OutputMode::Table) {
+    // The table's column widths depend on every value, so all are kept.
+    Machine machine(input->cores, std::move(input->rows));
+    for (const Instruction& instruction : instructions) machine.exec(instruction);
+    style::StyledStream stream(sinks.out, sinks.out_styles);
+    written = write_table(stream, machine, program->texts);
+  } else {
+    // The plain line needs the last result only, and the CSV report writes
+    // each result as it comes: every value can go after its last reader.
+    auto lifetimes = Lifetimes::of(instructions, input->rows.size());
+    Machine machine(input->cores, std::move(input->rows), std::move(lifetimes));
+    if (args.output == OutputMode::Csv) {
+      written = run_into_csv(sinks.out, sinks.out_terminal ? CsvTexts::StandIns : CsvTexts::Exact,
+                             machine, instructions, program->texts);
+    } else {
+      for (const Instruction& instruction : instructions) machine.exec(instruction);
       written = write_plain(sinks.out, machine.output());
-      break;
-    case OutputMode::Table: {
-      style::StyledStream stream(sinks.out, sinks.out_styles);
-      written = write_table(stream, machine, program->texts);
-      break;
     }
-    case OutputMode::Csv:
-      written = write_csv(sinks.out, machine, program->texts,
-                          sinks.out_terminal ? CsvTexts::StandIns : CsvTexts::Exact);
-      break;
   }
   if (!written) return std::unexpected(CliError{CliError::WriteFailed{written.error()}});
   return {};
