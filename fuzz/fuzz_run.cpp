@@ -13,6 +13,8 @@
 // - every result has `cores` values, one result per instruction, and each
 //   equals the result of a plain reference machine (vectors of values, the
 //   core order as a list, std::stable_sort, wrapping arithmetic on uint64_t);
+// - a machine that lets go of values after their last reader makes the same
+//   results, and its result arrays in use peak where the lifetimes say;
 // - the plain output is the last result's values separated by single spaces;
 // - the table has as many text lines as its rows need plus the frame lines,
 //   all of one display width whatever the texts hold, with styles and without;
@@ -39,6 +41,7 @@
 #include "table.hpp"
 #include "text.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/parse.hpp"
 #include "width.hpp"
@@ -313,14 +316,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < rows.size(); ++i) {
     check(values_of(machine.inputs()[i]) == rows[i], "an input vector holds its row");
   }
+  // A second machine lets go of every value after its last reader.
+  const auto lifetimes = trevalo::Lifetimes::of(program->instructions, rows.size());
+  trevalo::Machine lean(input->cores, rows, lifetimes);
+  std::size_t peak_arrays = 0;
   for (const trevalo::Instruction& instruction : program->instructions) {
     machine.exec(instruction);
+    lean.exec(instruction);
     const Values& expected = reference.exec(instruction);
     const trevalo::Vector& result = machine.results().back();
     check(result.size() == machine.cores(), "every result has `cores` values");
     check(values_of(result) == expected, "the result equals the reference machine's");
+    check(values_of(lean.results().back()) == expected, "letting go of values changes no result");
+    peak_arrays = std::max(peak_arrays, lean.arrays_in_use());
   }
   check(machine.results().size() == program->instructions.size(), "one result per instruction");
+  check(peak_arrays == lifetimes.peak_arrays(program->instructions), "result arrays in use peak where the lifetimes say");
 
   check_plain(machine);
   if (wide) return 0;

@@ -1,11 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, if any is missing.
 # Usage: scripts/setup.sh [extra-package ...]
+# The browser playground adds clang-19 with the wasm32 libraries, Chromium for
+# its tests, and node with npm (unless a node with npm is installed already).
 set -eu
 
 # nlohmann-json3-dev builds the language server; neovim is the real client its tests drive.
 packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3
-  nlohmann-json3-dev neovim $*"
+  nlohmann-json3-dev neovim"
+web="clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 chromium"
+packages="$packages $web $*"
+command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 missing=""
 for package in $packages; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then

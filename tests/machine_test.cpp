@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "trevalo/lifetime.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -193,6 +195,153 @@ TEST(Machine, CopiesShareInsteadOfCopying) {
   EXPECT_TRUE(other.output().shares_storage_with(other.results()[3]));
 }
 
+// Runs `program` twice, keeping everything and letting go after last readers.
+// Each result must be the same when it is made (later it may be gone), the
+// result arrays in use must peak exactly where the lifetimes say, and what
+// was let go of must be gone. Under the address sanitizer a read of a
+// released array, spare in the pool or freed, is reported.
+void expect_same_when_letting_go(std::size_t cores, const std::vector<Values>& rows,
+                                 const std::vector<Instruction>& program) {
+  Machine kept(cores, rows);
+  const Lifetimes lifetimes = Lifetimes::of(program, rows.size());
+  Machine lean(cores, rows, lifetimes);
+  std::size_t peak = 0;
+  for (std::size_t k = 0; k < program.size(); ++k) {
+    SCOPED_TRACE(testing::Message() << "instruction " << k + 1 << ": " << to_text(program[k]));
+    kept.exec(program[k]);
+    lean.exec(program[k]);
+    ASSERT_EQ(values_of(lean.results()[k]), values_of(kept.results()[k]));
+    peak = std::max(peak, lean.arrays_in_use());
+  }
+  EXPECT_EQ(lean.output(), kept.output());
+  EXPECT_EQ(order_of(lean), order_of(kept));
+  EXPECT_EQ(peak, lifetimes.peak_arrays(program));
+  for (std::size_t k = 0; k < program.size(); ++k) {
+    for (const Release& release : lifetimes.before(k)) {
+      if (release.kind == Release::Kind::Id) continue;
+      const auto held = release.kind == Release::Kind::Row ? lean.inputs() : lean.results();
+      EXPECT_EQ(held[release.index].size(), 0U);
+    }
+  }
+}
+
+TEST(Machine, LettingGoChangesNoResult) {
+  struct Case {
+    const char* name;
+    std::size_t cores;
+    std::vector<Values> rows;
+    std::vector<Instruction> program;
+  };
+  const Case cases[] = {
+      {"the last instruction reads the first",
+       4,
+       {{4, -1, 7, 0}},
+       {Input{0}, Id{}, Operator{BinaryOp::Mul, 1, 1}, Rotate{Side::Left, 2},
+        Operator{BinaryOp::Sub, 3, 2}, Operator{BinaryOp::Add, 4, 0}}},
+      {"a chain, each step reading the one before",
+       5,
+       {},
+       {Id{}, Rotate{Side::Left, 0}, Operator{BinaryOp::Mul, 1, 1}, Rotate{Side::Right, 2},
+        Operator{BinaryOp::Xor, 3, 3}, If{4, 4, 4}, Operator{BinaryOp::Sub, 5, 5}}},
+      {"sort keys, read again after later sorts",
+       6,
+       {{3, 1, 3, 0, 2, 1}, {9, 8, 7, 6, 5, 4}},
+       {Input{0}, Sort{0}, Input{1}, Rotate{Side::Left, 2}, Sort{3}, Rotate{Side::Right, 2},
+        Operator{BinaryOp::Add, 1, 5}, Sort{1}, Rotate{Side::Left, 6}, Copy{4}}},
+      {"if operands of every age, one result three times",
+       3,
+       {{0, 1, 0}},
+       {Input{0}, Id{}, Const{5}, Operator{BinaryOp::Lt, 1, 2}, If{0, 1, 2}, If{3, 3, 3},
+        Rotate{Side::Left, 4}, If{6, 5, 0}}},
+      {"copies of copies outlive their originals",
+       3,
+       {{1, 2, 3}},
+       {Input{0}, Copy{0}, Copy{1}, Id{}, Copy{3}, Copy{4}, Const{1}, Operator{BinaryOp::Add, 5, 6},
+        Copy{7}, Copy{8}, Operator{BinaryOp::Mul, 9, 2}, Operator{BinaryOp::Sub, 10, 5}}},
+      {"id twice, the first long gone",
+       4,
+       {},
+       {Id{}, Rotate{Side::Left, 0}, Rotate{Side::Left, 1}, Rotate{Side::Left, 2}, Id{},
+        Operator{BinaryOp::Add, 3, 4}, Id{}}},
+      {"rows read twice, never, and late",
+       2,
+       {{1, 2}, {3, 4}, {5, 6}},
+       {Input{2}, Const{3}, Operator{BinaryOp::Mul, 0, 1}, Input{2}, Rotate{Side::Left, 3},
+        Input{0}, Operator{BinaryOp::Add, 4, 5}}},
+      {"no cores",
+       0,
+       {{}},
+       {Id{}, Input{0}, Rotate{Side::Left, 0}, Sort{1}, Operator{BinaryOp::Add, 2, 3}, Id{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same_when_letting_go(c.cores, c.rows, c.program);
+  }
+}
+
+// Random programs over few and over many cores (the radix sort), with
+// references biased toward the most recent results and toward the first.
+TEST(Machine, LettingGoChangesNoResultOfRandomPrograms) {
+  std::mt19937_64 random(14);
+  const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t cores = round % 50 == 0 ? 5000 : below(6);
+    std::vector<Values> rows(below(3), Values(cores));
+    for (Values& row : rows) {
+      for (std::int64_t& value : row) value = static_cast<std::int64_t>(below(7)) - 3;
+    }
+    std::vector<Instruction> program;
+    const std::size_t length = 1 + below(40);
+    for (std::size_t k = 0; k < length; ++k) {
+      const auto earlier = [&] {
+        switch (below(3)) {
+          case 0:
+            return k - 1 - below(std::min<std::size_t>(k, 3));
+          case 1:
+            return below(std::min<std::size_t>(k, 2));
+          default:
+            return below(k);
+        }
+      };
+      const std::size_t kind = k == 0 ? below(3) : below(8);
+      switch (kind) {
+        case 0:
+          program.emplace_back(Const{static_cast<std::int64_t>(below(5)) - 2});
+          break;
+        case 1:
+          program.emplace_back(Id{});
+          break;
+        case 2:
+          if (rows.empty()) {
+            program.emplace_back(Id{});
+          } else {
+            program.emplace_back(Input{below(rows.size())});
+          }
+          break;
+        case 3:
+          program.emplace_back(Copy{earlier()});
+          break;
+        case 4:
+          program.emplace_back(
+              Operator{static_cast<BinaryOp>(below(kBinaryOpCount)), earlier(), earlier()});
+          break;
+        case 5:
+          program.emplace_back(If{earlier(), earlier(), earlier()});
+          break;
+        case 6:
+          program.emplace_back(Rotate{below(2) == 0 ? Side::Left : Side::Right, earlier()});
+          break;
+        default:
+          program.emplace_back(Sort{earlier()});
+          break;
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << cores << " cores");
+    expect_same_when_letting_go(cores, rows, program);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(MachineDeathTest, BrokenPreconditionsAreInternalErrors) {
   EXPECT_EXIT(Machine(3, {{1, 2}}), testing::ExitedWithCode(101),
               "trevalo: internal error: input row of 2 values for 3 cores");
@@ -217,6 +366,29 @@ TEST(MachineDeathTest, BrokenPreconditionsAreInternalErrors) {
     machine.exec(Const{1});
     EXPECT_EXIT(machine.exec(c.instruction), testing::ExitedWithCode(101), c.message);
   }
+}
+
+TEST(MachineDeathTest, ReadingWhatWasLetGoIsAnInternalError) {
+  // The lifetimes of this program let go of result 2 and row 1 before step 3.
+  const std::vector<Instruction> program{Input{0}, Input{1}, Id{}, Copy{0}};
+  const struct {
+    const char* name;
+    Instruction instruction;
+    const char* message;
+  } cases[] = {
+      {"result", Copy{2}, "operand names result 2, already let go of"},
+      {"row", Input{1}, "operand names input row 1, already let go of"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine machine(2, {{1, 2}, {3, 4}}, Lifetimes::of(program, 2));
+    for (std::size_t k = 0; k < 3; ++k) machine.exec(program[k]);
+    EXPECT_EXIT(machine.exec(c.instruction), testing::ExitedWithCode(101), c.message);
+  }
+  Machine machine(2, {{1, 2}, {3, 4}}, Lifetimes::of(program, 2));
+  for (const Instruction& instruction : program) machine.exec(instruction);
+  EXPECT_EXIT(machine.exec(Const{1}), testing::ExitedWithCode(101),
+              "instruction 4 beyond the 4 of the lifetimes");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -124,6 +125,79 @@ TEST(Vector, LargeBuiltArrayHoldsEveryValue) {
   }
   const Vector copy = v;  // NOLINT(performance-unnecessary-copy-initialization)
   EXPECT_TRUE(copy.shares_storage_with(v));
+}
+
+Vector iota_from(ArrayPool& pool, std::size_t length, std::int64_t first) {
+  return Vector::build(
+      length, [&](std::span<std::int64_t> out) { std::iota(out.begin(), out.end(), first); },
+      &pool);
+}
+
+TEST(ArrayPool, LendsAnArrayAgainOnceItsLastHolderIsGone) {
+  ArrayPool pool(3, 1);
+  std::optional<Vector> first = iota_from(pool, 3, 10);
+  std::optional<Vector> copy = first;  // a second holder of the same array
+  const std::int64_t* array = first->stored_values().data();
+  first.reset();
+  EXPECT_EQ(pool.in_use(), 1U);
+  EXPECT_EQ(pool.spare(), 0U);
+  EXPECT_EQ(values_of(*copy), (std::vector<std::int64_t>{10, 11, 12}));
+
+  const Vector other = iota_from(pool, 3, 20);  // a fresh array: the first is still held
+  EXPECT_NE(other.stored_values().data(), array);
+  EXPECT_EQ(pool.in_use(), 2U);
+
+  copy.reset();
+  EXPECT_EQ(pool.in_use(), 1U);
+  EXPECT_EQ(pool.spare(), 1U);
+  const Vector again = iota_from(pool, 3, 30);
+  EXPECT_EQ(again.stored_values().data(), array);
+  EXPECT_EQ(values_of(again), (std::vector<std::int64_t>{30, 31, 32}));
+  EXPECT_EQ(pool.spare(), 0U);
+}
+
+TEST(ArrayPool, KeepsAtMostItsCapacityAndOnlyItsLength) {
+  ArrayPool pool(2, 2);
+  {
+    const Vector a = iota_from(pool, 2, 0);
+    const Vector b = iota_from(pool, 2, 0);
+    const Vector c = iota_from(pool, 2, 0);
+    const Vector other_length = iota_from(pool, 5, 0);  // not the pool's: not lent by it
+    EXPECT_EQ(pool.in_use(), 3U);
+    EXPECT_EQ(values_of(other_length), (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+  }
+  EXPECT_EQ(pool.in_use(), 0U);
+  EXPECT_EQ(pool.spare(), 2U);
+}
+
+TEST(ArrayPool, VectorsOutliveThePool) {
+  std::optional<ArrayPool> pool(std::in_place, 4, 4);
+  const Vector kept = iota_from(*pool, 4, -2);
+  { [[maybe_unused]] const Vector spare = iota_from(*pool, 4, 0); }
+  pool.reset();
+  EXPECT_EQ(values_of(kept), (std::vector<std::int64_t>{-2, -1, 0, 1}));
+}
+
+// What makes the sanitized runs of the machine tests meaningful: reading an
+// array after its last holder went is reported, even though the pool keeps it.
+TEST(ArrayPoolDeathTest, ASpareArrayCannotBeReadUnderTheAddressSanitizer) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "only the address sanitizer sees reads of spare arrays";
+#else
+  ArrayPool pool(4, 1);
+  const std::int64_t* stale = nullptr;
+  {
+    const Vector gone = iota_from(pool, 4, 0);
+    stale = gone.stored_values().data();
+  }
+  ASSERT_EQ(pool.spare(), 1U);
+  EXPECT_DEATH(
+      {
+        const volatile std::int64_t value = stale[1];
+        (void)value;
+      },
+      "use-after-poison");
+#endif
 }
 
 TEST(VectorDeathTest, IndexPastTheEndIsAnInternalError) {

@@ -109,17 +109,26 @@ Written value_fields(CsvWriter& writer, const Vector& vector) {
 
 }  // namespace
 
-std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData& data,
-                                               CsvTexts texts) {
-  CsvWriter writer(sink);
+class CsvReport::Writer : public CsvWriter {
+ public:
+  using CsvWriter::CsvWriter;
+};
 
+CsvReport::CsvReport(io::Sink& sink, CsvTexts texts)
+    : writer_(std::make_unique<Writer>(sink)), texts_(texts) {}
+
+CsvReport::~CsvReport() = default;
+
+std::expected<void, std::error_code> CsvReport::begin(std::size_t cores,
+                                                      std::span<const Vector> inputs) {
+  CsvWriter& writer = *writer_;
   if (auto written = writer.field("number"); !written) {
     return written;
   }
   if (auto written = writer.field("instruction"); !written) {
     return written;
   }
-  for (std::uint64_t j = 0; j < data.cores; ++j) {
+  for (std::uint64_t j = 0; j < cores; ++j) {
     if (auto written = writer.field(j); !written) {
       return written;
     }
@@ -130,7 +139,7 @@ std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData&
 
   std::string label = "input ";
   const std::size_t prefix = label.size();
-  for (std::size_t i = 0; i < data.inputs.size(); ++i) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
     label.resize(prefix);
     char digits[24];
     label.append(digits, std::to_chars(digits, digits + sizeof digits, i + 1).ptr);
@@ -140,36 +149,53 @@ std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData&
     if (auto written = writer.field(label); !written) {
       return written;
     }
-    if (auto written = value_fields(writer, data.inputs[i]); !written) {
+    if (auto written = value_fields(writer, inputs[i]); !written) {
       return written;
     }
     if (auto written = writer.end_record(); !written) {
       return written;
     }
   }
+  return {};
+}
 
+std::expected<void, std::error_code> CsvReport::add_result(std::string_view text,
+                                                           const Vector& result) {
+  CsvWriter& writer = *writer_;
+  if (auto written = writer.field(std::uint64_t{++results_}); !written) {
+    return written;
+  }
+  // Quoting is decided on what is written: a carriage return shown as a
+  // stand-in needs none.
+  const auto text_written = texts_ == CsvTexts::StandIns && !style::shown_unchanged(text)
+                                ? writer.field(style::with_stand_ins(text))
+                                : writer.field(text);
+  if (!text_written) {
+    return text_written;
+  }
+  if (auto written = value_fields(writer, result); !written) {
+    return written;
+  }
+  return writer.end_record();
+}
+
+std::expected<void, std::error_code> CsvReport::finish() {
+  return writer_->flush();
+}
+
+std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData& data,
+                                               CsvTexts texts) {
+  CsvReport report(sink, texts);
+  if (auto written = report.begin(data.cores, data.inputs); !written) {
+    return written;
+  }
   const std::size_t results = data.result_rows();
   for (std::size_t k = 0; k < results; ++k) {
-    if (auto written = writer.field(std::uint64_t{k + 1}); !written) {
-      return written;
-    }
-    const std::string& text = data.texts[k];
-    // Quoting is decided on what is written: a carriage return shown as a
-    // stand-in needs none.
-    const auto text_written = texts == CsvTexts::StandIns && !style::shown_unchanged(text)
-                                  ? writer.field(style::with_stand_ins(text))
-                                  : writer.field(text);
-    if (!text_written) {
-      return text_written;
-    }
-    if (auto written = value_fields(writer, data.results[k]); !written) {
-      return written;
-    }
-    if (auto written = writer.end_record(); !written) {
+    if (auto written = report.add_result(data.texts[k], data.results[k]); !written) {
       return written;
     }
   }
-  return writer.flush();
+  return report.finish();
 }
 
 std::expected<void, std::error_code> write_csv(io::Sink& sink, const Machine& machine,
@@ -177,11 +203,14 @@ std::expected<void, std::error_code> write_csv(io::Sink& sink, const Machine& ma
   return write_csv(sink, ReportData::of(machine, texts), shown);
 }
 
+CsvTexts csv_texts_for_stdout() noexcept {
+  return ::isatty(STDOUT_FILENO) == 1 ? CsvTexts::StandIns : CsvTexts::Exact;
+}
+
 std::expected<void, std::error_code> print_csv(const Machine& machine,
                                                std::span<const std::string> texts) {
   io::FdSink out(STDOUT_FILENO);
-  return write_csv(out, machine, texts,
-                   ::isatty(STDOUT_FILENO) == 1 ? CsvTexts::StandIns : CsvTexts::Exact);
+  return write_csv(out, machine, texts, csv_texts_for_stdout());
 }
 
 }  // namespace trevalo

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "style.hpp"
 #include "table.hpp"
 #include "text.hpp"
+#include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 
 namespace trevalo {
@@ -57,9 +59,24 @@ std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& r
 
 namespace {
 
-// Writes the report of a failed run to standard error and returns its status.
-int report(const CliError& failure) {
-  auto stream = style::StyledStream::open_stderr();
+// Runs the program while writing the CSV report to `sink`: each result record
+// goes out as soon as its result exists, before the machine lets go of it.
+std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown,
+                                                  Machine& machine,
+                                                  std::span<const Instruction> instructions,
+                                                  std::span<const std::string> texts) {
+  CsvReport report(sink, shown);
+  if (auto written = report.begin(machine.cores(), machine.inputs()); !written) return written;
+  for (std::size_t k = 0; k < instructions.size(); ++k) {
+    machine.exec(instructions[k]);
+    if (k >= texts.size()) continue;
+    if (auto written = report.add_result(texts[k], machine.results()[k]); !written) return written;
+  }
+  return report.finish();
+}
+
+// Writes the report of a failed run to `err` and returns its status.
+int report(const CliError& failure, style::StyledStream& stream) {
   if (const auto* program = std::get_if<CliError::InvalidProgram>(&failure.value)) {
     for (const ParseError& error : program->errors) {
       std::expected<void, std::error_code> written;
@@ -84,17 +101,18 @@ int report(const CliError& failure) {
   return exit_status::kRunFailed;
 }
 
-std::expected<void, CliError> run_steps(const Args& args) {
-  auto program_text = io::read_text_file(args.program);
-  if (!program_text) return std::unexpected(CliError{CliError::ReadFailed{args.program, program_text.error()}});
+int report_to_stderr(const CliError& failure) {
+  auto stream = style::StyledStream::open_stderr();
+  return report(failure, stream);
+}
 
-  std::string input_text;
-  if (args.input) {
-    auto read = io::read_text_file(*args.input);
-    if (!read) return std::unexpected(CliError{CliError::ReadFailed{*args.input, read.error()}});
-    input_text = std::move(*read);
+std::expected<void, CliError> run_steps(const Args& args, std::string_view program_text,
+                                        std::string input_text, const RunSinks& sinks) {
+  // A core count the address space cannot hold (only on 32-bit targets) fails
+  // as the allocation for it would.
+  if (args.cores && *args.cores > std::numeric_limits<std::size_t>::max()) {
+    return std::unexpected(CliError{CliError::OutOfMemory{}});
   }
-
   std::optional<std::size_t> cores;
   if (args.cores) cores = static_cast<std::size_t>(*args.cores);
   auto input = parse_input(input_text, cores);
@@ -102,26 +120,30 @@ std::expected<void, CliError> run_steps(const Args& args) {
   // The text is no longer needed once it has become rows.
   std::string().swap(input_text);
 
-  auto program = parse_and_format_with_settings(*program_text, input->rows.size(), args.resolve,
+  auto program = parse_and_format_with_settings(program_text, input->rows.size(), args.resolve,
                                                 args.comments);
   if (!program) return std::unexpected(CliError{CliError::InvalidProgram{std::move(program.error())}});
 
-  Machine machine(input->cores, std::move(input->rows));
-  for (const Instruction& instruction : program->instructions) machine.exec(instruction);
-
+  const std::span<const Instruction> instructions = program->instructions;
   std::expected<void, std::error_code> written;
-  switch (args.output) {
-    case OutputMode::Plain: {
-      io::FdSink out(STDOUT_FILENO);
-      written = write_plain(out, machine.output());
-      break;
+  if (args.output == OutputMode::Table) {
+    // The table's column widths depend on every value, so all are kept.
+    Machine machine(input->cores, std::move(input->rows));
+    for (const Instruction& instruction : instructions) machine.exec(instruction);
+    style::StyledStream stream(sinks.out, sinks.out_styles);
+    written = write_table(stream, machine, program->texts);
+  } else {
+    // The plain line needs the last result only, and the CSV report writes
+    // each result as it comes: every value can go after its last reader.
+    auto lifetimes = Lifetimes::of(instructions, input->rows.size());
+    Machine machine(input->cores, std::move(input->rows), std::move(lifetimes));
+    if (args.output == OutputMode::Csv) {
+      written = run_into_csv(sinks.out, sinks.out_terminal ? CsvTexts::StandIns : CsvTexts::Exact,
+                             machine, instructions, program->texts);
+    } else {
+      for (const Instruction& instruction : instructions) machine.exec(instruction);
+      written = write_plain(sinks.out, machine.output());
     }
-    case OutputMode::Table:
-      written = print_table(machine, program->texts);
-      break;
-    case OutputMode::Csv:
-      written = print_csv(machine, program->texts);
-      break;
   }
   if (!written) return std::unexpected(CliError{CliError::WriteFailed{written.error()}});
   return {};
@@ -159,18 +181,45 @@ Message CliError::message_parts() const {
       value);
 }
 
+int run_texts(const Args& args, std::string_view program_text, std::string input_text,
+              const RunSinks& sinks) {
+  auto outcome = run_steps(args, program_text, std::move(input_text), sinks);
+  if (outcome) return exit_status::kSuccess;
+  style::StyledStream stream(sinks.err, sinks.err_styles);
+  return report(outcome.error(), stream);
+}
+
 int run(const Args& args) {
   try {
-    auto outcome = run_steps(args);
-    if (!outcome) return report(outcome.error());
-    return exit_status::kSuccess;
+    auto program_text = io::read_text_file(args.program);
+    if (!program_text) {
+      return report_to_stderr(CliError{CliError::ReadFailed{args.program, program_text.error()}});
+    }
+    std::string input_text;
+    if (args.input) {
+      auto read = io::read_text_file(*args.input);
+      if (!read) return report_to_stderr(CliError{CliError::ReadFailed{*args.input, read.error()}});
+      input_text = std::move(*read);
+    }
+    io::FdSink out(STDOUT_FILENO);
+    io::FdSink err(STDERR_FILENO);
+    const style::StyleEnv env = style::StyleEnv::from_process();
+    const bool out_terminal = ::isatty(STDOUT_FILENO) == 1;
+    const RunSinks sinks{
+        .out = out,
+        .out_styles = style::choose_styles(env, out_terminal),
+        .out_terminal = out_terminal,
+        .err = err,
+        .err_styles = style::choose_styles(env, ::isatty(STDERR_FILENO) == 1),
+    };
+    return run_texts(args, *program_text, std::move(input_text), sinks);
   } catch (const std::bad_alloc&) {
     // Out of memory (e.g. a core count far beyond the machine): a clear
     // message and the run-failure status rather than an abort.
   } catch (const std::length_error&) {
     // A size beyond what a container can hold is the same condition.
   }
-  return report(CliError{CliError::OutOfMemory{}});
+  return report_to_stderr(CliError{CliError::OutOfMemory{}});
 }
 
 }  // namespace trevalo

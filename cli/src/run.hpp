@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -48,7 +49,28 @@ struct CliError {
 // then a line feed, through an 8192-byte buffer; flushed at the end.
 [[nodiscard]] std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& result);
 
-// Runs the tool once and returns the exit status (0, 1 or 2).
+// Where one run writes: the result to `out`, the report of a failure to
+// `err`, each with its own style choice (styles reach only the table and the
+// error headings); a CSV report on a terminal shows stand-ins for control
+// characters.
+struct RunSinks {
+  io::Sink& out;
+  bool out_styles;
+  bool out_terminal;
+  io::Sink& err;
+  bool err_styles;
+};
+
+// One run over texts already in memory: the input and the program parsed with
+// the settings of `args` (its paths are not looked at), the machine run, the
+// result or the report of the failure written. Returns the exit status (0, 1
+// or 2). Memory running out is left to the caller, the only difference
+// between the native and the browser build.
+[[nodiscard]] int run_texts(const Args& args, std::string_view program_text,
+                            std::string input_text, const RunSinks& sinks);
+
+// Runs the tool once on the files named in `args` and returns the exit status
+// (0, 1 or 2).
 [[nodiscard]] int run(const Args& args);
 
 }  // namespace trevalo

@@ -9,7 +9,10 @@
 namespace trevalo {
 namespace {
 
-static_assert(std::numeric_limits<std::size_t>::max() == std::numeric_limits<std::uint64_t>::max(),
+// Instruction and row numbers are read as unsigned 64-bit values and checked
+// against the counts before they become indices, so a narrower size_t (32 bits
+// in the browser build) loses nothing.
+static_assert(std::numeric_limits<std::size_t>::max() <= std::numeric_limits<std::uint64_t>::max(),
               "instruction and row numbers are read as unsigned 64-bit values");
 
 // An instruction of the kind named by `spec`, with zero operands.

@@ -204,7 +204,7 @@ std::int64_t apply_scalar(BinaryOp op, std::int64_t x, std::int64_t y) noexcept 
   return with_op(op, [x, y]<class Op>(Op) { return Op::f(x, y); });
 }
 
-Vector apply(BinaryOp op, const Vector& first, const Vector& second) {
+Vector apply(BinaryOp op, const Vector& first, const Vector& second, ArrayPool* pool) {
   if (first.is_uniform() && second.is_uniform()) {
     return Vector::uniform(apply_scalar(op, first.uniform_value(), second.uniform_value()),
                            second.size());
@@ -214,7 +214,7 @@ Vector apply(BinaryOp op, const Vector& first, const Vector& second) {
   if (!first.is_uniform() && !second.is_uniform() && second.size() < length) {
     length = second.size();
   }
-  return Vector::build(length, [&](std::span<std::int64_t> out) {
+  const auto fill = [&](std::span<std::int64_t> out) {
     with_op(op, [&]<class Op>(Op) {
       std::int64_t* const data = out.data();
       if (first.is_uniform()) {
@@ -228,18 +228,21 @@ Vector apply(BinaryOp op, const Vector& first, const Vector& second) {
                        Array{second.stored_values().data()}, length);
       }
     });
-  });
+  };
+  return Vector::build(length, fill, pool);
 }
 
-Vector select(const Vector& condition, const Vector& then_values, const Vector& else_values) {
+Vector select(const Vector& condition, const Vector& then_values, const Vector& else_values,
+              ArrayPool* pool) {
   const std::size_t length = std::min({condition.size(), then_values.size(), else_values.size()});
-  return Vector::build(length, [&](std::span<std::int64_t> out) {
+  const auto fill = [&](std::span<std::int64_t> out) {
     with_shape(condition, [&](auto c) {
       with_shape(then_values, [&](auto t) {
         with_shape(else_values, [&](auto e) { select_loop(out.data(), c, t, e, out.size()); });
       });
     });
-  });
+  };
+  return Vector::build(length, fill, pool);
 }
 
 }  // namespace trevalo

@@ -229,7 +229,8 @@ class ProgramParser {
     // this is also the index into the instruction list.
     const std::size_t index = earlier_;
     const auto operands = std::span<const std::string_view>(words_).subspan(1);
-    auto sink = [this] {
+    // [&]: clang reports an explicit this as unused in the branch without an observer.
+    auto sink = [&] {
       // The command line's parse shares parse_inst's instantiation.
       if constexpr (kObserved) {
         return ObservedWords{observer_};

@@ -5,14 +5,133 @@
 #include <cstdlib>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
+// g++ announces the address sanitizer with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define TREVALO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TREVALO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(TREVALO_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "trevalo/internal_error.hpp"
 
 namespace trevalo {
+namespace {
+
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Smaller arrays come from the ordinary heap, which recycles freed memory.
+constexpr std::size_t kLargeArray = 16 * kHugePage;
+#endif
+
+// An uninitialised array of `length` values, freed with std::free.
+std::int64_t* allocate_array(std::size_t length) {
+  if (length > SIZE_MAX / sizeof(std::int64_t)) throw std::bad_alloc();
+  // malloc(0) may return a null pointer, which would read as a failure.
+  const std::size_t bytes = std::max(length * sizeof(std::int64_t), std::size_t{1});
+  void* memory = nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Every result array is new memory that is written once in full. With 4 KiB
+  // pages that first write is dominated by page faults for arrays of tens of
+  // megabytes; 2 MiB pages cut their number by 512.
+  if (bytes >= kLargeArray) {
+    if (::posix_memalign(&memory, kHugePage, bytes) != 0) throw std::bad_alloc();
+    // Only a hint: without huge pages the array simply gets ordinary ones.
+    // Whole huge pages only, so none reaches past the array's end.
+    (void)::madvise(memory, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    return static_cast<std::int64_t*>(memory);
+  }
+#endif
+  memory = std::malloc(bytes);
+  if (memory == nullptr) throw std::bad_alloc();
+  return static_cast<std::int64_t*>(memory);
+}
+
+// A spare array may be read by nobody until it is lent again: under the
+// address sanitizer any read of it in between is reported.
+void mark_spare([[maybe_unused]] std::int64_t* array, [[maybe_unused]] std::size_t length) {
+#if defined(TREVALO_ADDRESS_SANITIZER)
+  ASAN_POISON_MEMORY_REGION(array, length * sizeof(std::int64_t));
+#endif
+}
+void mark_lent([[maybe_unused]] std::int64_t* array, [[maybe_unused]] std::size_t length) {
+#if defined(TREVALO_ADDRESS_SANITIZER)
+  ASAN_UNPOISON_MEMORY_REGION(array, length * sizeof(std::int64_t));
+#endif
+}
+
+}  // namespace
+
+struct ArrayPool::State {
+  std::size_t length;
+  std::size_t capacity;
+  std::size_t in_use = 0;
+  std::vector<std::int64_t*> spare;  // capacity reserved, so giving back never allocates
+
+  State(std::size_t array_length, std::size_t spare_capacity)
+      : length(array_length), capacity(spare_capacity) {
+    spare.reserve(capacity);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    for (std::int64_t* array : spare) {
+      mark_lent(array, length);
+      std::free(array);
+    }
+  }
+
+  void give_back(std::int64_t* array) noexcept {
+    --in_use;
+    if (spare.size() < capacity) {
+      mark_spare(array, length);
+      spare.push_back(array);
+    } else {
+      std::free(array);
+    }
+  }
+};
+
+ArrayPool::ArrayPool(std::size_t length, std::size_t capacity)
+    : state_(std::make_shared<State>(length, capacity)) {}
+
+std::size_t ArrayPool::length() const noexcept {
+  return state_->length;
+}
+
+std::size_t ArrayPool::in_use() const noexcept {
+  return state_->in_use;
+}
+
+std::size_t ArrayPool::spare() const noexcept {
+  return state_->spare.size();
+}
+
+std::shared_ptr<std::int64_t[]> ArrayPool::take() {
+  std::int64_t* array = nullptr;
+  if (state_->spare.empty()) {
+    array = allocate_array(state_->length);
+  } else {
+    array = state_->spare.back();
+    state_->spare.pop_back();
+    mark_lent(array, state_->length);
+  }
+  ++state_->in_use;
+  // The deleter holds the state, so a vector may outlive the pool. Should the
+  // shared_ptr itself fail to allocate, it calls the deleter before throwing.
+  return std::shared_ptr<std::int64_t[]>(
+      array, [state = state_](std::int64_t* returned) { state->give_back(returned); });
+}
 
 Vector::Vector() noexcept = default;
 
@@ -21,21 +140,8 @@ Vector::Vector(std::shared_ptr<const std::int64_t[]> data, std::size_t size) noe
 
 std::shared_ptr<std::int64_t[]> Vector::allocate(std::size_t length) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Every result array is new memory that is written once in full. With 4 KiB
-  // pages that first write is dominated by page faults for arrays of tens of
-  // megabytes; 2 MiB pages cut their number by 512.
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  // Smaller arrays come from the ordinary heap, which recycles freed memory.
-  constexpr std::size_t kLargeArray = 16 * kHugePage;
   if (length >= kLargeArray / sizeof(std::int64_t)) {
-    if (length > SIZE_MAX / sizeof(std::int64_t)) throw std::bad_alloc();
-    const std::size_t bytes = length * sizeof(std::int64_t);
-    void* memory = nullptr;
-    if (::posix_memalign(&memory, kHugePage, bytes) != 0) throw std::bad_alloc();
-    // Only a hint: without huge pages the array simply gets ordinary ones.
-    // Whole huge pages only, so none reaches past the array's end.
-    (void)::madvise(memory, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
-    return std::shared_ptr<std::int64_t[]>(static_cast<std::int64_t*>(memory),
+    return std::shared_ptr<std::int64_t[]>(allocate_array(length),
                                            [](std::int64_t* array) { std::free(array); });
   }
 #endif

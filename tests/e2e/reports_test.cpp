@@ -1,6 +1,9 @@
 // The two reports of the real binary: the result table (-t) on a pipe, forced
-// styles and a terminal, and the CSV report (-c), comments included; both
-// against a closed pipe.
+// styles and a terminal, and the CSV report (-c), comments included, also of
+// every shipped example; both against a closed pipe, the CSV report also
+// against a full disk.
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -115,13 +118,78 @@ y: copy x",5,5
   }
 }
 
-TEST(Reports, ClosedPipe) {
-  for (const char* option : {"-t", "-c"}) {
-    SCOPED_TRACE(option);
-    const e2e::Result result = e2e::run(
-        invocation({option, "p", "in"}, {}, {{"p", kProgram}, {"in", kInput}}, Stream::ClosedPipe));
+// Every shipped example, as CSV and as the plain line, gives the bytes recorded
+// in tests/e2e/examples_csv by a build that kept every result to the end; the
+// plain line is the values of the last record.
+TEST(Reports, ShippedExamplesAsCsvAndPlain) {
+  namespace fs = std::filesystem;
+  const fs::path examples = fs::path(TREVALO_SOURCE_DIR) / "examples";
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string stem = entry.path().stem().string();
+    SCOPED_TRACE(stem);
+    std::vector<std::pair<std::string, std::string>> files{
+        {"program.txt", e2e::source_file("examples/" + stem + ".txt")}};
+    std::vector<std::string> args{"program.txt"};
+    if (fs::exists(examples / (stem + ".in"))) {
+      files.emplace_back("input.txt", e2e::source_file("examples/" + stem + ".in"));
+      args.emplace_back("input.txt");
+    }
+    const std::string csv = e2e::source_file("tests/e2e/examples_csv/" + stem + ".csv");
+    std::vector<std::string> csv_args{"-c"};
+    csv_args.insert(csv_args.end(), args.begin(), args.end());
+    const e2e::Result as_csv = e2e::run(invocation(csv_args, {}, files));
+    EXPECT_EQ(as_csv.status, 0);
+    EXPECT_EQ(as_csv.err, "");
+    EXPECT_EQ(as_csv.out, csv);
+
+    // The last record without its number and text, spaces for commas.
+    ASSERT_TRUE(csv.ends_with('\n'));
+    std::string last = csv.substr(csv.rfind('\n', csv.size() - 2) + 1);
+    last.erase(0, last.find(',', last.find(',') + 1) + 1);
+    std::ranges::replace(last, ',', ' ');
+    const e2e::Result plain = e2e::run(invocation(args, {}, files));
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, last);
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
+// The report cannot be written: the first failed write ends the run. Long
+// reports fail while the program still runs (each record of 1000 values
+// overflows the buffer), short ones at the final flush.
+TEST(Reports, WriteFailures) {
+  std::string chain = "id\n";
+  for (int k = 1; k < 20; ++k) chain += "left " + std::to_string(k) + "\n";
+  const struct {
+    const char* name;
+    Invocation invocation;
+    const char* err;
+  } cases[] = {
+      {"table, closed pipe",
+       invocation({"-t", "p", "in"}, {}, {{"p", kProgram}, {"in", kInput}}, Stream::ClosedPipe),
+       "Chyba: roura přerušena\n"},
+      {"short CSV, closed pipe",
+       invocation({"-c", "p", "in"}, {}, {{"p", kProgram}, {"in", kInput}}, Stream::ClosedPipe),
+       "Chyba: roura přerušena\n"},
+      {"short CSV, full disk",
+       invocation({"-c", "p", "in"}, {}, {{"p", kProgram}, {"in", kInput}}, Stream::DevFull),
+       "Chyba: došlo místo na disku\n"},
+      {"long CSV, closed pipe",
+       invocation({"-c", "-n", "1000", "p"}, {}, {{"p", chain}}, Stream::ClosedPipe),
+       "Chyba: roura přerušena\n"},
+      {"long CSV, full disk",
+       invocation({"-c", "-n", "1000", "p"}, {}, {{"p", chain}}, Stream::DevFull),
+       "Chyba: došlo místo na disku\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const e2e::Result result = e2e::run(c.invocation);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "Chyba: roura přerušena\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
   }
 }
 

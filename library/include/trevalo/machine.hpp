@@ -1,6 +1,7 @@
 // The vector machine: a fixed number of cores, the input vectors, one result
 // vector per executed instruction, and the core order that "sort" changes and
-// "left"/"right" follow. Also the element-wise operators and the selection.
+// "left"/"right" follow. Given the program's lifetimes it lets go of values no
+// later instruction reads. Also the element-wise operators and the selection.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +11,20 @@
 #include <vector>
 
 #include "trevalo/instruction.hpp"
+#include "trevalo/lifetime.hpp"
 #include "trevalo/vector.hpp"
 
 namespace trevalo {
 
 // `op` applied position by position, x from `first`, y from `second`.
-// Two Uniform operands give a Uniform result; otherwise the result is Stored.
-[[nodiscard]] Vector apply(BinaryOp op, const Vector& first, const Vector& second);
-// Position i: then_values[i] when condition[i] != 0, else else_values[i]. Always Stored.
+// Two Uniform operands give a Uniform result; otherwise the result is Stored,
+// its array lent by `pool` when one is given.
+[[nodiscard]] Vector apply(BinaryOp op, const Vector& first, const Vector& second,
+                           ArrayPool* pool = nullptr);
+// Position i: then_values[i] when condition[i] != 0, else else_values[i]. Always
+// Stored, its array lent by `pool` when one is given.
 [[nodiscard]] Vector select(const Vector& condition, const Vector& then_values,
-                            const Vector& else_values);
+                            const Vector& else_values, ArrayPool* pool = nullptr);
 
 // The value of `op` for one pair (wrapping arithmetic, x / 0 = 0, MIN / -1 = MIN,
 // x % 0 = x % -1 = 0, comparisons give 0 or 1).
@@ -27,11 +32,19 @@ namespace trevalo {
 
 class Machine {
  public:
-  // Takes over the rows; each must hold exactly `cores` values (else internal error).
+  // Takes over the rows; each must hold exactly `cores` values (else internal
+  // error). Every row and result stays until the machine goes.
   Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows);
+  // The same, but every result, row and the vector all "id"s share is let go
+  // of as soon as `lifetimes` says no later instruction reads it: exec lets go
+  // of lifetimes.before(k) just before instruction k runs, so result k stays
+  // readable until the next exec. What was let go is left as an empty vector
+  // in results() or inputs(). Running more instructions than `lifetimes`
+  // covers is an internal error.
+  Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows, Lifetimes lifetimes);
 
   // Executes one instruction and appends its result. Operands naming rows or
-  // results that do not exist are an internal error.
+  // results that do not exist or were let go of are an internal error.
   void exec(const Instruction& instruction);
 
   // A copy of the last result; internal error when nothing has run.
@@ -40,18 +53,30 @@ class Machine {
   [[nodiscard]] std::size_t cores() const noexcept { return cores_; }
   [[nodiscard]] std::span<const Vector> inputs() const noexcept { return inputs_; }
   [[nodiscard]] std::span<const Vector> results() const noexcept { return results_; }
-  [[nodiscard]] std::span<const std::size_t> order() const noexcept { return order_; }
+  // The core order.
+  [[nodiscard]] std::span<const std::size_t> order() const;
+  // Arrays of results that are still held, by the machine or by copies of its
+  // vectors elsewhere (input rows not counted): what the results cost now.
+  [[nodiscard]] std::size_t arrays_in_use() const noexcept { return pool_.in_use(); }
 
  private:
   std::size_t cores_;
+  ArrayPool pool_;  // lends the arrays of results
   std::vector<Vector> inputs_;
   std::vector<Vector> results_;
-  std::vector<std::size_t> order_;
+  // Empty (only reserved) until the first sort of a Stored key, so a run
+  // without one never pays for it; order() fills in the initial order.
+  mutable std::vector<std::size_t> order_;
   std::optional<Vector> id_cache_;
-  bool identity_order_ = true;  // order_ is still 0, 1, ..., cores - 1
+  bool identity_order_ = true;  // the order is still 0, 1, ..., cores - 1
+  std::optional<Lifetimes> lifetimes_;
+  std::vector<bool> released_results_;
+  std::vector<bool> released_rows_;
 
-  // results_[index]; internal error past the end.
+  // results_[index]; internal error past the end or when let go of.
   [[nodiscard]] const Vector& result(std::size_t index) const;
+  // Lets go of what lifetimes_ lists before the next instruction.
+  void release_before_next();
   // Sorts order_ stably by key[core].
   void sort_order(std::span<const std::int64_t> key);
 };

@@ -1,7 +1,8 @@
 // An immutable vector of signed 64-bit values, one per core. It is either
 // Uniform (one value repeated `size` times, constant memory) or Stored (a
 // shared, reference-counted array that is never written after construction).
-// Copying a Vector never copies values.
+// Copying a Vector never copies values. An ArrayPool lends arrays of one
+// length again once their vectors are gone.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,31 @@
 namespace trevalo {
 
 class VectorIter;
+
+// Spare arrays for Stored vectors of one length. When the last holder of an
+// array built from the pool goes, the array comes back here (while fewer than
+// `capacity` wait) instead of going back to the system, and the next vector
+// built from the pool is written into it: its pages are already mapped, so
+// writing it costs no page faults. Vectors built from a pool may outlive it.
+class ArrayPool {
+ public:
+  ArrayPool(std::size_t length, std::size_t capacity);
+
+  [[nodiscard]] std::size_t length() const noexcept;
+  // Arrays lent out whose vectors are not all gone yet.
+  [[nodiscard]] std::size_t in_use() const noexcept;
+  // Arrays waiting to be lent again.
+  [[nodiscard]] std::size_t spare() const noexcept;
+
+ private:
+  friend class Vector;
+  struct State;
+
+  // An uninitialised array of length() values, a spare one when there is one.
+  [[nodiscard]] std::shared_ptr<std::int64_t[]> take();
+
+  std::shared_ptr<State> state_;
+};
 
 class Vector {
  public:
@@ -31,9 +57,11 @@ class Vector {
 
   // A Stored vector of `length` values computed in position order: `fill` is
   // called once with a span of `length` uninitialised slots and must write all.
+  // The array comes from `pool` when one is given and `length` is its length.
   template <class Fill>
-  [[nodiscard]] static Vector build(std::size_t length, Fill&& fill) {
-    std::shared_ptr<std::int64_t[]> buffer = allocate(length);
+  [[nodiscard]] static Vector build(std::size_t length, Fill&& fill, ArrayPool* pool = nullptr) {
+    std::shared_ptr<std::int64_t[]> buffer =
+        pool != nullptr && pool->length() == length ? pool->take() : allocate(length);
     fill(std::span<std::int64_t>(buffer.get(), length));
     return Vector(std::shared_ptr<const std::int64_t[]>(std::move(buffer)), length);
   }

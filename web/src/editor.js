@@ -1,0 +1,190 @@
+// The two editors (program and input), the program language's highlighting,
+// and what the analysis from the module adds to the program editor: error
+// underlines and hovers over operands and instruction names. Positions come
+// from the analysis as 1-based lines and byte ranges; byteRange converts them.
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
+import { lintGutter, setDiagnostics } from '@codemirror/lint';
+import { EditorState, Prec } from '@codemirror/state';
+import {
+  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
+  keymap, lineNumbers, placeholder,
+} from '@codemirror/view';
+import { tags } from '@lezer/highlight';
+
+// Words of a line: an optional "label:", the instruction name, operands, and
+// a "#" comment. Only for colours; the module decides what the words mean.
+const language = StreamLanguage.define({
+  startState: () => ({ expectName: true }),
+  token(stream, state) {
+    if (stream.sol()) state.expectName = true;
+    if (stream.eatSpace()) return null;
+    if (stream.peek() === '#') {
+      stream.skipToEnd();
+      return 'comment';
+    }
+    if (state.expectName && stream.match(/^[^\s#:]*:/)) return 'labelName';
+    if (state.expectName && stream.match(/^[^\s#]+/)) {
+      state.expectName = false;
+      return 'keyword';
+    }
+    if (stream.match(/^[+-]?[0-9]+(?=\s|#|$)/)) return 'number';
+    stream.match(/^[^\s#]+/);
+    return 'variableName';
+  },
+});
+
+const highlight = HighlightStyle.define([
+  { tag: tags.comment, color: 'var(--comment)', fontStyle: 'italic' },
+  { tag: tags.labelName, color: 'var(--label)', fontWeight: '600' },
+  { tag: tags.keyword, color: 'var(--keyword)', fontWeight: '600' },
+  { tag: tags.number, color: 'var(--number)' },
+  { tag: tags.variableName, color: 'var(--reference)' },
+]);
+
+const encoder = new TextEncoder();
+
+// The document offsets [from, to) of bytes [begin, end) of line `lineNumber`.
+export function byteRange(doc, lineNumber, begin, end) {
+  const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
+  const offsetOf = (byte) => {
+    let bytes = 0;
+    let index = 0;
+    for (const character of line.text) {
+      if (bytes >= byte) break;
+      bytes += encoder.encode(character).length;
+      index += character.length;
+    }
+    return line.from + index;
+  };
+  return { from: offsetOf(begin), to: offsetOf(end) };
+}
+
+let analysis = null;
+
+function describeValues(first, cores) {
+  if (!first || first.length === 0) return '';
+  const more = cores > first.length ? ' …' : '';
+  return `\nPrvní hodnoty: ${first.slice(0, 16).join(' ')}${first.length > 16 ? ' …' : more}`;
+}
+
+// The hover text at document offset `pos`, or null.
+function hoverText(doc, pos) {
+  if (!analysis || !analysis.input) return null;
+  const covers = (site) => {
+    const { from, to } = byteRange(doc, site.line, site.begin, site.end);
+    return from <= pos && pos <= to ? { from, to } : null;
+  };
+  for (const reference of analysis.references) {
+    const range = covers(reference);
+    if (!range) continue;
+    if (reference.input) return { ...range, text: `Řádek vstupu č. ${reference.index + 1}` };
+    const result = analysis.results?.[reference.index];
+    const how = reference.byLabel ? 'Návěští označuje' : 'Číslo označuje';
+    return {
+      ...range,
+      text: `${how} výsledek instrukce č. ${reference.index + 1} ` +
+            `(řádek ${reference.targetLine}).` + describeValues(result?.first, analysis.cores),
+    };
+  }
+  for (const [index, site] of analysis.instructions.entries()) {
+    const range = covers(site);
+    if (!range || !site.help) continue;
+    const result = analysis.results?.[index];
+    return {
+      ...range,
+      text: `${site.help.syntax}: ${site.help.summary.replaceAll('`', '')} (${site.help.operands}).\n` +
+            `Instrukce č. ${index + 1}.` + describeValues(result?.first, analysis.cores),
+    };
+  }
+  return null;
+}
+
+const hover = hoverTooltip((view, pos) => {
+  const found = hoverText(view.state.doc, pos);
+  if (!found) return null;
+  return {
+    pos: found.from,
+    end: found.to,
+    above: true,
+    create() {
+      const dom = document.createElement('div');
+      dom.className = 'hover';
+      dom.textContent = found.text;
+      return { dom };
+    },
+  };
+}, { hoverTime: 250 });
+
+// `onRun` answers Ctrl+Enter (before the editor's own binding of that key).
+function baseExtensions(onChange, onRun, label) {
+  return [
+    Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => { onRun(); return true; } }])),
+    lineNumbers(),
+    highlightActiveLineGutter(),
+    history(),
+    drawSelection(),
+    highlightActiveLine(),
+    keymap.of([indentWithTab, ...defaultKeymap, ...historyKeymap]),
+    EditorView.contentAttributes.of({ 'aria-label': label }),
+    EditorView.updateListener.of((update) => {
+      if (update.docChanged) onChange();
+    }),
+  ];
+}
+
+export function createProgramEditor(parent, onChange, onRun) {
+  return new EditorView({
+    parent,
+    state: EditorState.create({
+      extensions: [
+        baseExtensions(onChange, onRun, 'Program'),
+        EditorView.lineWrapping,
+        language,
+        syntaxHighlighting(highlight),
+        lintGutter(),
+        hover,
+        placeholder('x: input 1\ny: + x x'),
+      ],
+    }),
+  });
+}
+
+export function createInputEditor(parent, onChange, onRun) {
+  return new EditorView({
+    parent,
+    state: EditorState.create({
+      extensions: [baseExtensions(onChange, onRun, 'Vstup'), placeholder('1 2 3 4')],
+    }),
+  });
+}
+
+export function setText(view, text) {
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+}
+
+// Shows the analysis: underlines for its errors; returns them with their
+// document ranges for the error list.
+export function showAnalysis(view, next) {
+  analysis = next;
+  const doc = view.state.doc;
+  const errors = (next && next.input ? next.errors : []).map((error) => ({
+    ...error,
+    ...(error.line > 0 ? byteRange(doc, error.line, error.begin, error.end) : { from: 0, to: 0 }),
+  }));
+  const diagnostics = errors.map((error) => ({
+    from: error.from,
+    to: Math.max(error.to, error.from),
+    severity: 'error',
+    message: error.message +
+             (error.suggestions.length ? ` (nemysleli jste ${error.suggestions.join(', ')}?)` : ''),
+  }));
+  view.dispatch(setDiagnostics(view.state, diagnostics));
+  return errors;
+}
+
+// Puts the cursor at `offset` and brings it into view.
+export function jumpTo(view, offset) {
+  view.dispatch({ selection: { anchor: offset }, scrollIntoView: true });
+  view.focus();
+}

@@ -1,0 +1,274 @@
+// The page: wires the editors, the switches, the runner and the output
+// panels. Runs as you type (after a short pause) and on Ctrl+Enter.
+import {
+  createInputEditor, createProgramEditor, jumpTo, setText, showAnalysis,
+} from './editor.js';
+import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
+import { Runner } from './runner.js';
+import { loadState, saveState, shareLink, stateFromFragment } from './share.js';
+
+const TYPING_PAUSE_MS = 300;
+const $ = (id) => document.getElementById(id);
+
+const ui = {
+  examples: $('examples'), share: $('share'), stop: $('stop'), run: $('run'),
+  cores: $('cores'), resolve: $('resolve'), comments: $('comments'), order: $('order'),
+  status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
+  note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
+};
+
+let programEditor;
+let inputEditor;
+let runner;
+let examples = [];
+let lastResult = null;
+let lastAnalysis = null;
+let timer = null;
+
+function mode() {
+  return document.querySelector('input[name=mode]:checked').value;
+}
+
+function state() {
+  return {
+    program: programEditor.state.doc.toString(),
+    input: inputEditor.state.doc.toString(),
+    cores: ui.cores.value,
+    mode: mode(),
+    resolve: ui.resolve.checked,
+    comments: ui.comments.checked,
+  };
+}
+
+function applyState(next) {
+  setText(programEditor, next.program ?? '');
+  setText(inputEditor, next.input ?? '');
+  ui.cores.value = next.cores ?? '';
+  document.querySelector(`input[name=mode][value=${next.mode ?? 'plain'}]`).checked = true;
+  ui.resolve.checked = Boolean(next.resolve);
+  ui.comments.checked = Boolean(next.comments);
+}
+
+function runNow() {
+  clearTimeout(timer);
+  const current = state();
+  saveState(current);
+  runner.start({
+    program: current.program, input: current.input, cores: current.cores,
+    table: current.mode === 'table', csv: current.mode === 'csv',
+    resolve: current.resolve, comments: current.comments, styles: true,
+  });
+}
+
+// body[data-busy] is "true" from a change until its result is shown (tests
+// and the benchmark wait for it).
+function setBusy(busy) {
+  document.body.dataset.busy = String(busy);
+}
+
+function changed() {
+  saveState(state());
+  if (!runner) return;  // the first run follows when the module is there
+  setBusy(true);
+  clearTimeout(timer);
+  timer = setTimeout(runNow, TYPING_PAUSE_MS);
+}
+
+function setStatus(text, kind) {
+  ui.status.textContent = text;
+  ui.status.className = `status ${kind}`;
+}
+
+function showErrors(analysis) {
+  const errors = showAnalysis(programEditor, analysis);
+  ui.errors.replaceChildren(...errors.map((error) => {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    const where = document.createElement('strong');
+    where.textContent = error.line > 0 ? `Řádek ${error.line}:` : 'Program:';
+    button.append(where, error.message);
+    if (error.suggestions.length) button.append(` – nemysleli jste ${error.suggestions.join(', ')}?`);
+    button.addEventListener('click', () => jumpTo(programEditor, error.from));
+    item.append(button);
+    return item;
+  }));
+  ui.errors.hidden = errors.length === 0;
+}
+
+function showOrders() {
+  const analysis = lastAnalysis;
+  ui.orderPanel.hidden = !ui.order.checked;
+  if (!ui.order.checked) return;
+  const items = [];
+  if (!analysis || !analysis.input || analysis.errors.length > 0) {
+    items.push('Pořadí se ukáže, až program i vstup projdou bez chyb.');
+  } else if (analysis.run === 'too_large') {
+    items.push('Pro tak velký běh se pořadí nepočítá (nejvýše 4 000 000 hodnot).');
+  } else {
+    analysis.results.forEach((result, index) => {
+      if (result.order.length === 0) return;
+      const site = analysis.instructions[index];
+      const more = analysis.cores > result.order.length ? ' …' : '';
+      const item = document.createElement('li');
+      const code = document.createElement('code');
+      code.textContent = result.order.join(' ') + more;
+      item.append(`Řádek ${site.line} (instrukce č. ${index + 1}): jádra v pořadí `, code);
+      items.push(item);
+    });
+    if (items.length === 0) items.push('Program neobsahuje instrukci sort.');
+  }
+  ui.orders.replaceChildren(...items.map((item) => {
+    if (typeof item !== 'string') return item;
+    const li = document.createElement('li');
+    li.className = 'message';
+    li.textContent = item;
+    return li;
+  }));
+}
+
+function showResult(result, request) {
+  document.body.dataset.firstResultAt ??= String(performance.now());
+  document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
+  lastResult = { ...result, csv: request.csv };
+  const failed = result.status !== 0;
+  setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
+            failed ? 'fail' : 'ok');
+  showStyled(ui.stderr, result.stderr);
+  ui.stderr.hidden = result.stderr.length === 0;
+  const omitted = showStyled(ui.stdout, result.stdout);
+  const notes = [];
+  if (omitted > 0) {
+    notes.push(`Zobrazeno prvních ${SHOWN_CHARACTERS.toLocaleString('cs')} znaků, ` +
+               `dalších ${omitted.toLocaleString('cs')} je ve staženém souboru.`);
+  }
+  if (result.outOfMemory) {
+    notes.push('Běhu došla paměť prohlížeče; stránka pokračuje s novou instancí stroje.');
+  }
+  ui.note.textContent = notes.join(' ');
+  ui.note.hidden = notes.length === 0;
+  ui.download.hidden = result.stdout.length === 0;
+  ui.download.textContent = request.csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
+}
+
+function downloadOutput() {
+  if (!lastResult) return;
+  if (lastResult.csv) {
+    download(lastResult.stdout, 'vysledek.csv', 'text/csv');
+  } else {
+    const text = styledRuns(new TextDecoder().decode(lastResult.stdout)).map((r) => r.text).join('');
+    download(new TextEncoder().encode(text), 'vystup.txt', 'text/plain');
+  }
+}
+
+async function copyShareLink() {
+  const link = shareLink(state(), location.href);
+  history.replaceState(null, '', link);
+  try {
+    await navigator.clipboard.writeText(link);
+    ui.share.textContent = 'Odkaz zkopírován';
+  } catch {
+    ui.share.textContent = 'Odkaz je v adresním řádku';
+  }
+  setTimeout(() => { ui.share.textContent = 'Sdílet odkaz'; }, 2000);
+}
+
+function loadExample(name) {
+  const example = examples.find((candidate) => candidate.name === name);
+  if (!example) return;
+  const args = example.args;
+  const coresAt = args.findIndex((arg) => arg === '-n' || arg === '--cores');
+  applyState({
+    program: example.program,
+    input: example.input,
+    cores: coresAt >= 0 ? args[coresAt + 1] ?? '' : '',
+    mode: args.some((a) => a === '-c' || a === '--csv') ? 'csv'
+        : args.some((a) => a === '-t' || a === '--table') ? 'table' : 'plain',
+    resolve: args.some((a) => a === '-r' || a === '--resolve'),
+    comments: args.some((a) => a === '-i' || a === '--comments'),
+  });
+  runNow();
+}
+
+// The module and the examples load while the editors come up.
+const loading = Promise.all([
+  fetch('trevalo.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile),
+  fetch('examples.json').then((response) => response.json()),
+]);
+
+async function start() {
+  setStatus('načítání…', 'busy');
+  const runKey = () => runner && runNow();
+  programEditor = createProgramEditor($('program'), changed, runKey);
+  inputEditor = createInputEditor($('input'), changed, runKey);
+  const initial = stateFromFragment(location.hash) ?? loadState();
+  if (initial) applyState(initial);
+  document.body.dataset.readyAt = String(performance.now());
+
+  const [module, list] = await loading;
+  examples = list;
+  for (const example of examples) {
+    const option = document.createElement('option');
+    option.value = example.name;
+    option.textContent = example.title;
+    ui.examples.append(option);
+  }
+  runner = new Runner(module, 'worker.js', {
+    onAnalysis(analysis) {
+      lastAnalysis = analysis;
+      showErrors(analysis);
+      showOrders();
+    },
+    onResult: showResult,
+    onFailure(message) {
+      setStatus('chyba stránky', 'fail');
+      ui.note.hidden = false;
+      ui.note.textContent = `Stroj se nepodařilo spustit: ${message}`;
+    },
+    onBusy(busy) {
+      ui.stop.disabled = !busy;
+      setBusy(busy);
+      if (busy) setStatus('běží…', 'busy');
+    },
+  });
+
+  if (initial) {
+    runNow();
+  } else {
+    ui.examples.value = examples[0]?.name ?? '';
+    loadExample(ui.examples.value);
+  }
+
+  ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
+  ui.run.addEventListener('click', runNow);
+  ui.stop.addEventListener('click', () => {
+    if (runner.stop()) setStatus('zastaveno', 'fail');
+  });
+  ui.share.addEventListener('click', copyShareLink);
+  ui.download.addEventListener('click', downloadOutput);
+  ui.cores.addEventListener('input', changed);
+  for (const control of document.querySelectorAll('input[name=mode], #resolve, #comments')) {
+    control.addEventListener('change', changed);
+  }
+  ui.order.addEventListener('change', showOrders);
+  window.addEventListener('hashchange', () => {
+    const shared = stateFromFragment(location.hash);
+    if (shared) {
+      applyState(shared);
+      runNow();
+    }
+  });
+  document.addEventListener('keydown', (event) => {
+    if ((event.ctrlKey || event.metaKey) && event.key === 'Enter' && !event.defaultPrevented) {
+      event.preventDefault();
+      runNow();
+    }
+  });
+  document.body.dataset.ready = 'true';
+}
+
+start().catch((error) => {
+  setStatus('chyba při načítání', 'fail');
+  ui.stderr.hidden = false;
+  ui.stderr.textContent = `Stránku se nepodařilo načíst: ${error.message}`;
+});

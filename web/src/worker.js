@@ -1,0 +1,26 @@
+// The worker that owns the WebAssembly module: the page sends it requests, it
+// answers each with the analysis first (quick, for the editor) and then the
+// run. A long run blocks only this worker; the page stops it by terminating
+// the worker.
+import { analyze, run } from './engine.js';
+
+let module = null;
+
+self.onmessage = ({ data }) => {
+  if (data.module) {
+    module = data.module;
+    return;
+  }
+  const { id, request } = data;
+  try {
+    self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
+    const started = performance.now();
+    const result = run(module, request);
+    result.milliseconds = performance.now() - started;
+    self.postMessage({ id, kind: 'result', ...result },
+                     [result.stdout.buffer, result.stderr.buffer]);
+  } catch (error) {
+    // Not even a fresh instance could be made (the browser refused the memory).
+    self.postMessage({ id, kind: 'failure', message: String(error.message ?? error) });
+  }
+};

@@ -1,0 +1,274 @@
+// The playground in a real browser (the system's Chromium): every example
+// shows its expected output, errors are underlined and jump to their line,
+// hovers tell what a number names, a share link restores the program, the CSV
+// downloads, a run over 10^6 cores leaves the page responsive, a run can be
+// stopped, memory running out is reported, and a reload restores the program.
+// Screenshots of the table go to build/web-test/.
+//   TREVALO_BIN=build/dev/cli/trevalo node --test web/tests/browser.test.mjs
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { launch, openPage, root, serve } from './support.mjs';
+
+const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
+const artefacts = join(root, 'build', 'web-test');
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  mkdirSync(artefacts, { recursive: true });
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+// Waits for the result of the run that follows the last change.
+async function settled(page) {
+  await page.waitForSelector('body[data-busy=false]', { timeout: 60_000 });
+  return text(page, '#status');
+}
+
+// Replaces the text of an editor ('#program' or '#input') by typing it.
+async function type(page, selector, content) {
+  await page.click(`${selector} .cm-content`);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  // Typed line by line: the editor keeps the indentation rules out of it.
+  const lines = content.split('\n');
+  for (const [index, line] of lines.entries()) {
+    await page.keyboard.type(line);
+    if (index < lines.length - 1) await page.keyboard.press('Enter');
+  }
+}
+
+async function setField(page, selector, value) {
+  await page.focus(selector);
+  await page.$eval(selector, (input) => input.select());
+  await page.keyboard.press('Backspace');
+  if (value !== '') await page.keyboard.type(value);
+}
+
+async function editorText(page, selector) {
+  return page.$eval(`${selector} .cm-content`, (element) =>
+    [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
+}
+
+test('every example shows its expected output', async () => {
+  const page = await openPage(browser, server.url);
+  const folder = join(root, 'examples');
+  const names = readdirSync(folder).filter((file) => file.endsWith('.txt')).map((file) => file.slice(0, -4));
+  assert.ok(names.length >= 7);
+  for (const name of names) {
+    await page.select('#examples', name);
+    await settled(page);
+    const expected = readFileSync(join(folder, `${name}.out`), 'utf8');
+    assert.equal(await text(page, '#stdout'), expected, name);
+    assert.equal(await text(page, '#status'), (await text(page, '#status')).replace(/^stav 0 .*/, (s) => s));
+    assert.match(await text(page, '#status'), /^stav 0 /, name);
+  }
+  // The table with its styles, wide and narrow, for people to look at.
+  await page.select('#examples', 'odchylky');
+  await settled(page);
+  assert.ok(await page.$('#stdout .sgr-bold'), 'the table shows bold text');
+  await page.screenshot({ path: join(artefacts, 'playground-wide.png'), fullPage: true });
+  await page.setViewport({ width: 420, height: 900 });
+  // Two frames, so that the editor has measured its new width.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await page.screenshot({ path: join(artefacts, 'playground-narrow.png'), fullPage: true });
+  await page.close();
+});
+
+test('errors are underlined, listed, and jump to their line', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '1 2 3');
+  await type(page, '#program', 'x: input 1\ny: + x zz\nkonst 5\nz: * x x');
+  assert.match(await settled(page), /^stav 1 /);
+  assert.equal(await text(page, '#stderr'),
+               'Chyba na řádku 2: návěšť „zz“ nebyla definována\n' +
+               'Chyba na řádku 3: instrukce s názvem „konst“ neexistuje\n');
+  await page.waitForSelector('#errors li:nth-child(2)');
+  const items = await page.$$eval('#errors li', (list) => list.map((item) => item.textContent));
+  assert.equal(items.length, 2);
+  assert.match(items[0], /^Řádek 2:/);
+  assert.match(items[1], /^Řádek 3:.*konst/);
+  assert.match(items[1], /const/, 'the near miss is suggested');
+  const underlined = await page.$$eval('.cm-lintRange-error', (list) => list.map((item) => item.textContent));
+  assert.deepEqual(underlined, ['zz', 'konst']);
+  await page.click('#errors li:nth-child(2) button');
+  assert.equal(await text(page, '#program .cm-activeLine'), 'konst 5');
+  await page.click('#errors li:nth-child(1) button');
+  assert.equal(await text(page, '#program .cm-activeLine'), 'y: + x zz');
+  await page.close();
+});
+
+test('a hover tells what a number operand names, and the core order after each sort', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '30 10 20');
+  await type(page, '#program', 'x: input 1\ns: sort 1\nd: + 2 x');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '60 20 40\n');
+  // The "2" of the last line names the sort's result on line 2.
+  const box = await page.evaluate(() => {
+    const line = [...document.querySelectorAll('#program .cm-line')][2];
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let node; (node = walker.nextNode());) {
+      const at = node.textContent.indexOf('2');
+      if (at >= 0) {
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + 1);
+        const rect = range.getBoundingClientRect();
+        return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+      }
+    }
+    return null;
+  });
+  await page.mouse.move(box.x, box.y);
+  await page.waitForSelector('.hover', { timeout: 5000 });
+  const hover = await text(page, '.hover');
+  assert.match(hover, /výsledek instrukce č\. 2 \(řádek 2\)/);
+  assert.match(hover, /30 10 20/);
+  await page.click('#order');
+  await page.waitForSelector('#orders li');
+  assert.equal(await text(page, '#orders li'), 'Řádek 2 (instrukce č. 2): jádra v pořadí 1 2 0');
+  await page.close();
+});
+
+test('a share link opens the same program, input and switches', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#program', 'a: input 1\nb: * a a   # čtverec');
+  await type(page, '#input', '1 -2 3');
+  await page.click('input[name=mode][value=table]');
+  await page.click('#comments');
+  await settled(page);
+  const shown = await text(page, '#stdout');
+  await page.click('#share');
+  const link = await page.evaluate(() => location.href);
+  assert.match(link, /#p=/);
+  await page.close();
+
+  // A fresh profile, so nothing comes from local storage.
+  const context = await browser.createBrowserContext();
+  const shared = await context.newPage();
+  await shared.setViewport({ width: 1200, height: 900 });
+  await shared.goto(link);
+  await shared.waitForSelector('body[data-ready=true]');
+  await settled(shared);
+  assert.equal(await editorText(shared, '#program'), 'a: input 1\nb: * a a   # čtverec');
+  assert.equal(await editorText(shared, '#input'), '1 -2 3');
+  assert.equal(await shared.$eval('input[name=mode][value=table]', (input) => input.checked), true);
+  assert.equal(await shared.$eval('#comments', (input) => input.checked), true);
+  assert.equal(await text(shared, '#stdout'), shown);
+  await context.close();
+});
+
+test('the CSV downloads with the command line bytes', async () => {
+  const downloads = mkdtempSync(join(tmpdir(), 'trevalo-downloads-'));
+  try {
+    const page = await openPage(browser, server.url);
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {
+      behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id,
+    });
+    await page.select('#examples', 'skalarni_soucin');
+    await settled(page);
+    await page.click('input[name=mode][value=csv]');
+    await settled(page);
+    assert.equal(await text(page, '#download'), 'Stáhnout CSV');
+    await page.click('#download');
+    const file = join(downloads, 'vysledek.csv');
+    for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((done) => setTimeout(done, 100));
+    const expected = execFileSync(binary, ['-c', join(root, 'examples', 'skalarni_soucin.txt'),
+                                           join(root, 'examples', 'skalarni_soucin.in')]);
+    assert.ok(readFileSync(file).equals(expected), 'the downloaded CSV is the command line output');
+    await page.close();
+  } finally {
+    rmSync(downloads, { recursive: true, force: true });
+  }
+});
+
+test('10^6 cores run while the page stays responsive, and a run can be stopped', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await type(page, '#program', 'x: id\ny: * x x\nz: sort y\nw: - z x');
+  await settled(page);
+  // The page counts its own timer ticks while the worker computes: a page
+  // blocked by the run would count none.
+  await page.evaluate(() => {
+    window.ticksWhileBusy = 0;
+    setInterval(() => {
+      if (document.body.dataset.busy === 'true') window.ticksWhileBusy++;
+    }, 20);
+  });
+  await setField(page, '#cores', '1000000');
+  await page.waitForSelector('#stop:not([disabled])');
+  await page.click('#input .cm-content');
+  await page.keyboard.type('#');
+  assert.equal(await editorText(page, '#input'), '#');
+  await page.keyboard.press('Backspace');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.ok(await page.evaluate(() => window.ticksWhileBusy) >= 3, 'the page ran its timers');
+  assert.match(await text(page, '#stdout'), /^0 0 2 6 12 20 /);
+  assert.match(await text(page, '#note'), /Zobrazeno prvních/);
+
+  // A longer run, stopped: the page stays usable and the next run works.
+  await type(page, '#program', 'x: id\ny: * x x\nz: sort y\nw: - z x\nv: sort w');
+  await setField(page, '#cores', '5000000');
+  await page.waitForSelector('#stop:not([disabled])');
+  await page.click('#stop');
+  assert.equal(await text(page, '#status'), 'zastaveno');
+  assert.equal(await page.$eval('#stop', (button) => button.disabled), true);
+  await setField(page, '#cores', '4');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '0 0 2 6\n');
+  await page.close();
+});
+
+test('bad input gets the command line message, memory running out included', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await type(page, '#program', 'x: id');
+  for (const [cores, status, message] of [
+    ['1000000000000', 2, 'Chyba: nedostatek paměti\n'],
+    ['1000000000', 2, 'Chyba: nedostatek paměti\n'],
+    ['abc', 3, 'Chyba: hodnota „abc“ není platná\n'],
+  ]) {
+    await setField(page, '#cores', cores);
+    assert.match(await settled(page), new RegExp(`^stav ${status} `), cores);
+    assert.ok((await text(page, '#stderr')).startsWith(message), cores);
+  }
+  await setField(page, '#cores', '1');
+  await type(page, '#program', '');
+  assert.match(await settled(page), /^stav 1 /);
+  assert.equal(await text(page, '#stderr'), 'Chyba: program je prázdný\n');
+  // Control characters typed into the program keep the page working.
+  await setField(page, '#cores', '2');
+  await type(page, '#program', 'x: id\ny: + x x # \u0007 zvonek');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '0 2\n');
+  // Ctrl+Enter in the editor runs once more and adds no line.
+  const runs = await page.$eval('body', (body) => Number(body.dataset.runs));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Control');
+  await page.waitForFunction((before) => Number(document.body.dataset.runs) > before, {}, runs);
+  assert.equal(await editorText(page, '#program'), 'x: id\ny: + x x # \u0007 zvonek');
+
+  // A reload restores the last program from local storage.
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await settled(page);
+  assert.equal(await editorText(page, '#program'), 'x: id\ny: + x x # \u0007 zvonek');
+  assert.equal(await page.$eval('#cores', (input) => input.value), '2');
+  await page.close();
+});

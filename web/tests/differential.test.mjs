@@ -1,0 +1,264 @@
+// The browser build against the native binary: for every example, the fuzz
+// corpora and a few thousand generated programs and inputs, the module run
+// through the page's own glue (src/engine.js) must give the native binary's
+// standard output, standard error and status byte for byte, plain, as a
+// styled table (-t with styles forced) and as CSV (-c).
+//   TREVALO_BIN=build/dev/cli/trevalo node --test web/tests/differential.test.mjs
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, test } from 'node:test';
+import { run } from '../src/engine.js';
+import { root, site } from './support.mjs';
+
+const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
+const module = new WebAssembly.Module(readFileSync(join(site, 'trevalo.wasm')));
+const scratch = mkdtempSync(join(tmpdir(), 'trevalo-differential-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+const MODES = [
+  { name: 'plain', table: false, csv: false, styles: false },
+  { name: 'table', table: true, csv: false, styles: true },
+  { name: 'csv', table: false, csv: true, styles: false },
+];
+
+let jobs = 0;
+
+// The native binary on `request`, with the program and the input in the
+// files at `paths`.
+function native(request, [program, input]) {
+  const args = [];
+  if (request.table) args.push('-t');
+  if (request.csv) args.push('-c');
+  if (request.resolve) args.push('-r');
+  if (request.comments) args.push('-i');
+  if (request.cores !== '') args.push('-n', request.cores);
+  args.push(program, input);
+  // Only PATH stays; styles are forced exactly when the page asks for them.
+  const env = { PATH: process.env.PATH };
+  if (request.styles) env.CLICOLOR_FORCE = '1';
+  return new Promise((resolve) => {
+    const child = spawn(binary, args, { argv0: 'trevalo', env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const stdout = [];
+    const stderr = [];
+    child.stdout.on('data', (chunk) => stdout.push(chunk));
+    child.stderr.on('data', (chunk) => stderr.push(chunk));
+    child.on('close', (status) => {
+      resolve({ stdout: Buffer.concat(stdout), stderr: Buffer.concat(stderr), status });
+    });
+  });
+}
+
+// Compares each [label, request] in every mode, a few native runs at a time;
+// returns the number of comparisons.
+async function compare(cases) {
+  let next = 0;
+  let compared = 0;
+  const worker = async () => {
+    while (next < cases.length) {
+      const [label, base] = cases[next++];
+      const job = jobs++;
+      const paths = [join(scratch, `${job}.txt`), join(scratch, `${job}.in`)];
+      writeFileSync(paths[0], base.program);
+      writeFileSync(paths[1], base.input);
+      for (const mode of MODES) {
+        const request = { ...base, ...mode };
+        const expected = await native(request, paths);
+        const actual = run(module, request);
+        const context = `${label} (${mode.name}): ${JSON.stringify(request).slice(0, 400)}`;
+        assert.equal(actual.status, expected.status, `status of ${context}`);
+        assert.equal(Buffer.from(actual.stderr).toString('utf8'), expected.stderr.toString('utf8'),
+                     `stderr of ${context}`);
+        assert.ok(Buffer.from(actual.stdout).equals(expected.stdout), `stdout of ${context}`);
+        compared++;
+      }
+      for (const path of paths) rmSync(path);
+    }
+  };
+  await Promise.all(Array.from({ length: 4 }, worker));
+  return compared;
+}
+
+// A small deterministic generator (mulberry32), so a failure repeats.
+function generator(seed) {
+  let state = seed >>> 0;
+  const next = () => {
+    state = (state + 0x6d2b79f5) >>> 0;
+    let t = state;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+  const below = (n) => Math.floor(next() * n);
+  const pick = (list) => list[below(list.length)];
+  return { next, below, pick };
+}
+
+const NUMBERS = ['0', '1', '-1', '2', '7', '-13', '+5', '42', '9223372036854775807',
+                 '-9223372036854775808', '9223372036854775808', '00', '1x', '٣'];
+const NAMES = ['const', 'id', 'input', 'copy', '+', '-', '*', '/', '%', '|', '&', '^', '=', '!=',
+               '<', '>', '<=', '>=', 'if', 'left', 'right', 'sort', 'konst', 'Sort', ''];
+const LABELS = ['a', 'b', 'x_1', 'čas', '_', '漢字', 'y', '1x', '12', 'a b', 'é\u0301', ''];
+const ODD = ['\t', '\u00a0', '\u3000', '\u2028', '\x1b[31m', '\x07', '\r', '\u200b', '🙂', 'ｗ'];
+
+const VALID_NAMES = NAMES.slice(0, 22);
+const VALID_LABELS = LABELS.slice(0, 7);
+const ARITY = { const: 1, id: 0, input: 1, copy: 1, if: 3, left: 1, right: 1, sort: 1 };
+
+// A program for `rows` input rows. A careful one (half of them) uses valid
+// names, labels, counts and references only, so that it runs; the others mix
+// in every kind of mistake.
+function generatedProgram(g, rows, careful) {
+  const lines = [];
+  const labels = [];
+  const count = careful ? 1 + g.below(8) : g.below(9);
+  const mistake = (p) => !careful && g.next() < p;
+  let instructions = 0;
+  for (let line = 0; line < count; line++) {
+    if (g.next() < 0.1) {
+      lines.push(g.next() < 0.5 ? '' : `# ${g.pick(['komentář', 'note ' + g.pick(ODD)])}`);
+      continue;
+    }
+    const words = [];
+    if (g.next() < 0.5) {
+      const label = mistake(0.3) ? g.pick(LABELS) : g.pick(VALID_LABELS);
+      labels.push(label);
+      words.push(`${label}:`);
+    }
+    let name = mistake(0.1) ? g.pick(NAMES) : g.pick(VALID_NAMES);
+    if (instructions === 0 && careful && ARITY[name] === undefined) name = g.pick(['id', 'const']);
+    if (careful && name === 'input' && rows === 0) name = 'id';
+    const operands = [];
+    const arity = mistake(0.1) ? g.below(4) : ARITY[name] ?? 2;
+    for (let k = 0; k < arity; k++) {
+      if (mistake(0.1)) operands.push(g.pick([...NUMBERS, ...LABELS]));
+      else if (name === 'const') operands.push(g.pick(NUMBERS.slice(0, 10)));
+      else if (name === 'input') operands.push(String(1 + g.below(Math.max(rows, 1))));
+      else if (g.next() < 0.4 && labels.length && instructions > 0) operands.push(labels.at(-1 - g.below(Math.min(labels.length, 2)) ));
+      else operands.push(String(1 + g.below(Math.max(instructions, 1))));
+    }
+    words.push([name, ...operands].join(mistake(0.1) ? g.pick(ODD) : ' '));
+    if (g.next() < 0.2) words.push(`# ${g.pick(['x', 'č', g.pick(ODD)])}`);
+    lines.push(words.join(' '));
+    instructions++;
+  }
+  return lines.join(g.next() < 0.8 ? '\n' : '\r\n') + (g.next() < 0.7 ? '\n' : '');
+}
+
+function generatedInput(g, rows, columns, careful) {
+  if (rows === 0) return g.next() < 0.5 ? '' : '\n  \n';
+  const lines = [];
+  for (let row = 0; row < rows; row++) {
+    const width = careful || g.next() < 0.9 ? columns : g.below(7);
+    const values = [];
+    for (let k = 0; k < width; k++) {
+      values.push(careful || g.next() < 0.93 ? String(g.below(201) - 100) : g.pick(NUMBERS));
+    }
+    lines.push(values.join(g.next() < 0.9 ? ' ' : g.pick(['  ', '\t', '\u00a0'])));
+  }
+  return lines.join('\n') + (g.next() < 0.8 ? '\n' : '');
+}
+
+function generatedCores(g, rows, columns, careful) {
+  const r = g.next();
+  if (careful) return rows > 0 && r < 0.8 ? '' : String(rows > 0 ? columns : g.below(7));
+  if (r < 0.6) return '';
+  if (r < 0.9) return String(g.below(7));
+  return g.pick(['abc', '-1', '+3', ' 5', '4 ', '0x10', '18446744073709551616', '٣']);
+}
+
+const decoder = new TextDecoder('utf-8', { fatal: true });
+const utf8 = (bytes) => {
+  try {
+    return decoder.decode(bytes);
+  } catch {
+    return null;  // the page can hold no invalid text
+  }
+};
+
+test('every example, as shipped and in every mode', async () => {
+  const folder = join(root, 'examples');
+  const cases = [];
+  for (const file of readdirSync(folder).filter((name) => name.endsWith('.txt'))) {
+    const name = file.slice(0, -4);
+    const read = (suffix) => (existsSync(join(folder, name + suffix))
+      ? readFileSync(join(folder, name + suffix), 'utf8') : '');
+    const args = read('.args').split('\n').map((line) => line.trim());
+    for (const flags of [{ resolve: false, comments: false }, { resolve: args.includes('-r'), comments: args.includes('-i') }, { resolve: true, comments: true }]) {
+      cases.push([name, { program: read('.txt'), input: read('.in'), cores: '', ...flags }]);
+    }
+  }
+  const compared = await compare(cases);
+  assert.ok(compared >= 7 * 3 * 3, `${compared} comparisons`);
+});
+
+test('core counts as typed, and counts beyond the memory', async () => {
+  const program = 'x: id\ny: * x x\nz: sort y\n';
+  const flags = { resolve: false, comments: false };
+  const cases = ['', '0', '1', '5', '007', 'abc', '-5', '-n', '--help', '-h', '1000000000000',
+                 '18446744073709551615', '18446744073709551616']
+    .map((cores) => [`cores ${cores}`, { program, input: '', cores, ...flags }]);
+  cases.push(['empty program', { program: '', input: '', cores: '', ...flags }]);
+  cases.push(['no cores', { program: 'x: id\n', input: '', cores: '', ...flags }]);
+  await compare(cases);
+});
+
+test('the fuzz corpora', async () => {
+  const corpus = (target) => {
+    const folder = join(root, 'fuzz', 'corpus', target);
+    return readdirSync(folder).map((name) => [name, readFileSync(join(folder, name))]);
+  };
+  const cases = [];
+  for (const [name, data] of corpus('fuzz_run')) {
+    if (data.length < 2) continue;
+    const cores = data[0] <= 64 ? String(data[0]) : data[0] >= 192 ? String(4032 + 2 * (data[0] - 192)) : '';
+    const rest = data.subarray(2);
+    const nul = rest.indexOf(0);
+    const input = utf8(nul >= 0 ? rest.subarray(0, nul) : new Uint8Array());
+    const program = utf8(nul >= 0 ? rest.subarray(nul + 1) : rest);
+    if (input === null || program === null) continue;
+    cases.push([`fuzz_run/${name}`, { program, input, cores, resolve: (data[1] & 1) !== 0, comments: (data[1] & 2) !== 0 }]);
+  }
+  for (const [name, data] of corpus('fuzz_parse')) {
+    const program = utf8(data.subarray(1));
+    if (program === null) continue;
+    const rows = Array.from({ length: Math.min(data[0] ?? 0, 4) }, () => '1 2 3').join('\n');
+    cases.push([`fuzz_parse/${name}`, { program, input: rows, cores: '', resolve: true, comments: true }]);
+  }
+  for (const [name, data] of corpus('fuzz_input')) {
+    const input = utf8(data.subarray(1));
+    if (input === null) continue;
+    cases.push([`fuzz_input/${name}`, { program: 'x: input 1\ny: sort x\n', input, cores: '', resolve: false, comments: false }]);
+    cases.push([`fuzz_input/${name} -n`, { program: 'x: id\n', input, cores: String(data[0] ?? 0), resolve: false, comments: false }]);
+  }
+  const compared = await compare(cases);
+  assert.ok(compared > 60, `${compared} comparisons`);
+});
+
+test('generated programs and inputs', async () => {
+  const count = Number(process.env.TREVALO_DIFFERENTIAL_CASES ?? 2000);
+  const g = generator(20261216);
+  const outcomes = new Map();
+  const cases = [];
+  for (let i = 0; i < count; i++) {
+    const careful = g.next() < 0.5;
+    const rows = g.below(4);
+    const columns = 1 + g.below(6);
+    const request = {
+      program: generatedProgram(g, rows, careful),
+      input: generatedInput(g, rows, columns, careful),
+      cores: generatedCores(g, rows, columns, careful),
+      resolve: g.next() < 0.3,
+      comments: g.next() < 0.3,
+    };
+    cases.push([`generated #${i}`, request]);
+    const status = run(module, { ...request, ...MODES[0] }).status;
+    outcomes.set(status, (outcomes.get(status) ?? 0) + 1);
+  }
+  await compare(cases);
+  // The generator must reach successful runs and every kind of failure.
+  console.log(`outcomes by status: ${[...outcomes].sort().join(' ')}`);
+  for (const status of [0, 1, 2, 3]) assert.ok(outcomes.get(status) > count / 50, `status ${status}: ${[...outcomes]}`);
+});

@@ -1,0 +1,183 @@
+#include "analysis_json.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "args.hpp"
+#include "trevalo/analysis.hpp"
+#include "trevalo/input.hpp"
+
+namespace trevalo::web {
+
+namespace {
+
+// A minimal JSON writer: the page parses what it writes, nothing else does.
+class Json {
+ public:
+  Json& raw(std::string_view text) {
+    out_.append(text);
+    return *this;
+  }
+  Json& number(std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  Json& signed_number(std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    // The page reads these as text: values beyond 2^53 must keep every digit.
+    out_.push_back('"');
+    raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    out_.push_back('"');
+    return *this;
+  }
+  Json& boolean(bool value) { return raw(value ? "true" : "false"); }
+  Json& string(std::string_view text) {
+    out_.push_back('"');
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        out_.push_back('\\');
+        out_.push_back(c);
+      } else if (byte < 0x20) {
+        constexpr std::string_view kHex = "0123456789abcdef";
+        out_.append("\\u00");
+        out_.push_back(kHex[byte >> 4]);
+        out_.push_back(kHex[byte & 0xF]);
+      } else {
+        out_.push_back(c);
+      }
+    }
+    out_.push_back('"');
+    return *this;
+  }
+  // `"name":`
+  Json& key(std::string_view name) { return string(name).raw(":"); }
+  Json& span(std::size_t line, Span span) {
+    return key("line").number(line).raw(",").key("begin").number(span.begin).raw(",")
+        .key("end").number(span.end);
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+void write_errors(Json& json, const ProgramAnalysis& analysis) {
+  json.key("errors").raw("[");
+  bool first = true;
+  for (const ErrorSite& site : analysis.errors) {
+    if (!first) json.raw(",");
+    first = false;
+    const bool at_line = site.error.kind == ParseError::Kind::AtLine;
+    json.raw("{").span(site.line, site.span).raw(",").key("message");
+    json.string(at_line ? site.error.error.message() : site.error.message());
+    json.raw(",").key("suggestions").raw("[");
+    for (std::size_t i = 0; i < site.suggestions.size(); ++i) {
+      if (i > 0) json.raw(",");
+      json.string(site.suggestions[i]);
+    }
+    json.raw("]}");
+  }
+  json.raw("]");
+}
+
+void write_references(Json& json, const ProgramAnalysis& analysis) {
+  json.key("references").raw("[");
+  bool first = true;
+  for (const Reference& reference : analysis.references) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").span(reference.line, reference.span).raw(",").key("byLabel");
+    json.boolean(reference.by_label).raw(",").key("input");
+    json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
+    json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
+    json.raw("}");
+  }
+  json.raw("]");
+}
+
+void write_instructions(Json& json, const ProgramAnalysis& analysis) {
+  json.key("instructions").raw("[");
+  bool first = true;
+  for (const InstructionSite& site : analysis.instructions) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").span(site.line, site.name).raw(",").key("help");
+    const InstructionHelp* help =
+        site.spec != nullptr ? instruction_help(site.spec->name) : nullptr;
+    if (help != nullptr) {
+      json.raw("{").key("syntax").string(help->syntax).raw(",").key("operands");
+      json.string(help->operands).raw(",").key("summary").string(help->summary).raw("}");
+    } else {
+      json.raw("null");
+    }
+    json.raw("}");
+  }
+  json.raw("]");
+}
+
+void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& input) {
+  const BoundedRun run = run_bounded(
+      analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
+  json.key("run").string(run.status == BoundedRun::Status::Ran ? "ran" : "too_large");
+  json.raw(",").key("cores").number(input.cores);
+  json.raw(",").key("results").raw("[");
+  for (std::size_t i = 0; i < run.results.size(); ++i) {
+    if (i > 0) json.raw(",");
+    const InstructionValues& values = run.results[i];
+    json.raw("{").key("first").raw("[");
+    for (std::size_t k = 0; k < values.first.size(); ++k) {
+      if (k > 0) json.raw(",");
+      json.signed_number(values.first[k]);
+    }
+    json.raw("],").key("order").raw("[");
+    for (std::size_t k = 0; k < values.order.size(); ++k) {
+      if (k > 0) json.raw(",");
+      json.number(values.order[k]);
+    }
+    json.raw("]}");
+  }
+  json.raw("]");
+}
+
+}  // namespace
+
+std::string analysis_to_json(std::string_view program, std::string_view input,
+                             std::optional<std::string_view> cores) {
+  Json json;
+  // The core count is read as the command line reads the value of -n.
+  std::optional<std::uint64_t> core_count;
+  if (cores) {
+    const std::string_view arguments[] = {"-n", *cores, "program"};
+    auto decision = parse_args(arguments);
+    const auto* args = std::get_if<Args>(&decision);
+    if (args == nullptr || *args->cores > std::numeric_limits<std::size_t>::max()) {
+      return json.raw("{").key("input").boolean(false).raw("}").take();
+    }
+    core_count = args->cores;
+  }
+  auto rows = parse_input(input, core_count);
+  if (!rows) return json.raw("{").key("input").boolean(false).raw("}").take();
+
+  const ProgramAnalysis analysis = analyze(program, rows->rows.size());
+  json.raw("{").key("input").boolean(true).raw(",");
+  write_errors(json, analysis);
+  json.raw(",");
+  write_references(json, analysis);
+  json.raw(",");
+  write_instructions(json, analysis);
+  if (analysis.errors.empty()) {
+    json.raw(",");
+    write_run(json, analysis, *rows);
+  }
+  json.raw("}");
+  return json.take();
+}
+
+}  // namespace trevalo::web
