@@ -267,6 +267,21 @@ TEST(AnalysisTest, ClosestNames) {
   EXPECT_EQ(closest_names("zížal", names), (Names{"žížala"}));  // two edits
   EXPECT_EQ(closest_names("zizala", names), (Names{}));         // three edits
   EXPECT_EQ(closest_names("", names), (Names{"ž"}));
+  // Ill-formed bytes count one code point each, as they decode.
+  const std::vector<std::string_view> broken = {"a\x80", "\x80\x80\x80\x80", "\xC3\xA1" "b"};
+  EXPECT_EQ(closest_names("ab", broken), (Names{"a\x80", "\xC3\xA1" "b"}));
+  EXPECT_EQ(closest_names("\xFF\xFF\xFF", broken), (Names{"\x80\x80\x80\x80"}));
+}
+
+// Each undefined label is offered the labels entered above its own line,
+// whatever comes later (a new label, a redefinition).
+TEST(AnalysisTest, SuggestsTheLabelsAboveEachError) {
+  const ProgramAnalysis analysis = analyze(
+      "ab: const 1\ncopy ax\nac: const 2\ncopy ay\nab: const 3\ncopy az", 0);
+  std::vector<std::vector<std::string>> suggestions;
+  for (const ErrorSite& site : analysis.errors) suggestions.push_back(site.suggestions);
+  EXPECT_EQ(suggestions, (std::vector<std::vector<std::string>>{
+                             {"ab"}, {"ab", "ac"}, {"ab", "ac"}}));
 }
 
 TEST(AnalysisTest, HelpForEveryInstructionName) {

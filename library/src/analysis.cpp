@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -139,21 +142,68 @@ class Collector final : public ParseObserver {
   std::vector<Culprit> culprits_;
 };
 
-// The names of the valid labels entered above instruction line `instruction`
-// (a redefined name more than once; closest_names drops repeats).
-std::vector<std::string_view> labels_above(const ProgramAnalysis& analysis,
-                                           std::size_t instruction) {
-  std::vector<std::string_view> names;
-  for (const LabelDefinition& label : analysis.labels) {
-    if (!label.instruction || *label.instruction >= instruction) {
-      break;  // definitions are entered in text order
-    }
-    if (label.valid) {
-      names.emplace_back(label.name);
+// The number of code points that unicode::decode reads from `text`.
+std::size_t code_points(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    static_cast<void>(unicode::decode(text, pos));
+  }
+  return count;
+}
+
+// The names of the valid labels entered above each instruction line that
+// closest_names could offer for a word: those whose length in code points is
+// within the largest distance it allows (a redefined name more than once;
+// closest_names drops repeats). Built once per analysis and kept by length,
+// so that each undefined label looks only at names of about its length, not
+// at every label above it.
+class LabelsAbove {
+ public:
+  explicit LabelsAbove(const ProgramAnalysis& analysis) {
+    valid_before_.push_back(0);
+    std::size_t reach = 0;
+    for (const LabelDefinition& label : analysis.labels) {
+      // Definitions are entered in text order; a label that names no line
+      // ends the list for every line after it.
+      reach = std::max(reach, label.instruction.value_or(std::numeric_limits<std::size_t>::max()));
+      reach_.push_back(reach);
+      if (label.valid) {
+        by_length_[code_points(label.name)].push_back(names_.size());
+        names_.emplace_back(label.name);
+      }
+      valid_before_.push_back(names_.size());
     }
   }
-  return names;
-}
+
+  [[nodiscard]] std::vector<std::string_view> near(std::string_view word,
+                                                   std::size_t instruction) const {
+    const auto stop = std::ranges::lower_bound(reach_, instruction) - reach_.begin();
+    const std::size_t above = valid_before_[static_cast<std::size_t>(stop)];
+    const std::size_t length = code_points(word);
+    std::vector<std::size_t> picked;
+    const auto last = by_length_.upper_bound(length + kMaxDistance);
+    for (auto bucket = by_length_.lower_bound(length > kMaxDistance ? length - kMaxDistance : 0);
+         bucket != last; ++bucket) {
+      const std::vector<std::size_t>& indices = bucket->second;
+      picked.insert(picked.end(), indices.begin(), std::ranges::lower_bound(indices, above));
+    }
+    std::ranges::sort(picked);  // back in text order, for the order of ties
+    std::vector<std::string_view> out;
+    out.reserve(picked.size());
+    for (const std::size_t index : picked) {
+      out.push_back(names_[index]);
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kMaxDistance = 2;  // closest_names allows no more
+
+  std::vector<std::string_view> names_;
+  std::map<std::size_t, std::vector<std::size_t>> by_length_;  // code points -> names_ indices
+  std::vector<std::size_t> reach_;                   // per label: the largest line named so far
+  std::vector<std::size_t> valid_before_;            // per label: valid names before it
+};
 
 std::vector<std::string_view> instruction_names() {
   std::vector<std::string_view> names;
@@ -169,6 +219,12 @@ void decode_into(std::string_view text, std::vector<char32_t>& out) {
   for (std::size_t pos = 0; pos < text.size();) {
     out.push_back(unicode::decode(text, pos));
   }
+}
+
+std::size_t lead_bytes(std::string_view text) noexcept {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+  }));
 }
 
 char32_t ascii_lower(char32_t c) noexcept {
@@ -225,6 +281,7 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
                    std::to_string(errors.size()) + " errors");
   }
   analysis.errors.reserve(errors.size());
+  std::optional<LabelsAbove> labels_above;
   for (std::size_t i = 0; i < errors.size(); ++i) {
     ErrorSite site{.error = std::move(errors[i])};
     if (!empty_program) {
@@ -233,8 +290,12 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
       if (site.error.error.kind == Kind::UnknownInstruction) {
         site.suggestions = to_strings(closest_names(site.error.error.text, instruction_names()));
       } else if (site.error.error.kind == Kind::UndefinedLabel) {
+        if (!labels_above) {
+          labels_above.emplace(analysis);
+        }
         site.suggestions = to_strings(
-            closest_names(site.error.error.text, labels_above(analysis, culprits[i].instruction)));
+            closest_names(site.error.error.text,
+                          labels_above->near(site.error.error.text, culprits[i].instruction)));
       }
     }
     analysis.errors.push_back(std::move(site));
@@ -248,11 +309,17 @@ std::vector<std::string_view> closest_names(std::string_view word,
   decode_into(word, target);
   std::vector<char32_t> other;
   std::vector<std::size_t> row;
-  const std::size_t limit = target.size() <= 3 ? 1 : 2;
+  const std::size_t limit = target.size() <= 3 ? 1 : 2;  // LabelsAbove counts on 2 at most
   std::vector<std::string_view> best;
   std::size_t best_distance = limit + 1;
   for (const std::string_view candidate : candidates) {
     if (candidate == word) {
+      continue;
+    }
+    // Bounds on the candidate's length in code points before decoding it:
+    // each byte that is no continuation byte starts a code point, and a code
+    // point takes at least one byte.
+    if (candidate.size() + limit < target.size() || lead_bytes(candidate) > target.size() + limit) {
       continue;
     }
     decode_into(candidate, other);
