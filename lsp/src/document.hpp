@@ -29,6 +29,9 @@ struct LiveInput {
   // Why the input file cannot be used: the input reader's message, or that
   // the file is not UTF-8.
   std::optional<std::string> problem;
+  // The file's bytes as read, so that an unchanged file is not read again
+  // on every keystroke (a large input takes longer to parse than a program).
+  std::string bytes;
   // The number of rows the program is checked against: the file's rows, 0
   // without a file, and "any" when the file is faulty (so that its fault is
   // reported once, not as an error on every "input" line).

@@ -80,13 +80,17 @@ std::string input_path_for(std::string_view program_path) {
   return std::string(has_extension ? program_path.substr(0, dot) : program_path) + ".in";
 }
 
-LiveInput load_input(std::string_view uri, const Settings& settings, const ReadFile& read_file) {
+LiveInput load_input(std::string_view uri, const Settings& settings, const ReadFile& read_file,
+                     LiveInput previous) {
   LiveInput input;
   const auto program_path = path_of_uri(uri);
   if (program_path && read_file) {
     std::string path = input_path_for(*program_path);
     if (path != *program_path) {
       if (auto text = read_file(path)) {
+        if (!previous.path.empty() && previous.path == path && previous.bytes == *text) {
+          return previous;
+        }
         input.path = std::move(path);
         if (!is_valid_utf8(*text)) {
           input.problem = "soubor není v kódování UTF-8";
@@ -95,6 +99,7 @@ LiveInput load_input(std::string_view uri, const Settings& settings, const ReadF
         } else {
           input.problem = rows.error().message();
         }
+        input.bytes = std::move(*text);
         return input;
       }
     }

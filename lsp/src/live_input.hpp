@@ -20,8 +20,10 @@ using ReadFile = std::function<std::optional<std::string>(const std::string& pat
 // "dir/name.txt" → "dir/name.in"; a name without an extension gets ".in".
 [[nodiscard]] std::string input_path_for(std::string_view program_path);
 
-// Reads and checks the input beside the program at `uri`.
+// Reads and checks the input beside the program at `uri`. `previous` is what
+// the last call gave for the same program: it is given back whole when the
+// file's bytes have not changed since.
 [[nodiscard]] LiveInput load_input(std::string_view uri, const Settings& settings,
-                                   const ReadFile& read_file);
+                                   const ReadFile& read_file, LiveInput previous = {});
 
 }  // namespace trevalo::lsp

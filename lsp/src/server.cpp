@@ -164,7 +164,7 @@ std::expected<Document*, RpcError> Server::document_of(const Json& params) {
 }
 
 void Server::refresh(Document& document) {
-  document.input = load_input(document.uri, settings_, env_.read_file);
+  document.input = load_input(document.uri, settings_, env_.read_file, std::move(document.input));
   document.analysed = document.text.size() <= kMaxAnalysedBytes;
   document.analysis =
       document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};

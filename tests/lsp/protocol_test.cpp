@@ -335,6 +335,38 @@ TEST(Protocol, LiveValuesFromTheSettings) {
   EXPECT_EQ(ten[0], "0:5 ⇒ 0 1 2 3 4 5 6 7 …");
 }
 
+// The input beside the program is kept between keystrokes only while its
+// bytes stay the same: an edit on disk, even one that keeps its size, shows
+// at the next change of the program.
+TEST(Protocol, LiveValuesFollowTheInputOnDisk) {
+  TempDir dir;
+  dir.write("zmena.in", "1 2 3\n");
+  const std::string text = "x: input 1\n+ x x\n";
+  const std::string uri = dir.write("zmena.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  client.notification("textDocument/publishDiagnostics");
+  const auto change = [&](int version, const std::string& program) {
+    client.notify("textDocument/didChange",
+                  {{"textDocument", {{"uri", uri}, {"version", version}}},
+                   {"contentChanges", Json::array({{{"text", program}}})}});
+    return client.notification("textDocument/publishDiagnostics");
+  };
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
+  change(2, text + "\n");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
+  dir.write("zmena.in", "4 5 6\n");
+  change(3, text);
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 4 5 6", "1:5 ⇒ 8 10 12"}));
+  dir.write("zmena.in", "4 \xFF 6\n");
+  EXPECT_EQ(change(4, text)["params"]["diagnostics"][0]["message"], "soubor není v kódování UTF-8");
+  EXPECT_TRUE(hints(client, uri).empty());
+  dir.write("zmena.in", "7 8 9\n");
+  EXPECT_TRUE(change(5, text)["params"]["diagnostics"].empty());
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 7 8 9", "1:5 ⇒ 14 16 18"}));
+}
+
 TEST(Protocol, LiveValuesSkipALargeRun) {
   TempDir dir;
   std::string row;
