@@ -6,11 +6,14 @@
 // Screenshots of the table go to build/web-test/.
 //   TREVALO_BIN=build/dev/cli/trevalo node --test web/tests/browser.test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { shareLink } from '../src/share.js';
 import { launch, openPage, root, serve } from './support.mjs';
 
 const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
@@ -170,6 +173,38 @@ test('a share link opens the same program, input and switches', async () => {
   assert.equal(await shared.$eval('#comments', (input) => input.checked), true);
   assert.equal(await text(shared, '#stdout'), shown);
   await context.close();
+});
+
+test('carriage returns from a pasted file keep their meaning', async () => {
+  // A lone CR does not end a line of the program or of the input; a CR before
+  // a LF belongs to the line ending. The page must read them as the command
+  // line reads the same files.
+  const folder = mkdtempSync(join(tmpdir(), 'trevalo-cr-'));
+  try {
+    for (const [program, input] of [
+      ['x: input 1\ry: + x x\n', '1 2\r3 4\n'],
+      ['x: input 1\r\ny: + x x\r\n', '1 2\r\n3 4\r\n'],
+      ['x: input 1\r\n\rcopy x\n', '5\r6\n'],
+    ]) {
+      writeFileSync(join(folder, 'p.txt'), program);
+      writeFileSync(join(folder, 'v.txt'), input);
+      const native = spawnSync(binary, [join(folder, 'p.txt'), join(folder, 'v.txt')],
+                               { encoding: 'utf8', env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8' } });
+      const page = await openPage(browser, shareLink(
+        { program, input, cores: '', mode: 'plain', resolve: false, comments: false }, server.url));
+      assert.match(await settled(page), new RegExp(`^stav ${native.status} `), JSON.stringify(program));
+      assert.equal(await text(page, '#stdout'), native.stdout, JSON.stringify(program));
+      // The page shows styled output, and with it a stand-in for a quoted CR.
+      assert.equal(await text(page, '#stderr'), native.stderr.replaceAll('\r', '\u240d'),
+                   JSON.stringify(program));
+      const items = await page.$$eval('#errors li strong', (list) => list.map((item) => item.textContent));
+      assert.deepEqual(items, [...native.stderr.matchAll(/^Chyba na řádku (\d+):/gm)]
+        .map((match) => `Řádek ${match[1]}:`), JSON.stringify(program));
+      await page.close();
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
 
 test('the CSV downloads with the command line bytes', async () => {
