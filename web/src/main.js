@@ -155,6 +155,10 @@ function downloadOutput() {
   if (!lastResult) return;
   if (lastResult.csv) {
     download(lastResult.stdout, 'vysledek.csv', 'text/csv');
+  } else if (!lastResult.stdout.includes(0x1b)) {
+    // No styles to take out (the plain line): the bytes as they are, however
+    // many; decoding them could exceed the longest string.
+    download(lastResult.stdout, 'vystup.txt', 'text/plain');
   } else {
     const text = styledRuns(new TextDecoder().decode(lastResult.stdout)).map((r) => r.text).join('');
     download(new TextEncoder().encode(text), 'vystup.txt', 'text/plain');

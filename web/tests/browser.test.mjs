@@ -269,6 +269,24 @@ test('10^6 cores run while the page stays responsive, and a run can be stopped',
   await page.close();
 });
 
+test('an output longer than the longest string is shown in part', async () => {
+  // 280 million values "1 " are 560 million characters, beyond what one
+  // string of the browser can hold.
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await type(page, '#program', 'x: const 1');
+  await setField(page, '#cores', '280000000');
+  assert.match(await settled(page), /^stav 0 /);
+  const shown = await text(page, '#stdout');
+  assert.equal(shown.length, 200_000);
+  assert.match(shown, /^(1 )+1?$/);
+  assert.equal(await text(page, '#note'),
+               `Zobrazeno prvních ${(200_000).toLocaleString('cs')} znaků, ` +
+               `dalších ${(560_000_000 - 200_000).toLocaleString('cs')} je ve staženém souboru.`);
+  assert.equal(await page.$eval('#download', (button) => button.hidden), false);
+  await page.close();
+});
+
 test('bad input gets the command line message, memory running out included', async () => {
   const page = await openPage(browser, server.url);
   await type(page, '#input', '');
