@@ -269,6 +269,28 @@ test('10^6 cores run while the page stays responsive, and a run can be stopped',
   await page.close();
 });
 
+test('a reload restores the program also after an input too large to store', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#program', 'x: input 1');
+  await settled(page);
+  // Pasted: some million numbers, more than local storage holds.
+  await page.focus('#input .cm-content');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '1 '.repeat(3_000_000));
+    document.querySelector('#input .cm-content')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await settled(page);
+  await type(page, '#program', 'y: input 1\nz: + y y');
+  assert.match(await settled(page), /^stav 0 /);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await settled(page);
+  assert.equal(await editorText(page, '#program'), 'y: input 1\nz: + y y');
+  await page.close();
+});
+
 test('an output longer than the longest string is shown in part', async () => {
   // 280 million values "1 " are 560 million characters, beyond what one
   // string of the browser can hold.
