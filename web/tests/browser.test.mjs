@@ -76,7 +76,6 @@ test('every example shows its expected output', async () => {
     await settled(page);
     const expected = readFileSync(join(folder, `${name}.out`), 'utf8');
     assert.equal(await text(page, '#stdout'), expected, name);
-    assert.equal(await text(page, '#status'), (await text(page, '#status')).replace(/^stav 0 .*/, (s) => s));
     assert.match(await text(page, '#status'), /^stav 0 /, name);
   }
   // The table with its styles, wide and narrow, for people to look at.
