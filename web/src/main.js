@@ -24,6 +24,7 @@ let examples = [];
 let lastResult = null;
 let lastAnalysis = null;
 let timer = null;
+let pending = false;  // a change waits for its run (the typing pause)
 
 function mode() {
   return document.querySelector('input[name=mode]:checked').value;
@@ -51,6 +52,7 @@ function applyState(next) {
 
 function runNow() {
   clearTimeout(timer);
+  pending = false;
   const current = state();
   saveState(current);
   runner.start({
@@ -69,6 +71,7 @@ function setBusy(busy) {
 function changed() {
   saveState(state());
   if (!runner) return;  // the first run follows when the module is there
+  pending = true;
   setBusy(true);
   clearTimeout(timer);
   timer = setTimeout(runNow, TYPING_PAUSE_MS);
@@ -231,7 +234,8 @@ async function start() {
     },
     onBusy(busy) {
       ui.stop.disabled = !busy;
-      setBusy(busy);
+      // The end of an older run while a change waits is not the end.
+      setBusy(busy || pending);
       if (busy) setStatus('běží…', 'busy');
     },
   });
