@@ -126,6 +126,9 @@ function baseExtensions(onChange, onRun, label) {
     drawSelection(),
     highlightActiveLine(),
     keymap.of([indentWithTab, ...defaultKeymap, ...historyKeymap]),
+    // Lines end at line feeds only, as the program and the input are read: a
+    // carriage return elsewhere (a pasted file) stays in the text it came in.
+    EditorState.lineSeparator.of('\n'),
     EditorView.contentAttributes.of({ 'aria-label': label }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange();

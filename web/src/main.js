@@ -24,6 +24,7 @@ let examples = [];
 let lastResult = null;
 let lastAnalysis = null;
 let timer = null;
+let pending = false;  // a change waits for its run (the typing pause)
 
 function mode() {
   return document.querySelector('input[name=mode]:checked').value;
@@ -51,6 +52,7 @@ function applyState(next) {
 
 function runNow() {
   clearTimeout(timer);
+  pending = false;
   const current = state();
   saveState(current);
   runner.start({
@@ -69,6 +71,7 @@ function setBusy(busy) {
 function changed() {
   saveState(state());
   if (!runner) return;  // the first run follows when the module is there
+  pending = true;
   setBusy(true);
   clearTimeout(timer);
   timer = setTimeout(runNow, TYPING_PAUSE_MS);
@@ -155,6 +158,10 @@ function downloadOutput() {
   if (!lastResult) return;
   if (lastResult.csv) {
     download(lastResult.stdout, 'vysledek.csv', 'text/csv');
+  } else if (!lastResult.stdout.includes(0x1b)) {
+    // No styles to take out (the plain line): the bytes as they are, however
+    // many; decoding them could exceed the longest string.
+    download(lastResult.stdout, 'vystup.txt', 'text/plain');
   } else {
     const text = styledRuns(new TextDecoder().decode(lastResult.stdout)).map((r) => r.text).join('');
     download(new TextEncoder().encode(text), 'vystup.txt', 'text/plain');
@@ -227,7 +234,8 @@ async function start() {
     },
     onBusy(busy) {
       ui.stop.disabled = !busy;
-      setBusy(busy);
+      // The end of an older run while a change waits is not the end.
+      setBusy(busy || pending);
       if (busy) setStatus('běží…', 'busy');
     },
   });

@@ -39,13 +39,26 @@ export function styledRuns(text) {
   return runs;
 }
 
+// How many UTF-16 units the UTF-8 `bytes` decode to.
+function utf16Length(bytes) {
+  let units = 0;
+  for (let i = 0; i < bytes.length; i++) {
+    if ((bytes[i] & 0xc0) !== 0x80) units += bytes[i] >= 0xf0 ? 2 : 1;
+  }
+  return units;
+}
+
 // Fills `element` with the styled text of `bytes`; returns how many
 // characters were left out.
 export function showStyled(element, bytes) {
-  let text = decoder.decode(bytes);
-  let omitted = 0;
+  // Only the head is decoded: a whole output of some hundred million values
+  // is longer than a string can be. The cut falls between characters.
+  let cut = Math.min(bytes.length, SHOWN_CHARACTERS * 4);
+  while (cut < bytes.length && (bytes[cut] & 0xc0) === 0x80) cut--;
+  let text = decoder.decode(bytes.subarray(0, cut));
+  let omitted = utf16Length(bytes.subarray(cut));
   if (text.length > SHOWN_CHARACTERS) {
-    omitted = text.length - SHOWN_CHARACTERS;
+    omitted += text.length - SHOWN_CHARACTERS;
     text = text.slice(0, SHOWN_CHARACTERS);
   }
   const fragment = document.createDocumentFragment();

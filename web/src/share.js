@@ -49,7 +49,13 @@ export function saveState(state) {
   try {
     localStorage.setItem(STORAGE_KEY, JSON.stringify(state));
   } catch {
-    // Storage full or refused: the page works without it.
+    // Storage full (an input of megabytes): the program at least, so that a
+    // reload does not bring back an older one; refused: the page works without.
+    try {
+      localStorage.setItem(STORAGE_KEY, JSON.stringify({ ...state, input: '' }));
+    } catch {
+      // Nothing to be done.
+    }
   }
 }
 

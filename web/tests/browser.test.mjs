@@ -6,11 +6,14 @@
 // Screenshots of the table go to build/web-test/.
 //   TREVALO_BIN=build/dev/cli/trevalo node --test web/tests/browser.test.mjs
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
+import {
+  existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { shareLink } from '../src/share.js';
 import { launch, openPage, root, serve } from './support.mjs';
 
 const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
@@ -73,7 +76,6 @@ test('every example shows its expected output', async () => {
     await settled(page);
     const expected = readFileSync(join(folder, `${name}.out`), 'utf8');
     assert.equal(await text(page, '#stdout'), expected, name);
-    assert.equal(await text(page, '#status'), (await text(page, '#status')).replace(/^stav 0 .*/, (s) => s));
     assert.match(await text(page, '#status'), /^stav 0 /, name);
   }
   // The table with its styles, wide and narrow, for people to look at.
@@ -172,6 +174,38 @@ test('a share link opens the same program, input and switches', async () => {
   await context.close();
 });
 
+test('carriage returns from a pasted file keep their meaning', async () => {
+  // A lone CR does not end a line of the program or of the input; a CR before
+  // a LF belongs to the line ending. The page must read them as the command
+  // line reads the same files.
+  const folder = mkdtempSync(join(tmpdir(), 'trevalo-cr-'));
+  try {
+    for (const [program, input] of [
+      ['x: input 1\ry: + x x\n', '1 2\r3 4\n'],
+      ['x: input 1\r\ny: + x x\r\n', '1 2\r\n3 4\r\n'],
+      ['x: input 1\r\n\rcopy x\n', '5\r6\n'],
+    ]) {
+      writeFileSync(join(folder, 'p.txt'), program);
+      writeFileSync(join(folder, 'v.txt'), input);
+      const native = spawnSync(binary, [join(folder, 'p.txt'), join(folder, 'v.txt')],
+                               { encoding: 'utf8', env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8' } });
+      const page = await openPage(browser, shareLink(
+        { program, input, cores: '', mode: 'plain', resolve: false, comments: false }, server.url));
+      assert.match(await settled(page), new RegExp(`^stav ${native.status} `), JSON.stringify(program));
+      assert.equal(await text(page, '#stdout'), native.stdout, JSON.stringify(program));
+      // The page shows styled output, and with it a stand-in for a quoted CR.
+      assert.equal(await text(page, '#stderr'), native.stderr.replaceAll('\r', '\u240d'),
+                   JSON.stringify(program));
+      const items = await page.$$eval('#errors li strong', (list) => list.map((item) => item.textContent));
+      assert.deepEqual(items, [...native.stderr.matchAll(/^Chyba na řádku (\d+):/gm)]
+        .map((match) => `Řádek ${match[1]}:`), JSON.stringify(program));
+      await page.close();
+    }
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test('the CSV downloads with the command line bytes', async () => {
   const downloads = mkdtempSync(join(tmpdir(), 'trevalo-downloads-'));
   try {
@@ -231,6 +265,46 @@ test('10^6 cores run while the page stays responsive, and a run can be stopped',
   await setField(page, '#cores', '4');
   assert.match(await settled(page), /^stav 0 /);
   assert.equal(await text(page, '#stdout'), '0 0 2 6\n');
+  await page.close();
+});
+
+test('a reload restores the program also after an input too large to store', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#program', 'x: input 1');
+  await settled(page);
+  // Pasted: some million numbers, more than local storage holds.
+  await page.focus('#input .cm-content');
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', '1 '.repeat(3_000_000));
+    document.querySelector('#input .cm-content')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  });
+  await settled(page);
+  await type(page, '#program', 'y: input 1\nz: + y y');
+  assert.match(await settled(page), /^stav 0 /);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await settled(page);
+  assert.equal(await editorText(page, '#program'), 'y: input 1\nz: + y y');
+  await page.close();
+});
+
+test('an output longer than the longest string is shown in part', async () => {
+  // 280 million values "1 " are 560 million characters, beyond what one
+  // string of the browser can hold.
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await type(page, '#program', 'x: const 1');
+  await setField(page, '#cores', '280000000');
+  assert.match(await settled(page), /^stav 0 /);
+  const shown = await text(page, '#stdout');
+  assert.equal(shown.length, 200_000);
+  assert.match(shown, /^(1 )+1?$/);
+  assert.equal(await text(page, '#note'),
+               `Zobrazeno prvních ${(200_000).toLocaleString('cs')} znaků, ` +
+               `dalších ${(560_000_000 - 200_000).toLocaleString('cs')} je ve staženém souboru.`);
+  assert.equal(await page.$eval('#download', (button) => button.hidden), false);
   await page.close();
 });
 
