@@ -189,15 +189,11 @@ TEST(Driver, ProgramFromAPipe) {
 // Every examples/NAME.txt runs with NAME.in as its input (when present) and the
 // options listed one per line in NAME.args (when present), and prints NAME.out.
 TEST(Driver, ShippedExamples) {
-  namespace fs = std::filesystem;
-  const fs::path examples = fs::path(TREVALO_SOURCE_DIR) / "examples";
   int checked = 0;
-  for (const auto& entry : fs::directory_iterator(examples)) {
-    if (entry.path().extension() != ".txt") continue;
-    const std::string stem = entry.path().stem().string();
+  for (const std::string& stem : e2e::example_names()) {
     SCOPED_TRACE(stem);
     Invocation invocation;
-    if (fs::exists(examples / (stem + ".args"))) {
+    if (e2e::example_has(stem, "args")) {
       std::istringstream options(e2e::source_file("examples/" + stem + ".args"));
       for (std::string option; std::getline(options, option);) {
         if (!option.empty()) invocation.args.push_back(option);
@@ -205,7 +201,7 @@ TEST(Driver, ShippedExamples) {
     }
     invocation.args.push_back("program.txt");
     invocation.files.emplace_back("program.txt", e2e::source_file("examples/" + stem + ".txt"));
-    if (fs::exists(examples / (stem + ".in"))) {
+    if (e2e::example_has(stem, "in")) {
       invocation.args.push_back("input.txt");
       invocation.files.emplace_back("input.txt", e2e::source_file("examples/" + stem + ".in"));
     }

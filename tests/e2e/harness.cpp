@@ -9,10 +9,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -197,6 +199,21 @@ std::string source_file(const std::string& relative_path) {
   std::ostringstream content;
   content << file.rdbuf();
   return content.str();
+}
+
+std::vector<std::string> example_names() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::path(TREVALO_SOURCE_DIR) / "examples")) {
+    if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+bool example_has(const std::string& name, const std::string& extension) {
+  return std::filesystem::exists(std::filesystem::path(TREVALO_SOURCE_DIR) / "examples" /
+                                 (name + "." + extension));
 }
 
 bool running_as_root() { return ::geteuid() == 0; }

@@ -3,7 +3,6 @@
 // every shipped example; both against a closed pipe, the CSV report also
 // against a full disk.
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -122,17 +121,13 @@ y: copy x",5,5
 // in tests/e2e/examples_csv by a build that kept every result to the end; the
 // plain line is the values of the last record.
 TEST(Reports, ShippedExamplesAsCsvAndPlain) {
-  namespace fs = std::filesystem;
-  const fs::path examples = fs::path(TREVALO_SOURCE_DIR) / "examples";
   int checked = 0;
-  for (const auto& entry : fs::directory_iterator(examples)) {
-    if (entry.path().extension() != ".txt") continue;
-    const std::string stem = entry.path().stem().string();
+  for (const std::string& stem : e2e::example_names()) {
     SCOPED_TRACE(stem);
     std::vector<std::pair<std::string, std::string>> files{
         {"program.txt", e2e::source_file("examples/" + stem + ".txt")}};
     std::vector<std::string> args{"program.txt"};
-    if (fs::exists(examples / (stem + ".in"))) {
+    if (e2e::example_has(stem, "in")) {
       files.emplace_back("input.txt", e2e::source_file("examples/" + stem + ".in"));
       args.emplace_back("input.txt");
     }
