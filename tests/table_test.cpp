@@ -325,8 +325,7 @@ TEST(Table, ReturnsTheWriteError) {
 }
 
 // Every row is as wide as the widest text: one comment line of 100,000
-// characters over 2,000 instructions makes a table of some 600 MB (the frame
-// characters take three bytes each).
+// characters over 2,000 instructions makes a table of some 200 MB.
 Report wide_report() {
   Report report{1, {}, {}, {}};
   for (std::int64_t k = 0; k < 2000; ++k) {

@@ -158,7 +158,7 @@ TEST(Reports, WriteFailures) {
   std::string chain = "id\n";
   for (int k = 1; k < 20; ++k) chain += "left " + std::to_string(k) + "\n";
   // A comment line of a million characters widens all 50,000 rows: a table of
-  // some 150 GB, which the first failed write ends (rendering it all would
+  // some 50 GB, which the first failed write ends (rendering it all would
   // take minutes, well past the harness's limit).
   std::string wide = "# " + std::string(1'000'000, 'x') + "\n";
   for (int k = 0; k < 50'000; ++k) wide += "const 1\n";
