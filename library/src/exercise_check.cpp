@@ -102,10 +102,10 @@ Outcome run_prepared(std::string_view program, const Prepared& prepared, const T
 
 std::string limits_text(const Exercise& exercise) {
   std::string text;
-  if (exercise.max_instructions) text = "nejvýš " + std::to_string(*exercise.max_instructions) + " instrukcí";
+  if (exercise.max_instructions) text = "instrukcí nejvýš " + std::to_string(*exercise.max_instructions);
   if (exercise.max_moves) {
     if (!text.empty()) text += ", ";
-    text += "nejvýš " + std::to_string(*exercise.max_moves) + " přesunů";
+    text += "přesunů nejvýš " + std::to_string(*exercise.max_moves);
   }
   return text;
 }
@@ -113,7 +113,7 @@ std::string limits_text(const Exercise& exercise) {
 }  // namespace
 
 std::string cost_text(const Cost& cost) {
-  return std::to_string(cost.instructions) + " instrukcí, " + std::to_string(cost.moves) + " přesunů";
+  return "instrukcí: " + std::to_string(cost.instructions) + ", přesunů: " + std::to_string(cost.moves);
 }
 
 Outcome run_case(std::string_view program, const TestInput& input, std::uint64_t work_cap) {
@@ -225,7 +225,9 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
   }
 
   if (exercise.has_limits()) {
-    const bool within = report.gradable &&
+    // A cheap program earns nothing unless it is also right.
+    const bool all_tests = std::ranges::all_of(report.tests, [](const TestResult& test) { return test.passed; });
+    const bool within = report.gradable && all_tests &&
                         (!exercise.max_instructions ||
                          report.cost.instructions <= *exercise.max_instructions) &&
                         (!exercise.max_moves || report.cost.moves <= *exercise.max_moves);
@@ -238,7 +240,10 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
                       .cases = 1};
     limits.expected = Outcome{.kind = Outcome::Kind::Line, .text = limits_text(exercise), .status = 0};
     limits.actual = report.gradable
-                        ? Outcome{.kind = Outcome::Kind::Line, .text = cost_text(report.cost), .status = 0}
+                        ? Outcome{.kind = Outcome::Kind::Line,
+                                  .text = cost_text(report.cost) +
+                                          (all_tests ? "" : " (body za cenu jen se všemi testy splněnými)"),
+                                  .status = 0}
                         : not_run;
     report.max_points += limits.points;
     report.points += limits.earned;

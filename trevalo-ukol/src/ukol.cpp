@@ -367,8 +367,8 @@ int command_freeze(const Options& options) {
   }
   std::size_t cases = 0;
   for (const ExerciseTest& test : exercise.tests) cases += test.cases.size();
-  write_stderr("Zmrazeno: " + std::to_string(exercise.tests.size()) + " testů, " + std::to_string(cases) +
-               " případů (" + std::string(kToolVersion) + ").\n");
+  write_stderr("Zmrazeno: testů " + std::to_string(exercise.tests.size()) + ", případů " + std::to_string(cases) +
+               " (" + std::string(kToolVersion) + ").\n");
   return exit_status::kPassed;
 }
 
@@ -440,8 +440,8 @@ int command_lint(const Options& options) {
     if (!test.hidden) public_points += test.points;
   }
   return emit(options,
-              "Úkol " + exercise.id + " (verze " + std::to_string(exercise.version) + ") je v pořádku: " +
-                  std::to_string(exercise.tests.size()) + " testů, veřejné " + std::to_string(public_points) +
+              "Úkol " + exercise.id + " (verze " + std::to_string(exercise.version) + ") je v pořádku: testů " +
+                  std::to_string(exercise.tests.size()) + ", veřejné " + std::to_string(public_points) +
                   " b., skryté " + std::to_string(hidden_points) + " b.; " + summary + "\n",
               exit_status::kPassed);
 }

@@ -70,7 +70,7 @@ struct ExerciseTest {
 };
 
 // The default cap on the work of one case: cores x (instructions + input rows).
-inline constexpr std::uint64_t kDefaultWorkCap = 200'000'000;
+inline constexpr std::uint64_t kDefaultWorkCap = 20'000'000;
 
 struct Exercise {
   std::string id;

@@ -28,7 +28,7 @@ struct Cost {
 };
 
 [[nodiscard]] Cost cost_of(std::span<const Instruction> program) noexcept;
-// "36 instrukcí, 10 přesunů".
+// "instrukcí: 36, přesunů: 10".
 [[nodiscard]] std::string cost_text(const Cost& cost);
 
 // The outcome of running `program` on `input` as the command line would, in
