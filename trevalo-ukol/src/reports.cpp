@@ -18,20 +18,20 @@ std::string display_path(std::string_view path) {
 
 namespace {
 
-// A word the shell takes as it is, else the word in single quotes.
-std::string shell_word(std::string_view word) {
+// A word the shell takes as it is, else the word in single quotes; a path
+// that starts with "-" gets "./" so it is no option.
+std::string shell_word(std::string_view given) {
+  const std::string word = given.starts_with("-") ? "./" + std::string(given) : std::string(given);
   const bool plain = !word.empty() && word.find_first_not_of(
                                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                          "0123456789._/-+=:,") == std::string_view::npos;
-  if (plain && word.front() != '-') return std::string(word);
+                                          "0123456789._/-+=:,") == std::string::npos;
+  if (plain) return word;
   std::string out = "'";
   for (const char c : word) {
     if (c == '\'') out += "'\\''";
     else out.push_back(c);
   }
-  out += "'";
-  if (!word.empty() && word.front() == '-') out = "./" + std::string(word);
-  return out;
+  return out + "'";
 }
 
 constexpr std::size_t kShownBytes = 300;
@@ -367,6 +367,7 @@ std::string csv_cell(std::string_view text) {
                         cell[0] == '\t' || cell[0] == '\r')) {
     cell.insert(cell.begin(), '\'');
   }
+  // The quote added above also asks for double quotes around the cell.
   if (cell.find_first_of(",\"\r\n'") == std::string::npos) return cell;
   std::string quoted = "\"";
   for (const char c : cell) {
