@@ -77,7 +77,7 @@ Body: 0 z 2 b.; skryté testy: ? z 6 b.
   const Checked not_graded{.program = "program.txt", .exercise = &exercise, .report = &broken, .seed = std::nullopt};
   EXPECT_EQ(write_report(Format::Text, not_graded), R"(Úkol „Posun“ (p, verze 1), program program.txt
 
-Program nejde hodnotit, protože obsahuje chyby:
+Program nejde hodnotit:
 Chyba na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1
 
 Body: 0 z 2 b.; skryté testy: ? z 6 b.

@@ -119,7 +119,9 @@ std::string score_line(const CheckReport& report) {
   return line;
 }
 
-std::string program_errors_text(const CheckReport& report) {
+std::string program_errors_text(const Checked& checked) {
+  const CheckReport& report = *checked.report;
+  if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
   std::string out;
   for (const ParseError& error : report.errors) {
     const std::string message = error.message();
@@ -175,7 +177,7 @@ std::string write_text(const Checked& checked) {
                     std::to_string(exercise.version) + "), program " + checked.program + "\n";
   if (checked.seed) out += "Náhodné testy ze seedu " + std::to_string(*checked.seed) + ".\n";
   if (!report.gradable) {
-    out += "\nProgram nejde hodnotit, protože obsahuje chyby:\n" + program_errors_text(report) + "\n" +
+    out += "\nProgram nejde hodnotit:\n" + program_errors_text(checked) + "\n" +
            score_line(report) + "\n";
     return out;
   }
@@ -240,6 +242,7 @@ std::string write_json(const Checked& checked) {
   }
   ordered_json errors = ordered_json::array();
   for (const ParseError& error : report.errors) errors.push_back(error.message());
+  if (!checked.problem.empty()) errors = ordered_json::array({checked.problem});
   ordered_json out = {
       {"format", "trevalo-ukol-vysledek/1"},
       {"nastroj", std::string(kToolVersion)},
@@ -279,8 +282,8 @@ std::string write_gradescope(const Checked& checked) {
                           {"visibility", test.hidden ? "after_due_date" : "visible"}};
     tests.push_back(std::move(entry));
   }
-  std::string output = report.gradable ? "" : "Program nejde hodnotit, protože obsahuje chyby:\n" +
-                                                  program_errors_text(report) + "\n";
+  std::string output = report.gradable ? "" : "Program nejde hodnotit:\n" +
+                                                  program_errors_text(checked) + "\n";
   output += "Cena programu: " + cost_text(report.cost) + ".\n";
   if (hidden_points > 0) {
     output += "Skryté testy (" + points_text(hidden_points) +
@@ -331,8 +334,8 @@ std::string write_coderunner(const Checked& checked) {
                              : static_cast<double>(report.points) / static_cast<double>(report.max_points);
   std::string prologue = "<p>" + html_escape(score_line(report)) + " Cena: " + html_escape(cost_text(report.cost)) + ".</p>";
   if (!report.gradable) {
-    prologue += "<p>Program nejde hodnotit, protože obsahuje chyby:</p><pre>" +
-                html_escape(program_errors_text(report)) + "</pre>";
+    prologue += "<p>Program nejde hodnotit:</p><pre>" +
+                html_escape(program_errors_text(checked)) + "</pre>";
   }
   ordered_json out = {{"fraction", fraction},
                       {"testresults", rows},

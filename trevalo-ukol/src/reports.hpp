@@ -22,6 +22,9 @@ struct Checked {
   const Exercise* exercise;
   const CheckReport* report;
   std::optional<std::uint64_t> seed;  // of the random groups generated for this run
+  // Why the program could not even be read (then `report` is that of no
+  // program, and this stands in for its parse errors).
+  std::string problem{};
 };
 
 // `path` fit to show: invalid UTF-8 replaced, control characters as "?".

@@ -289,15 +289,12 @@ int command_grade(const Options& options) {
   std::error_code ignored;
   if (!std::filesystem::is_directory(target, ignored)) {
     // One submission, as a grading platform runs it: every test, any format.
+    // A platform reads the report whatever happened: an unreadable
+    // submission gets one too, graded as no program.
     auto program = read_submission(target);
-    CheckReport report;
-    if (program) {
-      report = check(exercise, *program);
-    } else {
-      write_stderr("Chyba: " + program.error() + "\n");
-      return exit_status::kNotGradable;
-    }
-    const Checked checked{.program = display_path(target.string()), .exercise = &exercise, .report = &report, .seed = seed};
+    const CheckReport report = check(exercise, program ? std::string_view(*program) : std::string_view());
+    const Checked checked{.program = display_path(target.string()), .exercise = &exercise, .report = &report,
+                          .seed = seed, .problem = program ? std::string() : program.error()};
     return emit(options, write_report(options.format, checked), status_of(report));
   }
   auto submissions = find_submissions(target);
