@@ -217,6 +217,39 @@ class Formats(unittest.TestCase):
         self.assertTrue(failed[0]["prikaz"].startswith("trevalo -n 64 "))
 
 
+class Guide(unittest.TestCase):
+    """The guide's chapter on exercises shows what the tool does."""
+
+    def chapter(self):
+        with open(os.path.join(SOURCE, "docs", "jazyk.md"), encoding="utf-8") as f:
+            return f.read().split("## 13. Úkoly a hodnocení", 1)[1]
+
+    def block_after(self, text, marker, kind):
+        start = text.index(marker)
+        start = text.index("```" + kind + "\n", start) + len(kind) + 4
+        return text[start:text.index("```", start)]
+
+    def test_sample_check_is_the_real_output(self):
+        chapter = self.chapter()
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), os.path.join(tmp, "soucet"))
+            shutil.copy(os.path.join(SOURCE, "examples", "soucet.txt"), os.path.join(tmp, "program.txt"))
+            result = run("over", "program.txt", "soucet", cwd=tmp)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode(), self.block_after(chapter, "Výstup kontroly programu", "text"))
+
+    def test_sample_exercise_file_is_valid(self):
+        sample = self.block_after(self.chapter(), "### Složka úkolu", "toml")
+        jsonschema.validate(tomllib.loads(sample), schema("exercises/schema/ukol.schema.json"))
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(sample.replace('zadani = "zadani.md"', 'zadani = "Sečtěte."'))
+            shutil.copy(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "reseni.txt"), tmp)
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            checked = run("zkontroluj", tmp)
+            self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+
+
 if __name__ == "__main__":
-    TOOL, SOURCE = sys.argv[1], sys.argv[2]
+    TOOL, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)
