@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""`cmake --install` puts the binary, the language server, the manual page, the
+"""`cmake --install` puts the binary, the language server, the exercise tool and
+the public parts of the shipped exercises, the manual pages, the
 bash completion, the editor files, the guide and the examples under a fresh
 prefix, the installed tool and server run, and the manual page names the files
 where they were installed."""
@@ -23,6 +24,16 @@ INSTALLED = [
     "share/doc/trevalo/examples/soucet.txt",
     "share/doc/trevalo/examples/soucet.in",
     "share/doc/trevalo/examples/soucet.out",
+    "bin/trevalo-ukol",
+    "share/man/man1/trevalo-ukol.1",
+    "share/trevalo/ukoly/soucet/ukol.toml",
+    "share/trevalo/ukoly/soucet/zadani.md",
+    "share/trevalo/ukoly/schema/ukol.schema.json",
+]
+# Never installed: what only the teacher may see.
+NOT_INSTALLED = [
+    "share/trevalo/ukoly/soucet/ukol.skryte.toml",
+    "share/trevalo/ukoly/soucet/reseni.txt",
 ]
 
 
@@ -44,6 +55,15 @@ def main():
         for path in INSTALLED:
             if not (root / path).is_file():
                 failures.append(f"missing: {path}")
+        for path in NOT_INSTALLED:
+            if (root / path).exists():
+                failures.append(f"installed, but secret: {path}")
+        ukol = root / "bin/trevalo-ukol"
+        if ukol.is_file():
+            bundle = subprocess.run([ukol, "balicek", root / "share/trevalo/ukoly/soucet"],
+                                    capture_output=True, timeout=60, env=env)
+            if bundle.returncode != 0 or b'"id": "soucet"' not in bundle.stdout:
+                failures.append(f"trevalo-ukol balicek: status {bundle.returncode}, {bundle.stderr[:80]!r}")
         if not os.access(root / "bin/trevalo", os.X_OK):
             failures.append("bin/trevalo is not executable")
         else:
