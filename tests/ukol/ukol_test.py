@@ -217,6 +217,36 @@ class Formats(unittest.TestCase):
         self.assertTrue(failed[0]["prikaz"].startswith("trevalo -n 64 "))
 
 
+class Statuses(unittest.TestCase):
+    """0 passed, 1 failed, 2 not gradable, 3 bad exercise or command line."""
+
+    def test_table(self):
+        folder = os.path.join(SOURCE, "exercises", "otoceni")
+        submissions = os.path.join(SOURCE, "tests", "ukol", "odevzdane")
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "ukol.toml")
+            with open(bad, "w", encoding="utf-8") as f:
+                f.write('format = "trevalo-ukol/1"\nid = "x"\n[[test]]\nnazev = "a"\nbody = -1\njadra = 1\n')
+            cases = [
+                (["over", os.path.join(folder, "reseni.txt"), folder], 0, b""),
+                (["over", os.path.join(submissions, "posun.txt"), folder], 1, b""),
+                (["over", os.path.join(submissions, "chybny.txt"), folder], 2, b""),
+                (["over", os.path.join(submissions, "posun.txt"), bad], 3,
+                 (bad + ":5:8: klíč „body“ má být celé číslo od 0 do 1000000\n").encode()),
+                (["zmraz", bad], 3, None),
+                (["prikaz"], 3, "Chyba: neznámý příkaz „prikaz“\n".encode()),
+                (["over", "--format", "xml", "p.txt"], 3, None),
+                (["hodnot", folder], 3, "Chyba: hodnot potřebuje UKOL a ODEVZDANE\n".encode()),
+                (["--help"], 0, b""),
+            ]
+            for args, status, stderr_start in cases:
+                with self.subTest(args=args):
+                    result = run(*args)
+                    self.assertEqual(result.returncode, status, result.stderr.decode())
+                    if stderr_start is not None:
+                        self.assertTrue(result.stderr.startswith(stderr_start), result.stderr.decode())
+
+
 class Guide(unittest.TestCase):
     """The guide's chapter on exercises shows what the tool does."""
 
