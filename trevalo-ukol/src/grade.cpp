@@ -89,7 +89,7 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const std::
 
 namespace {
 
-ClassRow row_of(const Exercise& exercise, const Submission& submission, const CheckReport& report) {
+ClassRow row_of(const Submission& submission, const CheckReport& report) {
   ClassRow row{.student = submission.student,
                .points = {},
                .total = report.points,
@@ -113,7 +113,6 @@ ClassRow row_of(const Exercise& exercise, const Submission& submission, const Ch
       row.note += test.name + ": " + test.actual.text;
     }
   }
-  (void)exercise;
   return row;
 }
 
@@ -151,7 +150,7 @@ std::vector<ClassRow> grade_class(const Exercise& exercise, const std::vector<Su
       }
       const CheckReport report = check(exercise, *program);
       if (each) each(submission, report);
-      rows[k] = row_of(exercise, submission, report);
+      rows[k] = row_of(submission, report);
     }
   };
   if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
