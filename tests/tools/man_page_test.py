@@ -15,6 +15,9 @@ DESCRIBED = {
     "trevalo": (["-n", "--cores", "-t", "--table", "-c", "--csv", "-r", "--resolve",
                  "-i", "--comments", "-h", "--help"], ["0", "1", "2", "3", "101"]),
     "trevalo-lsp": ([], ["0", "1"]),
+    "trevalo-ukol": (["over", "hodnot", "zmraz", "zkontroluj", "balicek", "-f", "--format",
+                      "-o", "--output", "--json", "--seed", "-j", "--jobs", "-h", "--help",
+                      "-V", "--version"], ["0", "1", "2", "3"]),
 }
 
 
