@@ -51,7 +51,7 @@ void check(const InstCase& c, const LabelTable& labels) {
 }
 
 TEST(ParseInst, NamesCountsAndOperands) {
-  const LabelTable labels{{"a", 0}};
+  const LabelTable labels{{"a", {0}}};
   const std::string thousand_digits(1000, '9');
   const std::string const_thousand = "const " + thousand_digits;
   const std::string copy_thousand = "copy " + thousand_digits;
@@ -183,7 +183,7 @@ TEST(ParseInst, WordsSplitAtUnicodeWhiteSpace) {
 
 TEST(ParseInstRef, NumbersBeforeLabels) {
   // A label table may hold any name; a word that is a number is never looked up.
-  const LabelTable labels{{"5", 7}, {"-5", 3}, {"x", 1}};
+  const LabelTable labels{{"5", {7}}, {"-5", {3}}, {"x", {1}}};
   EXPECT_EQ(parse_inst_ref("5", labels, 9), 4u);
   EXPECT_EQ(parse_inst_ref("5", labels, 2),
             fail({.kind = Kind::NoSuchResult, .count = 2, .number = 5}));
