@@ -89,7 +89,8 @@ TEST(ListingFormatter, FailedLineShowsLabelsAndWords) {
   split_line("a: b: foo 1 # note ", syntax);
   const PendingLabel labels[] = {{.name = "a", .definition = 0}, {.name = "b", .definition = 1}};
   formatter.line(ParsedLine{.number = 1, .syntax = syntax, .labels = labels});
-  formatter.line(ParsedLine{.number = 2, .syntax = syntax, .labels = labels, .parsed = Copy{0}});
+  const Instruction copy = Copy{0};
+  formatter.line(ParsedLine{.number = 2, .syntax = syntax, .labels = labels, .parsed = &copy});
   EXPECT_EQ(output, (Texts{"# note\na: b: foo 1", "# note\ncopy 1"}));
 }
 

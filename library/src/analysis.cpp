@@ -50,7 +50,7 @@ class Collector final : public ParseListener {
     InstructionSite site{.line = line.number,
                          .name = syntax.span(syntax.words.front()),
                          .spec = find_spec(syntax.words.front()),
-                         .parsed = line.parsed.has_value()};
+                         .parsed = line.parsed != nullptr};
     site.operands.reserve(syntax.words.size() - 1);
     for (const std::string_view word : std::span(syntax.words).subspan(1)) {
       site.operands.push_back(syntax.span(word));

@@ -197,7 +197,6 @@ class ProgramParser {
     ParsedLine report{.number = number, .syntax = syntax_, .first_definition = definitions_};
     if constexpr (kListened) {
       culprits_.clear();
-      references_.clear();
     }
     for (const LabelSyntax& label : syntax_.labels) {
       if (!label.valid) {
@@ -225,7 +224,7 @@ class ProgramParser {
     auto sink = [&] {
       // The command line's parse shares parse_inst's instantiation.
       if constexpr (kListened) {
-        return ListenedWords{references_};
+        return ListenedWords{};
       } else {
         return IgnoreWords{};
       }
@@ -233,8 +232,8 @@ class ProgramParser {
     auto parsed =
         parse_words(words[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
     if (parsed) {
-      report.parsed = **parsed;
       instructions_.push_back(**parsed);
+      report.parsed = &instructions_.back();
     } else {
       Span culprit{};
       if constexpr (kListened) {
@@ -249,7 +248,7 @@ class ProgramParser {
       report.errors = culprits_;
       report.instruction = index;
       report.labels = pending_;
-      report.references = references_;
+      report.references = std::span(sink.references).first(sink.count);
       listener_.line(report);
     }
     ++earlier_;
@@ -282,10 +281,11 @@ class ProgramParser {
 
   // Keeps parse_words' findings for the listener.
   struct ListenedWords {
-    std::vector<ResolvedReference>& references;
+    std::array<ResolvedReference, 3> references{};  // no instruction takes more
+    std::size_t count = 0;
     std::string_view found{};
     void culprit(std::string_view word) noexcept { found = word; }
-    void reference(const ResolvedReference& resolved) { references.push_back(resolved); }
+    void reference(const ResolvedReference& resolved) noexcept { references[count++] = resolved; }
   };
 
   void add_error(std::size_t number, Error error, Span culprit) {
@@ -302,7 +302,6 @@ class ProgramParser {
   LineSyntax syntax_;  // reused from line to line, as are the lists below
   std::vector<PendingLabel> pending_;
   std::vector<Span> culprits_;                 // of the current line
-  std::vector<ResolvedReference> references_;  // of the current line
   std::vector<Instruction> instructions_;
   std::vector<ParseError> errors_;
   std::size_t earlier_ = 0;
