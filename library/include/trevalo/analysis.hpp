@@ -36,7 +36,8 @@ struct ErrorSite {
   std::size_t line = 0;
   Span span{};
   // UnknownInstruction: the closest instruction names; UndefinedLabel: the
-  // closest labels defined above the line. Empty when nothing is close.
+  // closest labels defined above the line. Empty when nothing is close, and
+  // for every error after the budget of near misses is spent (kNearMissWork).
   std::vector<std::string> suggestions{};
 };
 
