@@ -86,7 +86,7 @@ std::expected<ResolvedReference, Error> resolve_ref(std::string_view word, const
       return std::unexpected(
           Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
     }
-    return ResolvedReference{.index = index};
+    return ResolvedReference{.index = static_cast<std::size_t>(index)};  // below `earlier`
   }
   if (const auto found = labels.find(word); found != labels.end()) {
     return ResolvedReference{.index = found->second.instruction,
