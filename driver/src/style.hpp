@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "io.hpp"
+#include "trevalo/driver.hpp"
 
 namespace trevalo::style {
 
@@ -68,6 +69,8 @@ class StyledStream {
 
   // Over any sink with a fixed choice (tests).
   StyledStream(io::Sink& sink, bool styles);
+  // Over one output stream of a command line, with its choice.
+  explicit StyledStream(const OutputStream& stream) : StyledStream(stream.sink, stream.styles) {}
 
   // The buffer refers to the sink inside the object, so the object stays put.
   StyledStream(const StyledStream&) = delete;
