@@ -15,7 +15,8 @@ const $ = (id) => document.getElementById(id);
 
 const ui = {
   examples: $('examples'), share: $('share'), stop: $('stop'), run: $('run'),
-  command: $('command'), cores: $('cores'), resolve: $('resolve'), comments: $('comments'), order: $('order'),
+  command: $('command'), cores: $('cores'), resolve: $('resolve'), comments: $('comments'),
+  order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
 };
