@@ -186,17 +186,12 @@ std::expected<RunTexts, CliError> read_texts(const Args& args, FileReader& files
   return texts;
 }
 
-int run_texts(const Args& args, std::string_view program_text, std::string input_text,
-              const Sinks& sinks) {
-  auto outcome = run_steps(args, program_text, std::move(input_text), sinks);
-  if (outcome) return exit_status::kSuccess;
-  return report(outcome.error(), sinks.err);
-}
-
 int run(const Args& args, const Sinks& sinks) {
   auto texts = read_texts(args, sinks.files);
   if (!texts) return report(texts.error(), sinks.err);
-  return run_texts(args, texts->program, std::move(texts->input), sinks);
+  auto outcome = run_steps(args, texts->program, std::move(texts->input), sinks);
+  if (outcome) return exit_status::kSuccess;
+  return report(outcome.error(), sinks.err);
 }
 
 }  // namespace trevalo

@@ -58,17 +58,12 @@ struct RunTexts {
 };
 [[nodiscard]] std::expected<RunTexts, CliError> read_texts(const Args& args, FileReader& files);
 
-// One run over texts already in memory: the input and the program parsed with
-// the settings of `args` (its paths are not looked at), the machine run, the
+// Reads the files named in `args` and runs the tool once on them: the input
+// and the program parsed with the settings of `args`, the machine run, the
 // result written to `sinks.out` or the report of the failure to `sinks.err`
 // (styles reach only the table and the error headings; a CSV report on a
 // terminal shows stand-ins for control characters). Returns the exit status
 // (0, 1 or 2). Memory running out is left to the caller.
-[[nodiscard]] int run_texts(const Args& args, std::string_view program_text,
-                            std::string input_text, const Sinks& sinks);
-
-// Reads the files named in `args` and runs the tool once on them; returns the
-// exit status (0, 1 or 2). Memory running out is left to the caller.
 [[nodiscard]] int run(const Args& args, const Sinks& sinks);
 
 // The report of `failure` on `err`; returns its exit status (1 or 2).
