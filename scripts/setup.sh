@@ -1,9 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, if any is missing.
+# Installs the Debian packages the build needs, if any is missing, and the
+# playground's npm packages from the committed lock file, if not installed yet.
 # Usage: scripts/setup.sh [extra-package ...]
 # The browser playground adds clang-19 with the wasm32 libraries, Chromium for
 # its tests, and node with npm (unless a node with npm is installed already).
 set -eu
+cd "$(dirname "$0")/.."
+
+# npm ci only when the lock file changed since the last install.
+install_npm_packages() {
+  if [ ! -f web/node_modules/.package-lock.json ] ||
+     [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 # nlohmann-json3-dev builds the language server; neovim is the real client its tests drive;
 # lintian checks the Debian package (man-db's lexgrog checks what whatis reads of the manual pages);
@@ -19,12 +29,13 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
-[ -z "$missing" ] && exit 0
-
-echo "installing:$missing" >&2
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-# shellcheck disable=SC2086
-$sudo apt-get install -y -qq $missing >/dev/null
+if [ -n "$missing" ]; then
+  echo "installing:$missing" >&2
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq $missing >/dev/null
+fi
+install_npm_packages

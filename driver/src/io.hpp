@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "trevalo/sink.hpp"
+
 namespace trevalo::io {
 
 // Error codes of our own category.
@@ -26,14 +28,6 @@ enum class Errc { InvalidUtf8 = 1 };
 
 // The Czech description of an I/O error ("soubor nenalezen", ...).
 [[nodiscard]] std::string translate_io_error(std::error_code error);
-
-// Where buffered bytes finally go.
-class Sink {
- public:
-  virtual ~Sink() = default;
-  // Writes all of `bytes` or fails.
-  [[nodiscard]] virtual std::expected<void, std::error_code> write_all(std::string_view bytes) = 0;
-};
 
 // A file descriptor (retrying short writes and EINTR).
 class FdSink final : public Sink {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "io.hpp"
+#include "trevalo/driver.hpp"
 
 namespace trevalo::style {
 
@@ -68,8 +69,11 @@ class StyledStream {
   [[nodiscard]] static StyledStream open_stderr();
 
   // Over any sink with a fixed choice; `terminal` tells that the sink is an
-  // interactive terminal (tests, the browser build).
+  // interactive terminal (tests).
   StyledStream(io::Sink& sink, bool styles, bool terminal = false);
+  // Over one output stream of a command line, with its choice.
+  explicit StyledStream(const OutputStream& stream)
+      : StyledStream(stream.sink, stream.styles, stream.terminal) {}
 
   // The buffer refers to the sink inside the object, so the object stays put.
   StyledStream(const StyledStream&) = delete;

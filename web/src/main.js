@@ -3,6 +3,9 @@
 import {
   createInputEditor, createProgramEditor, jumpTo, setText, showAnalysis,
 } from './editor.js';
+import {
+  INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
+} from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
 import { loadState, saveState, shareLink, stateFromFragment } from './share.js';
@@ -12,7 +15,8 @@ const $ = (id) => document.getElementById(id);
 
 const ui = {
   examples: $('examples'), share: $('share'), stop: $('stop'), run: $('run'),
-  cores: $('cores'), resolve: $('resolve'), comments: $('comments'), order: $('order'),
+  command: $('command'), cores: $('cores'), resolve: $('resolve'), comments: $('comments'),
+  order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
 };
@@ -22,32 +26,50 @@ let inputEditor;
 let runner;
 let examples = [];
 let lastResult = null;
+let lastCommand = null;
 let lastAnalysis = null;
+// What the page says about a saved state or a link it could not fully use,
+// until the next change.
+let stateNote = '';
 let timer = null;
 let pending = false;  // a change waits for its run (the typing pause)
 
-function mode() {
-  return document.querySelector('input[name=mode]:checked').value;
-}
+const modeButtons = () => document.querySelectorAll('input[name=mode]');
 
-function state() {
+// The switches as they stand.
+function switches() {
   return {
-    program: programEditor.state.doc.toString(),
-    input: inputEditor.state.doc.toString(),
     cores: ui.cores.value,
-    mode: mode(),
+    mode: [...modeButtons()].find((button) => button.checked)?.value ?? 'plain',
     resolve: ui.resolve.checked,
     comments: ui.comments.checked,
   };
 }
 
+// The switches as the module read the command line of `request`, unless the
+// line has changed since or was built from the switches as they stand.
+function showCommand(command, request) {
+  if (!command?.accepted || request.command !== ui.command.value) return;
+  if (ui.command.value === commandOf(switches())) return;
+  ui.cores.value = command.cores ?? '';
+  for (const button of modeButtons()) button.checked = button.value === command.output;
+  ui.resolve.checked = command.resolve;
+  ui.comments.checked = command.comments;
+}
+
+// state: { program, input, command } (see share.js), already checked.
+function state() {
+  return {
+    program: programEditor.state.doc.toString(),
+    input: inputEditor.state.doc.toString(),
+    command: ui.command.value,
+  };
+}
+
 function applyState(next) {
-  setText(programEditor, next.program ?? '');
-  setText(inputEditor, next.input ?? '');
-  ui.cores.value = next.cores ?? '';
-  document.querySelector(`input[name=mode][value=${next.mode ?? 'plain'}]`).checked = true;
-  ui.resolve.checked = Boolean(next.resolve);
-  ui.comments.checked = Boolean(next.comments);
+  setText(programEditor, next.program);
+  setText(inputEditor, next.input);
+  ui.command.value = next.command;
 }
 
 function runNow() {
@@ -56,9 +78,10 @@ function runNow() {
   const current = state();
   saveState(current);
   runner.start({
-    program: current.program, input: current.input, cores: current.cores,
-    table: current.mode === 'table', csv: current.mode === 'csv',
-    resolve: current.resolve, comments: current.comments, styles: true,
+    command: current.command,
+    args: splitWords(current.command),
+    files: [[PROGRAM_FILE, current.program], [INPUT_FILE, current.input]],
+    styles: true,
   });
 }
 
@@ -69,6 +92,7 @@ function setBusy(busy) {
 }
 
 function changed() {
+  stateNote = '';
   saveState(state());
   if (!runner) return;  // the first run follows when the module is there
   pending = true;
@@ -133,14 +157,15 @@ function showOrders() {
 function showResult(result, request) {
   document.body.dataset.firstResultAt ??= String(performance.now());
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
-  lastResult = { ...result, csv: request.csv };
+  const csv = lastCommand?.output === 'csv';
+  lastResult = { ...result, csv };
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
             failed ? 'fail' : 'ok');
   showStyled(ui.stderr, result.stderr);
   ui.stderr.hidden = result.stderr.length === 0;
   const omitted = showStyled(ui.stdout, result.stdout);
-  const notes = [];
+  const notes = stateNote ? [stateNote] : [];
   if (omitted > 0) {
     notes.push(`Zobrazeno prvních ${SHOWN_CHARACTERS.toLocaleString('cs')} znaků, ` +
                `dalších ${omitted.toLocaleString('cs')} je ve staženém souboru.`);
@@ -151,7 +176,7 @@ function showResult(result, request) {
   ui.note.textContent = notes.join(' ');
   ui.note.hidden = notes.length === 0;
   ui.download.hidden = result.stdout.length === 0;
-  ui.download.textContent = request.csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
+  ui.download.textContent = csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
 }
 
 function downloadOutput() {
@@ -183,16 +208,11 @@ async function copyShareLink() {
 function loadExample(name) {
   const example = examples.find((candidate) => candidate.name === name);
   if (!example) return;
-  const args = example.args;
-  const coresAt = args.findIndex((arg) => arg === '-n' || arg === '--cores');
+  // The example's own words, then the two files; the module reads them.
   applyState({
     program: example.program,
     input: example.input,
-    cores: coresAt >= 0 ? args[coresAt + 1] ?? '' : '',
-    mode: args.some((a) => a === '-c' || a === '--csv') ? 'csv'
-        : args.some((a) => a === '-t' || a === '--table') ? 'table' : 'plain',
-    resolve: args.some((a) => a === '-r' || a === '--resolve'),
-    comments: args.some((a) => a === '-i' || a === '--comments'),
+    command: joinWords([...example.args, PROGRAM_FILE, INPUT_FILE]),
   });
   runNow();
 }
@@ -208,7 +228,10 @@ async function start() {
   const runKey = () => runner && runNow();
   programEditor = createProgramEditor($('program'), changed, runKey);
   inputEditor = createInputEditor($('input'), changed, runKey);
-  const initial = stateFromFragment(location.hash) ?? loadState();
+  // A link wins over the saved state; a note says what either could not give.
+  const linked = stateFromFragment(location.hash);
+  const saved = linked?.state ? null : loadState();
+  const initial = linked?.state ?? saved?.state ?? null;
   if (initial) applyState(initial);
   document.body.dataset.readyAt = String(performance.now());
 
@@ -221,6 +244,10 @@ async function start() {
     ui.examples.append(option);
   }
   runner = new Runner(module, 'worker.js', {
+    onCommand(command, request) {
+      lastCommand = command;
+      showCommand(command, request);
+    },
     onAnalysis(analysis) {
       lastAnalysis = analysis;
       showErrors(analysis);
@@ -246,6 +273,9 @@ async function start() {
     ui.examples.value = examples[0]?.name ?? '';
     loadExample(ui.examples.value);
   }
+  // Shown with the first result; set only now, since filling the editors
+  // counts as a change, which clears it.
+  stateNote = [linked?.note, saved?.note].filter(Boolean).join(' ');
 
   ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
   ui.run.addEventListener('click', runNow);
@@ -254,16 +284,30 @@ async function start() {
   });
   ui.share.addEventListener('click', copyShareLink);
   ui.download.addEventListener('click', downloadOutput);
-  ui.cores.addEventListener('input', changed);
+  // A switch writes the command line anew; a typed line is taken as it is.
+  const switched = () => {
+    ui.command.value = commandOf(switches());
+    changed();
+  };
+  ui.cores.addEventListener('input', switched);
   for (const control of document.querySelectorAll('input[name=mode], #resolve, #comments')) {
-    control.addEventListener('change', changed);
+    control.addEventListener('change', switched);
   }
+  ui.command.addEventListener('input', changed);
+  ui.command.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.ctrlKey && !event.metaKey) runNow();
+  });
   ui.order.addEventListener('change', showOrders);
   window.addEventListener('hashchange', () => {
     const shared = stateFromFragment(location.hash);
-    if (shared) {
-      applyState(shared);
+    if (!shared) return;
+    if (shared.state) {
+      applyState(shared.state);
       runNow();
+      stateNote = shared.note;
+    } else {
+      ui.note.textContent = shared.note;
+      ui.note.hidden = false;
     }
   });
   document.addEventListener('keydown', (event) => {

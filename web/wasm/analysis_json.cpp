@@ -149,19 +149,13 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
 }  // namespace
 
 std::string analysis_to_json(std::string_view program, std::string_view input,
-                             std::optional<std::string_view> cores) {
+                             std::optional<std::uint64_t> cores) {
   Json json;
-  // The core count is read as the command line reads the value of -n.
-  std::optional<std::uint64_t> core_count;
-  if (cores) {
-    const std::string_view arguments[] = {"-n", *cores, "program"};
-    auto decision = parse_args(arguments);
-    const auto* args = std::get_if<Args>(&decision);
-    if (args == nullptr || *args->cores > std::numeric_limits<std::size_t>::max()) {
-      return json.raw("{").key("input").boolean(false).raw("}").take();
-    }
-    core_count = args->cores;
+  if (cores && *cores > std::numeric_limits<std::size_t>::max()) {
+    return json.raw("{").key("input").boolean(false).raw("}").take();
   }
+  std::optional<std::size_t> core_count;
+  if (cores) core_count = static_cast<std::size_t>(*cores);
   auto rows = parse_input(input, core_count);
   if (!rows) return json.raw("{").key("input").boolean(false).raw("}").take();
 
@@ -175,6 +169,31 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   if (analysis.errors.empty()) {
     json.raw(",");
     write_run(json, analysis, *rows);
+  }
+  json.raw("}");
+  return json.take();
+}
+
+std::string command_to_json(const std::variant<Args, args::HelpRequest, args::Error>& decision) {
+  Json json;
+  const auto* args = std::get_if<Args>(&decision);
+  json.raw("{").key("accepted").boolean(args != nullptr);
+  if (args != nullptr) {
+    json.raw(",").key("cores");
+    if (args->cores) {
+      // As text: the page's numbers end at 2^53.
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, *args->cores).ptr;
+      json.string(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else {
+      json.raw("null");
+    }
+    std::string_view output = "plain";
+    if (args->output == OutputMode::Table) output = "table";
+    if (args->output == OutputMode::Csv) output = "csv";
+    json.raw(",").key("output").string(output);
+    json.raw(",").key("resolve").boolean(args->resolve);
+    json.raw(",").key("comments").boolean(args->comments);
   }
   json.raw("}");
   return json.take();
