@@ -76,7 +76,11 @@ struct Session {
   explicit Session(std::optional<std::string> input)
       : server(trevalo::lsp::Environment{
             .send = [this](std::string_view body) { sent_bytes += body.size(); },
-            .read_file = [input](const std::string&) { return input; },
+            .read_file =
+                [input](const std::string&) -> std::expected<std::string, std::error_code> {
+              if (!input) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+              return *input;
+            },
             .log = nullptr}) {
     server.receive(message(
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));

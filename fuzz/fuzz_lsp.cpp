@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> sent;
   trevalo::lsp::Server server(trevalo::lsp::Environment{
       .send = [&](std::string_view body) { sent.emplace_back(body); },
-      .read_file = [](const std::string&) { return std::optional<std::string>("1 2 3\n4 5 6\n"); },
+      .read_file =
+          [](const std::string&) {
+            return std::expected<std::string, std::error_code>("1 2 3\n4 5 6\n");
+          },
       .log = nullptr,
   });
   std::size_t requests = 0;

@@ -32,6 +32,8 @@ struct LiveInput {
   // The file's bytes as read, so that an unchanged file is not read again
   // on every keystroke (a large input takes longer to parse than a program).
   std::string bytes;
+  // True when `path` names something that cannot be read as the input.
+  bool unreadable = false;
   // The number of rows the program is checked against: the file's rows, 0
   // without a file, and "any" when the file is faulty (so that its fault is
   // reported once, not as an error on every "input" line).

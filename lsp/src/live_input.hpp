@@ -3,16 +3,20 @@
 // without such a file, a core count from the client's settings.
 #pragma once
 
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "document.hpp"
 
 namespace trevalo::lsp {
 
-using ReadFile = std::function<std::optional<std::string>(const std::string& path)>;
+// Reads a whole file: its bytes, or why not (ENOENT: there is no such file).
+using ReadFile =
+    std::function<std::expected<std::string, std::error_code>(const std::string& path)>;
 
 // The file system path of a "file:" URI (percent escapes decoded), or nullopt.
 [[nodiscard]] std::optional<std::string> path_of_uri(std::string_view uri);

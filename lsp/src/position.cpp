@@ -1,8 +1,9 @@
 #include "position.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+
+#include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -14,21 +15,12 @@ struct Step {
 };
 
 Step step_at(std::string_view text, std::size_t byte) noexcept {
-  const auto lead = static_cast<std::uint8_t>(text[byte]);
-  std::size_t length = 1;
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = lead <= 0xEF ? 3 : 1;
-  } else if (lead >= 0xC2) {
-    length = 2;
-  }
-  if (byte + length > text.size()) return {1, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<std::uint8_t>(text[byte + i]) & 0xC0) != 0x80) return {1, 1};
-  }
-  // Four-byte sequences are the characters outside the BMP: a surrogate pair.
-  return {length, length == 4 ? 2U : 1U};
+  if (static_cast<unsigned char>(text[byte]) < 0x80) return {1, 1};
+  std::size_t next = byte;
+  const char32_t c = unicode::decode_strict(text, next);
+  if (c == unicode::kIllFormed) return {1, 1};
+  // Characters outside the BMP are a surrogate pair.
+  return {next - byte, c > 0xFFFF ? 2U : 1U};
 }
 
 }  // namespace

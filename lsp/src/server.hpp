@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "document.hpp"
+#include "live_input.hpp"
 #include "protocol.hpp"
 #include "transport.hpp"
 
@@ -21,8 +22,8 @@ namespace trevalo::lsp {
 struct Environment {
   // Sends one message body (the caller frames it).
   std::function<void(std::string_view body)> send;
-  // Reads a whole file, or nullopt (the input file beside a program).
-  std::function<std::optional<std::string>(const std::string& path)> read_file;
+  // Reads the input file beside a program, or says why it cannot.
+  ReadFile read_file;
   // One line for the server's log (standard error).
   std::function<void(std::string_view line)> log;
 };

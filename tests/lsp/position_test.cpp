@@ -42,6 +42,12 @@ TEST(Position, CountsBrokenBytesOneEach) {
   const std::string line = "\xC5x\xF0\x9F\xFFy";  // a lone lead byte, a cut sequence
   EXPECT_EQ(utf16_column(line, line.size()), 6U);
   EXPECT_EQ(byte_column(line, 2), 2U);
+  // Overlong forms and encoded surrogates are broken bytes too, not one character.
+  for (const std::string broken : {"\xE0\x80\x80", "\xC0\x80\x80", "\xED\xA0\x80"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_EQ(utf16_column(broken + "x", 4), 4U);
+    EXPECT_EQ(byte_column(broken + "x", 3), 3U);
+  }
 }
 
 TEST(Position, SplitsLinesAtLineFeeds) {

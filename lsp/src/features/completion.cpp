@@ -3,6 +3,7 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -34,11 +35,10 @@ Json labels_above(const Document& document, std::size_t index) {
   for (auto label = labels.rbegin(); label != labels.rend(); ++label) {
     if (!label->valid || !label->instruction || *label->instruction >= index) continue;
     if (!seen.insert(label->name).second) continue;
-    items.push_back(
-        Json{{"label", label->name},
-             {"kind", kVariable},
-             {"detail", "výsledek instrukce " + std::to_string(*label->instruction + 1) + ": " +
-                            std::string(instruction_text(document, *label->instruction))}});
+    items.push_back(Json{{"label", label->name},
+                         {"kind", kVariable},
+                         {"detail", teaching::label_detail(
+                                        *label, instruction_text(document, *label->instruction))}});
   }
   return items;
 }
@@ -48,11 +48,7 @@ Json row_numbers(const Document& document) {
   if (!document.input.rows) return items;
   const auto& rows = document.input.rows->rows;
   for (std::size_t row = 0; row < rows.size() && row < kMaxRowItems; ++row) {
-    std::string detail;
-    for (std::size_t i = 0; i < rows[row].size() && i < kShownValues; ++i) {
-      detail += (i > 0 ? " " : "") + std::to_string(rows[row][i]);
-    }
-    if (rows[row].size() > kShownValues) detail += " …";
+    const std::string detail = teaching::first_values(rows[row], rows[row].size());
     items.push_back(Json{{"label", std::to_string(row + 1)}, {"kind", kValue}, {"detail", detail}});
   }
   return items;

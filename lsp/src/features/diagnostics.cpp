@@ -2,6 +2,7 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -56,9 +57,7 @@ Json diagnostics(const Document& document) {
   Json out = Json::array();
   if (!document.analysed) {
     out.push_back(diagnostic(start_of_document(), kWarning,
-                             "dokument má " + std::to_string(document.text.size()) +
-                                 " bajtů, víc než " + std::to_string(kMaxAnalysedBytes) +
-                                 ": v editoru se nerozebírá, spusťte trevalo"));
+                             teaching::document_too_large(document.text.size(), kMaxAnalysedBytes)));
     return out;
   }
   if (document.input.problem) {
@@ -74,11 +73,8 @@ Json diagnostics(const Document& document) {
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
     if (reference.by_label || reference.target != Reference::Target::Result) continue;
-    std::string message = "odkaz na výsledek instrukce " + std::to_string(reference.index + 1) +
-                          " (řádek " + std::to_string(reference.target_line) + ": " +
-                          std::string(instruction_text(document, reference.index)) + ")";
     out.push_back(diagnostic(document.range(reference.line, reference.span), kInformation,
-                             std::move(message)));
+                             teaching::bare_number(reference, instruction_text(document, reference.index))));
   }
   return out;
 }

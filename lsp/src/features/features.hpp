@@ -56,8 +56,6 @@ struct RenameTarget {
 
 // How much work one keystroke may cost the live values: cores × (instructions + input rows).
 inline constexpr std::size_t kLiveWorkLimit = 30'000'000;
-// How many cores of each result a hint shows.
-inline constexpr std::size_t kShownValues = 8;
 
 // Runs the document's program on its input for the live values (bounded by
 // kLiveWorkLimit), unless already done for this text.

@@ -2,6 +2,7 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -15,38 +16,23 @@ std::string code_block(std::string_view code) {
   return "```trevalo\n" + std::string(code) + "\n```";
 }
 
-std::string values_text(std::span<const std::int64_t> values, std::size_t cores) {
-  std::string out;
-  for (std::size_t i = 0; i < values.size() && i < kShownValues; ++i) {
-    if (i > 0) out += ' ';
-    out += std::to_string(values[i]);
-  }
-  if (cores > kShownValues) out += " …";
-  return out;
-}
-
 std::string instruction_help_text(const InstructionHelp& help) {
   return code_block(help.syntax) + "\n" + std::string(help.summary) +
          "\n\nOperandy: " + std::string(help.operands);
 }
 
 std::string reference_text(const Document& document, const Reference& reference) {
+  const std::string_view written = document.line_text(reference.line)
+                                       .substr(reference.span.begin,
+                                               reference.span.end - reference.span.begin);
+  std::string text = teaching::reference(reference, written);
   if (reference.target == Reference::Target::InputRow) {
-    std::string text = "Řádek vstupu " + std::to_string(reference.index + 1);
     const auto& rows = document.input.rows;
     if (rows && reference.index < rows->rows.size()) {
       text += " (" + document.input.path + "): `" +
-              values_text(rows->rows[reference.index], rows->cores) + "`";
+              teaching::first_values(rows->rows[reference.index], rows->cores) + "`";
     }
     return text;
-  }
-  std::string text = "Výsledek instrukce " + std::to_string(reference.index + 1) + " na řádku " +
-                     std::to_string(reference.target_line);
-  if (reference.by_label) {
-    const std::string_view line = document.line_text(reference.line);
-    const std::string_view name =
-        line.substr(reference.span.begin, reference.span.end - reference.span.begin);
-    text += " (návěští `" + std::string(name) + "`)";
   }
   return text + ":\n" + code_block(document.line_text(reference.target_line));
 }
@@ -63,13 +49,10 @@ Json hover(const Document& document, Position position) {
   }
   if (const auto index = label_definition_at(analysis, place)) {
     const LabelDefinition& label = analysis.labels[*index];
-    std::string text = "Návěští `" + label.name + "`";
-    if (!label.instruction) {
-      text += " nepojmenovává žádnou instrukci (pod ním už žádná není)";
-    } else {
+    std::string text = teaching::label(label, analysis);
+    if (label.instruction) {
       const InstructionSite& named = analysis.instructions[*label.instruction];
-      text += ": výsledek instrukce " + std::to_string(*label.instruction + 1) + " na řádku " +
-              std::to_string(named.line) + ":\n" + code_block(document.line_text(named.line));
+      text += ":\n" + code_block(document.line_text(named.line));
     }
     return markdown(document.range(label.line, label.span), std::move(text));
   }

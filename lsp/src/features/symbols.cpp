@@ -2,6 +2,7 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 
@@ -12,11 +13,8 @@ Json document_symbols(const Document& document) {
   const ProgramAnalysis& analysis = document.analysis;
   for (const LabelDefinition& label : analysis.labels) {
     if (!label.valid) continue;
-    std::string detail = "nepojmenovává nic";
-    if (label.instruction) {
-      detail = "instrukce " + std::to_string(*label.instruction + 1) + ": " +
-               std::string(instruction_text(document, *label.instruction));
-    }
+    std::string detail = teaching::label_detail(
+        label, label.instruction ? instruction_text(document, *label.instruction) : "");
     const Json selection = document.range(label.line, label.span);
     // The symbol spans from the label to the end of its line.
     const std::string_view line = document.line_text(label.line);
