@@ -27,10 +27,6 @@ Position Document::position(std::size_t line, std::size_t byte) const {
   return {.line = line - 1, .character = utf16_column(line_text(line), byte)};
 }
 
-Json Document::range(std::size_t line, Span span) const {
-  return range_json(position(line, span.begin), position(line, span.end));
-}
-
 Document::Place Document::place(Position at) const {
   return {.line = at.line + 1, .byte = byte_column(lines.line(text, at.line), at.character)};
 }

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "position.hpp"
-#include "protocol.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
 
@@ -56,8 +55,6 @@ struct Document {
   // Replaces the text (and drops everything computed from the old one).
   void set_text(std::string new_text);
 
-  // Protocol range of bytes `span` of 1-based line `line`.
-  [[nodiscard]] Json range(std::size_t line, Span span) const;
   // Protocol position of byte `byte` of 1-based line `line`.
   [[nodiscard]] Position position(std::size_t line, std::size_t byte) const;
   // The 1-based line and the byte within it of a protocol position.

@@ -54,17 +54,11 @@ class Server {
   void publish_diagnostics(Document& document);
   void refresh(Document& document);
 
+  // The answer to a request of `method`.
+  Reply answer(const Method& method, const Json& params);
+
   Reply initialize(const Json& params);
   Reply shutdown(const Json& params);
-  Reply hover(const Json& params);
-  Reply definition(const Json& params);
-  Reply references(const Json& params);
-  Reply prepare_rename(const Json& params);
-  Reply rename(const Json& params);
-  Reply document_symbol(const Json& params);
-  Reply completion(const Json& params);
-  Reply inlay_hint(const Json& params);
-  Reply code_action(const Json& params);
 
   void initialized(const Json& params);
   void exit(const Json& params);

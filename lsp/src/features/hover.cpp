@@ -7,9 +7,8 @@
 namespace trevalo::lsp {
 namespace {
 
-Json markdown(Json range, std::string text) {
-  return Json{{"contents", {{"kind", "markdown"}, {"value", std::move(text)}}},
-              {"range", std::move(range)}};
+Hover markdown(std::size_t line, Span span, std::string text) {
+  return Hover{.markdown = std::move(text), .where = {line, span}};
 }
 
 std::string code_block(std::string_view code) {
@@ -39,13 +38,12 @@ std::string reference_text(const Document& document, const Reference& reference)
 
 }  // namespace
 
-Json hover(const Document& document, Position position) {
-  if (!document.analysed) return nullptr;
+std::optional<Hover> hover(const Document& document, Document::Place place) {
+  if (!document.analysed) return std::nullopt;
   const ProgramAnalysis& analysis = document.analysis;
-  const Document::Place place = document.place(position);
   if (const auto reference = reference_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
-    return markdown(document.range(found.line, found.span), reference_text(document, found));
+    return markdown(found.line, found.span, reference_text(document, found));
   }
   if (const auto index = label_definition_at(analysis, place)) {
     const LabelDefinition& label = analysis.labels[*index];
@@ -54,17 +52,17 @@ Json hover(const Document& document, Position position) {
       const InstructionSite& named = analysis.instructions[*label.instruction];
       text += ":\n" + code_block(document.line_text(named.line));
     }
-    return markdown(document.range(label.line, label.span), std::move(text));
+    return markdown(label.line, label.span, std::move(text));
   }
   if (const auto index = instruction_on_line(analysis, place.line)) {
     const InstructionSite& site = analysis.instructions[*index];
     if (touches(site.name, place.byte) && site.spec != nullptr) {
       if (const InstructionHelp* help = instruction_help(site.spec->name)) {
-        return markdown(document.range(site.line, site.name), instruction_help_text(*help));
+        return markdown(site.line, site.name, instruction_help_text(*help));
       }
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace trevalo::lsp

@@ -6,9 +6,8 @@
 namespace trevalo::lsp {
 namespace {
 
-Json hint_at_end(const Document& document, std::size_t line, std::string label) {
-  const Position end = document.position(line, document.line_text(line).size());
-  return Json{{"position", to_json(end)}, {"label", std::move(label)}, {"paddingLeft", true}};
+InlayHint hint_at_end(const Document& document, std::size_t line, std::string label) {
+  return InlayHint{.line = line, .byte = document.line_text(line).size(), .label = std::move(label)};
 }
 
 }  // namespace
@@ -22,8 +21,9 @@ void compute_live_values(Document& document) {
                              RunLimits{.max_work = kLiveWorkLimit, .values = teaching::kShownValues});
 }
 
-Json inlay_hints(const Document& document, Position start, Position end) {
-  Json out = Json::array();
+std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
+                                   std::size_t last) {
+  std::vector<InlayHint> out;
   if (!document.run) return out;
   const BoundedRun& run = *document.run;
   const auto& sites = document.analysis.instructions;
@@ -38,7 +38,7 @@ Json inlay_hints(const Document& document, Position start, Position end) {
   const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
   for (std::size_t i = 0; i < sites.size() && i < run.results.size(); ++i) {
     const std::size_t line = sites[i].line;
-    if (line - 1 < start.line || line - 1 > end.line) continue;
+    if (line < first || line > last) continue;
     const InstructionValues& values = run.results[i];
     std::string label = "⇒ " + teaching::first_values(values.first, cores);
     if (!values.order.empty()) {
