@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,15 +25,15 @@ struct Settings {
 // Where a program's input comes from, and what it gave.
 struct LiveInput {
   std::string path;               // the input file beside the program, if any
-  std::optional<InputRows> rows;  // the rows and the core count, when known
+  // The rows and the core count, when known. Shared by every open program
+  // beside the same file with the same bytes (an input may be large).
+  std::shared_ptr<const InputRows> rows;
   // Why the input file cannot be used: the input reader's message, or that
   // the file is not UTF-8.
   std::optional<std::string> problem;
   // The file's bytes as read, so that an unchanged file is not read again
   // on every keystroke (a large input takes longer to parse than a program).
-  std::string bytes;
-  // True when `path` names something that cannot be read as the input.
-  bool unreadable = false;
+  std::shared_ptr<const std::string> bytes;
   // The number of rows the program is checked against: the file's rows, 0
   // without a file, and "any" when the file is faulty (so that its fault is
   // reported once, not as an error on every "input" line).

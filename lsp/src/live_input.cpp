@@ -48,7 +48,7 @@ std::string input_path_for(std::string_view program_path) {
 }
 
 LiveInput load_input(std::string_view uri, const Settings& settings, const ReadFile& read_file,
-                     LiveInput previous) {
+                     LiveInput previous, const FindInput& find) {
   LiveInput input;
   const auto program_path = path_of_uri(uri);
   if (program_path && read_file) {
@@ -56,19 +56,22 @@ LiveInput load_input(std::string_view uri, const Settings& settings, const ReadF
     if (path != *program_path) {
       auto text = read_file(path);
       if (text) {
-        if (!previous.path.empty() && previous.path == path && !previous.unreadable &&
-            previous.bytes == *text) {
+        if (!previous.path.empty() && previous.path == path && previous.bytes &&
+            *previous.bytes == *text) {
           return previous;
+        }
+        if (find) {
+          if (const LiveInput* shared = find(path, *text)) return *shared;
         }
         input.path = std::move(path);
         if (!unicode::is_valid_utf8(*text)) {
           input.problem = "soubor není v kódování UTF-8";
         } else if (auto rows = parse_input(*text, std::nullopt)) {
-          input.rows = std::move(*rows);
+          input.rows = std::make_shared<const InputRows>(std::move(*rows));
         } else {
           input.problem = rows.error().message();
         }
-        input.bytes = std::move(*text);
+        input.bytes = std::make_shared<const std::string>(std::move(*text));
         return input;
       }
       if (text.error() != std::errc::no_such_file_or_directory) {
@@ -77,12 +80,13 @@ LiveInput load_input(std::string_view uri, const Settings& settings, const ReadF
         // command line would.
         input.problem = CliError{CliError::ReadFailed{.path = path, .error = text.error()}}.message();
         input.path = std::move(path);
-        input.unreadable = true;
         return input;
       }
     }
   }
-  if (settings.cores) input.rows = InputRows{.rows = {}, .cores = *settings.cores};
+  if (settings.cores) {
+    input.rows = std::make_shared<const InputRows>(InputRows{.rows = {}, .cores = *settings.cores});
+  }
   return input;
 }
 

@@ -24,10 +24,15 @@ using ReadFile =
 // "dir/name.txt" → "dir/name.in"; a name without an extension gets ".in".
 [[nodiscard]] std::string input_path_for(std::string_view program_path);
 
+// An input already loaded for another program from file `path` with bytes
+// `bytes`, or nullptr.
+using FindInput = std::function<const LiveInput*(const std::string& path, std::string_view bytes)>;
+
 // Reads and checks the input beside the program at `uri`. `previous` is what
 // the last call gave for the same program: it is given back whole when the
-// file's bytes have not changed since.
+// file's bytes have not changed since; so is what `find` finds.
 [[nodiscard]] LiveInput load_input(std::string_view uri, const Settings& settings,
-                                   const ReadFile& read_file, LiveInput previous = {});
+                                   const ReadFile& read_file, LiveInput previous = {},
+                                   const FindInput& find = nullptr);
 
 }  // namespace trevalo::lsp

@@ -4,6 +4,7 @@
 
 #include "features/features.hpp"
 #include "live_input.hpp"
+#include "text_editor.hpp"
 #include "to_proto.hpp"
 
 namespace trevalo::lsp {
@@ -245,8 +246,17 @@ std::expected<Document*, RpcError> Server::document_of(const Json& params) {
 }
 
 void Server::refresh(Document& document) {
-  document.input = load_input(document.uri, settings_, env_.read_file, std::move(document.input));
-  document.analysed = document.text.size() <= kMaxAnalysedBytes;
+  const auto find = [&](const std::string& path, std::string_view bytes) -> const LiveInput* {
+    for (const auto& [uri, other] : documents_) {
+      const LiveInput& input = other.input;
+      if (&other != &document && input.path == path && input.bytes && *input.bytes == bytes) {
+        return &input;
+      }
+    }
+    return nullptr;
+  };
+  document.input =
+      load_input(document.uri, settings_, env_.read_file, std::move(document.input), find);
   document.analysis =
       document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
   document.run.reset();
@@ -317,23 +327,21 @@ void Server::did_change(const Json& params) {
   const Json* changes = member(params, "contentChanges");
   if (!document || changes == nullptr || !changes->is_array()) return;
   Document& open = **document;
+  TextEditor editor(std::move(open.text), std::move(open.lines), open.analysed);
   for (const Json& change : *changes) {
     auto text = string_member(change, "text");
     if (!text) continue;
     const Json* range = member(change, "range");
     if (range == nullptr) {
-      open.set_text(std::move(*text));
+      editor.replace_all(std::move(*text));
       continue;
     }
     // A client that sends pieces despite the full sync asked for.
     const auto piece = range_of(range);
     if (!piece || piece->end < piece->start) continue;
-    std::string updated = open.text;
-    const std::size_t from = open.lines.offset(open.text, piece->start);
-    const std::size_t to = open.lines.offset(open.text, piece->end);
-    updated.replace(from, to - from, *text);
-    open.set_text(std::move(updated));
+    editor.replace(piece->start, piece->end, *text);
   }
+  open.set_text(editor.take());
   if (const Json* item = member(params, "textDocument"); item != nullptr) {
     if (const Json* version = member(*item, "version");
         version != nullptr && version->is_number_integer()) {

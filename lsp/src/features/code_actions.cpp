@@ -3,6 +3,10 @@
 namespace trevalo::lsp {
 namespace {
 
+// Quick fixes offered per error at most: the closest names of a long
+// program can be many, and each fix repeats the error it fixes.
+constexpr std::size_t kMaxFixes = 3;
+
 bool before(Document::Place a, Document::Place b) noexcept {
   return a.line < b.line || (a.line == b.line && a.byte < b.byte);
 }
@@ -23,7 +27,7 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
     const std::string_view written =
         document.line_text(site.line).substr(site.span.begin, site.span.end - site.span.begin);
     const Diagnostic fixed = error_diagnostic(document, i);
-    for (std::size_t k = 0; k < site.suggestions.size(); ++k) {
+    for (std::size_t k = 0; k < site.suggestions.size() && k < kMaxFixes; ++k) {
       const std::string& suggestion = site.suggestions[k];
       out.push_back(CodeAction{
           .title = "Nahradit „" + std::string(written) + "“ za „" + suggestion + "“",

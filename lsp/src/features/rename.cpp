@@ -38,6 +38,11 @@ std::expected<std::vector<TextEdit>, std::string> rename(const Document& documen
   const auto target = prepare_rename(document, place);
   if (!target) return std::unexpected("na tomto místě není návěští, které by šlo přejmenovat");
   const std::string& old_name = target->name;
+  // Every use gets the new name: a long one would multiply the answer.
+  constexpr std::size_t kMaxNameBytes = 256;
+  if (new_name.size() > kMaxNameBytes) {
+    return std::unexpected("název návěští je delší než " + std::to_string(kMaxNameBytes) + " bajtů");
+  }
   if (!is_label_name(new_name)) {
     return std::unexpected("„" + std::string(new_name) + "“ není platný název návěšti");
   }
