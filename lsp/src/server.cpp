@@ -264,7 +264,7 @@ void Server::refresh(Document& document) {
 }
 
 void Server::publish_diagnostics(Document& document) {
-  notify("textDocument/publishDiagnostics", to_proto::published(document, diagnostics(document)));
+  if (env_.send) env_.send(to_proto::published(document, diagnostics(document)));
 }
 
 // Lifecycle.

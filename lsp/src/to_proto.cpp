@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "text.hpp"
+#include "trevalo/unicode.hpp"
+
 namespace trevalo::lsp::to_proto {
 namespace {
 
@@ -13,6 +16,57 @@ Json edits_of(const Document& document, const std::vector<TextEdit>& edits) {
   Json out = Json::array();
   for (const TextEdit& edit : edits) out.push_back(text_edit(document, edit));
   return Json{{"changes", {{document.uri, std::move(out)}}}};
+}
+
+// `text` as a JSON string (ill-formed UTF-8 replaced, as serialize does).
+void append_string(std::string& out, std::string_view text) {
+  if (!unicode::is_valid_utf8(text)) {
+    out += Json(text::to_lossy_utf8(text)).dump();
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          constexpr std::string_view kHex = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[static_cast<unsigned char>(c) >> 4];
+          out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_position(std::string& out, Position position) {
+  out += R"({"line":)" + std::to_string(position.line) + R"(,"character":)" +
+         std::to_string(position.character) + "}";
+}
+
+void append_range(std::string& out, const Document& document, Location where) {
+  out += R"({"start":)";
+  append_position(out, document.position(where.line, where.span.begin));
+  out += R"(,"end":)";
+  append_position(out, document.position(where.line, where.span.end));
+  out += '}';
 }
 
 }  // namespace
@@ -35,10 +89,27 @@ Json diagnostic(const Document& document, const Diagnostic& diagnostic) {
   return out;
 }
 
-Json published(const Document& document, const std::vector<Diagnostic>& diagnostics) {
-  Json list = Json::array();
-  for (const Diagnostic& d : diagnostics) list.push_back(diagnostic(document, d));
-  return Json{{"uri", document.uri}, {"version", document.version}, {"diagnostics", std::move(list)}};
+std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics) {
+  std::string out = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
+  append_string(out, document.uri);
+  out += R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    const Diagnostic& d = diagnostics[i];
+    if (i > 0) out += ',';
+    out += R"({"range":)";
+    append_range(out, document, d.where);
+    out += R"(,"severity":)" + std::to_string(static_cast<int>(d.severity)) + R"(,"source":)";
+    append_string(out, d.source);
+    out += R"(,"message":)";
+    append_string(out, d.message);
+    if (!d.code.empty()) {
+      out += R"(,"code":)";
+      append_string(out, d.code);
+    }
+    out += '}';
+  }
+  out += "]}}";
+  return out;
 }
 
 Json hover(const Document& document, const std::optional<Hover>& hover) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "document.hpp"
@@ -15,8 +16,11 @@ namespace trevalo::lsp::to_proto {
 [[nodiscard]] Json range(const Document& document, Location where);
 [[nodiscard]] Json location(const Document& document, Location where);
 [[nodiscard]] Json diagnostic(const Document& document, const Diagnostic& diagnostic);
-// The params of textDocument/publishDiagnostics.
-[[nodiscard]] Json published(const Document& document, const std::vector<Diagnostic>& diagnostics);
+// The whole textDocument/publishDiagnostics notification as JSON text. It is
+// written directly: a long program can have a hint on every line, and a tree
+// of JSON values per hint costs more than the analysis itself.
+[[nodiscard]] std::string published(const Document& document,
+                                    const std::vector<Diagnostic>& diagnostics);
 [[nodiscard]] Json hover(const Document& document, const std::optional<Hover>& hover);
 [[nodiscard]] Json definition(const Document& document, const std::optional<Location>& where);
 [[nodiscard]] Json locations(const Document& document, const std::vector<Location>& places);
