@@ -33,6 +33,7 @@ Position Document::position(std::size_t line, std::size_t byte) const {
 }
 
 Document::Place Document::place(Position at) const {
+  if (!analysed) return {.line = at.line + 1, .byte = 0};  // no index, and nothing to find
   if (lines.same_lines()) {
     return {.line = at.line + 1, .byte = byte_column(lines.line(text, at.line), at.character)};
   }

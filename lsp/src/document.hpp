@@ -47,7 +47,7 @@ struct Document {
   std::string uri;
   std::int64_t version = 0;
   std::string text;
-  LineIndex lines;
+  LineIndex lines;  // empty for a document that is not analysed
   LiveInput input;
   bool analysed = false;  // false for a document above kMaxAnalysedBytes
   ProgramAnalysis analysis;
@@ -58,7 +58,8 @@ struct Document {
 
   // Protocol position of byte `byte` of 1-based line `line`.
   [[nodiscard]] Position position(std::size_t line, std::size_t byte) const;
-  // The 1-based line and the byte within it of a protocol position.
+  // The 1-based line and the byte within it of a protocol position (byte 0
+  // in a document that is not analysed).
   struct Place {
     std::size_t line;
     std::size_t byte;
