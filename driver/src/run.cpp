@@ -12,6 +12,7 @@
 #include "text.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/overloaded.hpp"
 
 namespace trevalo {
 
@@ -19,11 +20,6 @@ namespace {
 
 constexpr std::string_view kBoldRedOpen = "\x1b[1m\x1b[31m";
 constexpr std::string_view kBoldRedClose = "\x1b[39m\x1b[0m";
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 }  // namespace
 

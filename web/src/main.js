@@ -131,7 +131,7 @@ function showOrders() {
   if (!analysis || !analysis.input || analysis.errors.length > 0) {
     items.push('Pořadí se ukáže, až program i vstup projdou bez chyb.');
   } else if (analysis.run === 'too_large') {
-    items.push('Pro tak velký běh se pořadí nepočítá (nejvýše 4 000 000 hodnot).');
+    items.push(analysis.runNote);
   } else {
     analysis.results.forEach((result, index) => {
       if (result.order.length === 0) return;

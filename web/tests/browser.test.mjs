@@ -139,7 +139,7 @@ test('a hover tells what a number operand names, and the core order after each s
   await page.mouse.move(box.x, box.y);
   await page.waitForSelector('.hover', { timeout: 5000 });
   const hover = await text(page, '.hover');
-  assert.match(hover, /výsledek instrukce č\. 2 \(řádek 2\)/);
+  assert.match(hover, /Výsledek instrukce 2 na řádku 2/);
   assert.match(hover, /30 10 20/);
   await page.click('#order');
   await page.waitForSelector('#orders li');

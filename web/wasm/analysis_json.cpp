@@ -1,5 +1,6 @@
 #include "analysis_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "args.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::web {
 
@@ -87,7 +89,33 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
   json.raw("]");
 }
 
-void write_references(Json& json, const ProgramAnalysis& analysis) {
+// The lines of a program as the analysis numbers them (1-based, without
+// their "\n" or "\r\n"), found in one pass.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {
+    for (std::size_t at = 0;;) {
+      const std::size_t feed = text.find('\n', at);
+      if (feed == std::string_view::npos) break;
+      at = feed + 1;
+      starts_.push_back(at);
+    }
+  }
+  [[nodiscard]] std::string_view word(std::size_t line, Span span) const {
+    if (line == 0 || line > starts_.size()) return {};
+    const std::size_t begin = starts_[line - 1];
+    const std::size_t end = line < starts_.size() ? starts_[line] : text_.size();
+    const std::string_view text = text_.substr(begin, end - begin);
+    if (span.begin > text.size()) return {};
+    return text.substr(span.begin, std::min(span.end, text.size()) - span.begin);
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_{0};
+};
+
+void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines) {
   json.key("references").raw("[");
   bool first = true;
   for (const Reference& reference : analysis.references) {
@@ -97,7 +125,22 @@ void write_references(Json& json, const ProgramAnalysis& analysis) {
     json.boolean(reference.by_label).raw(",").key("input");
     json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
     json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
+    json.raw(",").key("text").string(
+        teaching::reference(reference, lines.word(reference.line, reference.span)));
     json.raw("}");
+  }
+  json.raw("]");
+}
+
+void write_labels(Json& json, const ProgramAnalysis& analysis) {
+  json.key("labels").raw("[");
+  bool first = true;
+  for (const LabelDefinition& label : analysis.labels) {
+    if (!label.valid) continue;
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").span(label.line, label.span).raw(",").key("text");
+    json.string(teaching::label(label, analysis)).raw("}");
   }
   json.raw("]");
 }
@@ -126,6 +169,9 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
   const BoundedRun run = run_bounded(
       analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   json.key("run").string(run.status == BoundedRun::Status::Ran ? "ran" : "too_large");
+  if (run.status == BoundedRun::Status::TooLarge) {
+    json.raw(",").key("runNote").string(teaching::run_too_large(run.work, kMaxAnalysisWork));
+  }
   json.raw(",").key("cores").number(input.cores);
   json.raw(",").key("results").raw("[");
   for (std::size_t i = 0; i < run.results.size(); ++i) {
@@ -141,7 +187,8 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
       if (k > 0) json.raw(",");
       json.number(values.order[k]);
     }
-    json.raw("]}");
+    json.raw("],").key("shown").string(teaching::first_values(values.first, input.cores));
+    json.raw("}");
   }
   json.raw("]");
 }
@@ -163,7 +210,9 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   json.raw("{").key("input").boolean(true).raw(",");
   write_errors(json, analysis);
   json.raw(",");
-  write_references(json, analysis);
+  write_references(json, analysis, Lines(program));
+  json.raw(",");
+  write_labels(json, analysis);
   json.raw(",");
   write_instructions(json, analysis);
   if (analysis.errors.empty()) {
