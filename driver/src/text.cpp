@@ -1,5 +1,8 @@
 #include "text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::text {
@@ -18,7 +21,15 @@ FirstChar first_char(std::string_view bytes) noexcept {
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
   for (std::size_t i = 0; i < bytes.size();) {
-    // ASCII runs are the common case; skip them without decoding.
+    // ASCII runs are the common case; skip them without decoding, 16 bytes at
+    // a time while no byte has its high bit set.
+    while (bytes.size() - i >= 16) {
+      std::uint64_t words[2];
+      std::memcpy(words, bytes.data() + i, sizeof words);
+      if (((words[0] | words[1]) & 0x8080808080808080) != 0) break;
+      i += 16;
+    }
+    if (i == bytes.size()) break;
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;
