@@ -1,6 +1,7 @@
 #include "trevalo/input.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -67,13 +68,24 @@ constexpr std::size_t kFastStart = decimal::kBlock;
 // 64-bit range, then ASCII white space. Gives the value and moves `pos` past
 // the digits; anything else is left to the exact path (nullopt, `pos` kept).
 // Precondition: kFastStart <= pos, pos + kFastRoom <= text.size().
+// 1 for the bytes "+" and "-", else 0.
+constexpr auto kSignLength = [] {
+  std::array<unsigned char, 256> length{};
+  length['+'] = 1;
+  length['-'] = 1;
+  return length;
+}();
+
 std::optional<std::int64_t> fast_token(const char* data, std::size_t& pos) noexcept {
   const char* const start = data + pos;
   // The sign and the digits come from the same 16 bytes, so the next token's
   // start waits on one load only.
   const unsigned digits = decimal::digit_mask(start);
-  const bool negative = *start == '-';
-  const unsigned sign = static_cast<unsigned>(negative || *start == '+');
+  const auto first = static_cast<unsigned char>(*start);
+  const bool negative = first == '-';
+  // From a table, so that the compiler does not branch on a sign, which
+  // follows no pattern in a column of numbers.
+  const unsigned sign = kSignLength[first];
   const auto count = static_cast<unsigned>(std::countr_one(digits >> sign));
   if (count == 0) return std::nullopt;
   const char* end = start + sign + count;
@@ -94,6 +106,15 @@ std::optional<std::int64_t> fast_token(const char* data, std::size_t& pos) noexc
   return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
 }
 
+// The number of bits set in a 16-bit mask (baseline x86-64 has no popcnt
+// instruction, and std::popcount would become a library call).
+std::size_t ones(unsigned mask) noexcept {
+  mask = mask - ((mask >> 1) & 0x5555);
+  mask = (mask & 0x3333) + ((mask >> 2) & 0x3333);
+  mask = (mask + (mask >> 4)) & 0x0F0F;
+  return (mask + (mask >> 8)) & 0x1F;
+}
+
 // The number of words on the line that starts at `pos`, counting only ASCII
 // white space as a gap: an estimate of the row's length that is exact for an
 // ASCII line and too low otherwise.
@@ -105,7 +126,7 @@ std::size_t words_on_line(std::string_view text, std::size_t pos) {
     const unsigned word = ~decimal::blank_mask(text.data() + pos) & 0xFFFF;
     // A word starts at a non-blank byte after a blank one.
     const unsigned starts = word & ~((word << 1) | static_cast<unsigned>(in_word));
-    words += static_cast<std::size_t>(std::popcount(starts));
+    words += ones(starts);
     in_word = (word >> 15) != 0;
   }
   for (; pos < line_end; ++pos) {
