@@ -60,11 +60,13 @@ TEST(Decimal, ValueOfEveryCount) {
       }
       SCOPED_TRACE(testing::Message() << "digits: " << std::string(block + kBlock - count, count));
       EXPECT_EQ(value_before(block + kBlock, count), expected);
+      EXPECT_EQ(detail::portable_value_before(block + kBlock, count), expected);
       EXPECT_EQ(leading_digits(block + kBlock - count) >= count, true);
     }
   }
   const char nines[] = "9999999999999999";
   EXPECT_EQ(value_before(nines + kBlock, kBlock), 9'999'999'999'999'999u);
+  EXPECT_EQ(detail::portable_value_before(nines + kBlock, kBlock), 9'999'999'999'999'999u);
 }
 
 }  // namespace

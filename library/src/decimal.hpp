@@ -61,6 +61,23 @@ inline unsigned portable_blank_mask(const char* p) noexcept {
   return mask;
 }
 
+// Byte i of `kKeep + count` is 0xFF when i >= 16 - count, else 0: it keeps
+// the last `count` bytes of a block.
+alignas(32) inline constexpr unsigned char kKeep[2 * kBlock] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// value_before, 8 bytes at a time: what targets without SSE2 use.
+inline std::uint64_t portable_value_before(const char* end, unsigned count) noexcept {
+  const char* const keep = reinterpret_cast<const char*>(kKeep) + count;
+  const std::uint64_t keep_low = load8(keep);
+  const std::uint64_t keep_high = load8(keep + 8);
+  const std::uint64_t low = (load8(end - 16) & keep_low) - (0x30 * kOnes & keep_low);
+  const std::uint64_t high = (load8(end - 8) & keep_high) - (0x30 * kOnes & keep_high);
+  return eight_digits(low) * 100'000'000 + eight_digits(high);
+}
+
 }  // namespace detail
 
 // A mask of the 16 bytes at `p` with bit i set when byte i is an ASCII digit
@@ -87,18 +104,27 @@ inline unsigned leading_digits(const char* p) noexcept {
 inline std::uint64_t value_before(const char* end, unsigned count) noexcept {
   // Bytes in front of the digits count as leading zeros: masked off, as are
   // the '0's subtracted from them, so no byte borrows from its neighbour.
-  // Byte i of `kKeep + count` is 0xFF when i >= 16 - count.
-  alignas(32) static constexpr unsigned char kKeep[2 * kBlock] = {
-      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-      0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  const char* const keep = reinterpret_cast<const char*>(kKeep) + count;
-  const std::uint64_t keep_low = detail::load8(keep);
-  const std::uint64_t keep_high = detail::load8(keep + 8);
-  const std::uint64_t low = (detail::load8(end - 16) & keep_low) - (0x30 * detail::kOnes & keep_low);
-  const std::uint64_t high =
-      (detail::load8(end - 8) & keep_high) - (0x30 * detail::kOnes & keep_high);
-  return detail::eight_digits(low) * 100'000'000 + detail::eight_digits(high);
+#if defined(__SSE2__)
+  const __m128i keep =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kKeep + count));
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - kBlock));
+  const __m128i digits = _mm_sub_epi8(_mm_and_si128(bytes, keep),
+                                      _mm_and_si128(_mm_set1_epi8('0'), keep));
+  // Digits to pairs, pairs to fours, fours to eights; each step multiplies
+  // the more significant half and adds the other in 32-bit lanes.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ten = _mm_set1_epi32(10 | 1 << 16);
+  const __m128i pairs = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(digits, zero), ten),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(digits, zero), ten));
+  const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(100 | 1 << 16));
+  const __m128i eights =
+      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_set1_epi32(10000 | 1 << 16));
+  const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
+  const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
+  return std::uint64_t{first} * 100'000'000 + second;
+#else
+  return detail::portable_value_before(end, count);
+#endif
 }
 
 // A mask of the 16 bytes at `p` with bit i set when byte i is ASCII white

@@ -5,7 +5,9 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -76,7 +78,8 @@ constexpr auto kSignLength = [] {
   return length;
 }();
 
-std::optional<std::int64_t> fast_token(const char* data, std::size_t& pos) noexcept {
+[[gnu::always_inline]] inline std::optional<std::int64_t> fast_token(const char* data,
+                                                                    std::size_t& pos) noexcept {
   const char* const start = data + pos;
   // The sign and the digits come from the same 16 bytes, so the next token's
   // start waits on one load only.
@@ -147,7 +150,15 @@ class RowCollector {
   // Before the first value of the text: room for the `values` expected in
   // the first row, so that it grows by no copies.
   [[nodiscard]] bool wants_estimate() const noexcept { return row_.capacity() == 0; }
-  void expect(std::size_t values) { reserve(row_, values); }
+  void expect(std::size_t values) {
+    // Only a hint: a line of many words may hold an invalid one early on, and
+    // room it cannot get must not fail a reading that needs none.
+    try {
+      reserve(row_, values);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
 
   // Ends a line; a line without values is no row.
   void end_line() {
@@ -221,6 +232,14 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
     if (pos >= kFastStart && size - pos >= kFastRoom) {
       if (const auto value = fast_token(data, pos)) {
         rows.push(*value);
+        // One space before the next token, the common case, leads straight
+        // to it; anything else is for the loops above and below.
+        while (data[pos] == ' ' && size - pos > kFastRoom) {
+          ++pos;
+          const auto next = fast_token(data, pos);
+          if (!next) break;
+          rows.push(*next);
+        }
         continue;
       }
     }
