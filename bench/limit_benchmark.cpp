@@ -143,8 +143,8 @@ struct Registered {
     add("BM_Add264/c_limit", ADD_ARRAYS_BINARY, {add264, cores}, computed);
   }
 
-  static void add(const std::string& name, const std::string& binary,
-                  std::vector<std::string> args, double values) {
+  static void add(const std::string& name, const std::string& binary, std::vector<std::string> args,
+                  double values) {
     benchmark::RegisterBenchmark(name.c_str(),
                                  [binary, args = std::move(args), values](benchmark::State& state) {
                                    measure(state, binary, args, values);

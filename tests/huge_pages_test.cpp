@@ -14,8 +14,14 @@ namespace {
 // large ones start on a huge-page boundary where the system has huge pages.
 TEST(HugePages, BlocksOfEverySize) {
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  const std::size_t sizes[] = {0,           1,         4096,       2 * kHugePage - 1, 2 * kHugePage,
-                               4 * kHugePage + 8, 8'000'000, 5 * kHugePage + kHugePage / 2};
+  const std::size_t sizes[] = {0,
+                               1,
+                               4096,
+                               2 * kHugePage - 1,
+                               2 * kHugePage,
+                               4 * kHugePage + 8,
+                               8'000'000,
+                               5 * kHugePage + kHugePage / 2};
   for (const std::size_t bytes : sizes) {
     SCOPED_TRACE(bytes);
     void* block = allocate(bytes);

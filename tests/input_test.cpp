@@ -210,7 +210,8 @@ TEST(ParseInput, TokensAtEveryOffset) {
             rows.assign(13, row);
           } else if (room && !end.empty()) {
             text += " 5 66 777 8888 99999 -1 -22 -333 -4444";
-            rows.front().insert(rows.front().end(), {5, 66, 777, 8888, 99999, -1, -22, -333, -4444});
+            rows.front().insert(rows.front().end(),
+                                {5, 66, 777, 8888, 99999, -1, -22, -333, -4444});
           }
           SCOPED_TRACE(testing::Message() << "text: " << text);
           const auto result = parse_input(text, std::nullopt);
@@ -255,10 +256,11 @@ TEST(ParseInput, RowsHoldExactlyTheirValues) {
   // The first row is reserved for the words on its line, counted at ASCII
   // white space only: the count is too high when other white space stands
   // alone, and too low when it separates values.
-  for (const std::string_view text :
-       {"1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n",
-        "1 \u00A0 2 \u3000 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n",
-        "1\u00A02\u30003 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"}) {
+  for (const std::string_view text : {"1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n",
+                                      "1 \u00A0 2 \u3000 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n1 "
+                                      "2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n",
+                                      "1\u00A02\u30003 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n1 2 3 "
+                                      "4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"}) {
     SCOPED_TRACE(testing::Message() << "text: " << text);
     const auto result = parse_input(text, std::nullopt);
     ASSERT_TRUE(result.has_value());

@@ -63,8 +63,8 @@ TEST(ParseInst, NumberWordsOfEveryLength) {
     for (std::size_t length = 1; length <= source.size(); ++length) {
       for (const std::string_view sign : {"", "-", "+"}) {
         for (const std::string_view after : {"", "\u0663", "x"}) {
-          const std::string word = std::string(sign) + std::string(source.substr(0, length)) +
-                                   std::string(after);
+          const std::string word =
+              std::string(sign) + std::string(source.substr(0, length)) + std::string(after);
           std::int64_t value = 0;
           const char* first = word.data() + (sign == "+" ? 1 : 0);
           const auto [end, error] = std::from_chars(first, word.data() + word.size(), value);

@@ -64,9 +64,8 @@ inline unsigned portable_blank_mask(const char* p) noexcept {
 // Byte i of `kKeep + count` is 0xFF when i >= 16 - count, else 0: it keeps
 // the last `count` bytes of a block.
 alignas(32) inline constexpr unsigned char kKeep[2 * kBlock] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // value_before, 8 bytes at a time: what targets without SSE2 use.
 inline std::uint64_t portable_value_before(const char* end, unsigned count) noexcept {
@@ -105,11 +104,10 @@ inline std::uint64_t value_before(const char* end, unsigned count) noexcept {
   // Bytes in front of the digits count as leading zeros: masked off, as are
   // the '0's subtracted from them, so no byte borrows from its neighbour.
 #if defined(__SSE2__)
-  const __m128i keep =
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kKeep + count));
+  const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(detail::kKeep + count));
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - kBlock));
-  const __m128i digits = _mm_sub_epi8(_mm_and_si128(bytes, keep),
-                                      _mm_and_si128(_mm_set1_epi8('0'), keep));
+  const __m128i digits =
+      _mm_sub_epi8(_mm_and_si128(bytes, keep), _mm_and_si128(_mm_set1_epi8('0'), keep));
   // Digits to pairs, pairs to fours, fours to eights; each step multiplies
   // the more significant half and adds the other in 32-bit lanes.
   const __m128i zero = _mm_setzero_si128();

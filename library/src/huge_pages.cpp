@@ -27,8 +27,8 @@ void advise(const void* data, std::size_t bytes) noexcept {
   // Whole small pages around the buffer: the kernel takes nothing else, and
   // the flag on a neighbour's page only lets that page be huge as well.
   const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(kSmallPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + kSmallPage - 1) &
-                   ~(kSmallPage - 1);
+  const auto end =
+      (reinterpret_cast<std::uintptr_t>(data) + bytes + kSmallPage - 1) & ~(kSmallPage - 1);
   (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 

@@ -79,7 +79,7 @@ constexpr auto kSignLength = [] {
 }();
 
 [[gnu::always_inline]] inline std::optional<std::int64_t> fast_token(const char* data,
-                                                                    std::size_t& pos) noexcept {
+                                                                     std::size_t& pos) noexcept {
   const char* const start = data + pos;
   // The sign and the digits come from the same 16 bytes, so the next token's
   // start waits on one load only.
