@@ -215,12 +215,19 @@ void Machine::sort_order(std::span<const std::int64_t> key) {
   std::uint64_t* keys_out = lent(arrays[2]);
   std::uint64_t* cores_out = lent(arrays[3]);
 
-  std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+  // Gathering the keys (at random when the order is not the initial one) is
+  // a loop of its own: without the counting in it, many reads are under way
+  // at once.
   for (std::size_t j = 0; j < n; ++j) {
     const auto [k, core] = biased(j);
     keys[j] = k;
     cores[j] = core;
-    for (unsigned pass = 0; pass < kPasses; ++pass) ++counts[pass * kBuckets + digit(k, pass)];
+  }
+  std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+      ++counts[pass * kBuckets + digit(keys[j], pass)];
+    }
   }
   for (unsigned pass = 0; pass < kPasses; ++pass) {
     std::size_t* const count = counts.data() + pass * kBuckets;
