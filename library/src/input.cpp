@@ -67,7 +67,7 @@ constexpr std::size_t kFastRoom = 1 + decimal::kBlock + 3 + 1;
 constexpr std::size_t kFastStart = decimal::kBlock;
 
 // The common token: an optional sign, 1 to 19 ASCII digits within the signed
-// 64-bit range, then ASCII white space. Gives the value and moves `pos` past
+// 64-bit range, then White_Space. Gives the value and moves `pos` past
 // the digits; anything else is left to the exact path (nullopt, `pos` kept).
 // Precondition: kFastStart <= pos, pos + kFastRoom <= text.size().
 // 1 for the bytes "+" and "-", else 0.
@@ -78,8 +78,9 @@ constexpr auto kSignLength = [] {
   return length;
 }();
 
-[[gnu::always_inline]] inline std::optional<std::int64_t> fast_token(const char* data,
+[[gnu::always_inline]] inline std::optional<std::int64_t> fast_token(std::string_view text,
                                                                      std::size_t& pos) noexcept {
+  const char* const data = text.data();
   const char* const start = data + pos;
   // The sign and the digits come from the same 16 bytes, so the next token's
   // start waits on one load only.
@@ -101,9 +102,11 @@ constexpr auto kSignLength = [] {
     }
   }
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (!is_ascii_white_space(*end) || magnitude > kMax + static_cast<std::uint64_t>(negative)) {
-    return std::nullopt;
-  }
+  // Other White_Space ends a token as well (decoded only when it comes).
+  const auto after = static_cast<unsigned char>(*end);
+  const bool ends = after < 0x80 ? unicode::is_white_space(after)
+                                 : white_space_at(text, static_cast<std::size_t>(end - data)) != 0;
+  if (!ends || magnitude > kMax + static_cast<std::uint64_t>(negative)) return std::nullopt;
   pos = static_cast<std::size_t>(end - data);
   // Negation in unsigned arithmetic: -9223372036854775808 needs no overflow.
   return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
@@ -230,13 +233,13 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
     if (rows.wants_estimate()) rows.expect(words_on_line(text, pos));
 
     if (pos >= kFastStart && size - pos >= kFastRoom) {
-      if (const auto value = fast_token(data, pos)) {
+      if (const auto value = fast_token(text, pos)) {
         rows.push(*value);
         // One space before the next token, the common case, leads straight
         // to it; anything else is for the loops above and below.
         while (data[pos] == ' ' && size - pos > kFastRoom) {
           ++pos;
-          const auto next = fast_token(data, pos);
+          const auto next = fast_token(text, pos);
           if (!next) break;
           rows.push(*next);
         }
