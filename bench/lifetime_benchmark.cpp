@@ -12,12 +12,8 @@
 // TREVALO_BASELINE=/path/to/an/older/trevalo also runs that binary on the
 // spread workload, for a before/after comparison on the same machine.
 // TREVALO_WORKLOADS=DIR keeps the generated files in DIR/spread and DIR/chain.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -29,12 +25,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "child_process.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/parse.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using trevalo::bench::Measured;
+using trevalo::bench::run_child;
 
 struct Workload {
   std::string name;
@@ -146,45 +145,6 @@ Files write_files(const Workload& workload) {
   std::ofstream(files.program, std::ios::binary) << workload.program;
   if (!workload.input.empty()) std::ofstream(files.input, std::ios::binary) << workload.input;
   return files;
-}
-
-struct Measured {
-  double seconds = 0;      // wall clock
-  double cpu_seconds = 0;  // user and system time of the child
-  double page_faults = 0;  // minor ones: first touches of fresh memory
-  double peak_bytes = 0;
-  int status = -1;
-};
-
-// Runs `binary` with `args`, standard output on /dev/null.
-Measured run_child(const std::string& binary, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string name = binary;
-  argv.push_back(name.data());
-  std::vector<std::string> copies = args;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
-    ::execv(binary.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  const auto seconds = [](const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
-  };
-  return {std::chrono::duration<double>(end - start).count(),
-          seconds(usage.ru_utime) + seconds(usage.ru_stime), static_cast<double>(usage.ru_minflt),
-          static_cast<double>(usage.ru_maxrss) * 1024.0,
-          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
 }
 
 void measure(benchmark::State& state, const Workload& workload, const Files& files,

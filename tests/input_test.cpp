@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace trevalo {
@@ -120,10 +123,149 @@ TEST(ParseInput, Rejects) {
   }
 }
 
+// Numbers are read 16 bytes at a time where the text has room around them, and
+// byte by byte elsewhere: every token is tried at every offset from the
+// start of a line, before every kind of end, with and without room after it.
+TEST(ParseInput, TokensAtEveryOffset) {
+  struct Case {
+    std::string_view token;
+    std::optional<std::int64_t> value;  // nullopt: the token is invalid
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"+0", 0},
+      {"7", 7},
+      {"-7", -7},
+      {"+7", 7},
+      {"12345678", 12345678},
+      {"-1234567", -1234567},
+      {"123456789", 123456789},
+      {"-12345678", -12345678},
+      {"123456789012345", 123456789012345},
+      {"-123456789012345", -123456789012345},
+      {"+123456789012345", 123456789012345},
+      {"1234567890123456", 1234567890123456},
+      {"-1234567890123456", -1234567890123456},
+      {"12345678901234567", 12345678901234567},
+      {"-12345678901234567", -12345678901234567},
+      {"1234567890123456789", 1234567890123456789},
+      {"-1234567890123456789", -1234567890123456789},
+      {"9223372036854775807", kMax},
+      {"+9223372036854775807", kMax},
+      {"-9223372036854775808", kMin},
+      {"-9223372036854775807", kMin + 1},
+      {"9223372036854775806", kMax - 1},
+      {"0000000000000009223372036854775807", kMax},
+      {"-0000000000000000000000000000000001", -1},
+      {"00000000000000000", 0},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"9999999999999999999", std::nullopt},
+      {"-9999999999999999999", std::nullopt},
+      {"10000000000000000000", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"--1", std::nullopt},
+      {"+-1", std::nullopt},
+      {"1-", std::nullopt},
+      {"12345678x", std::nullopt},
+      {"1234567890123456x", std::nullopt},
+      {"1234567890123456789x", std::nullopt},
+      {"x1234567890123456", std::nullopt},
+      // Digits of other scripts next to ASCII ones, and characters that look
+      // like white space but are none (zero-width space, byte order mark).
+      {"12\u0663", std::nullopt},
+      {"\u066312", std::nullopt},
+      {"123456789012345\uFF16", std::nullopt},
+      {"-\uFF11", std::nullopt},
+      {"5\u200B", std::nullopt},
+      {"\uFEFF5", std::nullopt},
+      {"5\u00E9", std::nullopt},
+  };
+  // What may end a token: ASCII and other White_Space, a line feed, the end.
+  const std::string_view ends[] = {" ", "\t", "\r\n", "\n", "\v", "\u00A0", "\u2007", "\u3000", ""};
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (const std::string_view end : ends) {
+        for (const bool room : {false, true}) {
+          // `before` bytes of "4 4 4 ..." (a value and a space each), then the
+          // token; when there is room, more values follow on the line.
+          std::string text;
+          std::vector<std::int64_t> row;
+          for (std::size_t k = 0; k + 2 <= before; k += 2) {
+            text += "4 ";
+            row.push_back(4);
+          }
+          if (before % 2 == 1) text += ' ';
+          text += c.token;
+          text += end;
+          if (c.value) row.push_back(*c.value);
+          Rows rows{row};
+          if (room && end.ends_with('\n')) {
+            // Room on the lines after: the same line a dozen times more.
+            const std::string line = text;
+            for (int k = 0; k < 12; ++k) text += line;
+            rows.assign(13, row);
+          } else if (room && !end.empty()) {
+            text += " 5 66 777 8888 99999 -1 -22 -333 -4444";
+            rows.front().insert(rows.front().end(),
+                                {5, 66, 777, 8888, 99999, -1, -22, -333, -4444});
+          }
+          SCOPED_TRACE(testing::Message() << "text: " << text);
+          const auto result = parse_input(text, std::nullopt);
+          if (c.value) {
+            ASSERT_TRUE(result.has_value()) << result.error().message();
+            EXPECT_EQ(result->rows, rows);
+          } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error(),
+                      (InputError{.kind = Kind::InvalidNumber, .value = std::string(c.token)}));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every length of digits from 1 to 20 at every offset, against from_chars.
+TEST(ParseInput, DigitRunsOfEveryLength) {
+  const std::string_view digits = "98765432109876543210";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    for (const std::string_view sign : {"", "-", "+"}) {
+      const std::string token = std::string(sign) + std::string(digits.substr(0, length));
+      std::int64_t expected = 0;
+      const char* const first = token.data() + (sign == "+" ? 1 : 0);
+      const auto [end, error] = std::from_chars(first, token.data() + token.size(), expected);
+      const bool valid = error == std::errc{} && end == token.data() + token.size();
+      for (std::size_t before = 0; before <= 24; ++before) {
+        const std::string text = std::string(before, ' ') + token + " 1 2 3 4 5 6 7 8 9 10 11\n";
+        SCOPED_TRACE(testing::Message() << "text: " << text);
+        const auto result = parse_input(text, std::nullopt);
+        ASSERT_EQ(result.has_value(), valid);
+        if (valid) {
+          EXPECT_EQ(result->rows.front().front(), expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(ParseInput, RowsHoldExactlyTheirValues) {
-  const auto result = parse_input("1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n", std::nullopt);
-  ASSERT_TRUE(result.has_value());
-  for (const auto& row : result->rows) EXPECT_EQ(row.capacity(), row.size());
+  // The first row is reserved for the words on its line, counted at ASCII
+  // white space only: the count is too high when other white space stands
+  // alone, and too low when it separates values.
+  for (const std::string_view text : {"1 2 3 4 5\n6 7 8 9 10\n11 12 13 14 15\n",
+                                      "1 \u00A0 2 \u3000 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n1 "
+                                      "2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n",
+                                      "1\u00A02\u30003 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n1 2 3 "
+                                      "4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"}) {
+    SCOPED_TRACE(testing::Message() << "text: " << text);
+    const auto result = parse_input(text, std::nullopt);
+    ASSERT_TRUE(result.has_value());
+    for (const auto& row : result->rows) EXPECT_EQ(row.capacity(), row.size());
+  }
 }
 
 }  // namespace

@@ -164,6 +164,22 @@ TEST(Machine, SortOfManyCoresIsStable) {
   EXPECT_EQ(order_of(machine), expected);
 }
 
+// The sort's scratch arrays are lent by the pool and all come back: after
+// sorts the arrays in use are those of the results only (here the one "id").
+TEST(Machine, SortGivesItsScratchBack) {
+  constexpr std::size_t kCores = 10'000;
+  Machine machine(kCores, {});
+  machine.exec(Id{});
+  EXPECT_EQ(machine.arrays_in_use(), 1u);
+  for (int k = 0; k < 3; ++k) {
+    machine.exec(Sort{0});
+    EXPECT_EQ(machine.arrays_in_use(), 1u);
+  }
+  machine.exec(Operator{.op = BinaryOp::Sub, .left = 0, .right = 0});
+  machine.exec(Sort{4});
+  EXPECT_EQ(machine.arrays_in_use(), 2u);
+}
+
 TEST(Machine, CopiesShareInsteadOfCopying) {
   Values row{4, 5, 6};
   const std::int64_t* row_buffer = row.data();

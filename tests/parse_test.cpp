@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <ostream>
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace trevalo {
@@ -49,6 +51,42 @@ void check(const InstCase& c, const LabelTable& labels) {
   if (!result) {
     EXPECT_EQ(result.error().message(), c.message);
   }
+}
+
+// Number words of every length up to 21 bytes (a block of 16 is read at
+// once), signed, with other scripts' digits beside ASCII ones, against
+// from_chars; row numbers take the same words unsigned.
+TEST(ParseInst, NumberWordsOfEveryLength) {
+  const LabelTable labels;
+  const std::string_view digits = "000000000000000000001";
+  const std::string_view nines = "999999999999999999999";
+  for (const std::string_view source : {digits, nines}) {
+    for (std::size_t length = 1; length <= source.size(); ++length) {
+      for (const std::string_view sign : {"", "-", "+"}) {
+        for (const std::string_view after : {"", "\u0663", "x"}) {
+          const std::string word =
+              std::string(sign) + std::string(source.substr(0, length)) + std::string(after);
+          std::int64_t value = 0;
+          const char* first = word.data() + (sign == "+" ? 1 : 0);
+          const auto [end, error] = std::from_chars(first, word.data() + word.size(), value);
+          const bool valid = error == std::errc{} && end == word.data() + word.size();
+          const std::string part = "const " + word;
+          SCOPED_TRACE(part);
+          const auto result = parse_inst(part, labels, 0, 0);
+          if (valid) {
+            EXPECT_EQ(result, (std::expected<std::optional<Instruction>, Err>(Const{value})));
+          } else {
+            EXPECT_EQ(result, fail({.kind = Kind::InvalidNumber, .text = word}));
+          }
+        }
+      }
+    }
+  }
+  // The row 10^16 + 1 of two rows does not exist; its digits are read right.
+  EXPECT_EQ(parse_inst("input 0000000000000002", labels, 0, 2),
+            (std::expected<std::optional<Instruction>, Err>(Input{1})));
+  EXPECT_EQ(parse_inst("input +10000000000000001", labels, 0, 2),
+            fail({.kind = Kind::NoSuchInput, .count = 2, .number = 10000000000000001}));
 }
 
 TEST(ParseInst, NamesCountsAndOperands) {

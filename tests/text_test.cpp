@@ -37,6 +37,30 @@ TEST(Utf8, ValidityAndLossyConversion) {
   }
 }
 
+// ASCII is skipped 16 bytes at a time: every sequence, valid or not, is judged
+// the same at every offset in a run of ASCII, also when it crosses a block.
+TEST(Utf8, SequencesAtEveryOffsetInAscii) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"\u00E9", true},        {"\u20AC", true},    {"\U0001F600", true},    {"\x80", false},
+      {"\xC3", false},         {"\xE2\x82", false}, {"\xF0\x9F\x98", false}, {"\xC0\xAF", false},
+      {"\xED\xA0\x80", false}, {"\xFF", false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{20}}) {
+        const std::string text =
+            std::string(before, 'a') + std::string(c.bytes) + std::string(after, 'z');
+        SCOPED_TRACE(testing::Message() << before << " bytes, then " << c.bytes);
+        EXPECT_EQ(is_valid_utf8(text), c.valid);
+      }
+    }
+  }
+}
+
 TEST(Utf8, FirstChar) {
   struct Case {
     std::string_view bytes;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "text.hpp"
+#include "trevalo/huge_pages.hpp"
 
 namespace trevalo::io {
 
@@ -111,6 +112,9 @@ std::expected<std::string, std::error_code> read_file(const std::string& path,
       try {
         // The new room is about to be overwritten by read(): no need to fill it.
         content.resize_and_overwrite(capacity, [](char*, std::size_t room) { return room; });
+        // The text of a large file is written once by read(): on huge pages
+        // that costs far fewer page faults.
+        huge_pages::advise(content.data(), content.size());
       } catch (const std::bad_alloc&) {
         return std::unexpected(std::make_error_code(std::errc::not_enough_memory));
       } catch (const std::length_error&) {

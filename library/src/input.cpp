@@ -1,9 +1,18 @@
 #include "trevalo/input.hpp"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
+#include <limits>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "decimal.hpp"
+#include "trevalo/huge_pages.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo {
@@ -46,12 +55,113 @@ bool is_digit(char c) noexcept {
   return c >= '0' && c <= '9';
 }
 
+bool is_ascii_white_space(char c) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x80 && unicode::is_white_space(byte);
+}
+
+// Room the fast path needs after a token's start: one block (a sign and
+// digits), digits up to 19, the byte that ends the token; and before it, one
+// block.
+constexpr std::size_t kFastRoom = 1 + decimal::kBlock + 3 + 1;
+constexpr std::size_t kFastStart = decimal::kBlock;
+
+// The common token: an optional sign, 1 to 19 ASCII digits within the signed
+// 64-bit range, then White_Space. Gives the value and moves `pos` past
+// the digits; anything else is left to the exact path (nullopt, `pos` kept).
+// Precondition: kFastStart <= pos, pos + kFastRoom <= text.size().
+// 1 for the bytes "+" and "-", else 0.
+constexpr auto kSignLength = [] {
+  std::array<unsigned char, 256> length{};
+  length['+'] = 1;
+  length['-'] = 1;
+  return length;
+}();
+
+[[gnu::always_inline]] inline std::optional<std::int64_t> fast_token(std::string_view text,
+                                                                     std::size_t& pos) noexcept {
+  const char* const data = text.data();
+  const char* const start = data + pos;
+  // The sign and the digits come from the same 16 bytes, so the next token's
+  // start waits on one load only.
+  const unsigned digits = decimal::digit_mask(start);
+  const auto first = static_cast<unsigned char>(*start);
+  const bool negative = first == '-';
+  // From a table, so that the compiler does not branch on a sign, which
+  // follows no pattern in a column of numbers.
+  const unsigned sign = kSignLength[first];
+  const auto count = static_cast<unsigned>(std::countr_one(digits >> sign));
+  if (count == 0) return std::nullopt;
+  const char* end = start + sign + count;
+  std::uint64_t magnitude = decimal::value_before(end, count);
+  if (sign + count == decimal::kBlock) {
+    // The digits may go on: 19 cannot overflow 64 unsigned bits; a 20th goes
+    // the exact way.
+    for (unsigned more = count; more < 19 && is_digit(*end); ++more, ++end) {
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(*end - '0');
+    }
+  }
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  // Other White_Space ends a token as well (decoded only when it comes).
+  const auto after = static_cast<unsigned char>(*end);
+  const bool ends = after < 0x80 ? unicode::is_white_space(after)
+                                 : white_space_at(text, static_cast<std::size_t>(end - data)) != 0;
+  if (!ends || magnitude > kMax + static_cast<std::uint64_t>(negative)) return std::nullopt;
+  pos = static_cast<std::size_t>(end - data);
+  // Negation in unsigned arithmetic: -9223372036854775808 needs no overflow.
+  return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+}
+
+// The number of bits set in a 16-bit mask (baseline x86-64 has no popcnt
+// instruction, and std::popcount would become a library call).
+std::size_t ones(unsigned mask) noexcept {
+  mask = mask - ((mask >> 1) & 0x5555);
+  mask = (mask & 0x3333) + ((mask >> 2) & 0x3333);
+  mask = (mask + (mask >> 4)) & 0x0F0F;
+  return (mask + (mask >> 8)) & 0x1F;
+}
+
+// The number of words on the line that starts at `pos`, counting only ASCII
+// white space as a gap: an estimate of the row's length that is exact for an
+// ASCII line and too low otherwise.
+std::size_t words_on_line(std::string_view text, std::size_t pos) {
+  const std::size_t line_end = std::min(text.find('\n', pos), text.size());
+  std::size_t words = 0;
+  bool in_word = false;  // the byte before the current one belongs to a word
+  for (; pos + decimal::kBlock <= line_end; pos += decimal::kBlock) {
+    const unsigned word = ~decimal::blank_mask(text.data() + pos) & 0xFFFF;
+    // A word starts at a non-blank byte after a blank one.
+    const unsigned starts = word & ~((word << 1) | static_cast<unsigned>(in_word));
+    words += ones(starts);
+    in_word = (word >> 15) != 0;
+  }
+  for (; pos < line_end; ++pos) {
+    const bool blank = is_ascii_white_space(text[pos]);
+    words += static_cast<std::size_t>(!blank && !in_word);
+    in_word = !blank;
+  }
+  return words;
+}
+
 // Collects the rows. Every row after the first is reserved for the first
 // row's length up front; once the rows are known to differ, values are only
 // checked (an invalid token later on still wins) and no longer kept.
 class RowCollector {
  public:
   void push(std::int64_t value) { row_.push_back(value); }
+
+  // Before the first value of the text: room for the `values` expected in
+  // the first row, so that it grows by no copies.
+  [[nodiscard]] bool wants_estimate() const noexcept { return row_.capacity() == 0; }
+  void expect(std::size_t values) {
+    // Only a hint: a line of many words may hold an invalid one early on, and
+    // room it cannot get must not fail a reading that needs none.
+    try {
+      reserve(row_, values);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
 
   // Ends a line; a line without values is no row.
   void end_line() {
@@ -72,7 +182,7 @@ class RowCollector {
     if (row_.capacity() != row_.size()) row_.shrink_to_fit();
     rows_.push_back(std::move(row_));
     row_ = std::vector<std::int64_t>();
-    row_.reserve(columns_);
+    reserve(row_, columns_);
   }
 
   [[nodiscard]] bool empty() const noexcept { return rows_.empty() && !seen_rows_; }
@@ -81,6 +191,12 @@ class RowCollector {
   [[nodiscard]] std::vector<std::vector<std::int64_t>> take() && { return std::move(rows_); }
 
  private:
+  // A row of megabytes is written once in full, best on huge pages.
+  static void reserve(std::vector<std::int64_t>& row, std::size_t values) {
+    row.reserve(values);
+    huge_pages::advise(row.data(), row.capacity() * sizeof(std::int64_t));
+  }
+
   std::vector<std::vector<std::int64_t>> rows_;
   std::vector<std::int64_t> row_;
   std::size_t columns_ = 0;
@@ -114,6 +230,22 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
       }
     }
     if (pos == size) break;
+    if (rows.wants_estimate()) rows.expect(words_on_line(text, pos));
+
+    if (pos >= kFastStart && size - pos >= kFastRoom) {
+      if (const auto value = fast_token(text, pos)) {
+        rows.push(*value);
+        // One space before the next token, the common case, leads straight
+        // to it; anything else is for the loops above and below.
+        while (data[pos] == ' ' && size - pos > kFastRoom) {
+          ++pos;
+          const auto next = fast_token(text, pos);
+          if (!next) break;
+          rows.push(*next);
+        }
+        continue;
+      }
+    }
 
     // A token: an optional sign, then ASCII digits up to White_Space or the
     // end. from_chars takes "-" but not "+", and stops at the first byte that

@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "trevalo/huge_pages.hpp"
 #include "trevalo/internal_error.hpp"
 #include "trevalo/overloaded.hpp"
 
@@ -58,6 +59,7 @@ Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows)
   // Reserved but not written, so it costs address space only until a sort
   // needs it; a core count beyond the system's memory fails here, at once.
   order_.reserve(cores);
+  huge_pages::advise(order_.data(), cores * sizeof(std::size_t));
   inputs_.reserve(rows.size());
   for (auto& row : rows) {
     if (row.size() != cores) {
@@ -158,62 +160,87 @@ void Machine::exec(const Instruction& instruction) {
 }
 
 void Machine::sort_order(std::span<const std::int64_t> key) {
-  // (key, core) pairs in the current order, the key biased so that unsigned
-  // order is signed order. Keeping the key beside its core avoids looking it
-  // up at random while sorting.
-  struct Entry {
-    std::uint64_t key;
-    std::size_t core;
-  };
+  // Keys in the current order, biased so that unsigned order is signed order,
+  // each beside its core: the sort then never looks a key up at random.
   const std::size_t n = cores_;
-  auto entries = std::make_unique_for_overwrite<Entry[]>(n);
   constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
-  for (std::size_t j = 0; j < n; ++j) {
+  const auto biased = [&](std::size_t j) {
     const std::size_t core = identity_order_ ? j : order_[j];
-    entries[j] = {static_cast<std::uint64_t>(key[core]) ^ kSignBit, core};
-  }
+    return std::pair{static_cast<std::uint64_t>(key[core]) ^ kSignBit, core};
+  };
+
+  // The sorted cores become the order (once every key has been read).
+  const auto set_order = [&](auto core_at) {
+    identity_order_ = true;
+    order_.resize(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const auto core = static_cast<std::size_t>(core_at(j));
+      order_[j] = core;
+      identity_order_ = identity_order_ && core == j;
+    }
+  };
 
   constexpr std::size_t kSmall = 4096;
   if (n < kSmall) {
-    std::stable_sort(entries.get(), entries.get() + n,
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
-  } else {
-    // Least significant digit first radix sort: every pass is stable, so
-    // cores with equal keys keep their order. A pass whose digit is the same
-    // for every key moves nothing and is skipped.
-    constexpr unsigned kDigitBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
-    constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
-    const auto digit = [](std::uint64_t k, unsigned pass) {
-      return static_cast<std::size_t>((k >> (pass * kDigitBits)) & (kBuckets - 1));
-    };
-    std::vector<std::size_t> counts(kPasses * kBuckets, 0);
-    for (std::size_t j = 0; j < n; ++j) {
-      for (unsigned pass = 0; pass < kPasses; ++pass) {
-        ++counts[pass * kBuckets + digit(entries[j].key, pass)];
-      }
-    }
-    auto scratch = std::make_unique_for_overwrite<Entry[]>(n);
-    for (unsigned pass = 0; pass < kPasses; ++pass) {
-      std::size_t* const count = counts.data() + pass * kBuckets;
-      if (count[digit(entries[0].key, pass)] == n) continue;
-      std::size_t offset = 0;
-      for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
-        offset += std::exchange(count[bucket], offset);
-      }
-      for (std::size_t j = 0; j < n; ++j) {
-        scratch[count[digit(entries[j].key, pass)]++] = entries[j];
-      }
-      std::swap(entries, scratch);
-    }
+    std::vector<std::pair<std::uint64_t, std::size_t>> entries(n);
+    for (std::size_t j = 0; j < n; ++j) entries[j] = biased(j);
+    std::ranges::stable_sort(entries, {}, [](const auto& entry) { return entry.first; });
+    set_order([&](std::size_t j) { return entries[j].second; });
+    return;
   }
 
-  identity_order_ = true;
-  order_.resize(n);
+  // Least significant digit first radix sort: every pass is stable, so cores
+  // with equal keys keep their order. A pass whose digit is the same for
+  // every key moves nothing and is skipped. Keys and cores live in separate
+  // arrays of the pool, which lends arrays it already has (no fresh memory,
+  // so no page faults) and takes them back for later results.
+  constexpr unsigned kDigitBits = 11;
+  constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+  constexpr unsigned kPasses = (64 + kDigitBits - 1) / kDigitBits;
+  const auto digit = [](std::uint64_t k, unsigned pass) {
+    return static_cast<std::size_t>((k >> (pass * kDigitBits)) & (kBuckets - 1));
+  };
+  const auto lent = [](const std::shared_ptr<std::int64_t[]>& array) {
+    // The unsigned counterpart of the array's own type may access it.
+    return reinterpret_cast<std::uint64_t*>(array.get());
+  };
+  const std::shared_ptr<std::int64_t[]> arrays[] = {pool_.lend(), pool_.lend(), pool_.lend(),
+                                                    pool_.lend()};
+  std::uint64_t* keys = lent(arrays[0]);
+  std::uint64_t* cores = lent(arrays[1]);
+  std::uint64_t* keys_out = lent(arrays[2]);
+  std::uint64_t* cores_out = lent(arrays[3]);
+
+  // Gathering the keys (at random when the order is not the initial one) is
+  // a loop of its own: without the counting in it, many reads are under way
+  // at once.
   for (std::size_t j = 0; j < n; ++j) {
-    order_[j] = entries[j].core;
-    identity_order_ = identity_order_ && entries[j].core == j;
+    const auto [k, core] = biased(j);
+    keys[j] = k;
+    cores[j] = core;
   }
+  std::vector<std::size_t> counts(kPasses * kBuckets, 0);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (unsigned pass = 0; pass < kPasses; ++pass) {
+      ++counts[pass * kBuckets + digit(keys[j], pass)];
+    }
+  }
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    std::size_t* const count = counts.data() + pass * kBuckets;
+    if (count[digit(keys[0], pass)] == n) continue;
+    std::size_t offset = 0;
+    for (std::size_t bucket = 0; bucket < kBuckets; ++bucket) {
+      offset += std::exchange(count[bucket], offset);
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t to = count[digit(keys[j], pass)]++;
+      keys_out[to] = keys[j];
+      cores_out[to] = cores[j];
+    }
+    std::swap(keys, keys_out);
+    std::swap(cores, cores_out);
+  }
+  set_order([&](std::size_t j) { return cores[j]; });
 }
 
 std::span<const std::size_t> Machine::order() const {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "decimal.hpp"
 #include "trevalo/format.hpp"
 #include "trevalo/unicode.hpp"
 
@@ -18,12 +19,21 @@ using Error = ParseInstructionError;
 
 // One or more ASCII digits and nothing else, at most 18446744073709551615.
 std::optional<std::uint64_t> parse_digits(std::string_view digits) noexcept {
-  // from_chars skips no sign and no space, but the first character must still
-  // be checked (it would accept "-" for a signed type only) and the whole word
-  // consumed; a number of any length that does not fit reports out of range.
   if (digits.empty() || digits.front() < '0' || digits.front() > '9') {
     return std::nullopt;
   }
+  // Up to 16 digits, the common word, are read as one block: the word at
+  // its start (then zeros, which are no digits) to count the digits, at its
+  // end to read them.
+  if (digits.size() <= decimal::kBlock) {
+    const auto count = static_cast<unsigned>(digits.size());
+    char block[2 * decimal::kBlock] = {};
+    std::memcpy(block + decimal::kBlock, digits.data(), count);
+    if (decimal::leading_digits(block + decimal::kBlock) != count) return std::nullopt;
+    return decimal::value_before(block + decimal::kBlock + count, count);
+  }
+  // from_chars skips no sign and no space, but the whole word must be
+  // consumed; a number of any length that does not fit reports out of range.
   std::uint64_t value = 0;
   const char* last = digits.data() + digits.size();
   const auto [end, error] = std::from_chars(digits.data(), last, value);

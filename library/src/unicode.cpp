@@ -1,5 +1,8 @@
 #include "trevalo/unicode.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "unicode_tables.hpp"
 
 namespace trevalo::unicode {
@@ -158,7 +161,15 @@ std::string_view trim(std::string_view text) noexcept {
 
 bool is_valid_utf8(std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size();) {
-    // ASCII runs are the common case; skip them without decoding.
+    // ASCII runs are the common case; skip them without decoding, 16 bytes at
+    // a time while no byte has its high bit set.
+    while (text.size() - i >= 16) {
+      std::uint64_t words[2];
+      std::memcpy(words, text.data() + i, sizeof words);
+      if (((words[0] | words[1]) & 0x8080808080808080) != 0) break;
+      i += 16;
+    }
+    if (i == text.size()) break;
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
       continue;

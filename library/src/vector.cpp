@@ -7,10 +7,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 // g++ announces the address sanitizer with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
 #define TREVALO_ADDRESS_SANITIZER 1
@@ -23,38 +19,19 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "trevalo/huge_pages.hpp"
 #include "trevalo/internal_error.hpp"
 
 namespace trevalo {
 namespace {
 
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Smaller arrays come from the ordinary heap, which recycles freed memory.
-constexpr std::size_t kLargeArray = 16 * kHugePage;
-#endif
-
-// An uninitialised array of `length` values, freed with std::free.
+// An uninitialised array of `length` values, freed with std::free. Every
+// result array is new memory that is written once in full: on huge pages,
+// where the system offers them, that first write costs 512 times fewer page
+// faults.
 std::int64_t* allocate_array(std::size_t length) {
   if (length > SIZE_MAX / sizeof(std::int64_t)) throw std::bad_alloc();
-  // malloc(0) may return a null pointer, which would read as a failure.
-  const std::size_t bytes = std::max(length * sizeof(std::int64_t), std::size_t{1});
-  void* memory = nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Every result array is new memory that is written once in full. With 4 KiB
-  // pages that first write is dominated by page faults for arrays of tens of
-  // megabytes; 2 MiB pages cut their number by 512.
-  if (bytes >= kLargeArray) {
-    if (::posix_memalign(&memory, kHugePage, bytes) != 0) throw std::bad_alloc();
-    // Only a hint: without huge pages the array simply gets ordinary ones.
-    // Whole huge pages only, so none reaches past the array's end.
-    (void)::madvise(memory, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
-    return static_cast<std::int64_t*>(memory);
-  }
-#endif
-  memory = std::malloc(bytes);
-  if (memory == nullptr) throw std::bad_alloc();
-  return static_cast<std::int64_t*>(memory);
+  return static_cast<std::int64_t*>(huge_pages::allocate(length * sizeof(std::int64_t)));
 }
 
 // A spare array may be read by nobody until it is lent again: under the
@@ -117,7 +94,7 @@ std::size_t ArrayPool::spare() const noexcept {
   return state_->spare.size();
 }
 
-std::shared_ptr<std::int64_t[]> ArrayPool::take() {
+std::shared_ptr<std::int64_t[]> ArrayPool::lend() {
   std::int64_t* array = nullptr;
   if (state_->spare.empty()) {
     array = allocate_array(state_->length);
@@ -139,13 +116,8 @@ Vector::Vector(std::shared_ptr<const std::int64_t[]> data, std::size_t size) noe
     : data_(std::move(data)), size_(size) {}
 
 std::shared_ptr<std::int64_t[]> Vector::allocate(std::size_t length) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (length >= kLargeArray / sizeof(std::int64_t)) {
-    return std::shared_ptr<std::int64_t[]>(allocate_array(length),
-                                           [](std::int64_t* array) { std::free(array); });
-  }
-#endif
-  return std::make_shared_for_overwrite<std::int64_t[]>(length);
+  return std::shared_ptr<std::int64_t[]>(allocate_array(length),
+                                         [](std::int64_t* array) { std::free(array); });
 }
 
 Vector Vector::uniform(std::int64_t value, std::size_t length) noexcept {

@@ -32,12 +32,13 @@ class ArrayPool {
   // Arrays waiting to be lent again.
   [[nodiscard]] std::size_t spare() const noexcept;
 
- private:
-  friend class Vector;
-  struct State;
-
   // An uninitialised array of length() values, a spare one when there is one.
-  [[nodiscard]] std::shared_ptr<std::int64_t[]> take();
+  // It comes back to the pool when the last copy of the pointer goes, also
+  // when it served as scratch memory rather than as a vector's values.
+  [[nodiscard]] std::shared_ptr<std::int64_t[]> lend();
+
+ private:
+  struct State;
 
   std::shared_ptr<State> state_;
 };
@@ -61,7 +62,7 @@ class Vector {
   template <class Fill>
   [[nodiscard]] static Vector build(std::size_t length, Fill&& fill, ArrayPool* pool = nullptr) {
     std::shared_ptr<std::int64_t[]> buffer =
-        pool != nullptr && pool->length() == length ? pool->take() : allocate(length);
+        pool != nullptr && pool->length() == length ? pool->lend() : allocate(length);
     fill(std::span<std::int64_t>(buffer.get(), length));
     return Vector(std::shared_ptr<const std::int64_t[]>(std::move(buffer)), length);
   }
