@@ -80,4 +80,12 @@ std::string document_too_large(std::size_t bytes, std::size_t limit) {
          ": v editoru se nerozebírá, spusťte trevalo";
 }
 
+std::string input_not_found(std::string_view file_name) {
+  const std::string file =
+      file_name.empty() ? std::string("soubor .in") : "„" + excerpt(file_name) + "“";
+  return "vstupní soubor nenalezen: vytvořte vedle programu " + file +
+         " (na každém řádku čísla pro jádra, řádek N je `input N`), nebo program dejte do složky "
+         "úkolu s ukol.toml; na příkazové řádce: trevalo PROGRAM VSTUP";
+}
+
 }  // namespace trevalo::teaching

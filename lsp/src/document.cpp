@@ -7,7 +7,7 @@
 namespace trevalo::lsp {
 
 std::size_t LiveInput::row_bound() const noexcept {
-  if (problem) return std::numeric_limits<std::size_t>::max();
+  if (problem || unknown()) return std::numeric_limits<std::size_t>::max();
   return rows ? rows->rows.size() : 0;
 }
 

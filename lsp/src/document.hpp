@@ -14,7 +14,13 @@
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
 
+namespace trevalo {
+struct CheckReport;
+}
+
 namespace trevalo::lsp {
+
+struct LinkedExercise;
 
 // The client's settings ("trevalo" section, or the initialization options).
 struct Settings {
@@ -35,9 +41,12 @@ struct LiveInput {
   // on every keystroke (a large input takes longer to parse than a program).
   std::shared_ptr<const std::string> bytes;
   // The number of rows the program is checked against: the file's rows, 0
-  // without a file, and "any" when the file is faulty (so that its fault is
-  // reported once, not as an error on every "input" line).
+  // with only a core count, and "any" when the file is faulty (so that its
+  // fault is reported once, not as an error on every "input" line) or when
+  // no input is known at all (then each "input" gets a warning instead).
   [[nodiscard]] std::size_t row_bound() const noexcept;
+  // True when there is no input file, no core count and no exercise input.
+  [[nodiscard]] bool unknown() const noexcept { return path.empty() && !rows && !problem; }
 };
 
 // Documents larger than this are not analysed: a keystroke must stay cheap.
@@ -52,6 +61,10 @@ struct Document {
   bool analysed = false;  // false for a document above kMaxAnalysedBytes
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;  // the live values, computed on first request
+  // The exercise the program belongs to (read on opening and saving), and
+  // the last check of its public tests, kept until the next one.
+  std::shared_ptr<const LinkedExercise> exercise;
+  std::shared_ptr<const CheckReport> check;
 
   // Replaces the text (and drops everything computed from the old one).
   void set_text(std::string new_text);

@@ -1,7 +1,10 @@
 #include "server.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include "features/exercise.hpp"
 #include "features/features.hpp"
 #include "live_input.hpp"
 #include "text_editor.hpp"
@@ -89,6 +92,10 @@ Reply code_action(Document& document, const Json& params) {
   return to_proto::code_actions(document, code_actions(document, range->first, range->second));
 }
 
+Reply code_lens(Document& document, const Json&) {
+  return to_proto::code_lenses(document, code_lenses(document));
+}
+
 }  // namespace
 
 const Server::Method Server::kMethods[] = {
@@ -103,6 +110,8 @@ const Server::Method Server::kMethods[] = {
     {"textDocument/documentSymbol", nullptr, nullptr, nullptr, &document_symbol},
     {"textDocument/inlayHint", nullptr, nullptr, nullptr, &inlay_hint},
     {"textDocument/codeAction", nullptr, nullptr, nullptr, &code_action},
+    {"textDocument/codeLens", nullptr, nullptr, nullptr, &code_lens},
+    {"workspace/executeCommand", &Server::execute_command},
     {"initialized", nullptr, &Server::initialized},
     {"exit", nullptr, &Server::exit},
     {"textDocument/didOpen", nullptr, &Server::did_open},
@@ -257,6 +266,7 @@ void Server::refresh(Document& document) {
   };
   document.input =
       load_input(document.uri, settings_, env_.read_file, std::move(document.input), find);
+  use_exercise_input(document);
   document.analysis =
       document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
   document.run.reset();
@@ -264,7 +274,10 @@ void Server::refresh(Document& document) {
 }
 
 void Server::publish_diagnostics(Document& document) {
-  if (env_.send) env_.send(to_proto::published(document, diagnostics(document)));
+  if (!env_.send) return;
+  std::vector<Diagnostic> all = diagnostics(document);
+  std::ranges::move(exercise_diagnostics(document), std::back_inserter(all));
+  env_.send(to_proto::published(document, all));
 }
 
 // Lifecycle.
@@ -288,6 +301,8 @@ Server::Reply Server::initialize(const Json& params) {
            {"completionProvider", {{"triggerCharacters", Json::array({" "})}}},
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
+           {"codeLensProvider", {{"resolveProvider", false}}},
+           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand})}}},
        }},
       {"serverInfo", {{"name", "trevalo-lsp"}, {"version", "0.1.0"}}},
   };
@@ -319,6 +334,7 @@ void Server::did_open(const Json& params) {
   document.version =
       version != nullptr && version->is_number_integer() ? version->get<std::int64_t>() : 0;
   document.set_text(std::move(*text));
+  link_exercise(document);
   refresh(document);
 }
 
@@ -352,8 +368,9 @@ void Server::did_change(const Json& params) {
 }
 
 void Server::did_save(const Json& params) {
-  // The input file beside the program may have changed with it.
-  if (auto document = document_of(params)) refresh(**document);
+  // The input file beside the program may have changed with it; the check
+  // of the exercise runs on saving, never on a keystroke.
+  if (auto document = document_of(params)) check_exercise_and_report(**document);
 }
 
 void Server::did_close(const Json& params) {

@@ -57,6 +57,13 @@ class Server {
   // The answer to a request of `method`.
   Reply answer(const Method& method, const Json& params);
 
+  // Exercises (server_exercise.cpp): finding the program's exercise, the
+  // check of its public tests on saving and by the code lens's command.
+  void link_exercise(Document& document);
+  void use_exercise_input(Document& document);
+  void check_exercise_and_report(Document& document);
+  Reply execute_command(const Json& params);
+
   Reply initialize(const Json& params);
   Reply shutdown(const Json& params);
 

@@ -185,4 +185,22 @@ Json code_actions(const Document& document, const std::vector<CodeAction>& actio
   return out;
 }
 
+Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses) {
+  Json out = Json::array();
+  for (const CodeLens& lens : lenses) {
+    out.push_back(Json{{"range", range(document, lens.where)},
+                       {"command",
+                        {{"title", lens.title},
+                         {"command", lens.command},
+                         {"arguments", Json::array({document.uri})}}}});
+  }
+  return out;
+}
+
+Json check_message(const CheckSummary& summary) {
+  constexpr int kWarning = 2;
+  constexpr int kInfo = 3;
+  return Json{{"type", summary.passed ? kInfo : kWarning}, {"message", summary.text}};
+}
+
 }  // namespace trevalo::lsp::to_proto

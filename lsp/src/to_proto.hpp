@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document.hpp"
+#include "features/exercise.hpp"
 #include "features/features.hpp"
 #include "protocol.hpp"
 
@@ -31,5 +32,10 @@ namespace trevalo::lsp::to_proto {
 [[nodiscard]] Json completion(const std::vector<CompletionItem>& items);
 [[nodiscard]] Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints);
 [[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
+
+[[nodiscard]] Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses);
+// A window/showMessage notification's params: the summary of a check, as
+// information when every test passed, else as a warning.
+[[nodiscard]] Json check_message(const CheckSummary& summary);
 
 }  // namespace trevalo::lsp::to_proto

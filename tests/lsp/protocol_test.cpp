@@ -138,7 +138,9 @@ TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
                                           "odchylky",        "prefixovy_soucet", "razeni",
                                           "skalarni_soucin", "stabilni_razeni"};
   Client client;
-  client.initialize();
+  // One core, as the command line below is given for a program without an
+  // input file (without any input the server only warns at "input N").
+  client.initialize(Json{{"cores", 1}});
   std::vector<std::pair<std::string, std::string>> programs;
   for (const std::string& name : names) {
     programs.emplace_back(name, source_file("examples/" + name + ".txt"));

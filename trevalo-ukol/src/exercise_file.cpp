@@ -101,11 +101,15 @@ constexpr std::int64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMaxPoints = 1'000'000;
 constexpr std::int64_t kMaxCases = 10'000;
 
-// Reads a file named in the exercise, relative to the exercise's folder.
+// Reads a file named in the exercise, relative to the exercise's folder: a
+// regular file only, opened without blocking (a FIFO by that name must not
+// stop a check, nor the language server that reads the exercise).
 std::optional<std::string> read_beside(const std::filesystem::path& base, const std::string& name,
                                        const toml::node& node, Problems& problems) {
   const std::filesystem::path path = base.parent_path() / name;
-  auto text = io::read_text_file(path.string());
+  auto text = io::read_file(path.string(), io::ReadOptions{.utf8 = true,
+                                                           .regular_only = true,
+                                                           .max_bytes = kMaxNamedFileBytes});
   if (!text) {
     problems.at(node.source(), "nepodařilo se přečíst " + in_quotes(path.string()) + ": " +
                                    io::translate_io_error(text.error()));

@@ -19,6 +19,9 @@ namespace trevalo::ukol {
 inline constexpr std::string_view kFormat = "trevalo-ukol/1";
 inline constexpr std::string_view kToolVersion = "trevalo-ukol 0.1.0";
 
+// The largest file an exercise names (its task, reference program, inputs).
+inline constexpr std::size_t kMaxNamedFileBytes = std::size_t{256} << 20;
+
 // One problem of an exercise file, with the place it was found (line and
 // column from 1; 0 when the problem concerns the whole file).
 struct FileError {

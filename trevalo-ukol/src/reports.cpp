@@ -1,8 +1,11 @@
 #include "reports.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "exercise_file.hpp"
+#include "trevalo/exercise_text.hpp"
 #include "text.hpp"
 
 namespace trevalo::ukol {
@@ -34,91 +37,6 @@ std::string shell_word(std::string_view given) {
   return out + "'";
 }
 
-constexpr std::size_t kShownBytes = 300;
-
-// At most kShownBytes of `text` (cut at a character boundary), with a note of
-// what was left out.
-std::string shortened(std::string_view line) {
-  if (line.size() <= kShownBytes) return std::string(line);
-  std::size_t cut = kShownBytes;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(line.substr(0, cut)) + " … (celkem " + std::to_string(line.size()) + " bajtů)";
-}
-
-// The lines an outcome shows, as the command line would print them.
-std::vector<std::string> outcome_lines(const Outcome& outcome) {
-  std::vector<std::string> lines;
-  switch (outcome.kind) {
-    case Outcome::Kind::Line:
-      lines.push_back(outcome.text);
-      break;
-    case Outcome::Kind::Failure: {
-      std::size_t start = 0;
-      while (start <= outcome.text.size()) {
-        std::size_t end = outcome.text.find('\n', start);
-        if (end == std::string::npos) end = outcome.text.size();
-        const std::string_view line = std::string_view(outcome.text).substr(start, end - start);
-        lines.push_back(line.starts_with("na řádku ") ? "Chyba " + std::string(line)
-                                                       : "Chyba: " + std::string(line));
-        start = end + 1;
-      }
-      break;
-    }
-    case Outcome::Kind::Refused:
-      lines.push_back("neprovedeno, " + outcome.text);
-      break;
-  }
-  return lines;
-}
-
-std::string outcome_text(const Outcome& outcome) {
-  std::string out;
-  for (const std::string& line : outcome_lines(outcome)) {
-    if (!out.empty()) out.push_back('\n');
-    out += line;
-  }
-  return out;
-}
-
-// Where two result lines first differ, for a reader who cannot compare a
-// thousand numbers by eye.
-std::string first_difference(const Outcome& expected, const Outcome& actual) {
-  if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
-  std::vector<std::string_view> want;
-  std::vector<std::string_view> got;
-  const auto split = [](const std::string& line, std::vector<std::string_view>& words) {
-    std::size_t start = 0;
-    while (start < line.size()) {
-      std::size_t end = line.find(' ', start);
-      if (end == std::string::npos) end = line.size();
-      words.push_back(std::string_view(line).substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  split(expected.text, want);
-  split(actual.text, got);
-  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
-    if (want[core] != got[core]) {
-      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) + ", výsledek " +
-             std::string(got[core]);
-    }
-  }
-  if (want.size() != got.size()) {
-    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
-  }
-  return {};
-}
-
-std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
-
-std::string score_line(const CheckReport& report) {
-  std::string line = "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
-  if (report.unseen_hidden_points > 0) {
-    line += "; skryté testy: ? z " + points_text(report.unseen_hidden_points);
-  }
-  return line;
-}
-
 std::string program_errors_text(const Checked& checked) {
   const CheckReport& report = *checked.report;
   if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
@@ -130,43 +48,34 @@ std::string program_errors_text(const Checked& checked) {
   return out;
 }
 
-// The details of a failed test: how to reproduce it, the input, the expected
-// and the actual outcome, each line after a label.
+// The details of a failed test: how to reproduce it, then the library's
+// details (input, expected and actual outcome), each line after a label.
 std::string failure_details(const Checked& checked, const TestResult& test, std::string_view indent) {
   std::string out;
   const auto labelled = [&](std::string_view label, const std::string& value) {
+    // Labels padded to one column of 12 characters.
+    std::string padded(label);
+    const auto length = static_cast<std::size_t>(
+        std::ranges::count_if(label, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    padded.append(length < 12 ? 12 - length : 1, ' ');
     bool first = true;
     std::size_t start = 0;
     do {
       std::size_t end = value.find('\n', start);
       if (end == std::string::npos) end = value.size();
       out += indent;
-      out += first ? label : std::string_view("            ");
+      out += first ? std::string_view(padded) : std::string_view("            ");
       out += shortened(std::string_view(value).substr(start, end - start));
       out += "\n";
       first = false;
       start = end + 1;
     } while (start < value.size());
   };
-  if (test.kind == TestResult::Kind::Limits) {
-    labelled("limit:      ", test.expected.text);
-    labelled("program:    ", outcome_text(test.actual));
-    return out;
+  if (test.kind == TestResult::Kind::Test) {
+    labelled("znovu:", reproduce_command(checked.program, test.input) +
+                           (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
   }
-  labelled("znovu:      ", reproduce_command(checked.program, test.input) +
-                             (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
-  if (!test.input.text.empty()) {
-    std::string rows = test.input.text;
-    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
-    labelled("vstup:      ", rows);
-  } else if (test.input.cores) {
-    labelled("vstup:      ", "žádný, " + std::to_string(*test.input.cores) + " jader");
-  }
-  labelled("očekáváno:  ", outcome_text(test.expected));
-  labelled("výsledek:   ", outcome_text(test.actual));
-  if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {
-    labelled("rozdíl:     ", difference);
-  }
+  for (const FailureDetail& detail : trevalo::failure_details(test)) labelled(detail.label, detail.value);
   return out;
 }
 
@@ -183,13 +92,7 @@ std::string write_text(const Checked& checked) {
   }
   out += "\n";
   for (const TestResult& test : report.tests) {
-    out += test.passed ? "  ✓ " : "  ✗ ";
-    out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
-    if (test.hidden) out += "  (skrytý)";
-    if (!test.passed && test.cases > 1) {
-      out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
-    }
-    out += "\n";
+    out += "  " + test_heading(test) + "\n";
     if (!test.passed) out += failure_details(checked, test, "      ");
   }
   out += "\nCena: " + cost_text(report.cost);

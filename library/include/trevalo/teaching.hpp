@@ -53,4 +53,9 @@ inline constexpr std::size_t kExcerptLength = 80;
 // Why a document is not analysed at all.
 [[nodiscard]] std::string document_too_large(std::size_t bytes, std::size_t limit);
 
+// What an `input N` operand gets when no input is known at all (no input
+// file beside the program, no exercise): that none was found, and how to give
+// one. `file_name` is the input file looked for ("soucet.in"), or empty.
+[[nodiscard]] std::string input_not_found(std::string_view file_name);
+
 }  // namespace trevalo::teaching

@@ -1,0 +1,150 @@
+#include "trevalo/exercise_text.hpp"
+
+#include <algorithm>
+
+namespace trevalo {
+
+std::string shortened(std::string_view line) {
+  if (line.size() <= kShownBytes) return std::string(line);
+  std::size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(line.substr(0, cut)) + " … (celkem " + std::to_string(line.size()) + " bajtů)";
+}
+
+std::vector<std::string> outcome_lines(const Outcome& outcome) {
+  std::vector<std::string> lines;
+  switch (outcome.kind) {
+    case Outcome::Kind::Line:
+      lines.push_back(outcome.text);
+      break;
+    case Outcome::Kind::Failure: {
+      std::size_t start = 0;
+      while (start <= outcome.text.size()) {
+        std::size_t end = outcome.text.find('\n', start);
+        if (end == std::string::npos) end = outcome.text.size();
+        const std::string_view line = std::string_view(outcome.text).substr(start, end - start);
+        lines.push_back(line.starts_with("na řádku ") ? "Chyba " + std::string(line)
+                                                       : "Chyba: " + std::string(line));
+        start = end + 1;
+      }
+      break;
+    }
+    case Outcome::Kind::Refused:
+      lines.push_back("neprovedeno, " + outcome.text);
+      break;
+  }
+  return lines;
+}
+
+std::string outcome_text(const Outcome& outcome) {
+  std::string out;
+  for (const std::string& line : outcome_lines(outcome)) {
+    if (!out.empty()) out.push_back('\n');
+    out += line;
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<std::string_view> words_of(const std::string& line) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(std::string_view(line).substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::string first_difference(const Outcome& expected, const Outcome& actual) {
+  if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
+  const std::vector<std::string_view> want = words_of(expected.text);
+  const std::vector<std::string_view> got = words_of(actual.text);
+  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
+    if (want[core] != got[core]) {
+      return "jádro " + std::to_string(core) + ": očekáváno " + shortened(want[core]) + ", výsledek " +
+             shortened(got[core]);
+    }
+  }
+  if (want.size() != got.size()) {
+    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
+  }
+  return {};
+}
+
+std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
+
+std::string score_line(const CheckReport& report) {
+  std::string line = "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
+  if (report.unseen_hidden_points > 0) {
+    line += "; skryté testy: ? z " + points_text(report.unseen_hidden_points);
+  }
+  return line;
+}
+
+std::string check_summary(const Exercise& exercise, const CheckReport& report) {
+  std::string out = "Úkol „" + shortened(exercise.title.empty() ? exercise.id : exercise.title) + "“: ";
+  if (!report.gradable) {
+    out += "program nejde hodnotit";
+    if (!report.errors.empty()) out += " (" + shortened(report.errors.front().message()) + ")";
+    return out + "; " + score_line(report);
+  }
+  return out + score_line(report) + "; cena: " + cost_text(report.cost);
+}
+
+std::string test_heading(const TestResult& test) {
+  std::string out = test.passed ? "✓ " : "✗ ";
+  out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
+  if (test.hidden) out += "  (skrytý)";
+  if (!test.passed && test.cases > 1) {
+    out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
+  }
+  return out;
+}
+
+std::string shown_lines(std::string_view value, std::size_t max_lines) {
+  std::string out;
+  std::size_t lines = 0;
+  std::size_t start = 0;
+  while (start < value.size()) {
+    std::size_t end = value.find('\n', start);
+    if (end == std::string_view::npos) end = value.size();
+    if (lines < max_lines) {
+      if (lines > 0) out.push_back('\n');
+      out += shortened(value.substr(start, end - start));
+    }
+    ++lines;
+    start = end + 1;
+  }
+  if (lines > max_lines) out += "\n… (celkem " + std::to_string(lines) + " řádků)";
+  return out;
+}
+
+std::vector<FailureDetail> failure_details(const TestResult& test) {
+  std::vector<FailureDetail> out;
+  if (test.kind == TestResult::Kind::Limits) {
+    out.push_back({"limit:", test.expected.text});
+    out.push_back({"program:", outcome_text(test.actual)});
+    return out;
+  }
+  if (!test.input.text.empty()) {
+    std::string rows = test.input.text;
+    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+    out.push_back({"vstup:", std::move(rows)});
+  } else if (test.input.cores) {
+    out.push_back({"vstup:", "žádný, " + std::to_string(*test.input.cores) + " jader"});
+  }
+  out.push_back({"očekáváno:", outcome_text(test.expected)});
+  out.push_back({"výsledek:", outcome_text(test.actual)});
+  if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {
+    out.push_back({"rozdíl:", std::move(difference)});
+  }
+  return out;
+}
+
+}  // namespace trevalo

@@ -1,0 +1,133 @@
+#include "features/exercise.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "linked_exercise.hpp"
+#include "trevalo/exercise_check.hpp"
+#include "trevalo/exercise_text.hpp"
+#include "trevalo/teaching.hpp"
+
+namespace trevalo::lsp {
+namespace {
+
+// Bounds on what one check shows: failing tests with a diagnostic each, lines
+// of one value (an input may have many rows), problems of the exercise file.
+constexpr std::size_t kMaxFailures = 100;
+constexpr std::size_t kMaxValueLines = 8;
+constexpr std::size_t kMaxProblems = 10;
+
+constexpr std::string_view kSourcePrefix = "úkol ";
+
+// The line that a failed run names ("na řádku 3: ..."), if it is one of the
+// document's, else the first line.
+std::size_t line_of(const Document& document, const Outcome& actual) {
+  constexpr std::string_view kAt = "na řádku ";
+  if (actual.kind != Outcome::Kind::Failure || !actual.text.starts_with(kAt)) return 1;
+  std::size_t line = 0;
+  const char* begin = actual.text.data() + kAt.size();
+  const auto [end, error] = std::from_chars(begin, actual.text.data() + actual.text.size(), line);
+  if (error != std::errc() || end == begin || line == 0) return 1;
+  return std::min(line, std::max<std::size_t>(document.lines.line_count(), 1));
+}
+
+std::string failure_message(const TestResult& test) {
+  std::string out = test_heading(test);
+  for (const FailureDetail& detail : failure_details(test)) {
+    out += "\n";
+    out += detail.label;
+    out += " ";
+    out += shown_lines(detail.value, kMaxValueLines);
+  }
+  return out;
+}
+
+std::string source_of(const Document& document) {
+  const LinkedExercise& linked = *document.exercise;
+  return std::string(kSourcePrefix) + (linked.exercise ? linked.exercise->id : linked.path);
+}
+
+}  // namespace
+
+std::vector<CodeLens> code_lenses(const Document& document) {
+  if (!document.exercise) return {};
+  return {CodeLens{.where = {.line = 1, .span = {}}, .title = "Ověřit úkol", .command = kCheckCommand}};
+}
+
+CheckSummary check_exercise(Document& document) {
+  document.check.reset();
+  if (!document.exercise) {
+    return {.text = "k programu nepatří žádný úkol: ve složce programu ani nad ní není ukol.toml",
+            .passed = false};
+  }
+  const LinkedExercise& linked = *document.exercise;
+  if (!linked.exercise) {
+    return {.text = "úkol nejde načíst: " + linked.problems.front(), .passed = false};
+  }
+  if (!document.analysed) {
+    return {.text = teaching::document_too_large(document.text.size(), kMaxAnalysedBytes),
+            .passed = false};
+  }
+  const Exercise& exercise = *linked.exercise;
+  auto report = std::make_shared<CheckReport>(check(exercise, document.text));
+  CheckSummary summary{.text = check_summary(exercise, *report), .passed = report->all_passed()};
+  document.check = std::move(report);
+  return summary;
+}
+
+std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
+  std::vector<Diagnostic> out;
+  if (!document.analysed) return out;
+  if (document.input.unknown()) {
+    const auto program = path_of_uri(document.uri);
+    std::string name;
+    if (program) {
+      const std::string input = input_path_for(*program);
+      name = input.substr(input.rfind('/') + 1);
+    }
+    const std::string message = teaching::input_not_found(name);
+    for (const Reference& reference : document.analysis.references) {
+      if (reference.target != Reference::Target::InputRow) continue;
+      out.push_back(Diagnostic{.where = {reference.line, reference.span},
+                               .severity = Diagnostic::Severity::Warning,
+                               .message = message,
+                               .code = "no-input"});
+    }
+  }
+  if (!document.exercise) return out;
+  const LinkedExercise& linked = *document.exercise;
+  if (!linked.problems.empty()) {
+    std::string message = "úkol nejde načíst:";
+    for (std::size_t i = 0; i < std::min(linked.problems.size(), kMaxProblems); ++i) {
+      message += "\n" + shortened(linked.problems[i]);
+    }
+    out.push_back(Diagnostic{.where = {},
+                             .severity = Diagnostic::Severity::Warning,
+                             .message = std::move(message),
+                             .code = {},
+                             .source = "trevalo: " + linked.path});
+  }
+  if (!document.check) return out;
+  std::size_t failures = 0;
+  for (const TestResult& test : document.check->tests) {
+    // Only the public tests are in the file the server reads; the check of
+    // the hidden flag keeps it so whatever the file says.
+    if (test.passed || test.hidden || !document.check->gradable) continue;
+    if (++failures > kMaxFailures) continue;
+    out.push_back(Diagnostic{.where = {.line = line_of(document, test.actual), .span = {}},
+                             .severity = Diagnostic::Severity::Error,
+                             .message = failure_message(test),
+                             .code = "test-failed",
+                             .source = source_of(document)});
+  }
+  if (failures > kMaxFailures) {
+    out.push_back(Diagnostic{.where = {},
+                             .severity = Diagnostic::Severity::Error,
+                             .message = "a další neúspěšné testy: " + std::to_string(failures - kMaxFailures),
+                             .code = "test-failed",
+                             .source = source_of(document)});
+  }
+  return out;
+}
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,42 @@
+// Exercises in the editor: a code lens that checks the program against the
+// public tests of its exercise (ukol.toml), the same check on saving, each
+// failing test as a diagnostic, and the warning for an `input N` when no
+// input is known at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document.hpp"
+#include "features/features.hpp"
+
+namespace trevalo::lsp {
+
+// The command of the code lens; its one argument is the document's URI.
+inline constexpr std::string_view kCheckCommand = "trevalo.overitUkol";
+
+struct CodeLens {
+  Location where;
+  std::string title;
+  std::string_view command;
+};
+
+// "Ověřit úkol" on the first line of a program that belongs to an exercise.
+[[nodiscard]] std::vector<CodeLens> code_lenses(const Document& document);
+
+// Checks the document's text against the public tests of its exercise and
+// keeps the result in the document; returns the summary for the person
+// (the score line and the cost, or why there was nothing to check).
+struct CheckSummary {
+  std::string text;
+  bool passed = false;
+};
+[[nodiscard]] CheckSummary check_exercise(Document& document);
+
+// Diagnostics of the exercise: why its file cannot be used, one per failing
+// test of the last check, and the warning on each `input N` operand when no
+// input is known.
+[[nodiscard]] std::vector<Diagnostic> exercise_diagnostics(const Document& document);
+
+}  // namespace trevalo::lsp

@@ -1,0 +1,243 @@
+// Exercises through the real trevalo-lsp: the code lens and its command, the
+// check on saving (and none on a keystroke), each failing public test as a
+// diagnostic, hidden tests that never reach the editor, live values from the
+// first public test, and the warning for an input that is nowhere.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lsp_client.hpp"
+
+namespace lsp_test {
+namespace {
+
+const std::string kExercise =
+    "format = \"trevalo-ukol/1\"\n"
+    "id = \"soucet-ctyr\"\n"
+    "verze = 1\n"
+    "nazev = \"Součet\"\n"
+    "skryte_body = 3\n"
+    "\n"
+    "[[test]]\n"
+    "nazev = \"čtyři jádra\"\n"
+    "body = 1\n"
+    "vstup = \"3 1 4 1\\n\"\n"
+    "ocekavano = \"9 9 9 9\"\n"
+    "\n"
+    "[[test]]\n"
+    "nazev = \"jedno jádro\"\n"
+    "body = 2\n"
+    "vstup = \"5\\n\"\n"
+    "ocekavano = \"5\"\n";
+
+const std::string kHidden =
+    "format = \"trevalo-ukol/1\"\n"
+    "id = \"soucet-ctyr\"\n"
+    "[[test]]\n"
+    "nazev = \"tajný test\"\n"
+    "body = 3\n"
+    "vstup = \"77 66\\n\"\n"
+    "ocekavano = \"143 143\"\n";
+
+// Gives back its input: right for one core only.
+const std::string kEcho = "x: input 1\n";
+
+void open(Client& client, const std::string& uri, const std::string& text) {
+  client.notify("textDocument/didOpen",
+                {{"textDocument", {{"uri", uri}, {"languageId", "trevalo"}, {"version", 1}, {"text", text}}}});
+}
+
+void change(Client& client, const std::string& uri, const std::string& text, int version) {
+  client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", version}}},
+                                           {"contentChanges", Json::array({{{"text", text}}})}});
+}
+
+Json document(const std::string& uri) { return Json{{"textDocument", {{"uri", uri}}}}; }
+
+// The diagnostics of the next publishDiagnostics with `code`.
+std::vector<Json> with_code(Client& client, const std::string& code) {
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  std::vector<Json> out;
+  for (const Json& d : published["params"]["diagnostics"]) {
+    if (d.value("code", "") == code) out.push_back(d);
+  }
+  return out;
+}
+
+std::vector<std::string> hints(Client& client, const std::string& uri) {
+  Json params = document(uri);
+  params["range"] = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 100}, {"character", 0}}}};
+  const Json reply = client.request("textDocument/inlayHint", params);
+  std::vector<std::string> out;
+  for (const Json& hint : reply["result"]) {
+    out.push_back(std::to_string(hint["position"]["line"].get<int>()) + " " + hint["label"].get<std::string>());
+  }
+  return out;
+}
+
+TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
+  TempDir dir;
+  dir.write("ukol.toml", kExercise);
+  dir.write("ukol.skryte.toml", kHidden);
+  const std::string uri = dir.write("reseni.trv", kEcho);
+  Client client;
+  const Json capabilities = client.initialize()["result"]["capabilities"];
+  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json::array({"trevalo.overitUkol"}));
+  EXPECT_TRUE(capabilities.contains("codeLensProvider"));
+  open(client, uri, kEcho);
+  EXPECT_TRUE(with_code(client, "test-failed").empty());  // no check before it is asked for
+
+  const Json lenses = client.request("textDocument/codeLens", document(uri))["result"];
+  ASSERT_EQ(lenses.size(), 1U);
+  EXPECT_EQ(lenses[0]["range"]["start"]["line"], 0);
+  const Json& command = lenses[0]["command"];
+  EXPECT_EQ(command["title"], "Ověřit úkol");
+
+  const Json reply = client.request("workspace/executeCommand",
+                                    {{"command", command["command"]}, {"arguments", command["arguments"]}});
+  const std::string summary = "Úkol „Součet“: Body: 2 z 3 b.; skryté testy: ? z 3 b.; cena: instrukcí: 1, přesunů: 0";
+  EXPECT_EQ(reply["result"], summary);
+  const std::vector<Json> failed = with_code(client, "test-failed");
+  ASSERT_EQ(failed.size(), 1U);
+  EXPECT_EQ(failed[0]["message"],
+            "✗ čtyři jádra  0/1 b.\n"
+            "vstup: 3 1 4 1\n"
+            "očekáváno: 9 9 9 9\n"
+            "výsledek: 3 1 4 1\n"
+            "rozdíl: jádro 0: očekáváno 9, výsledek 3");
+  EXPECT_EQ(failed[0]["severity"], 1);
+  EXPECT_EQ(failed[0]["source"], "úkol soucet-ctyr");
+  EXPECT_EQ(failed[0]["range"]["start"]["line"], 0);
+  const Json shown = client.notification("window/showMessage");
+  EXPECT_EQ(shown["params"]["type"], 2);
+  EXPECT_EQ(shown["params"]["message"], summary);
+  // Nothing of the hidden file comes out, only its points.
+  EXPECT_EQ(reply.dump().find("tajný"), std::string::npos);
+  EXPECT_EQ(failed[0].dump().find("77 66"), std::string::npos);
+
+  // The result of the last check stays until the next one, through keystrokes.
+  change(client, uri, kEcho + "# poznámka\n", 2);
+  EXPECT_EQ(with_code(client, "test-failed").size(), 1U);
+
+  EXPECT_EQ(client.request("workspace/executeCommand", {{"command", "jiný"}, {"arguments", Json::array({uri})}})
+                ["error"]["code"],
+            -32602);
+  EXPECT_EQ(client.request("workspace/executeCommand", {{"command", "trevalo.overitUkol"}})["error"]["code"],
+            -32602);
+}
+
+TEST(ExerciseProtocol, CheckOnSaveNeverOnAKeystroke) {
+  TempDir dir;
+  dir.write("ukol.toml", kExercise);
+  ASSERT_EQ(::mkdir((dir.path() + "/podslozka").c_str(), 0700), 0);
+  const std::string right = "x: input 1\na: left x\nb: left a\nc: left b\ns: + x a\nt: + s b\n+ t c\n";
+  const std::string uri = dir.write("podslozka/program.trv", right);
+  Client client;
+  client.initialize();
+  open(client, uri, right);
+  (void)client.notification("textDocument/publishDiagnostics");
+  change(client, uri, right + "\n", 2);
+  EXPECT_TRUE(with_code(client, "test-failed").empty());
+
+  client.notify("textDocument/didSave", document(uri));
+  // Right on four cores, wrong on one: left turns one core's value into itself.
+  const std::vector<Json> failed = with_code(client, "test-failed");
+  ASSERT_EQ(failed.size(), 1U);
+  EXPECT_TRUE(failed[0]["message"].get<std::string>().starts_with("✗ jedno jádro  0/2 b.\nvstup: 5\n"))
+      << failed[0]["message"];
+  EXPECT_EQ(client.notification("window/showMessage")["params"]["type"], 2);
+
+  // Fixed: after saving, no failure is left and the message is information.
+  const std::string fixed = "x: input 1\n";
+  dir.write("ukol.toml",
+            "format = \"trevalo-ukol/1\"\nid = \"jedno\"\n[[test]]\nnazev = \"jedno jádro\"\nvstup = \"5\\n\"\n"
+            "ocekavano = \"5\"\n");
+  change(client, uri, fixed, 3);
+  (void)client.notification("textDocument/publishDiagnostics");
+  client.notify("textDocument/didSave", document(uri));
+  EXPECT_TRUE(with_code(client, "test-failed").empty());
+  const Json shown = client.notification("window/showMessage");
+  EXPECT_EQ(shown["params"]["type"], 3);
+  EXPECT_EQ(shown["params"]["message"], "Úkol „jedno“: Body: 1 z 1 b.; cena: instrukcí: 1, přesunů: 0");
+}
+
+TEST(ExerciseProtocol, LiveValuesFromTheFirstPublicTest) {
+  TempDir dir;
+  dir.write("ukol.toml", kExercise);
+  const std::string text = "x: input 1\ny: + x x\n";
+  const std::string uri = dir.write("dvakrat.trv", text);
+  Client client;
+  client.initialize(Json{{"cores", 2}});
+  open(client, uri, text);
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0 ⇒ 3 1 4 1", "1 ⇒ 6 2 8 2"}));
+  // An input file beside the program comes first.
+  dir.write("dvakrat.in", "10 20\n");
+  change(client, uri, text, 2);
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0 ⇒ 10 20", "1 ⇒ 20 40"}));
+}
+
+TEST(ExerciseProtocol, InputWithoutAnyInputIsAWarning) {
+  TempDir dir;
+  const std::string text = "x: input 1\ny: input 2\n+ x y\n";
+  const std::string uri = dir.write("bez.trv", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  std::vector<int> lines;
+  for (const Json& d : published["params"]["diagnostics"]) {
+    EXPECT_NE(d["severity"], 1) << d;
+    if (d.value("code", "") != "no-input") continue;
+    EXPECT_EQ(d["severity"], 2);
+    EXPECT_NE(d["message"].get<std::string>().find("vstupní soubor nenalezen: vytvořte vedle programu „bez.in“"),
+              std::string::npos)
+        << d["message"];
+    lines.push_back(d["range"]["start"]["line"]);
+  }
+  EXPECT_EQ(lines, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(client.request("textDocument/codeLens", document(uri))["result"].empty());
+
+  // With a core count the input is known (no rows): "input 1" is the error
+  // the command line gives.
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"trevalo", {{"cores", 3}}}}}});
+  const Json with_cores = client.notification("textDocument/publishDiagnostics");
+  ASSERT_FALSE(with_cores["params"]["diagnostics"].empty());
+  EXPECT_EQ(with_cores["params"]["diagnostics"][0]["severity"], 1);
+  EXPECT_EQ(with_cores["params"]["diagnostics"][0]["code"], "no-such-input");
+}
+
+TEST(ExerciseProtocol, FaultyOrUnusableExerciseFile) {
+  TempDir dir;
+  dir.write("ukol.toml", "format = \"trevalo-ukol/1\"\nid = \"x\"\n[[test]]\nbody = \"hodně\"\n");
+  const std::string uri = dir.write("p.trv", kEcho);
+  Client client;
+  client.initialize();
+  open(client, uri, kEcho);
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  bool reported = false;
+  for (const Json& d : published["params"]["diagnostics"]) {
+    const std::string message = d["message"];
+    if (!message.starts_with("úkol nejde načíst:")) continue;
+    reported = true;
+    EXPECT_EQ(d["severity"], 2);
+    EXPECT_NE(message.find(dir.path() + "/ukol.toml:4:"), std::string::npos) << message;
+  }
+  EXPECT_TRUE(reported) << published;
+  const Json reply = client.request("workspace/executeCommand",
+                                    {{"command", "trevalo.overitUkol"}, {"arguments", Json::array({uri})}});
+  EXPECT_TRUE(reply["result"].get<std::string>().starts_with("úkol nejde načíst: ")) << reply;
+
+  // A FIFO by that name is no exercise, and never blocks the server.
+  TempDir fifo_dir;
+  ASSERT_EQ(::mkfifo((fifo_dir.path() + "/ukol.toml").c_str(), 0600), 0);
+  const std::string other = fifo_dir.write("q.trv", kEcho);
+  open(client, other, kEcho);
+  EXPECT_TRUE(client.request("textDocument/codeLens", document(other))["result"].empty());
+  EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
+}
+
+}  // namespace
+}  // namespace lsp_test
