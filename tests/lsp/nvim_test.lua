@@ -50,6 +50,29 @@ local ok, failure = pcall(function()
   vim.lsp.buf.definition()
   wait(function() return vim.api.nvim_win_get_cursor(0)[1] ~= out.s1_line end)
   out.definition = vim.api.nvim_win_get_cursor(0)
+
+  -- A program of an exercise: the code lens is drawn, and running it
+  -- publishes the failing public test.
+  open(env.TREVALO_WORK .. '/ukol/program.trv')
+  vim.lsp.codelens.refresh()
+  wait(function() return #vim.lsp.codelens.get(0) > 0 end)
+  local _, client = next(vim.lsp.buf_get_clients(0))
+  local namespace = vim.lsp.codelens.__namespaces[client.id]
+  out.lens_text = {}
+  for _, mark in ipairs(vim.api.nvim_buf_get_extmarks(0, namespace, 0, -1, { details = true })) do
+    for _, chunk in ipairs(mark[4].virt_text or {}) do table.insert(out.lens_text, chunk[1]) end
+  end
+  vim.api.nvim_win_set_cursor(0, { 1, 0 })
+  vim.lsp.codelens.run()
+  local function failed_tests()
+    local messages = {}
+    for _, d in ipairs(vim.diagnostic.get(0)) do
+      if d.message:sub(1, 3) == '✗' then table.insert(messages, d.message) end
+    end
+    return messages
+  end
+  wait(function() return #failed_tests() > 0 end)
+  out.failed_tests = failed_tests()
 end)
 if not ok then out.failure = tostring(failure) end
 

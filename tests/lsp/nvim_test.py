@@ -2,7 +2,8 @@
 """Debian's Neovim, a real LSP client set up by editors/nvim, against the
 built trevalo-lsp: the diagnostics of a faulty program (in Neovim's byte
 columns, so its UTF-16 conversion meets ours), a hover and a go-to-definition
-in a shipped example. Skipped (77) when nvim is missing."""
+in a shipped example, and the code lens of an exercise, drawn and run.
+Skipped (77) when nvim is missing."""
 import json
 import os
 import pathlib
@@ -23,6 +24,10 @@ EXPECTED_ERRORS = [
     [4, 8, 19, "návěšť „dvojnasobek“ nebyla definována"],
 ]
 
+EXERCISE = ('format = "trevalo-ukol/1"\nid = "ozvena"\nnazev = "Ozvěna"\n'
+            '[[test]]\nnazev = "dvakrát"\nvstup = "1 2\\n"\nocekavano = "2 4"\n')
+FAILED_TEST = "✗ dvakrát  0/1 b.\nvstup: 1 2\nočekáváno: 2 4\nvýsledek: 1 2\nrozdíl: jádro 0: očekáváno 2, výsledek 1"
+
 
 def main():
     source, server = pathlib.Path(sys.argv[1]), sys.argv[2]
@@ -36,6 +41,9 @@ def main():
         (work_dir / "chyby.in").write_text("1 2 3\n", encoding="utf-8")
         for name in ("soucet.txt", "soucet.in"):
             shutil.copy(source / "examples" / name, work_dir / name)
+        (work_dir / "ukol").mkdir()
+        (work_dir / "ukol" / "ukol.toml").write_text(EXERCISE, encoding="utf-8")
+        (work_dir / "ukol" / "program.trv").write_text("x: input 1\n", encoding="utf-8")
         out = work_dir / "out.json"
         env = dict(os.environ, TREVALO_SOURCE=str(source), TREVALO_LSP=server,
                    TREVALO_WORK=work, TREVALO_OUT=str(out), HOME=work, XDG_CONFIG_HOME=work,
@@ -65,6 +73,10 @@ def main():
         failures.append(f"hover on 'x': {hover_label!r}")
     if x_line is None or facts.get("definition") != [x_line, 0]:
         failures.append(f"definition of 'x' moved the cursor to {facts.get('definition')!r}, not [{x_line}, 0]")
+    if "Ověřit úkol" not in "".join(facts.get("lens_text", [])):
+        failures.append(f"code lens drawn as {facts.get('lens_text')!r}")
+    if facts.get("failed_tests") != [FAILED_TEST]:
+        failures.append(f"failed tests after the code lens: {facts.get('failed_tests')!r}")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

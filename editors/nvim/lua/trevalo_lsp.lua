@@ -1,5 +1,6 @@
 -- trevalo-lsp in Neovim (0.7 or later): Czech errors as you type, hover,
--- go to definition, references, rename, completion, quick fixes and, from
+-- go to definition, references, rename, completion, quick fixes, the check
+-- of an exercise (code lens "Ověřit úkol", and on saving) and, from
 -- Neovim 0.10 on, the live values of every line as inlay hints.
 --
 -- With this folder and editors/vim on 'runtimepath' (see docs/jazyk.md), in init.lua:
@@ -25,6 +26,12 @@ function M.setup(opts)
       end
       if client_id then
         vim.lsp.buf_attach_client(args.buf, client_id)
+        -- The code lens "Ověřit úkol" above a program of an exercise, drawn
+        -- again on entering and saving; run it with vim.lsp.codelens.run().
+        vim.api.nvim_create_autocmd({ 'BufEnter', 'BufWritePost', 'InsertLeave' }, {
+          buffer = args.buf,
+          callback = function() pcall(vim.lsp.codelens.refresh) end,
+        })
         if vim.lsp.inlay_hint then
           pcall(vim.lsp.inlay_hint.enable, true, { bufnr = args.buf })
         end
