@@ -164,6 +164,29 @@ TEST(ExerciseProtocol, CheckOnSaveNeverOnAKeystroke) {
   EXPECT_EQ(shown["params"]["message"], "Úkol „jedno“: Body: 1 z 1 b.; cena: instrukcí: 1, přesunů: 0");
 }
 
+// A test whose input has fewer rows than the program reads rejects the
+// program: the failure stands on the line that the message names.
+TEST(ExerciseProtocol, RejectionOnTheLineItNames) {
+  TempDir dir;
+  dir.write("ukol.toml", kExercise);
+  const std::string text = "x: input 1\n# druhý řádek vstupu\ny: input 2\n+ x y\n";
+  const std::string uri = dir.write("dva.trv", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  (void)client.notification("textDocument/publishDiagnostics");
+  client.notify("textDocument/didSave", document(uri));
+  const std::vector<Json> failed = with_code(client, "test-failed");
+  ASSERT_EQ(failed.size(), 2U);
+  for (const Json& d : failed) {
+    EXPECT_EQ(d["range"]["start"]["line"], 2) << d;
+    EXPECT_NE(d["message"].get<std::string>().find(
+                  "výsledek: Chyba na řádku 3: vstup číslo 2 neexistuje, vstupů je 1"),
+              std::string::npos)
+        << d;
+  }
+}
+
 TEST(ExerciseProtocol, LiveValuesFromTheFirstPublicTest) {
   TempDir dir;
   dir.write("ukol.toml", kExercise);
