@@ -32,7 +32,7 @@ std::size_t line_of(const Document& document, const Outcome& actual) {
 }
 
 std::string failure_message(const TestResult& test) {
-  std::string out = test_heading(test);
+  std::string out = shortened(test_heading(test));
   for (const FailureDetail& detail : failure_details(test)) {
     out += "\n";
     out += detail.label;
