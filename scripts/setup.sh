@@ -5,9 +5,10 @@
 # its tests, and node with npm (unless a node with npm is installed already).
 set -eu
 
-# nlohmann-json3-dev builds the language server; neovim is the real client its tests drive.
+# nlohmann-json3-dev builds the language server; neovim is the real client its tests drive;
+# lintian checks the Debian package (man-db's lexgrog checks what whatis reads of the manual pages).
 packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3
-  nlohmann-json3-dev neovim"
+  nlohmann-json3-dev neovim lintian man-db"
 web="clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 chromium"
 packages="$packages $web $*"
 command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"

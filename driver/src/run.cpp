@@ -126,7 +126,7 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
     // The table's column widths depend on every value, so all are kept.
     Machine machine(input->cores, std::move(input->rows));
     for (const Instruction& instruction : instructions) machine.exec(instruction);
-    style::StyledStream stream(sinks.out, sinks.out_styles);
+    style::StyledStream stream(sinks.out, sinks.out_styles, sinks.out_terminal);
     written = write_table(stream, machine, program->texts);
   } else {
     // The plain line needs the last result only, and the CSV report writes
@@ -181,7 +181,7 @@ int run_texts(const Args& args, std::string_view program_text, std::string input
               const RunSinks& sinks) {
   auto outcome = run_steps(args, program_text, std::move(input_text), sinks);
   if (outcome) return exit_status::kSuccess;
-  style::StyledStream stream(sinks.err, sinks.err_styles);
+  style::StyledStream stream(sinks.err, sinks.err_styles, sinks.err_terminal);
   return report(outcome.error(), stream);
 }
 
@@ -201,12 +201,14 @@ int run(const Args& args) {
     io::FdSink err(STDERR_FILENO);
     const style::StyleEnv env = style::StyleEnv::from_process();
     const bool out_terminal = ::isatty(STDOUT_FILENO) == 1;
+    const bool err_terminal = ::isatty(STDERR_FILENO) == 1;
     const RunSinks sinks{
         .out = out,
         .out_styles = style::choose_styles(env, out_terminal),
         .out_terminal = out_terminal,
         .err = err,
-        .err_styles = style::choose_styles(env, ::isatty(STDERR_FILENO) == 1),
+        .err_styles = style::choose_styles(env, err_terminal),
+        .err_terminal = err_terminal,
     };
     return run_texts(args, *program_text, std::move(input_text), sinks);
   } catch (const std::bad_alloc&) {

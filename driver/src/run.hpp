@@ -51,14 +51,16 @@ struct CliError {
 
 // Where one run writes: the result to `out`, the report of a failure to
 // `err`, each with its own style choice (styles reach only the table and the
-// error headings); a CSV report on a terminal shows stand-ins for control
-// characters.
+// error headings) and whether it is a terminal: there the user's text in the
+// table, the CSV report and the error report shows stand-ins for its control
+// characters, whatever the style choice.
 struct RunSinks {
   io::Sink& out;
   bool out_styles;
   bool out_terminal;
   io::Sink& err;
   bool err_styles;
+  bool err_terminal = false;
 };
 
 // One run over texts already in memory: the input and the program parsed with

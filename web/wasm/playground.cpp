@@ -103,7 +103,8 @@ __attribute__((export_name("trevalo_run"))) int trevalo_run(const char* program,
                              .out_styles = styles,
                              .out_terminal = false,
                              .err = err,
-                             .err_styles = styles});
+                             .err_styles = styles,
+                             .err_terminal = false});
 }
 
 // What the command line reports when memory runs out; the page calls it on a
