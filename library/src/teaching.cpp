@@ -70,6 +70,16 @@ std::string first_values(std::span<const std::size_t> values, std::size_t count)
   return joined(values, count);
 }
 
+std::string result_values(const InstructionValues& values, std::size_t cores) {
+  std::string text = "⇒ " + first_values(values.first, cores);
+  if (!values.order.empty()) text += "   pořadí jader: " + first_values(values.order, cores);
+  return text;
+}
+
+std::string values_stop_here() {
+  return "⇒ hodnoty končí nad tímto řádkem: je na něm chyba";
+}
+
 std::string run_too_large(std::size_t work, std::size_t limit) {
   return "hodnoty vynechány: práce " + std::to_string(work) + " je nad mez " +
          std::to_string(limit) + " (jádra × (instrukce + řádky vstupu))";

@@ -16,6 +16,7 @@ void Document::set_text(std::string new_text) {
   analysed = false;
   analysis = {};
   run.reset();
+  run_stop_line = 0;
 }
 
 std::string_view Document::line_text(std::size_t line) const {

@@ -51,6 +51,8 @@ struct Document {
   bool analysed = false;  // false for a document above kMaxAnalysedBytes
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;  // the live values, computed on first request
+  // The first line with an error when `run` covers only the lines above it.
+  std::size_t run_stop_line = 0;
 
   // Replaces the text (and drops everything computed from the old one).
   void set_text(std::string new_text);

@@ -40,6 +40,7 @@ std::expected<std::pair<Document::Place, Document::Place>, RpcError> range_param
 using Reply = std::expected<Json, RpcError>;
 
 Reply hover(Document& document, Document::Place place, const Json&) {
+  compute_live_values(document);
   return to_proto::hover(document, lsp::hover(document, place));
 }
 
@@ -250,6 +251,7 @@ void Server::refresh(Document& document) {
   document.analysis =
       document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
   document.run.reset();
+  document.run_stop_line = 0;
   publish_diagnostics(document);
 }
 

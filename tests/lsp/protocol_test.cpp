@@ -14,6 +14,7 @@
 
 #include "lsp_client.hpp"
 #include "trevalo/analysis.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace lsp_test {
 namespace {
@@ -365,6 +366,50 @@ TEST(Protocol, LiveValuesFollowTheInputOnDisk) {
   dir.write("zmena.in", "7 8 9\n");
   EXPECT_TRUE(change(5, text)["params"]["diagnostics"].empty());
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 7 8 9", "1:5 ⇒ 14 16 18"}));
+}
+
+// While a line is being typed, the lines above it keep their values, and
+// the faulty line says that the values stop there.
+TEST(Protocol, LiveValuesAboveTheFirstError) {
+  TempDir dir;
+  dir.write("rozepsany.in", "1 2 3\n");
+  const std::string text = "x: input 1\ny: + x x\nz: +\ncopy y\n";
+  const std::string uri = dir.write("rozepsany.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  EXPECT_EQ(hints(client, uri),
+            (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:8 ⇒ 2 4 6",
+                                      "2:4 " + trevalo::teaching::values_stop_here()}));
+  // An error on the first line leaves no values, only the note.
+  const std::string top = "z: +\nx: input 1\n";
+  dir.write("nahore.in", "1 2 3\n");
+  open(client, dir.write("nahore.txt", top), top);
+  EXPECT_EQ(hints(client, dir.uri("nahore.txt")),
+            (std::vector<std::string>{"0:4 " + trevalo::teaching::values_stop_here()}));
+}
+
+// Hover shows the values that the hints show, for clients that draw no hints.
+TEST(Protocol, HoverShowsValues) {
+  TempDir dir;
+  dir.write("h.in", "3 1 2\n");
+  const std::string text = "x: input 1\nsort x\n+  x   2\nfoo\n";
+  const std::string uri = dir.write("h.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const auto hover_at = [&](int line, int character) {
+    const Json reply = client.request("textDocument/hover", at(uri, line, character))["result"];
+    return reply.is_null() ? std::string("null") : reply["contents"]["value"].get<std::string>();
+  };
+  const std::string first = "`⇒ 3 1 2`";
+  const std::string sorted = "`⇒ 3 1 2   pořadí jader: 1 2 0`";
+  EXPECT_TRUE(hover_at(0, 0).ends_with(first)) << hover_at(0, 0);   // the label
+  EXPECT_TRUE(hover_at(1, 6).ends_with(first)) << hover_at(1, 6);   // a reference
+  EXPECT_TRUE(hover_at(1, 1).ends_with(sorted)) << hover_at(1, 1);  // the name: help, values
+  EXPECT_TRUE(hover_at(2, 7).ends_with(sorted)) << hover_at(2, 7);  // a bare number
+  EXPECT_EQ(hover_at(2, 5), "`⇒ 6 2 4`");  // elsewhere on the line
+  EXPECT_EQ(hover_at(3, 1), "null");       // the faulty line has none
 }
 
 TEST(Protocol, LiveValuesSkipALargeRun) {

@@ -48,6 +48,12 @@ inline constexpr std::size_t kExcerptLength = 80;
 [[nodiscard]] std::string first_values(std::span<const std::int64_t> values, std::size_t count);
 [[nodiscard]] std::string first_values(std::span<const std::size_t> values, std::size_t count);
 
+// The first values of one result, and the core order after a sort, as an
+// editor shows them beside the instruction: "⇒ 3 1 4 1   pořadí jader: 1 3 …".
+[[nodiscard]] std::string result_values(const InstructionValues& values, std::size_t cores);
+// On the first line with an error: the values above it are all there are.
+[[nodiscard]] std::string values_stop_here();
+
 // Why no values are shown: the run's work is above what an editor allows.
 [[nodiscard]] std::string run_too_large(std::size_t work, std::size_t limit);
 // Why a document is not analysed at all.

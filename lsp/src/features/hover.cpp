@@ -20,6 +20,15 @@ std::string instruction_help_text(const InstructionHelp& help) {
          "\n\nOperandy: " + std::string(help.operands);
 }
 
+// The live values of result `instruction` as the inlay hints show them,
+// for clients that draw no hints; empty when there are none.
+std::string values_text(const Document& document, std::size_t instruction) {
+  const InstructionValues* values = live_values(document, instruction);
+  if (values == nullptr) return {};
+  const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
+  return "\n\n`" + teaching::result_values(*values, cores) + "`";
+}
+
 std::string reference_text(const Document& document, const Reference& reference) {
   const std::string_view written = document.line_text(reference.line)
                                        .substr(reference.span.begin,
@@ -33,7 +42,8 @@ std::string reference_text(const Document& document, const Reference& reference)
     }
     return text;
   }
-  return text + ":\n" + code_block(document.line_text(reference.target_line));
+  return text + ":\n" + code_block(document.line_text(reference.target_line)) +
+         values_text(document, reference.index);
 }
 
 }  // namespace
@@ -50,7 +60,8 @@ std::optional<Hover> hover(const Document& document, Document::Place place) {
     std::string text = teaching::label(label, analysis);
     if (label.instruction) {
       const InstructionSite& named = analysis.instructions[*label.instruction];
-      text += ":\n" + code_block(document.line_text(named.line));
+      text += ":\n" + code_block(document.line_text(named.line)) +
+              values_text(document, *label.instruction);
     }
     return markdown(label.line, label.span, std::move(text));
   }
@@ -58,8 +69,16 @@ std::optional<Hover> hover(const Document& document, Document::Place place) {
     const InstructionSite& site = analysis.instructions[*index];
     if (touches(site.name, place.byte) && site.spec != nullptr) {
       if (const InstructionHelp* help = instruction_help(site.spec->name)) {
-        return markdown(site.line, site.name, instruction_help_text(*help));
+        return markdown(site.line, site.name,
+                        instruction_help_text(*help) + values_text(document, *index));
       }
+    }
+    // Elsewhere on the instruction: its values.
+    const std::string_view written = instruction_text(document, *index);
+    const Span part{site.name.begin, site.name.begin + written.size()};
+    if (std::string values = values_text(document, *index);
+        !values.empty() && touches(part, place.byte)) {
+      return markdown(site.line, part, values.substr(2));
     }
   }
   return std::nullopt;
