@@ -216,6 +216,46 @@ TEST(Protocol, HoverDefinitionReferences) {
   EXPECT_EQ(names, (std::vector<std::string>{"čísla", "dvojnásobek", "žluť"}));
 }
 
+// The references of a label and of a bare number naming the same result agree.
+TEST(Protocol, ReferencesOfALabelIncludeItsNumbers) {
+  TempDir dir;
+  const std::string text = "x: const 1\n+ x 1\ncopy x\n";
+  const std::string uri = dir.write("r.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  for (const auto& [line, character] : {std::pair{0, 0}, std::pair{1, 4}}) {
+    Json params = at(uri, line, character);
+    params["context"] = {{"includeDeclaration", false}};
+    std::set<std::string> ranges;
+    const Json reply = client.request("textDocument/references", params);
+    for (const Json& location : reply["result"])
+      ranges.insert(location["range"].dump());
+    EXPECT_EQ(ranges, (std::set<std::string>{range(1, 2, 1, 3).dump(), range(1, 4, 1, 5).dump(),
+                                             range(2, 5, 2, 6).dump()}))
+        << params << reply;
+  }
+}
+
+// An empty new file is not yet an error; a file with only a comment is.
+TEST(Protocol, EmptyNewFile) {
+  TempDir dir;
+  Client client;
+  client.initialize();
+  const struct {
+    std::string text;
+    int severity;
+  } cases[] = {{"", 3}, {"\n  \n", 3}, {"# jen komentář\n", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    open(client, dir.uri("prazdny.txt"), c.text);
+    const Json published = client.notification("textDocument/publishDiagnostics");
+    ASSERT_EQ(published["params"]["diagnostics"].size(), 1U);
+    EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "program je prázdný");
+    EXPECT_EQ(published["params"]["diagnostics"][0]["severity"], c.severity);
+  }
+}
+
 TEST(Protocol, Rename) {
   TempDir dir;
   const std::string text =

@@ -3,6 +3,7 @@
 #include "features/features.hpp"
 #include "features/sites.hpp"
 #include "trevalo/teaching.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -41,7 +42,10 @@ constexpr Location kStartOfDocument{};
 Diagnostic error_diagnostic(const Document& document, std::size_t index) {
   const ErrorSite& site = document.analysis.errors[index];
   if (site.error.kind == ParseError::Kind::EmptyProgram) {
-    return diagnostic(kStartOfDocument, Severity::Error, site.error.message());
+    // A new file is empty for a moment: no error until it has a line.
+    const bool blank = unicode::trim(document.text).empty();
+    return diagnostic(kStartOfDocument, blank ? Severity::Information : Severity::Error,
+                      site.error.message());
   }
   Diagnostic out = diagnostic({site.line, site.span}, Severity::Error, site.error.error.message());
   out.code = code_of(site.error.error.kind);
