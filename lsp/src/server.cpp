@@ -69,7 +69,7 @@ Reply rename(Document& document, Document::Place place, const Json& params) {
 }
 
 Reply completion(Document& document, Document::Place place, const Json&) {
-  return to_proto::completion(lsp::completion(document, place));
+  return to_proto::completion(document, lsp::completion(document, place));
 }
 
 Reply document_symbol(Document& document, const Json&) {

@@ -80,11 +80,17 @@ Json symbols(const Document& document, const std::vector<Symbol>& symbols) {
   return out;
 }
 
-Json completion(const std::vector<CompletionItem>& items) {
+Json completion(const Document& document, const std::vector<CompletionItem>& items) {
   Json out = Json::array();
   for (const CompletionItem& item : items) {
-    Json entry{{"label", item.label}, {"kind", static_cast<int>(item.kind)}, {"detail", item.detail}};
-    if (!item.documentation.empty()) entry["documentation"] = item.documentation;
+    Json entry{{"label", item.label},
+               {"kind", static_cast<int>(item.kind)},
+               {"detail", item.detail},
+               {"textEdit", {{"range", range(document, item.replaces)}, {"newText", item.label}}}};
+    if (!item.documentation.empty()) {
+      entry["documentation"] = {{"kind", item.markdown ? "markdown" : "plaintext"},
+                                {"value", item.documentation}};
+    }
     out.push_back(std::move(entry));
   }
   return out;

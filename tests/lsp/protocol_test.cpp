@@ -317,6 +317,38 @@ TEST(Protocol, Completion) {
             (std::set<std::string>{"a", "b", "c"}));
 }
 
+// Completion offers only what fits where the cursor is, and replaces the word typed.
+TEST(Protocol, CompletionWhereItFits) {
+  TempDir dir;
+  const std::string text = "a: const 1\n# a b \n+ a a \ny: <\nid \n+ a a # \n";
+  const std::string uri = dir.write("c.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const auto items = [&](int line, int character) {
+    return client.request("textDocument/completion", at(uri, line, character))["result"];
+  };
+  EXPECT_EQ(items(1, 6), Json::array());  // in a comment
+  EXPECT_EQ(items(2, 6), Json::array());  // after the last operand
+  EXPECT_EQ(items(4, 3), Json::array());  // an instruction without operands
+  EXPECT_EQ(items(5, 8), Json::array());  // a comment after an instruction
+  EXPECT_EQ(labels_of(items(2, 5)), (std::set<std::string>{"a"}));  // the last operand typed
+
+  const Json operators = items(3, 4);
+  bool found = false;
+  for (const Json& item : operators) {
+    EXPECT_EQ(item["textEdit"]["range"], range(3, 3, 3, 4)) << item;
+    EXPECT_EQ(item["textEdit"]["newText"], item["label"]);
+    EXPECT_EQ(item["documentation"]["kind"], "markdown");
+    if (item["label"] != "<=") continue;
+    found = true;
+    EXPECT_NE(item["documentation"]["value"].get<std::string>().find("```trevalo\n<= X Y\n```"),
+              std::string::npos)
+        << item;
+  }
+  EXPECT_TRUE(found);
+}
+
 std::vector<std::string> hints(Client& client, const std::string& uri) {
   const Json reply = client.request("textDocument/inlayHint", {{"textDocument", {{"uri", uri}}},
                                                                {"range", range(0, 0, 1000, 0)}});

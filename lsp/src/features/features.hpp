@@ -90,13 +90,16 @@ struct Symbol {
 [[nodiscard]] std::vector<Symbol> document_symbols(const Document& document);
 
 // Instruction names and operators where a name is written; labels defined
-// above and input row numbers where an operand is.
+// above and input row numbers where an operand of that kind is still missing;
+// nothing in a comment, a label or after the last operand.
 struct CompletionItem {
   enum class Kind : std::uint8_t { Variable = 6, Value = 12, Keyword = 14, Operator = 24 };
   std::string label;
   Kind kind = Kind::Keyword;
   std::string detail;
   std::string documentation;
+  bool markdown = false;  // the documentation is Markdown, else plain text
+  Location replaces{};    // the word that the item replaces
 };
 [[nodiscard]] std::vector<CompletionItem> completion(const Document& document,
                                                      Document::Place place);

@@ -11,14 +11,6 @@ Hover markdown(std::size_t line, Span span, std::string text) {
   return Hover{.markdown = std::move(text), .where = {line, span}};
 }
 
-std::string code_block(std::string_view code) {
-  return "```trevalo\n" + std::string(code) + "\n```";
-}
-
-std::string instruction_help_text(const InstructionHelp& help) {
-  return code_block(help.syntax) + "\n" + std::string(help.summary) +
-         "\n\nOperandy: " + std::string(help.operands);
-}
 
 // The live values of result `instruction` as the inlay hints show them,
 // for clients that draw no hints; empty when there are none.
@@ -70,7 +62,7 @@ std::optional<Hover> hover(const Document& document, Document::Place place) {
     if (touches(site.name, place.byte) && site.spec != nullptr) {
       if (const InstructionHelp* help = instruction_help(site.spec->name)) {
         return markdown(site.line, site.name,
-                        instruction_help_text(*help) + values_text(document, *index));
+                        instruction_help_markdown(*help) + values_text(document, *index));
       }
     }
     // Elsewhere on the instruction: its values.

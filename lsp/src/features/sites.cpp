@@ -45,3 +45,16 @@ std::string_view instruction_text(const Document& document, std::size_t index) {
 }
 
 }  // namespace trevalo::lsp
+
+namespace trevalo::lsp {
+
+std::string code_block(std::string_view code) {
+  return "```trevalo\n" + std::string(code) + "\n```";
+}
+
+std::string instruction_help_markdown(const InstructionHelp& help) {
+  return code_block(help.syntax) + "\n" + std::string(help.summary) +
+         "\n\nOperandy: " + std::string(help.operands);
+}
+
+}  // namespace trevalo::lsp
