@@ -62,6 +62,14 @@ std::string label_detail(const LabelDefinition& label, std::string_view instruct
   return "instrukce " + std::to_string(*label.instruction + 1) + ": " + excerpt(instruction);
 }
 
+std::string label_defined_below(std::string_view name, std::size_t line) {
+  return "návěští „" + excerpt(name) + "“ je definováno až na řádku " + std::to_string(line);
+}
+
+std::string make_constant(std::string_view number) {
+  return "Vytvořit konstantu " + excerpt(number);
+}
+
 std::string first_values(std::span<const std::int64_t> values, std::size_t count) {
   return joined(values, count);
 }

@@ -15,6 +15,24 @@ Json edits_of(const Document& document, const std::vector<TextEdit>& edits) {
   return Json{{"changes", {{document.uri, std::move(out)}}}};
 }
 
+// The edits in the document, and a file to create: the form with
+// documentChanges, where a creation goes before the edit that fills it.
+Json action_edit(const Document& document, const CodeAction& action) {
+  if (!action.creates) return edits_of(document, action.edits);
+  const Json start = range_json({}, {});
+  Json changes = Json::array(
+      {{{"kind", "create"}, {"uri", action.creates->uri}, {"options", {{"ignoreIfExists", true}}}},
+       {{"textDocument", {{"uri", action.creates->uri}, {"version", nullptr}}},
+        {"edits", Json::array({{{"range", start}, {"newText", action.creates->text}}})}}});
+  if (!action.edits.empty()) {
+    Json edits = Json::array();
+    for (const TextEdit& edit : action.edits) edits.push_back(text_edit(document, edit));
+    changes.push_back({{"textDocument", {{"uri", document.uri}, {"version", document.version}}},
+                       {"edits", std::move(edits)}});
+  }
+  return Json{{"documentChanges", std::move(changes)}};
+}
+
 }  // namespace
 
 Json range(const Document& document, Location where) {
@@ -114,7 +132,7 @@ Json code_actions(const Document& document, const std::vector<CodeAction>& actio
         {"kind", "quickfix"},
         {"diagnostics", Json::array({diagnostic(document, action.fixes)})},
         {"isPreferred", action.preferred},
-        {"edit", edits_of(document, {action.edit})},
+        {"edit", action_edit(document, action)},
     });
   }
   return out;

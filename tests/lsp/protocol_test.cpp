@@ -525,6 +525,63 @@ TEST(Protocol, QuickFixForANearMiss) {
   EXPECT_EQ(label_fix[0]["title"], "Nahradit „dvojnasobek“ za „dvojnásobek“");
 }
 
+Json actions_at(Client& client, const std::string& uri, const Json& where) {
+  return client.request("textDocument/codeAction",
+                        {{"textDocument", {{"uri", uri}}},
+                         {"range", where},
+                         {"context", {{"diagnostics", Json::array()}}}})["result"];
+}
+
+// A number meant as a value becomes a constant of its own, above the labels
+// of its line; the numbers that name the results below it follow the shift.
+TEST(Protocol, QuickFixMakesAConstant) {
+  TempDir dir;
+  const std::string text = "x: const 4\ny:\n+ x 5\ncopy 2\n- x -1\n";
+  const std::string uri = dir.write("k.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const struct {
+    Json where;
+    std::string title;
+    Json edits;
+  } cases[] = {
+      {range(2, 4, 2, 5), "Vytvořit konstantu 5",  // names no result
+       Json::array({{{"range", range(1, 0, 1, 0)}, {"newText", "k5: const 5\n"}},
+                    {{"range", range(2, 4, 2, 5)}, {"newText", "k5"}},
+                    {{"range", range(3, 5, 3, 6)}, {"newText", "3"}}})},
+      {range(3, 5, 3, 5), "Vytvořit konstantu 2",  // names a result (the "+")
+       Json::array({{{"range", range(3, 0, 3, 0)}, {"newText", "k2: const 2\n"}},
+                    {{"range", range(3, 5, 3, 6)}, {"newText", "k2"}}})},
+      {range(4, 4, 4, 6), "Vytvořit konstantu -1",  // no label either
+       Json::array({{{"range", range(4, 0, 4, 0)}, {"newText", "k_minus1: const -1\n"}},
+                    {{"range", range(4, 4, 4, 6)}, {"newText", "k_minus1"}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const Json actions = actions_at(client, uri, c.where);
+    ASSERT_EQ(actions.size(), 1U) << actions;
+    EXPECT_EQ(actions[0]["title"], c.title);
+    EXPECT_EQ(actions[0]["edit"]["changes"][uri], c.edits);
+  }
+}
+
+TEST(Protocol, LabelUsedAboveItsDefinition) {
+  TempDir dir;
+  const std::string text = "const 1\n+ w w\nw: const 2\n";
+  const std::string uri = dir.write("w.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  std::vector<std::string> notes;
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  for (const Json& d : published["params"]["diagnostics"]) {
+    if (d["severity"] == 3) notes.push_back(d["range"].dump() + " " + d["message"].get<std::string>());
+  }
+  const std::string note = " návěští „w“ je definováno až na řádku 3";
+  EXPECT_EQ(notes, (std::vector<std::string>{range(1, 2, 1, 3).dump() + note}));
+}
+
 // Bad input never ends the server: each gets the protocol's answer or is
 // ignored, and a request sent afterwards is still answered.
 TEST(Protocol, BadInput) {

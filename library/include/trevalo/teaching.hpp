@@ -43,6 +43,11 @@ inline constexpr std::size_t kExcerptLength = 80;
 // as written, cut), or "nepojmenovává nic".
 [[nodiscard]] std::string label_detail(const LabelDefinition& label, std::string_view instruction);
 
+// A label used above its definition: "návěští „w“ je definováno až na řádku 16".
+[[nodiscard]] std::string label_defined_below(std::string_view name, std::size_t line);
+// The quick fix that gives a number meant as a value a const line of its own.
+[[nodiscard]] std::string make_constant(std::string_view number);
+
 // The first kShownValues of `values` separated by spaces, and " …" when the
 // result has more than that (`count` values in all).
 [[nodiscard]] std::string first_values(std::span<const std::int64_t> values, std::size_t count);

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <iterator>
+
 #include "features/features.hpp"
 
 namespace trevalo::lsp {
@@ -29,10 +32,12 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
           .title = "Nahradit „" + std::string(written) + "“ za „" + suggestion + "“",
           .fixes = fixed,
           .preferred = k == 0,
-          .edit = TextEdit{.where = {site.line, site.span}, .new_text = suggestion},
+          .edits = {TextEdit{.where = {site.line, site.span}, .new_text = suggestion}},
+          .creates = std::nullopt,
       });
     }
   }
+  std::ranges::move(constant_fixes(document, start, end), std::back_inserter(out));
   return out;
 }
 

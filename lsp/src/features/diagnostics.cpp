@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "features/features.hpp"
@@ -69,13 +71,18 @@ std::vector<Diagnostic> diagnostics(const Document& document) {
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     out.push_back(error_diagnostic(document, i));
   }
+  std::ranges::move(labels_defined_below(document), std::back_inserter(out));
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
     if (reference.by_label || reference.target != Reference::Target::Result) continue;
-    out.push_back(diagnostic({reference.line, reference.span}, Severity::Information,
-                             teaching::bare_number(reference, instruction_text(document, reference.index))));
+    out.push_back(bare_number_diagnostic(document, reference));
   }
   return out;
+}
+
+Diagnostic bare_number_diagnostic(const Document& document, const Reference& reference) {
+  return diagnostic({reference.line, reference.span}, Severity::Information,
+                    teaching::bare_number(reference, instruction_text(document, reference.index)));
 }
 
 }  // namespace trevalo::lsp

@@ -43,15 +43,31 @@ struct TextEdit {
   std::string new_text;
 };
 
-// "Did you mean": one quick fix per suggestion of an error between two places.
+// A file that a quick fix creates, with its text.
+struct NewFile {
+  std::string uri;
+  std::string text;
+};
+
+// Quick fixes between two places: "did you mean" (one per suggestion of an
+// error), a constant for a number meant as a value, an input file to create.
 struct CodeAction {
   std::string title;
   Diagnostic fixes;
   bool preferred = false;
-  TextEdit edit;
+  std::vector<TextEdit> edits;  // in the document
+  std::optional<NewFile> creates;
 };
 [[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
                                                    Document::Place start, Document::Place end);
+// The constant fixes between two places.
+[[nodiscard]] std::vector<CodeAction> constant_fixes(const Document& document,
+                                                     Document::Place start, Document::Place end);
+// Where a label used above its definition is defined, as information.
+[[nodiscard]] std::vector<Diagnostic> labels_defined_below(const Document& document);
+// What a bare number operand names, as information.
+[[nodiscard]] Diagnostic bare_number_diagnostic(const Document& document,
+                                                const Reference& reference);
 
 // Markdown help on an instruction name, a reference or a label.
 struct Hover {
