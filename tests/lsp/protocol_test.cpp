@@ -484,6 +484,76 @@ TEST(Protocol, HoverShowsValues) {
   EXPECT_EQ(hover_at(3, 1), "null");       // the faulty line has none
 }
 
+// Initializes with the client's capabilities.
+void initialize_with(Client& client, Json capabilities) {
+  client.request("initialize", {{"processId", nullptr},
+                                {"rootUri", nullptr},
+                                {"capabilities", std::move(capabilities)}});
+  client.notify("initialized", Json::object());
+}
+
+// A client that watches files for the server: it is asked to watch the
+// input files, and after it reports a change the diagnostics and hints follow.
+TEST(Protocol, InputFileWatchedByTheClient) {
+  TempDir dir;
+  dir.write("sledovany.in", "1 2 3\n");
+  const std::string text = "x: input 1\n+ x x\n";
+  const std::string uri = dir.write("sledovany.txt", text);
+  Client client;
+  initialize_with(client, {{"workspace",
+                            {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}},
+                             {"inlayHint", {{"refreshSupport", true}}}}}});
+  const Json registration = client.notification("client/registerCapability");
+  EXPECT_EQ(registration["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(registration["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"],
+            "**/*.in");
+  client.send({{"jsonrpc", "2.0"}, {"id", registration["id"]}, {"result", nullptr}});
+  open(client, uri, text);
+  client.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
+
+  dir.write("sledovany.in", "1 2 3\n4 5\n");
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes", Json::array({{{"uri", dir.uri("sledovany.in")}, {"type", 2}}})}});
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  ASSERT_EQ(published["params"]["diagnostics"].size(), 1U);
+  EXPECT_EQ(client.notification("workspace/inlayHint/refresh")["method"],
+            "workspace/inlayHint/refresh");
+  dir.write("sledovany.in", "7 8 9\n");
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes", Json::array({{{"uri", dir.uri("sledovany.in")}, {"type", 2}}})}});
+  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 7 8 9", "1:5 ⇒ 14 16 18"}));
+
+  // A new core count redraws the hints too.
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"trevalo", {{"cores", 2}}}}}});
+  client.notification("workspace/inlayHint/refresh");
+}
+
+// Without watching, each request notices a changed input by its stamp.
+TEST(Protocol, InputFileFollowedByItsStamp) {
+  TempDir dir;
+  const std::string text = "x: input 1\n+ x x\n";
+  const std::string uri = dir.write("bez_sledovani.txt", text);
+  Client client;
+  initialize_with(client, {{"workspace", {{"inlayHint", {{"refreshSupport", true}}}}}});
+  open(client, uri, text);
+  ASSERT_EQ(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].size(), 1U);
+  EXPECT_TRUE(hints(client, uri).empty());
+
+  dir.write("bez_sledovani.in", "1 2 3\n");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
+  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  client.notification("workspace/inlayHint/refresh");
+  dir.write("bez_sledovani.in", "10 20 30 40\n");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 10 20 30 40", "1:5 ⇒ 20 40 60 80"}));
+  // Unchanged: nothing more is sent.
+  client.notification("textDocument/publishDiagnostics");
+  client.notification("workspace/inlayHint/refresh");
+  hints(client, uri);
+  EXPECT_TRUE(client.quiet(std::chrono::milliseconds(200)));
+}
+
 TEST(Protocol, LiveValuesSkipALargeRun) {
   TempDir dir;
   std::string row;
