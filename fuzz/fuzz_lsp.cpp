@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::expected<std::string, std::error_code>("1 2 3\n4 5 6\n");
           },
       .log = nullptr,
+      .stamp = nullptr,
   });
   std::size_t requests = 0;
   for (const std::string& message : messages) {
