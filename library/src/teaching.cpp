@@ -70,6 +70,22 @@ std::string make_constant(std::string_view number) {
   return "Vytvořit konstantu " + excerpt(number);
 }
 
+std::string input_file_read(std::string_view path) {
+  return "(čteno ze souboru „" + std::string(path) + "“)";
+}
+
+std::string input_file_missing(std::string_view path) {
+  return "(soubor se vstupem „" + std::string(path) + "“ neexistuje)";
+}
+
+std::string input_file_fault(std::string_view path, std::string_view problem) {
+  return "soubor se vstupem „" + std::string(path) + "“: " + std::string(problem);
+}
+
+std::string create_input_file(std::string_view name) {
+  return "Vytvořit soubor se vstupem " + excerpt(name);
+}
+
 std::string first_values(std::span<const std::int64_t> values, std::size_t count) {
   return joined(values, count);
 }

@@ -14,6 +14,7 @@
 
 #include "lsp_client.hpp"
 #include "trevalo/analysis.hpp"
+#include "trevalo/input.hpp"
 #include "trevalo/teaching.hpp"
 
 namespace lsp_test {
@@ -111,7 +112,8 @@ TEST(Protocol, DiagnosticsOnOpenAndChange) {
   const Json changed = client.notification("textDocument/publishDiagnostics");
   EXPECT_EQ(changed["params"]["version"], 8);
   EXPECT_EQ(errors_of(changed),
-            (std::vector<std::string>{"0:13-14 vstup číslo 2 neexistuje, vstupů je 1"}));
+            (std::vector<std::string>{"0:13-14 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
+                                      dir.path() + "/chyby.in“)"}));
 
   client.notify("textDocument/didChange",
                 {{"textDocument", {{"uri", uri}, {"version", 9}}},
@@ -152,11 +154,15 @@ TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
     open(client, uri, text);
     std::vector<std::string> from_server;
     const Json published = client.notification("textDocument/publishDiagnostics");
+    // The server also says which input file it looked for.
+    const std::string note = " (soubor se vstupem „" + dir.path() + "/" + name + ".in“ neexistuje)";
     for (const Json& d : published["params"]["diagnostics"]) {
       if (d["severity"] == 1) {
+        std::string message = d["message"];
+        if (message.ends_with(note)) message.resize(message.size() - note.size());
         from_server.push_back("Chyba na řádku " +
                               std::to_string(d["range"]["start"]["line"].get<int>() + 1) + ": " +
-                              d["message"].get<std::string>());
+                              message);
       }
     }
     const std::string input = dir.path() + "/" + name + ".in";
@@ -433,7 +439,8 @@ TEST(Protocol, LiveValuesFollowTheInputOnDisk) {
   change(3, text);
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 4 5 6", "1:5 ⇒ 8 10 12"}));
   dir.write("zmena.in", "4 \xFF 6\n");
-  EXPECT_EQ(change(4, text)["params"]["diagnostics"][0]["message"], "soubor není v kódování UTF-8");
+  EXPECT_EQ(change(4, text)["params"]["diagnostics"][0]["message"],
+            "soubor se vstupem „" + dir.path() + "/zmena.in“: soubor není v kódování UTF-8");
   EXPECT_TRUE(hints(client, uri).empty());
   dir.write("zmena.in", "7 8 9\n");
   EXPECT_TRUE(change(5, text)["params"]["diagnostics"].empty());
@@ -552,6 +559,47 @@ TEST(Protocol, InputFileFollowedByItsStamp) {
   client.notification("workspace/inlayHint/refresh");
   hints(client, uri);
   EXPECT_TRUE(client.quiet(std::chrono::milliseconds(200)));
+}
+
+// A missing input file is named in the message and offered as a quick fix;
+// a faulty one is named, where the program reads the input.
+TEST(Protocol, MissingOrFaultyInputFile) {
+  TempDir dir;
+  const std::string text = "# součet\nx: input 1\ny: input 2\n+ x y\n";
+  const std::string uri = dir.write("kopie.txt", text);
+  Client client;
+  client.initialize(Json{{"cores", 3}});
+  open(client, uri, text);
+  const std::string missing = " (soubor se vstupem „" + dir.path() + "/kopie.in“ neexistuje)";
+  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
+            (std::vector<std::string>{"1:9-10 vstup číslo 1 neexistuje, vstupů je 0" + missing,
+                                      "2:9-10 vstup číslo 2 neexistuje, vstupů je 0" + missing}));
+  const Json actions = client.request("textDocument/codeAction",
+                                      {{"textDocument", {{"uri", uri}}},
+                                       {"range", range(1, 9, 1, 9)},
+                                       {"context", {{"diagnostics", Json::array()}}}})["result"];
+  ASSERT_EQ(actions.size(), 1U) << actions;
+  EXPECT_EQ(actions[0]["title"], "Vytvořit soubor se vstupem kopie.in");
+  const std::string input_uri = dir.uri("kopie.in");
+  EXPECT_EQ(actions[0]["edit"]["documentChanges"],
+            Json::array({{{"kind", "create"}, {"uri", input_uri}, {"options", {{"ignoreIfExists", true}}}},
+                         {{"textDocument", {{"uri", input_uri}, {"version", nullptr}}},
+                          {"edits", Json::array({{{"range", range(0, 0, 0, 0)},
+                                                  {"newText", "0 0 0\n0 0 0\n"}}})}}}));
+
+  dir.write("kopie.in", "1 2 3\n4 5\n");
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
+            (std::vector<std::string>{"1:3-10 soubor se vstupem „" + dir.path() +
+                                      "/kopie.in“: " +
+                                      trevalo::parse_input("1 2 3\n4 5\n", std::nullopt)
+                                          .error()
+                                          .message()}));
+  dir.write("kopie.in", "1 2 3\n");
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
+            (std::vector<std::string>{"2:9-10 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
+                                      dir.path() + "/kopie.in“)"}));
 }
 
 TEST(Protocol, LiveValuesSkipALargeRun) {

@@ -48,6 +48,16 @@ inline constexpr std::size_t kExcerptLength = 80;
 // The quick fix that gives a number meant as a value a const line of its own.
 [[nodiscard]] std::string make_constant(std::string_view number);
 
+// Which input file an editor read for a program, or looked for in vain (a
+// path is bounded by the system, so it is shown whole):
+// "(čteno ze souboru „/d/a.in“)", "(soubor se vstupem „/d/a.in“ neexistuje)".
+[[nodiscard]] std::string input_file_read(std::string_view path);
+[[nodiscard]] std::string input_file_missing(std::string_view path);
+// A fault of the input file, named: "soubor se vstupem „/d/a.in“: {problem}".
+[[nodiscard]] std::string input_file_fault(std::string_view path, std::string_view problem);
+// The quick fix that creates a missing input file: "Vytvořit soubor se vstupem a.in".
+[[nodiscard]] std::string create_input_file(std::string_view name);
+
 // The first kShownValues of `values` separated by spaces, and " …" when the
 // result has more than that (`count` values in all).
 [[nodiscard]] std::string first_values(std::span<const std::int64_t> values, std::size_t count);

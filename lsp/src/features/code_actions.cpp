@@ -38,6 +38,7 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
     }
   }
   std::ranges::move(constant_fixes(document, start, end), std::back_inserter(out));
+  std::ranges::move(input_file_fixes(document, start, end), std::back_inserter(out));
   return out;
 }
 

@@ -51,6 +51,9 @@ Diagnostic error_diagnostic(const Document& document, std::size_t index) {
   }
   Diagnostic out = diagnostic({site.line, site.span}, Severity::Error, site.error.error.message());
   out.code = code_of(site.error.error.kind);
+  if (site.error.error.kind == ParseInstructionError::Kind::NoSuchInput) {
+    if (std::string note = input_note(document); !note.empty()) out.message += " " + note;
+  }
   return out;
 }
 
@@ -61,12 +64,8 @@ std::vector<Diagnostic> diagnostics(const Document& document) {
                              teaching::document_too_large(document.text.size(), kMaxAnalysedBytes)));
     return out;
   }
-  if (document.input.problem) {
-    // The command line stops at a faulty input before it parses the program.
-    Diagnostic input_error = diagnostic(kStartOfDocument, Severity::Error, *document.input.problem);
-    input_error.source = "trevalo: " + document.input.path;
-    out.push_back(std::move(input_error));
-  }
+  // The command line stops at a faulty input before it parses the program.
+  if (document.input.problem) out.push_back(input_fault_diagnostic(document));
   const ProgramAnalysis& analysis = document.analysis;
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     out.push_back(error_diagnostic(document, i));

@@ -65,6 +65,18 @@ struct CodeAction {
                                                      Document::Place start, Document::Place end);
 // Where a label used above its definition is defined, as information.
 [[nodiscard]] std::vector<Diagnostic> labels_defined_below(const Document& document);
+// The input file a quick fix creates has at most this many rows and cores.
+inline constexpr std::size_t kMaxCreatedRows = 1000;
+inline constexpr std::size_t kMaxCreatedCores = 1000;
+// Quick fixes that create the missing input file (rows of zeros, as many
+// as the program reads, one per core of the settings or one).
+[[nodiscard]] std::vector<CodeAction> input_file_fixes(const Document& document,
+                                                       Document::Place start, Document::Place end);
+// Which input file was read or looked for: a note for messages about the
+// input; empty for a document that is no file.
+[[nodiscard]] std::string input_note(const Document& document);
+// The fault of the input file, named, where the program first reads the input.
+[[nodiscard]] Diagnostic input_fault_diagnostic(const Document& document);
 // What a bare number operand names, as information.
 [[nodiscard]] Diagnostic bare_number_diagnostic(const Document& document,
                                                 const Reference& reference);
