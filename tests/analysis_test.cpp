@@ -409,7 +409,7 @@ TEST(AnalysisTest, ExamplesAgreeWithParseAndMachine) {
   const std::filesystem::path examples = std::filesystem::path(TREVALO_SOURCE_DIR) / "examples";
   std::size_t checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(examples)) {
-    if (entry.path().extension() != ".txt") {
+    if (entry.path().extension() != ".trv") {
       continue;
     }
     SCOPED_TRACE(entry.path().string());

@@ -28,7 +28,7 @@ local ok, failure = pcall(function()
   end
 
   -- An example: hover on an instruction name and on a label, then go to a definition.
-  open(env.TREVALO_WORK .. '/soucet.txt')
+  open(env.TREVALO_WORK .. '/soucet.trv')
   local function hover_at(line, col)
     vim.api.nvim_win_set_cursor(0, { line, col })
     local results = vim.lsp.buf_request_sync(0, 'textDocument/hover',

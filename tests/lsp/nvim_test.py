@@ -35,7 +35,7 @@ def main():
         work_dir = pathlib.Path(work)
         (work_dir / "chyby.trv").write_text(FAULTY, encoding="utf-8")
         (work_dir / "chyby.in").write_text("1 2 3\n", encoding="utf-8")
-        for name in ("soucet.txt", "soucet.in"):
+        for name in ("soucet.trv", "soucet.in"):
             shutil.copy(source / "examples" / name, work_dir / name)
         out = work_dir / "out.json"
         env = dict(os.environ, TREVALO_SOURCE=str(source), TREVALO_LSP=server,

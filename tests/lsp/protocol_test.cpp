@@ -142,7 +142,7 @@ TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
   client.initialize();
   std::vector<std::pair<std::string, std::string>> programs;
   for (const std::string& name : names) {
-    programs.emplace_back(name, source_file("examples/" + name + ".txt"));
+    programs.emplace_back(name, source_file("examples/" + name + ".trv"));
     dir.write(name + ".in", source_file("examples/" + name + ".in"));
   }
   programs.emplace_back("chyby", kFaulty);
@@ -377,7 +377,7 @@ std::size_t code_points(std::string_view text) {
 TEST(Protocol, LiveValuesFromTheInputBeside) {
   TempDir dir;
   dir.write("soucet.in", source_file("examples/soucet.in"));
-  const std::string text = source_file("examples/soucet.txt");
+  const std::string text = source_file("examples/soucet.trv");
   const std::string uri = dir.write("soucet.txt", text);
   Client client;
   client.initialize();

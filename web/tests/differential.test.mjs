@@ -181,13 +181,13 @@ const utf8 = (bytes) => {
 test('every example, as shipped and in every mode', async () => {
   const folder = join(root, 'examples');
   const cases = [];
-  for (const file of readdirSync(folder).filter((name) => name.endsWith('.txt'))) {
+  for (const file of readdirSync(folder).filter((name) => name.endsWith('.trv'))) {
     const name = file.slice(0, -4);
     const read = (suffix) => (existsSync(join(folder, name + suffix))
       ? readFileSync(join(folder, name + suffix), 'utf8') : '');
     const args = read('.args').split('\n').map((line) => line.trim());
     for (const flags of [{ resolve: false, comments: false }, { resolve: args.includes('-r'), comments: args.includes('-i') }, { resolve: true, comments: true }]) {
-      cases.push([name, { program: read('.txt'), input: read('.in'), cores: '', ...flags }]);
+      cases.push([name, { program: read('.trv'), input: read('.in'), cores: '', ...flags }]);
     }
   }
   const compared = await compare(cases);
