@@ -2,13 +2,11 @@
 #include <iterator>
 
 #include "features/features.hpp"
+#include "features/sites.hpp"
 
 namespace trevalo::lsp {
 namespace {
 
-bool before(Document::Place a, Document::Place b) noexcept {
-  return a.line < b.line || (a.line == b.line && a.byte < b.byte);
-}
 
 }  // namespace
 
@@ -20,9 +18,7 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
     if (site.suggestions.empty() || site.line == 0) continue;
-    const Document::Place from{.line = site.line, .byte = site.span.begin};
-    const Document::Place to{.line = site.line, .byte = site.span.end};
-    if (before(to, start) || before(end, from)) continue;
+    if (!overlaps({site.line, site.span}, start, end)) continue;
     const std::string_view written =
         document.line_text(site.line).substr(site.span.begin, site.span.end - site.span.begin);
     const Diagnostic fixed = error_diagnostic(document, i);

@@ -75,13 +75,6 @@ CodeAction constant_fix(const Document& document, std::size_t index, Location op
   return action;
 }
 
-bool overlaps(Location where, Document::Place start, Document::Place end) {
-  const auto before = [](Document::Place a, Document::Place b) {
-    return a.line < b.line || (a.line == b.line && a.byte < b.byte);
-  };
-  return !before({where.line, where.span.end}, start) && !before(end, {where.line, where.span.begin});
-}
-
 }  // namespace
 
 std::vector<CodeAction> constant_fixes(const Document& document, Document::Place start,

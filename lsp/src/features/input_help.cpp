@@ -40,10 +40,6 @@ std::size_t rows_read(const ProgramAnalysis& analysis) {
   return std::min(rows, kMaxCreatedRows);
 }
 
-bool before(Document::Place a, Document::Place b) noexcept {
-  return a.line < b.line || (a.line == b.line && a.byte < b.byte);
-}
-
 }  // namespace
 
 std::string input_note(const Document& document) {
@@ -83,7 +79,7 @@ std::vector<CodeAction> input_file_fixes(const Document& document, Document::Pla
     const ErrorSite& site = document.analysis.errors[i];
     if (site.error.kind != ParseError::Kind::AtLine ||
         site.error.error.kind != ParseInstructionError::Kind::NoSuchInput ||
-        before({site.line, site.span.end}, start) || before(end, {site.line, site.span.begin})) {
+        !overlaps({site.line, site.span}, start, end)) {
       continue;
     }
     out.push_back(CodeAction{.title = teaching::create_input_file(name),

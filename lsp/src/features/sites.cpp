@@ -48,6 +48,14 @@ std::string_view instruction_text(const Document& document, std::size_t index) {
 
 namespace trevalo::lsp {
 
+bool overlaps(Location where, Document::Place start, Document::Place end) noexcept {
+  const auto before = [](Document::Place a, Document::Place b) {
+    return a.line < b.line || (a.line == b.line && a.byte < b.byte);
+  };
+  return !before({where.line, where.span.end}, start) &&
+         !before(end, {where.line, where.span.begin});
+}
+
 std::string code_block(std::string_view code) {
   return "```trevalo\n" + std::string(code) + "\n```";
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "document.hpp"
+#include "features/features.hpp"
 
 namespace trevalo::lsp {
 
@@ -24,6 +25,8 @@ namespace trevalo::lsp {
 // label reference there goes through.
 [[nodiscard]] std::optional<std::size_t> label_at(const ProgramAnalysis& analysis,
                                                   Document::Place place);
+// True when `where` meets the range from `start` to `end` (ends included).
+[[nodiscard]] bool overlaps(Location where, Document::Place start, Document::Place end) noexcept;
 // A piece of the program as a Markdown code block.
 [[nodiscard]] std::string code_block(std::string_view code);
 // Markdown help on one instruction: its syntax, what it does, its operands.
