@@ -5,10 +5,6 @@
 #include "features/sites.hpp"
 
 namespace trevalo::lsp {
-namespace {
-
-
-}  // namespace
 
 std::vector<CodeAction> code_actions(const Document& document, Document::Place start,
                                      Document::Place end) {
