@@ -40,12 +40,12 @@ writeFileSync(
     `Bundled into app.js and worker.js:\n\n${notices(lock, web)}`,
 );
 
-// The examples: every examples/NAME.txt with NAME.in and NAME.args beside it
+// The examples: every examples/NAME.trv with NAME.in and NAME.args beside it
 // if present; the title is the program's first comment line.
 const examples = join(root, 'examples');
 const read = (name) => (existsSync(join(examples, name)) ? readFileSync(join(examples, name), 'utf8') : '');
-const list = readdirSync(examples).filter((name) => name.endsWith('.txt')).sort().map((file) => {
-  const name = file.slice(0, -'.txt'.length);
+const list = readdirSync(examples).filter((name) => name.endsWith('.trv')).sort().map((file) => {
+  const name = file.slice(0, -'.trv'.length);
   const program = read(file);
   const comment = program.split('\n').find((line) => line.startsWith('#'));
   // The first comment up to its colon or full stop names the example.

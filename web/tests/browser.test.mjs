@@ -70,7 +70,7 @@ async function editorText(page, selector) {
 test('every example shows its expected output', async () => {
   const page = await openPage(browser, server.url);
   const folder = join(root, 'examples');
-  const names = readdirSync(folder).filter((file) => file.endsWith('.txt')).map((file) => file.slice(0, -4));
+  const names = readdirSync(folder).filter((file) => file.endsWith('.trv')).map((file) => file.slice(0, -4));
   assert.ok(names.length >= 7);
   for (const name of names) {
     await page.select('#examples', name);
@@ -312,7 +312,7 @@ test('the CSV downloads with the command line bytes', async () => {
     await page.click('#download');
     const file = join(downloads, 'vysledek.csv');
     for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((done) => setTimeout(done, 100));
-    const expected = execFileSync(binary, ['-c', join(root, 'examples', 'skalarni_soucin.txt'),
+    const expected = execFileSync(binary, ['-c', join(root, 'examples', 'skalarni_soucin.trv'),
                                            join(root, 'examples', 'skalarni_soucin.in')]);
     assert.ok(readFileSync(file).equals(expected), 'the downloaded CSV is the command line output');
     await page.close();

@@ -193,12 +193,12 @@ test('every example, as shipped and in every mode', async () => {
   const folder = join(root, 'examples');
   const cases = [];
   const shipped = [];
-  for (const file of readdirSync(folder).filter((name) => name.endsWith('.txt'))) {
+  for (const file of readdirSync(folder).filter((name) => name.endsWith('.trv'))) {
     const name = file.slice(0, -4);
     const read = (suffix) => (existsSync(join(folder, name + suffix))
       ? readFileSync(join(folder, name + suffix), 'utf8') : '');
     const args = read('.args').split('\n').map((line) => line.trim()).filter(Boolean);
-    const texts = { program: read('.txt'), input: read('.in') };
+    const texts = { program: read('.trv'), input: read('.in') };
     shipped.push([`${name} as shipped`, { ...texts, args: [...args, PROGRAM_FILE, INPUT_FILE] }]);
     for (const flags of [{ resolve: false, comments: false }, { resolve: args.includes('-r'), comments: args.includes('-i') }, { resolve: true, comments: true }]) {
       cases.push([name, { ...texts, cores: '', ...flags }]);

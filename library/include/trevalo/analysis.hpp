@@ -95,4 +95,18 @@ struct ProgramAnalysis {
 // as `parse` (so the same errors, order and messages). All lists are in text order.
 [[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows);
 
+// The instructions above the first line with an error, as `parse` gives
+// them for that beginning of `source`: what can still run while a program
+// is being edited. `analysis` is the analysis of `source` against
+// `input_rows` rows. Its instructions 0 .. size-1 are the prefix's, so each
+// result belongs to analysis.instructions[i]. `stop_line` is the first
+// faulty line (0 when the program has no error or no line at all).
+struct ProgramPrefix {
+  std::vector<Instruction> program;
+  std::size_t stop_line = 0;
+};
+[[nodiscard]] ProgramPrefix program_above_first_error(std::string_view source,
+                                                      const ProgramAnalysis& analysis,
+                                                      std::size_t input_rows);
+
 }  // namespace trevalo
