@@ -11,6 +11,7 @@ import {
   keymap, lineNumbers, placeholder,
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
+import { BytePositions } from './positions.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
 // a "#" comment. Only for colours; the module decides what the words mean.
@@ -42,22 +43,14 @@ const highlight = HighlightStyle.define([
   { tag: tags.variableName, color: 'var(--reference)' },
 ]);
 
-const encoder = new TextEncoder();
+// Converted lines of the document last asked about (a document is immutable:
+// a new text is a new document).
+let positions = null;
 
 // The document offsets [from, to) of bytes [begin, end) of line `lineNumber`.
 export function byteRange(doc, lineNumber, begin, end) {
-  const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
-  const offsetOf = (byte) => {
-    let bytes = 0;
-    let index = 0;
-    for (const character of line.text) {
-      if (bytes >= byte) break;
-      bytes += encoder.encode(character).length;
-      index += character.length;
-    }
-    return line.from + index;
-  };
-  return { from: offsetOf(begin), to: offsetOf(end) };
+  if (positions?.doc !== doc) positions = new BytePositions(doc);
+  return positions.range(lineNumber, begin, end);
 }
 
 let analysis = null;

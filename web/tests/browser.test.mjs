@@ -66,6 +66,31 @@ async function editorText(page, selector) {
     [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
 }
 
+// Pastes `content` into an editor as one change (a long text typed key by key
+// would take minutes).
+async function paste(page, selector, content) {
+  await page.focus(`${selector} .cm-content`);
+  await page.evaluate((selector, content) => {
+    const editor = document.querySelector(`${selector} .cm-content`);
+    const selection = window.getSelection();
+    selection.selectAllChildren(editor);
+    const data = new DataTransfer();
+    data.setData('text/plain', content);
+    editor.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, selector, content);
+}
+
+// From the next load of `page` on, window.longestTask holds the longest task
+// of its main thread in milliseconds.
+async function watchLongTasks(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.longestTask = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+    }).observe({ type: 'longtask', buffered: true });
+  });
+}
+
 test('every example shows its expected output', async () => {
   const page = await openPage(browser, server.url);
   const folder = join(root, 'examples');
@@ -344,5 +369,30 @@ test('bad input gets the command line message, memory running out included', asy
   await settled(page);
   assert.equal(await editorText(page, '#program'), 'x: id\ny: + x x # \u0007 zvonek');
   assert.equal(await page.$eval('#cores', (input) => input.value), '2');
+  await page.close();
+});
+
+test('thousands of errors on one line leave the page responsive, also after a reload', async () => {
+  // 2,000 invalid labels on one line, each after a two-byte letter: every
+  // error's byte range must land on its own "1", and no task of the page may
+  // come near five seconds (converting each range from the line's start took
+  // 45 s; the bound leaves room for a machine under load).
+  const page = await openPage(browser, server.url);
+  await watchLongTasks(page);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await type(page, '#input', '1 2');
+  await paste(page, '#program', `${'ž: 1: '.repeat(2000)}id`);
+  assert.match(await settled(page), /^stav 1 /);
+  const underlined = await page.$$eval('.cm-lintRange-error', (list) => list.map((item) => item.textContent));
+  assert.ok(underlined.length > 0);
+  assert.ok(underlined.every((text) => /^1+$/.test(text)), underlined.slice(0, 5).join('|'));
+  assert.ok(await page.evaluate(() => window.longestTask) < 5000,
+            `longest task ${await page.evaluate(() => window.longestTask)} ms`);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 1 /);
+  assert.ok(await page.evaluate(() => window.longestTask) < 5000,
+            `longest task after reload ${await page.evaluate(() => window.longestTask)} ms`);
   await page.close();
 });
