@@ -24,7 +24,7 @@ await build({
   legalComments: 'none',
   logLevel: 'warning',
 });
-for (const file of ['index.html', 'style.css']) copyFileSync(join(web, 'static', file), join(out, file));
+for (const file of ['index.html', 'style.css', 'favicon.svg']) copyFileSync(join(web, 'static', file), join(out, file));
 copyFileSync(wasm, join(out, 'trevalo.wasm'));
 
 // The examples: every examples/NAME.txt with NAME.in and NAME.args beside it

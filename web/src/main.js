@@ -5,9 +5,13 @@ import {
 } from './editor.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
-import { loadState, saveState, shareLink, stateFromFragment } from './share.js';
+import {
+  LONG_LINK, REPLACED_KEY, loadState, saveState, shareLink, stateFromFragment,
+} from './share.js';
 
 const TYPING_PAUSE_MS = 300;
+// The example a first visit opens.
+const FIRST_EXAMPLE = 'soucet';
 const $ = (id) => document.getElementById(id);
 
 const ui = {
@@ -15,6 +19,7 @@ const ui = {
   cores: $('cores'), resolve: $('resolve'), comments: $('comments'), order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
+  notice: $('notice'),
 };
 
 let programEditor;
@@ -38,6 +43,7 @@ function state() {
     mode: mode(),
     resolve: ui.resolve.checked,
     comments: ui.comments.checked,
+    order: ui.order.checked,
   };
 }
 
@@ -48,6 +54,68 @@ function applyState(next) {
   document.querySelector(`input[name=mode][value=${next.mode ?? 'plain'}]`).checked = true;
   ui.resolve.checked = Boolean(next.resolve);
   ui.comments.checked = Boolean(next.comments);
+  ui.order.checked = Boolean(next.order);
+  showOrders();
+}
+
+// A line above the page about what just happened, with buttons for the way
+// back: notify(text, [{ label, run }]); notify(null) takes it away.
+function notify(text, actions = [], extra = null) {
+  ui.notice.hidden = text === null;
+  if (text === null) return;
+  const buttons = actions.map(({ label, run }) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.addEventListener('click', () => {
+      notify(null);
+      run();
+    });
+    return button;
+  });
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'close';
+  close.textContent = '×';
+  close.title = 'Zavřít';
+  close.setAttribute('aria-label', 'Zavřít');
+  close.addEventListener('click', () => notify(null));
+  const message = document.createElement('span');
+  message.textContent = text;
+  ui.notice.replaceChildren(message, ...(extra ? [extra] : []), ...buttons, close);
+}
+
+const sameWork = (a, b) => a.program === b.program && a.input === b.input;
+
+// Brings back the work that a link or an example replaced, keeping the
+// replacing one for the way forth.
+function restoreReplaced() {
+  const replaced = loadState(REPLACED_KEY);
+  if (!replaced) return;
+  saveState(state(), REPLACED_KEY);
+  applyState(replaced);
+  runNow();
+  notify('Vrácena předchozí práce.', [{ label: 'Zpět na nahrazenou', run: restoreReplaced }]);
+}
+
+// Puts `next` in place of the work on screen; when that work is not kept
+// elsewhere (an example as it is shipped), it is kept for the way back.
+function replaceWork(next, what) {
+  const current = state();
+  const kept = !sameWork(current, next) && current.program.trim() !== '' &&
+               !examples.some((example) => sameWork(example, current));
+  if (kept) saveState(current, REPLACED_KEY);
+  applyState(next);
+  if (kept) notify(`${what} Vaše dosavadní práce je uschována.`, [{ label: 'Vrátit moji práci', run: restoreReplaced }]);
+  else notify(null);
+}
+
+// A link is a starting point: it replaces the work on screen (kept for the
+// way back) and leaves the address bar, so that later edits survive a reload.
+function openLinked(linked) {
+  replaceWork(linked, 'Otevřen sdílený odkaz.');
+  saveState(state());
+  history.replaceState(null, '', location.href.split('#')[0]);
 }
 
 function runNow() {
@@ -68,8 +136,16 @@ function setBusy(busy) {
   document.body.dataset.busy = String(busy);
 }
 
+// The example menu names the example on screen, or none once it is edited.
+function markExample() {
+  const current = state();
+  const shown = examples.find((example) => sameWork(example, current));
+  ui.examples.value = shown ? shown.name : '';
+}
+
 function changed() {
   saveState(state());
+  markExample();
   if (!runner) return;  // the first run follows when the module is there
   pending = true;
   setBusy(true);
@@ -169,15 +245,26 @@ function downloadOutput() {
 }
 
 async function copyShareLink() {
-  const link = shareLink(state(), location.href);
-  history.replaceState(null, '', link);
+  const link = await shareLink(state(), location.href);
+  const field = document.createElement('input');
+  field.id = 'share-link';
+  field.type = 'text';
+  field.readOnly = true;
+  field.value = link;
+  field.setAttribute('aria-label', 'Odkaz');
+  field.addEventListener('focus', () => field.select());
+  let copied = true;
   try {
     await navigator.clipboard.writeText(link);
-    ui.share.textContent = 'Odkaz zkopírován';
   } catch {
-    ui.share.textContent = 'Odkaz je v adresním řádku';
+    copied = false;
   }
-  setTimeout(() => { ui.share.textContent = 'Sdílet odkaz'; }, 2000);
+  const long = link.length > LONG_LINK
+    ? ` Odkaz má ${link.length.toLocaleString('cs')} znaků; některé prohlížeče a aplikace ` +
+      'tak dlouhý odkaz zkrátí. Velký vstup raději pošlete jako soubor.'
+    : '';
+  notify((copied ? 'Odkaz je zkopírován do schránky.' : 'Zkopírujte si odkaz:') + long, [], field);
+  ui.notice.classList.toggle('warn', long !== '');
 }
 
 function loadExample(name) {
@@ -185,7 +272,7 @@ function loadExample(name) {
   if (!example) return;
   const args = example.args;
   const coresAt = args.findIndex((arg) => arg === '-n' || arg === '--cores');
-  applyState({
+  replaceWork({
     program: example.program,
     input: example.input,
     cores: coresAt >= 0 ? args[coresAt + 1] ?? '' : '',
@@ -193,7 +280,8 @@ function loadExample(name) {
         : args.some((a) => a === '-t' || a === '--table') ? 'table' : 'plain',
     resolve: args.some((a) => a === '-r' || a === '--resolve'),
     comments: args.some((a) => a === '-i' || a === '--comments'),
-  });
+    order: ui.order.checked,
+  }, `Otevřen příklad „${example.title}“.`);
   runNow();
 }
 
@@ -208,12 +296,14 @@ async function start() {
   const runKey = () => runner && runNow();
   programEditor = createProgramEditor($('program'), changed, runKey);
   inputEditor = createInputEditor($('input'), changed, runKey);
-  const initial = stateFromFragment(location.hash) ?? loadState();
-  if (initial) applyState(initial);
-  document.body.dataset.readyAt = String(performance.now());
-
   const [module, list] = await loading;
   examples = list;
+  const linked = await stateFromFragment(location.hash);
+  const initial = linked ?? loadState();
+  if (linked) openLinked(linked);
+  else if (initial) applyState(initial);
+  document.body.dataset.readyAt = String(performance.now());
+
   for (const example of examples) {
     const option = document.createElement('option');
     option.value = example.name;
@@ -243,8 +333,10 @@ async function start() {
   if (initial) {
     runNow();
   } else {
-    ui.examples.value = examples[0]?.name ?? '';
-    loadExample(ui.examples.value);
+    // A first visit: the simplest example, and what to do with it.
+    loadExample((examples.find((example) => example.name === FIRST_EXAMPLE) ?? examples[0])?.name);
+    notify('Vítejte! Upravte program nebo vstup a výsledek se hned přepočítá. ' +
+           'Najetím myší (nebo ťuknutím) na číslo či instrukci zjistíte, co znamená.');
   }
 
   ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
@@ -258,11 +350,14 @@ async function start() {
   for (const control of document.querySelectorAll('input[name=mode], #resolve, #comments')) {
     control.addEventListener('change', changed);
   }
-  ui.order.addEventListener('change', showOrders);
-  window.addEventListener('hashchange', () => {
-    const shared = stateFromFragment(location.hash);
+  ui.order.addEventListener('change', () => {
+    showOrders();
+    saveState(state());
+  });
+  window.addEventListener('hashchange', async () => {
+    const shared = await stateFromFragment(location.hash);
     if (shared) {
-      applyState(shared);
+      openLinked(shared);
       runNow();
     }
   });

@@ -180,8 +180,10 @@ test('a share link opens the same program, input and switches', async () => {
   await settled(page);
   const shown = await text(page, '#stdout');
   await page.click('#share');
-  const link = await page.evaluate(() => location.href);
-  assert.match(link, /#p=/);
+  await page.waitForSelector('#share-link');
+  const link = await page.$eval('#share-link', (field) => field.value);
+  assert.match(link, /#z=/);
+  assert.equal(await page.evaluate(() => location.hash), '', 'the address bar keeps the bare page');
   await page.close();
 
   // A fresh profile, so nothing comes from local storage.
@@ -214,8 +216,8 @@ test('carriage returns from a pasted file keep their meaning', async () => {
       writeFileSync(join(folder, 'v.txt'), input);
       const native = spawnSync(binary, [join(folder, 'p.txt'), join(folder, 'v.txt')],
                                { encoding: 'utf8', env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8' } });
-      const page = await openPage(browser, shareLink(
-        { program, input, cores: '', mode: 'plain', resolve: false, comments: false }, server.url));
+      const page = await openPage(browser, await shareLink(
+        { program, input, cores: '', mode: 'plain', resolve: false, comments: false, order: false }, server.url));
       assert.match(await settled(page), new RegExp(`^stav ${native.status} `), JSON.stringify(program));
       assert.equal(await text(page, '#stdout'), native.stdout, JSON.stringify(program));
       // The page shows styled output, and with it a stand-in for a quoted CR.
@@ -394,5 +396,78 @@ test('thousands of errors on one line leave the page responsive, also after a re
   assert.match(await settled(page), /^stav 1 /);
   assert.ok(await page.evaluate(() => window.longestTask) < 5000,
             `longest task after reload ${await page.evaluate(() => window.longestTask)} ms`);
+  await page.close();
+});
+
+const plainState = { input: '', cores: '', mode: 'plain', resolve: false, comments: false, order: false };
+
+test('a link is a starting point: later edits survive a reload, the own work has a way back', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#program', 'x: input 1\nvlastni: + x x');
+  await type(page, '#input', '1 2');
+  assert.match(await settled(page), /^stav 0 /);
+  const teacher = await shareLink({ ...plainState, program: 'u: id\nv: * u u', cores: '3' }, server.url);
+  await page.goto(teacher);
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: * u u');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  // The way back, and forth again.
+  const [back] = await page.$$('#notice button:not(.close)');
+  assert.equal(await page.evaluate((button) => button.textContent, back), 'Vrátit moji práci');
+  await back.click();
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\nvlastni: + x x');
+  assert.equal(await editorText(page, '#input'), '1 2');
+  await page.click('#notice button:not(.close)');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: * u u');
+  // Edits to the linked program survive a reload.
+  await type(page, '#program', 'u: id\nv: + u u');
+  assert.match(await settled(page), /^stav 0 /);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: + u u');
+  assert.equal(await text(page, '#stdout'), '0 2 4\n');
+  await page.close();
+});
+
+test('links are compressed, older links open, long links warn, the core order switch is kept', async () => {
+  // 5,000 lines: the older plain base64 link of this program is 63 KB.
+  const program = Array.from({ length: 5000 }, (_, i) => `r${i}: + x x   # řádek ${i}`).join('\n');
+  const compressed = await shareLink({ ...plainState, program: `x: id\n${program}` }, server.url);
+  const older = `${server.url}#p=${Buffer.from(`x: id\n${program}`).toString('base64url')}&o=1`;
+  assert.ok(compressed.length * 4 < older.length, `${compressed.length} against ${older.length}`);
+
+  // An older link opens, and its core order switch with it.
+  const page = await openPage(browser, `${server.url}#p=${Buffer.from('x: id\ny: sort x').toString('base64url')}&n=3&o=1`);
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: id\ny: sort x');
+  assert.equal(await page.$eval('#order', (input) => input.checked), true);
+  // The switch is kept by a reload and by a new link.
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await settled(page);
+  assert.equal(await page.$eval('#order', (input) => input.checked), true);
+  await page.click('#share');
+  await page.waitForSelector('#share-link');
+  assert.equal(await page.$eval('#notice', (notice) => notice.classList.contains('warn')), false);
+  const link = await page.$eval('#share-link', (field) => field.value);
+  const reopened = await openPage(browser, link);
+  await settled(reopened);
+  assert.equal(await reopened.$eval('#order', (input) => input.checked), true);
+  assert.equal(await editorText(reopened, '#program'), 'x: id\ny: sort x');
+  await reopened.close();
+
+  // Input that does not compress makes a long link: the page says so.
+  let seed = 7;
+  const noise = Array.from({ length: 4000 }, () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % 100000; }).join(' ');
+  await paste(page, '#input', noise);
+  await settled(page);
+  await page.click('#share');
+  await page.waitForFunction(() => document.querySelector('#share-link')?.value.length > 8000);
+  assert.equal(await page.$eval('#notice', (notice) => notice.classList.contains('warn')), true);
+  assert.match(await text(page, '#notice'), /zkrátí/);
   await page.close();
 });
