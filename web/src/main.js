@@ -19,7 +19,7 @@ const ui = {
   cores: $('cores'), resolve: $('resolve'), comments: $('comments'), order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
-  notice: $('notice'),
+  notice: $('notice'), results: $('result-panel'), stale: $('stale'),
 };
 
 let programEditor;
@@ -130,6 +130,14 @@ function runNow() {
   });
 }
 
+// The result on screen belongs to an older text from a change until the
+// change's result is shown; a stopped or failed run leaves it so, and says so.
+function setStale(stale, why = '') {
+  ui.results.dataset.stale = String(stale);
+  ui.stale.hidden = why === '';
+  ui.stale.textContent = why;
+}
+
 // body[data-busy] is "true" from a change until its result is shown (tests
 // and the benchmark wait for it).
 function setBusy(busy) {
@@ -146,6 +154,7 @@ function markExample() {
 function changed() {
   saveState(state());
   markExample();
+  setStale(true);
   if (!runner) return;  // the first run follows when the module is there
   pending = true;
   setBusy(true);
@@ -210,6 +219,7 @@ function showResult(result, request) {
   document.body.dataset.firstResultAt ??= String(performance.now());
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
   lastResult = { ...result, csv: request.csv };
+  setStale(false);
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
             failed ? 'fail' : 'ok');
@@ -319,6 +329,7 @@ async function start() {
     onResult: showResult,
     onFailure(message) {
       setStatus('chyba stránky', 'fail');
+      setStale(true, 'Zobrazený výsledek patří k dřívějšímu textu: nový běh se nepodařilo spustit.');
       ui.note.hidden = false;
       ui.note.textContent = `Stroj se nepodařilo spustit: ${message}`;
     },
@@ -327,6 +338,7 @@ async function start() {
       // The end of an older run while a change waits is not the end.
       setBusy(busy || pending);
       if (busy) setStatus('běží…', 'busy');
+      if (busy) setStale(true);
     },
   });
 
@@ -342,7 +354,10 @@ async function start() {
   ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
   ui.run.addEventListener('click', runNow);
   ui.stop.addEventListener('click', () => {
-    if (runner.stop()) setStatus('zastaveno', 'fail');
+    if (runner.stop()) {
+      setStatus('zastaveno', 'fail');
+      setStale(true, 'Běh byl zastaven: zobrazený výsledek patří k dřívějšímu textu nebo nastavení.');
+    }
   });
   ui.share.addEventListener('click', copyShareLink);
   ui.download.addEventListener('click', downloadOutput);

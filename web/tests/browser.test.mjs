@@ -471,3 +471,29 @@ test('links are compressed, older links open, long links warn, the core order sw
   assert.match(await text(page, '#notice'), /zkrátí/);
   await page.close();
 });
+
+test('a result that does not belong to the text on screen is marked', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await type(page, '#program', 'x: id\ny: * x x\nz: sort y\nw: - z x');
+  await setField(page, '#cores', '4');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#stale', (note) => note.hidden), true);
+  const opacity = () => page.$eval('#stdout', (element) => Number(getComputedStyle(element).opacity));
+  assert.equal(await opacity(), 1);
+  await setField(page, '#cores', '100000000');
+  await page.waitForSelector('#stop:not([disabled])');
+  await page.click('#stop');
+  assert.equal(await text(page, '#status'), 'zastaveno');
+  assert.equal(await text(page, '#stdout'), '0 0 2 6\n');
+  assert.equal(await page.$eval('#stale', (note) => note.hidden), false);
+  assert.match(await text(page, '#stale'), /zastaven.*dřívějšímu/);
+  assert.ok(await opacity() < 0.6, 'the old result is dimmed');
+  // The next result is current again.
+  await setField(page, '#cores', '3');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '0 0 2\n');
+  assert.equal(await page.$eval('#stale', (note) => note.hidden), true);
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('#stdout')).opacity === '1');
+  await page.close();
+});
