@@ -167,9 +167,12 @@ function setStatus(text, kind) {
   ui.status.className = `status ${kind}`;
 }
 
+// At most this many errors are listed; the editor underlines all of them.
+const LISTED_ERRORS = 100;
+
 function showErrors(analysis) {
   const errors = showAnalysis(programEditor, analysis);
-  ui.errors.replaceChildren(...errors.map((error) => {
+  const items = errors.slice(0, LISTED_ERRORS).map((error) => {
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
@@ -180,7 +183,14 @@ function showErrors(analysis) {
     button.addEventListener('click', () => jumpTo(programEditor, error.from));
     item.append(button);
     return item;
-  }));
+  });
+  if (errors.length > LISTED_ERRORS) {
+    const more = document.createElement('li');
+    more.className = 'more';
+    more.textContent = `a ${(errors.length - LISTED_ERRORS).toLocaleString('cs')} dalších`;
+    items.push(more);
+  }
+  ui.errors.replaceChildren(...items);
   ui.errors.hidden = errors.length === 0;
 }
 
@@ -224,7 +234,8 @@ function showResult(result, request) {
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
             failed ? 'fail' : 'ok');
   showStyled(ui.stderr, result.stderr);
-  ui.stderr.hidden = result.stderr.length === 0;
+  // The program's errors are listed once: the list above holds them.
+  ui.stderr.hidden = result.stderr.length === 0 || (result.status === 1 && !ui.errors.hidden);
   const omitted = showStyled(ui.stdout, result.stdout);
   const notes = [];
   if (omitted > 0) {

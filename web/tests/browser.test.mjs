@@ -497,3 +497,26 @@ test('a result that does not belong to the text on screen is marked', async () =
   await page.waitForFunction(() => getComputedStyle(document.querySelector('#stdout')).opacity === '1');
   await page.close();
 });
+
+test('many errors are listed once, bounded', async () => {
+  const page = await openPage(browser, server.url);
+  await watchLongTasks(page);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await type(page, '#input', '1 2');
+  await paste(page, '#program', Array.from({ length: 5000 }, (_, i) => `r${i}: + x${i} 1`).join('\n'));
+  assert.match(await settled(page), /^stav 1 /);
+  const items = await page.$$eval('#errors li', (list) => list.map((item) => item.textContent));
+  assert.equal(items.length, 101);
+  assert.match(items[0], /^Řádek 1:.*„x0“/);
+  assert.equal(items[100], `a ${(4900).toLocaleString('cs')} dalších`);
+  // Not a second time in the block of the command line's messages.
+  assert.equal(await page.$eval('#stderr', (block) => block.hidden), true);
+  assert.match(await text(page, '#stderr'), /^Chyba na řádku 1: /);
+  console.log(`longest main-thread task with 5,000 errors: ${await page.evaluate(() => window.longestTask)} ms`);
+  // Mended, the list goes and the output shows.
+  await type(page, '#program', 'x: input 1');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
+  await page.close();
+});
