@@ -110,7 +110,8 @@ const hover = hoverTooltip((view, pos) => {
 }, { hoverTime: 250 });
 
 // `onRun` answers Ctrl+Enter (before the editor's own binding of that key).
-function baseExtensions(onChange, onRun, label) {
+// `keys`: the id of the element that says how to leave the editor.
+function baseExtensions(onChange, onRun, label, keys) {
   return [
     Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => { onRun(); return true; } }])),
     lineNumbers(),
@@ -122,7 +123,7 @@ function baseExtensions(onChange, onRun, label) {
     // Lines end at line feeds only, as the program and the input are read: a
     // carriage return elsewhere (a pasted file) stays in the text it came in.
     EditorState.lineSeparator.of('\n'),
-    EditorView.contentAttributes.of({ 'aria-label': label }),
+    EditorView.contentAttributes.of({ 'aria-label': label, 'aria-describedby': keys }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange();
     }),
@@ -134,7 +135,7 @@ export function createProgramEditor(parent, onChange, onRun) {
     parent,
     state: EditorState.create({
       extensions: [
-        baseExtensions(onChange, onRun, 'Program'),
+        baseExtensions(onChange, onRun, 'Program', 'program-keys'),
         EditorView.lineWrapping,
         language,
         syntaxHighlighting(highlight),
@@ -150,7 +151,7 @@ export function createInputEditor(parent, onChange, onRun) {
   return new EditorView({
     parent,
     state: EditorState.create({
-      extensions: [baseExtensions(onChange, onRun, 'Vstup'), placeholder('1 2 3 4')],
+      extensions: [baseExtensions(onChange, onRun, 'Vstup', 'input-keys'), placeholder('1 2 3 4')],
     }),
   });
 }

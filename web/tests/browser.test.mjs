@@ -520,3 +520,59 @@ test('many errors are listed once, bounded', async () => {
   assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
   await page.close();
 });
+
+// The contrast ratio of two CSS colours "rgb(r, g, b)".
+function contrast(first, second) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((part) => {
+      const c = Number(part) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [high, low] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (high + 0.05) / (low + 0.05);
+}
+
+test('keyboard: Tab indents, the way out is shown and works; focus, comments and status are legible', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '1 2');
+  await type(page, '#program', 'x: input 1 # vstup');
+  await settled(page);
+  const hint = '#program-keys';
+  assert.equal(await page.$eval(hint, (element) => getComputedStyle(element).visibility), 'visible');
+  assert.match(await text(page, hint), /Esc.*Tab.*opustí editor/);
+  assert.equal(await page.$eval('#program .cm-content', (element) =>
+    document.getElementById(element.getAttribute('aria-describedby'))?.id), 'program-keys');
+  // Tab indents (the standard behaviour stays) ...
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Tab');
+  assert.match(await editorText(page, '#program'), /^\s+x: input 1/);
+  // ... and Escape, then Tab, leaves the editor.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#program') === null), true);
+  assert.equal(await page.$eval(hint, (element) => getComputedStyle(element).visibility), 'hidden');
+
+  // The focus outline against the page around the editor (at least 3:1).
+  await page.click('#program .cm-content');
+  const outline = await page.$eval('#program .cm-editor', (element) => getComputedStyle(element).outlineColor);
+  const panel = await page.$eval('.program-panel', (element) => getComputedStyle(element).backgroundColor);
+  assert.ok(contrast(outline, panel) >= 3, `focus outline ${contrast(outline, panel).toFixed(2)}:1`);
+  // Comment text (at least 4.5:1 on the editor).
+  const comment = await page.evaluate(() => {
+    const span = [...document.querySelectorAll('#program .cm-line span')].find((s) => s.textContent.startsWith('#'));
+    return getComputedStyle(span).color;
+  });
+  assert.ok(contrast(comment, 'rgb(255, 255, 255)') >= 4.5, `comment ${contrast(comment, 'rgb(255, 255, 255)').toFixed(2)}:1`);
+  // Every kind of status badge.
+  for (const kind of ['ok', 'fail', 'busy', '']) {
+    const [color, background] = await page.$eval('#status', (element, kind) => {
+      element.className = `status ${kind}`;
+      const style = getComputedStyle(element);
+      return [style.color, style.backgroundColor];
+    }, kind);
+    assert.ok(contrast(color, background) >= 4.5, `status ${kind}: ${contrast(color, background).toFixed(2)}:1`);
+  }
+  await page.close();
+});
