@@ -164,6 +164,7 @@ function changed() {
 
 function setStatus(text, kind) {
   ui.status.textContent = text;
+  ui.status.title = '';
   ui.status.className = `status ${kind}`;
 }
 
@@ -233,6 +234,8 @@ function showResult(result, request) {
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
             failed ? 'fail' : 'ok');
+  ui.status.title = statuses[result.status]
+    ? `Návratový kód ${result.status}: ${statuses[result.status]}` : '';
   showStyled(ui.stderr, result.stderr);
   // The program's errors are listed once: the list above holds them.
   ui.stderr.hidden = result.stderr.length === 0 || (result.status === 1 && !ui.errors.hidden);
@@ -310,15 +313,18 @@ function loadExample(name) {
 const loading = Promise.all([
   fetch('trevalo.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile),
   fetch('examples.json').then((response) => response.json()),
+  fetch('guide.json').then((response) => response.json()),
 ]);
+let statuses = {};
 
 async function start() {
   setStatus('načítání…', 'busy');
   const runKey = () => runner && runNow();
   programEditor = createProgramEditor($('program'), changed, runKey);
   inputEditor = createInputEditor($('input'), changed, runKey);
-  const [module, list] = await loading;
+  const [module, list, guide] = await loading;
   examples = list;
+  statuses = guide.statuses;
   const linked = await stateFromFragment(location.hash);
   const initial = linked ?? loadState();
   if (linked) openLinked(linked);

@@ -576,3 +576,51 @@ test('keyboard: Tab indents, the way out is shown and works; focus, comments and
   }
   await page.close();
 });
+
+test('first visit, examples over edited work, the menu, the favicon, the status and the guide', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const missing = [];
+  page.on('response', (response) => { if (response.status() >= 400) missing.push(response.url()); });
+  await page.setViewport({ width: 1400, height: 1000 });
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  // The first visit: the simplest example and one line on what to do.
+  assert.equal(await editorText(page, '#program'), readFileSync(join(root, 'examples', 'soucet.txt'), 'utf8'));
+  assert.equal(await page.$eval('#examples', (select) => select.value), 'soucet');
+  assert.match(await text(page, '#notice'), /Vítejte/);
+  assert.deepEqual(missing, [], 'nothing the page asks for is missing (the favicon included)');
+  assert.equal(await page.$eval('link[rel=icon]', (link) => link.href), `${server.url}favicon.svg`);
+  // What the status means, on hover.
+  assert.equal(await page.$eval('#status', (badge) => badge.title), 'Návratový kód 0: úspěch (i po -h)');
+
+  // Edited, the menu no longer names the example.
+  await type(page, '#program', 'x: input 1\nmoje: * x x');
+  await type(page, '#input', '5 6');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#examples', (select) => select.value), '');
+  assert.equal(await page.$eval('#examples', (select) => select.selectedOptions[0].textContent), '— vlastní program —');
+  // An example over edited work can be undone, program and input together.
+  await page.select('#examples', 'maximum');
+  await settled(page);
+  assert.equal(await page.$eval('#examples', (select) => select.value), 'maximum');
+  assert.match(await text(page, '#notice'), /Otevřen příklad „Maximum“\. Vaše dosavadní práce je uschována\./);
+  await page.click('#notice button:not(.close)');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\nmoje: * x x');
+  assert.equal(await editorText(page, '#input'), '5 6');
+  assert.equal(await text(page, '#stdout'), '25 36\n');
+  // A failed run: its status too.
+  await type(page, '#program', 'x: nic');
+  assert.match(await settled(page), /^stav 1 /);
+  assert.equal(await page.$eval('#status', (badge) => badge.title), 'Návratový kód 1: program je chybný (nic se nespustilo)');
+
+  // The guide, rendered with raw HTML left as text.
+  const guide = await page.$eval('#guide', (link) => link.href);
+  await page.goto(guide);
+  assert.match(await text(page, 'h2[id="8-návratové-kódy"]'), /Návratové kódy/);
+  assert.equal(await page.$$eval('main script, main iframe, main style', (list) => list.length), 0);
+  assert.deepEqual(missing, []);
+  await context.close();
+});
