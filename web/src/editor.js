@@ -5,10 +5,10 @@
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
-import { EditorState, Prec } from '@codemirror/state';
+import { EditorState, Prec, StateEffect, StateField } from '@codemirror/state';
 import {
   EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
-  keymap, lineNumbers, placeholder,
+  keymap, lineNumbers, placeholder, showTooltip,
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
 import { BytePositions } from './positions.js';
@@ -93,7 +93,8 @@ function hoverText(doc, pos) {
   return null;
 }
 
-const hover = hoverTooltip((view, pos) => {
+// The tooltip of what lies at document offset `pos`, or null.
+function tooltipAt(view, pos) {
   const found = hoverText(view.state.doc, pos);
   if (!found) return null;
   return {
@@ -107,7 +108,29 @@ const hover = hoverTooltip((view, pos) => {
       return { dom };
     },
   };
-}, { hoverTime: 250 });
+}
+
+const hover = hoverTooltip(tooltipAt, { hoverTime: 250 });
+
+// A tap (touch has no hover) shows the same tooltip; the next tap or an edit
+// takes it away.
+const tapped = StateEffect.define();
+const tapTooltip = StateField.define({
+  create: () => null,
+  update(value, transaction) {
+    for (const effect of transaction.effects) if (effect.is(tapped)) return effect.value;
+    return transaction.docChanged ? null : value;
+  },
+  provide: (field) => showTooltip.from(field),
+});
+const tap = EditorView.domEventHandlers({
+  pointerup(event, view) {
+    if (event.pointerType !== 'touch') return false;
+    const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+    view.dispatch({ effects: tapped.of(pos === null ? null : tooltipAt(view, pos)) });
+    return false;
+  },
+});
 
 // `onRun` answers Ctrl+Enter (before the editor's own binding of that key).
 // `keys`: the id of the element that says how to leave the editor.
@@ -141,6 +164,8 @@ export function createProgramEditor(parent, onChange, onRun) {
         syntaxHighlighting(highlight),
         lintGutter(),
         hover,
+        tapTooltip,
+        tap,
         placeholder('x: input 1\ny: + x x'),
       ],
     }),

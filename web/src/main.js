@@ -164,6 +164,7 @@ function changed() {
 
 function setStatus(text, kind) {
   ui.status.textContent = text;
+  $('tab-status').textContent = `(${text.split(' · ')[0]})`;
   ui.status.title = '';
   ui.status.className = `status ${kind}`;
 }
@@ -181,7 +182,10 @@ function showErrors(analysis) {
     where.textContent = error.line > 0 ? `Řádek ${error.line}:` : 'Program:';
     button.append(where, error.message);
     if (error.suggestions.length) button.append(` – nemysleli jste ${error.suggestions.join(', ')}?`);
-    button.addEventListener('click', () => jumpTo(programEditor, error.from));
+    button.addEventListener('click', () => {
+      showTab('program');
+      jumpTo(programEditor, error.from);
+    });
     item.append(button);
     return item;
   });
@@ -252,6 +256,15 @@ function showResult(result, request) {
   ui.note.hidden = notes.length === 0;
   ui.download.hidden = result.stdout.length === 0;
   ui.download.textContent = request.csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
+}
+
+// On a phone one part shows at a time: 'program', 'input' or 'result'.
+function showTab(name) {
+  document.querySelector('main.layout').dataset.tab = name;
+  for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
+    tab.setAttribute('aria-selected', String(tab.dataset.tab === name));
+  }
+  window.scrollTo(0, 0);
 }
 
 function downloadOutput() {
@@ -377,6 +390,9 @@ async function start() {
     }
   });
   ui.share.addEventListener('click', copyShareLink);
+  for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
+    tab.addEventListener('click', () => showTab(tab.dataset.tab));
+  }
   ui.download.addEventListener('click', downloadOutput);
   ui.cores.addEventListener('input', changed);
   for (const control of document.querySelectorAll('input[name=mode], #resolve, #comments')) {

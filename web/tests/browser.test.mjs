@@ -31,6 +31,27 @@ after(async () => {
   await server?.close();
 });
 
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+// The centre of the first `character` on line `line` (0-based) of the program.
+function characterBox(page, line, character) {
+  return page.evaluate((line, character) => {
+    const element = [...document.querySelectorAll('#program .cm-line')][line];
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node; (node = walker.nextNode());) {
+      const at = node.textContent.indexOf(character);
+      if (at >= 0) {
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + 1);
+        const rect = range.getBoundingClientRect();
+        return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+      }
+    }
+    return null;
+  }, line, character);
+}
+
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 
 // Waits for the result of the run that follows the last change.
@@ -623,4 +644,29 @@ test('first visit, examples over edited work, the menu, the favicon, the status 
   assert.equal(await page.$$eval('main script, main iframe, main style', (list) => list.length), 0);
   assert.deepEqual(missing, []);
   await context.close();
+});
+
+test('on a phone the result is one tap away, and a tap shows what a hover shows', async () => {
+  const page = await openPage(browser, server.url, PHONE);
+  await page.click('#tab-input');
+  await type(page, '#input', '30 10 20');
+  await page.click('#tab-program');
+  await type(page, '#program', 'x: input 1\ns: sort 1\nd: + 2 x');
+  assert.match(await settled(page), /^stav 0 /);
+  // The input editor is on its own tab; the result on another, at the top.
+  assert.equal(await page.$eval('#input', (element) => element.offsetParent === null), true);
+  await page.click('#tab-result');
+  const top = await page.$eval('#stdout', (element) => element.getBoundingClientRect().top);
+  assert.ok(top >= 0 && top < 844, `the result starts at ${top}px`);
+  assert.equal(await text(page, '#stdout'), '60 20 40\n');
+  assert.equal(await page.$eval('#program', (element) => element.offsetParent === null), true);
+  await page.screenshot({ path: join(artefacts, 'phone-result.png') });
+  // A tap on the "2" of the last line tells what it names.
+  await page.click('#tab-program');
+  const box = await characterBox(page, 2, '2');
+  await page.touchscreen.tap(box.x, box.y);
+  await page.waitForSelector('.hover', { timeout: 5000 });
+  assert.match(await text(page, '.hover'), /výsledek instrukce č\. 2 \(řádek 2\)/);
+  await page.screenshot({ path: join(artefacts, 'phone-program.png') });
+  await page.close();
 });
