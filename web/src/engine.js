@@ -10,15 +10,19 @@ const RESOLVE = 4;
 const COMMENTS = 8;
 const CORES_GIVEN = 16;
 const STYLES = 32;
+const TERMINAL = 64;
 
 const encoder = new TextEncoder();
 
 // A request: { program, input, cores (text as typed; '' = not given),
-// table, csv, resolve, comments, styles } (booleans).
+// table, csv, resolve, comments, styles, terminal } (booleans; `terminal`:
+// the output is for the eye, as on a terminal, with stand-ins for control
+// characters in CSV texts).
 function flagsOf(request) {
   return (request.table ? TABLE : 0) | (request.csv ? CSV : 0) |
          (request.resolve ? RESOLVE : 0) | (request.comments ? COMMENTS : 0) |
-         (request.cores !== '' ? CORES_GIVEN : 0) | (request.styles ? STYLES : 0);
+         (request.cores !== '' ? CORES_GIVEN : 0) | (request.styles ? STYLES : 0) |
+         (request.terminal ? TERMINAL : 0);
 }
 
 function concat(chunks) {

@@ -126,7 +126,7 @@ function runNow() {
   runner.start({
     program: current.program, input: current.input, cores: current.cores,
     table: current.mode === 'table', csv: current.mode === 'csv',
-    resolve: current.resolve, comments: current.comments, styles: true,
+    resolve: current.resolve, comments: current.comments, styles: true, terminal: true,
   });
 }
 
@@ -233,7 +233,7 @@ function showOrders() {
 function showResult(result, request) {
   document.body.dataset.firstResultAt ??= String(performance.now());
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
-  lastResult = { ...result, csv: request.csv };
+  lastResult = { ...result, csv: request.csv, request };
   setStale(false);
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
@@ -270,7 +270,16 @@ function showTab(name) {
 function downloadOutput() {
   if (!lastResult) return;
   if (lastResult.csv) {
-    download(lastResult.stdout, 'vysledek.csv', 'text/csv');
+    // What the page shows has stand-ins for control characters; the file
+    // gets the exact bytes, from a run of its own.
+    const worker = new Worker('worker.js');
+    worker.postMessage({ module: runner.module });
+    worker.onmessage = ({ data }) => {
+      if (data.kind === 'analysis') return;
+      worker.terminate();
+      if (data.kind === 'result') download(data.stdout, 'vysledek.csv', 'text/csv');
+    };
+    worker.postMessage({ id: 1, request: { ...lastResult.request, terminal: false } });
   } else if (!lastResult.stdout.includes(0x1b)) {
     // No styles to take out (the plain line): the bytes as they are, however
     // many; decoding them could exceed the longest string.

@@ -273,6 +273,24 @@ test('the CSV downloads with the command line bytes', async () => {
     const expected = execFileSync(binary, ['-c', join(root, 'examples', 'skalarni_soucin.txt'),
                                            join(root, 'examples', 'skalarni_soucin.in')]);
     assert.ok(readFileSync(file).equals(expected), 'the downloaded CSV is the command line output');
+    rmSync(file);
+
+    // Escape sequences in a comment: the page shows stand-ins as a terminal
+    // does (no red text, no cleared screen); the download keeps the bytes.
+    const program = 'x: input 1   # \x1b[31mčervená\x1b[2J\ny: + x x\n';
+    await type(page, '#input', '1 2');
+    await paste(page, '#program', program);
+    await page.click('#comments');
+    assert.match(await settled(page), /^stav 0 /);
+    writeFileSync(join(downloads, 'p.txt'), program);
+    writeFileSync(join(downloads, 'v.txt'), '1 2');
+    const exact = execFileSync(binary, ['-c', '-i', join(downloads, 'p.txt'), join(downloads, 'v.txt')]);
+    assert.ok(exact.includes(0x1b));
+    assert.equal(await text(page, '#stdout'), exact.toString('utf8').replaceAll('\x1b', '\u241b'));
+    assert.equal(await page.$$eval('#stdout span', (list) => list.length), 0, 'nothing styled by the user');
+    await page.click('#download');
+    for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((done) => setTimeout(done, 100));
+    assert.ok(readFileSync(file).equals(exact), 'the download keeps the exact bytes');
     await page.close();
   } finally {
     rmSync(downloads, { recursive: true, force: true });

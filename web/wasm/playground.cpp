@@ -35,6 +35,7 @@ enum Flag : std::uint32_t {
   kComments = 8,
   kCoresGiven = 16,  // the core count field is not empty
   kStyles = 32,      // the page shows styles: bold, faint, red
+  kTerminal = 64,    // the output is shown as a terminal shows it (not saved)
 };
 
 std::string_view view(const char* data, std::size_t size) {
@@ -101,7 +102,7 @@ __attribute__((export_name("trevalo_run"))) int trevalo_run(const char* program,
                             std::string(view(input, input_size)),
                             {.out = out,
                              .out_styles = styles,
-                             .out_terminal = false,
+                             .out_terminal = (flags & kTerminal) != 0,
                              .err = err,
                              .err_styles = styles});
 }
