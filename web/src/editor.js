@@ -63,7 +63,7 @@ function describeValues(first, cores) {
 
 // The hover text at document offset `pos`, or null.
 function hoverText(doc, pos) {
-  if (!analysis || !analysis.input) return null;
+  if (!analysis?.errors) return null;
   const covers = (site) => {
     const { from, to } = byteRange(doc, site.line, site.begin, site.end);
     return from <= pos && pos <= to ? { from, to } : null;
@@ -190,7 +190,7 @@ export function setText(view, text) {
 export function showAnalysis(view, next) {
   analysis = next;
   const doc = view.state.doc;
-  const errors = (next && next.input ? next.errors : []).map((error) => ({
+  const errors = (next?.errors ?? []).map((error) => ({
     ...error,
     ...(error.line > 0 ? byteRange(doc, error.line, error.begin, error.end) : { from: 0, to: 0 }),
   }));
@@ -203,6 +203,18 @@ export function showAnalysis(view, next) {
   }));
   view.dispatch(setDiagnostics(view.state, diagnostics));
   return errors;
+}
+
+// Underlines the input's fault (`problem`: { message, line, begin, end } of
+// the analysis, line 0 for the input as a whole; null when there is none);
+// returns its document range.
+export function showInputProblem(view, problem) {
+  const range = problem && problem.line > 0
+    ? byteRange(view.state.doc, problem.line, problem.begin, problem.end) : null;
+  view.dispatch(setDiagnostics(view.state, range ? [{
+    from: range.from, to: Math.max(range.to, range.from), severity: 'error', message: problem.message,
+  }] : []));
+  return range;
 }
 
 // Puts the cursor at `offset` and brings it into view.

@@ -1,7 +1,7 @@
 // The page: wires the editors, the switches, the runner and the output
 // panels. Runs as you type (after a short pause) and on Ctrl+Enter.
 import {
-  createInputEditor, createProgramEditor, jumpTo, setText, showAnalysis,
+  createInputEditor, createProgramEditor, jumpTo, setText, showAnalysis, showInputProblem,
 } from './editor.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
@@ -189,6 +189,23 @@ function showErrors(analysis) {
     item.append(button);
     return item;
   });
+  // The input's fault first, with the row it is on.
+  const problem = analysis?.inputError;
+  const range = showInputProblem(inputEditor, problem ?? null);
+  if (problem) {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    const where = document.createElement('strong');
+    where.textContent = problem.line > 0 ? `Vstup, řádek ${problem.line}:` : 'Vstup:';
+    button.append(where, problem.message);
+    button.addEventListener('click', () => {
+      showTab('input');
+      jumpTo(inputEditor, range ? range.from : 0);
+    });
+    item.append(button);
+    items.unshift(item);
+  }
   if (errors.length > LISTED_ERRORS) {
     const more = document.createElement('li');
     more.className = 'more';
@@ -196,7 +213,7 @@ function showErrors(analysis) {
     items.push(more);
   }
   ui.errors.replaceChildren(...items);
-  ui.errors.hidden = errors.length === 0;
+  ui.errors.hidden = items.length === 0;
 }
 
 function showOrders() {

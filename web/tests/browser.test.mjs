@@ -688,3 +688,39 @@ test('on a phone the result is one tap away, and a tap shows what a hover shows'
   await page.screenshot({ path: join(artefacts, 'phone-program.png') });
   await page.close();
 });
+
+test('a faulty input is underlined where it is wrong, and the program is still checked', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '3 1 tři 4');
+  await type(page, '#program', 'x: input 1\ny: + x zz\nz: * x x');
+  assert.match(await settled(page), /^stav 2 /);
+  // The command line's message as it is.
+  assert.equal(await text(page, '#stderr'), 'Chyba: „tři“ není platné číslo\n');
+  assert.deepEqual(await page.$$eval('#input .cm-lintRange-error', (list) => list.map((item) => item.textContent)), ['tři']);
+  const items = await page.$$eval('#errors li', (list) => list.map((item) => item.textContent));
+  assert.deepEqual(items, ['Vstup, řádek 1:„tři“ není platné číslo', 'Řádek 2:návěšť „zz“ nebyla definována']);
+  assert.deepEqual(await page.$$eval('#program .cm-lintRange-error', (list) => list.map((item) => item.textContent)), ['zz']);
+  // Hovers go on.
+  const box = await characterBox(page, 2, 'x');
+  await page.mouse.move(box.x, box.y);
+  await page.waitForSelector('.hover', { timeout: 5000 });
+  assert.match(await text(page, '.hover'), /výsledek instrukce č\. 1 \(řádek 1\)/);
+  // The item leads to the word.
+  await page.click('#errors li:first-child button');
+  assert.equal(await text(page, '#input .cm-activeLine'), '3 1 tři 4');
+
+  // A ragged input names its row.
+  await type(page, '#program', 'x: input 1');
+  await type(page, '#input', '1 2\n\n3 4\n5');
+  assert.match(await settled(page), /^stav 2 /);
+  assert.equal(await text(page, '#stderr'), 'Chyba: některé řádky mají různý počet hodnot\n');
+  assert.deepEqual(await page.$$eval('#input .cm-lintRange-error', (list) => list.map((item) => item.textContent)), ['5']);
+  assert.deepEqual(await page.$$eval('#errors li', (list) => list.map((item) => item.textContent)),
+                   ['Vstup, řádek 4:některé řádky mají různý počet hodnot']);
+  // Mended, nothing is left underlined.
+  await type(page, '#input', '1 2');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$$eval('#input .cm-lintRange-error', (list) => list.length), 0);
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
+  await page.close();
+});

@@ -1,6 +1,7 @@
 #include "analysis_json.hpp"
 
 #include <charconv>
+#include <expected>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -151,30 +152,39 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
 std::string analysis_to_json(std::string_view program, std::string_view input,
                              std::optional<std::string_view> cores) {
   Json json;
-  // The core count is read as the command line reads the value of -n.
+  json.raw("{");
+  // The core count is read as the command line reads the value of -n; the
+  // input as the command line reads it. When either fails, the program is
+  // still analysed, against any number of input rows (the input's own fault
+  // is reported once, not on every "input" line).
   std::optional<std::uint64_t> core_count;
+  bool cores_valid = true;
   if (cores) {
     const std::string_view arguments[] = {"-n", *cores, "program"};
     auto decision = parse_args(arguments);
     const auto* args = std::get_if<Args>(&decision);
-    if (args == nullptr || *args->cores > std::numeric_limits<std::size_t>::max()) {
-      return json.raw("{").key("input").boolean(false).raw("}").take();
-    }
-    core_count = args->cores;
+    cores_valid = args != nullptr && *args->cores <= std::numeric_limits<std::size_t>::max();
+    if (cores_valid) core_count = args->cores;
   }
-  auto rows = parse_input(input, core_count);
-  if (!rows) return json.raw("{").key("input").boolean(false).raw("}").take();
-
-  const ProgramAnalysis analysis = analyze(program, rows->rows.size());
-  json.raw("{").key("input").boolean(true).raw(",");
+  std::optional<std::expected<InputRows, InputError>> rows;
+  if (cores_valid) rows = parse_input(input, core_count);
+  const bool input_valid = rows && rows->has_value();
+  json.key("input").boolean(input_valid).raw(",");
+  if (rows && !rows->has_value()) {
+    const InputError& error = rows->error();
+    json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
+    json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
+  }
+  const ProgramAnalysis analysis =
+      analyze(program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
   write_errors(json, analysis);
   json.raw(",");
   write_references(json, analysis);
   json.raw(",");
   write_instructions(json, analysis);
-  if (analysis.errors.empty()) {
+  if (input_valid && analysis.errors.empty()) {
     json.raw(",");
-    write_run(json, analysis, *rows);
+    write_run(json, analysis, **rows);
   }
   json.raw("}");
   return json.take();

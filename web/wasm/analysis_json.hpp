@@ -17,7 +17,9 @@ inline constexpr std::size_t kMaxAnalysisWork = 4'000'000;
 inline constexpr std::size_t kShownCores = 64;
 
 // `cores` is the core count field as typed, if not empty. A faulty input or
-// core count gives {"input": false} and nothing else, as the run reports it.
+// core count gives "input": false and no run; a faulty input also
+// "inputError" with the reader's message and where the fault is (line 0: the
+// input as a whole). The program's errors and operands are there either way.
 [[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
                                            std::optional<std::string_view> cores);
 
