@@ -7,7 +7,7 @@ import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
 import { EditorState, Prec, StateEffect, StateField } from '@codemirror/state';
 import {
-  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
+  Decoration, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
   keymap, lineNumbers, placeholder, showTooltip,
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
@@ -153,12 +153,41 @@ function baseExtensions(onChange, onRun, label, keys) {
   ];
 }
 
-export function createProgramEditor(parent, onChange, onRun) {
+// The line of the step shown in the step-by-step view.
+const stepLine = StateEffect.define();
+const stepLineField = StateField.define({
+  create: () => Decoration.none,
+  update(value, transaction) {
+    let next = value.map(transaction.changes);
+    for (const effect of transaction.effects) if (effect.is(stepLine)) next = effect.value;
+    return next;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+// Marks line `line` (1-based; 0: none) as the current step.
+export function markStepLine(view, line) {
+  const doc = view.state.doc;
+  const marks = line > 0 && line <= doc.lines
+    ? Decoration.set([Decoration.line({ class: 'cm-stepLine' }).range(doc.line(line).from)])
+    : Decoration.none;
+  view.dispatch({ effects: stepLine.of(marks) });
+}
+
+// `onCursorLine(line)`: the cursor moved to another line (1-based).
+export function createProgramEditor(parent, onChange, onRun, onCursorLine = () => {}) {
+  let cursorLine = 0;
   return new EditorView({
     parent,
     state: EditorState.create({
       extensions: [
         baseExtensions(onChange, onRun, 'Program', 'program-keys'),
+        stepLineField,
+        EditorView.updateListener.of((update) => {
+          if (!update.selectionSet && !update.docChanged) return;
+          const line = update.state.doc.lineAt(update.state.selection.main.head).number;
+          if (line !== cursorLine) onCursorLine((cursorLine = line));
+        }),
         EditorView.lineWrapping,
         language,
         syntaxHighlighting(highlight),

@@ -1,8 +1,10 @@
 // The page: wires the editors, the switches, the runner and the output
 // panels. Runs as you type (after a short pause) and on Ctrl+Enter.
 import {
-  createInputEditor, createProgramEditor, jumpTo, setText, showAnalysis, showInputProblem,
+  createInputEditor, createProgramEditor, jumpTo, markStepLine, setText, showAnalysis,
+  showInputProblem,
 } from './editor.js';
+import { StepGrid } from './grid.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
 import {
@@ -23,6 +25,7 @@ const ui = {
 };
 
 let programEditor;
+let grid;
 let inputEditor;
 let runner;
 let examples = [];
@@ -216,6 +219,18 @@ function showErrors(analysis) {
   ui.errors.hidden = items.length === 0;
 }
 
+// The step-by-step view of the analysis, or why there is none.
+function showSteps(analysis) {
+  let message = '';
+  if (!analysis || !analysis.input || analysis.errors.length > 0) {
+    message = 'Kroky se ukážou, až program i vstup projdou bez chyb.';
+  } else if (analysis.run === 'too_large') {
+    message = 'Pro tak velký běh se kroky nepočítají (nejvýše 4 000 000 hodnot).';
+  }
+  const doc = programEditor.state.doc;
+  grid.show(analysis, (line) => (line <= doc.lines ? doc.line(line).text.trim() : ''), message);
+}
+
 function showOrders() {
   const analysis = lastAnalysis;
   ui.orderPanel.hidden = !ui.order.checked;
@@ -359,7 +374,20 @@ let statuses = {};
 async function start() {
   setStatus('načítání…', 'busy');
   const runKey = () => runner && runNow();
-  programEditor = createProgramEditor($('program'), changed, runKey);
+  programEditor = createProgramEditor($('program'), changed, runKey, (line) => grid?.highlightLine(line));
+  grid = new StepGrid({
+    body: $('grid'), header: $('grid-header'), canvas: $('grid-canvas'), label: $('step-label'),
+    slider: $('step-slider'), previous: $('step-previous'), next: $('step-next'),
+  }, {
+    onStep(row) {
+      markStepLine(programEditor, row && !grid.atEnd ? row.line : 0);
+    },
+    onRowClick(row) {
+      if (row.line === 0) return;
+      showTab('program');
+      jumpTo(programEditor, programEditor.state.doc.line(Math.min(row.line, programEditor.state.doc.lines)).from);
+    },
+  });
   inputEditor = createInputEditor($('input'), changed, runKey);
   const [module, list, guide] = await loading;
   examples = list;
@@ -381,6 +409,7 @@ async function start() {
       lastAnalysis = analysis;
       showErrors(analysis);
       showOrders();
+      showSteps(analysis);
     },
     onResult: showResult,
     onFailure(message) {
@@ -436,6 +465,11 @@ async function start() {
     }
   });
   document.addEventListener('keydown', (event) => {
+    if (event.altKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp') && !event.defaultPrevented) {
+      event.preventDefault();
+      grid.setStep(grid.step + (event.key === 'ArrowDown' ? 1 : -1));
+      return;
+    }
     if ((event.ctrlKey || event.metaKey) && event.key === 'Enter' && !event.defaultPrevented) {
       event.preventDefault();
       runNow();

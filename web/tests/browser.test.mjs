@@ -724,3 +724,72 @@ test('a faulty input is underlined where it is wrong, and the program is still c
   assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
   await page.close();
 });
+
+test('step through: the grid, the current line, the rows its operands read, a click to the line', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '3 1 4 1\n5 9 2 6');
+  await type(page, '#program', 'x: input 1\ny: input 2\n# součet\ns: + x y\nd: * s 2');
+  assert.match(await settled(page), /^stav 0 /);
+  const rows = () => page.$$eval('#grid-canvas .grid-row', (list) => list.map((row) => ({
+    name: row.querySelector('.grid-name').textContent,
+    values: [...row.querySelectorAll('.grid-value')].map((cell) => cell.textContent),
+    classes: [...row.classList].filter((name) => name !== 'grid-row'),
+  })));
+  assert.deepEqual(await page.$$eval('#grid-header .grid-value', (list) => list.map((cell) => cell.textContent)), ['0', '1', '2', '3']);
+  // At the end: every row with the values the command line's table shows.
+  assert.deepEqual((await rows()).map((row) => [row.name, row.values.join(' ')]), [
+    ['vstup 1', '3 1 4 1'], ['vstup 2', '5 9 2 6'],
+    ['x: input 1', '3 1 4 1'], ['y: input 2', '5 9 2 6'], ['s: + x y', '8 10 6 7'], ['d: * s 2', '40 90 12 42'],
+  ]);
+  assert.equal(await page.$eval('#step-label', (label) => label.textContent), 'Krok 4 z 4: řádek 5');
+  // One step back: the last row is not done yet, the current one is line 4,
+  // whose operands read the rows of x and y; the editor marks line 4.
+  await page.click('#step-previous');
+  let shown = await rows();
+  assert.deepEqual(shown[5].values, ['', '', '', '']);
+  assert.ok(shown[5].classes.includes('pending'));
+  assert.ok(shown[4].classes.includes('current'));
+  assert.deepEqual(shown.map((row, index) => (row.classes.includes('reads') ? index : -1)).filter((i) => i >= 0), [2, 3]);
+  assert.equal(await text(page, '#program .cm-stepLine'), 's: + x y');
+  // The keys step too; at the end the editor's mark goes.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.up('Alt');
+  assert.equal(await page.$eval('#step-slider', (slider) => slider.value), '1');
+  assert.equal(await text(page, '#program .cm-stepLine'), 'x: input 1');
+  shown = await rows();
+  assert.deepEqual(shown.map((row, index) => (row.classes.includes('reads') ? index : -1)).filter((i) => i >= 0), [0]);
+  await page.screenshot({ path: join(artefacts, 'steps-desktop.png') });
+  // Hovering a core marks its column.
+  await page.hover('#grid-canvas .grid-row:nth-child(1) .grid-value[data-core="2"]');
+  assert.equal(await page.$$eval('#grid .column', (list) => new Set(list.map((cell) => cell.dataset.core)).size), 1);
+  // A click on a row moves the editor to its line; the editor's line marks its row.
+  await page.click('#grid-canvas .grid-row:nth-child(5) .grid-name');
+  assert.equal(await text(page, '#program .cm-activeLine'), 's: + x y');
+  assert.ok((await rows())[4].classes.includes('cursor'));
+  await page.click('#step-next');
+  await page.click('#step-next');
+  await page.click('#step-next');
+  assert.equal(await page.$eval('#step-slider', (slider) => slider.value), '4');
+  assert.equal(await page.$$eval('#program .cm-stepLine', (list) => list.length), 0);
+  await page.setViewport(PHONE);
+  await page.click('#tab-result');
+  await page.evaluate(() => document.querySelector('#steps-panel').scrollIntoView());
+  await page.screenshot({ path: join(artefacts, 'steps-phone.png') });
+  await page.close();
+});
+
+test('the grid keeps a thousand rows light: only the rows in view are in the page', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await setField(page, '#cores', '64');
+  await paste(page, '#program', ['x: id', ...Array.from({ length: 999 }, (_, i) => `r${i}: + x ${i + 1}`)].join('\n'));
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$$eval('#grid-header .grid-value', (list) => list.length), 64);
+  const count = await page.$$eval('#grid-canvas .grid-row', (list) => list.length);
+  assert.ok(count > 5 && count < 60, `${count} rows in the page`);
+  await page.$eval('#grid', (box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#grid-canvas .grid-name')].some((name) => name.textContent === 'r998: + x 999'));
+  await page.close();
+});

@@ -1,5 +1,6 @@
 #include "analysis_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <expected>
 #include <cstdint>
@@ -98,6 +99,7 @@ void write_references(Json& json, const ProgramAnalysis& analysis) {
     json.boolean(reference.by_label).raw(",").key("input");
     json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
     json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
+    json.raw(",").key("instruction").number(reference.instruction);
     json.raw("}");
   }
   json.raw("]");
@@ -128,6 +130,20 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
       analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   json.key("run").string(run.status == BoundedRun::Status::Ran ? "ran" : "too_large");
   json.raw(",").key("cores").number(input.cores);
+  // The input rows' first values, as the results' (the first rows of a step
+  // by step view).
+  json.raw(",").key("inputs").raw("[");
+  for (std::size_t i = 0; i < input.rows.size(); ++i) {
+    if (i > 0) json.raw(",");
+    json.raw("[");
+    const auto& row = input.rows[i];
+    for (std::size_t k = 0; k < std::min(row.size(), kShownCores); ++k) {
+      if (k > 0) json.raw(",");
+      json.signed_number(row[k]);
+    }
+    json.raw("]");
+  }
+  json.raw("]");
   json.raw(",").key("results").raw("[");
   for (std::size_t i = 0; i < run.results.size(); ++i) {
     if (i > 0) json.raw(",");

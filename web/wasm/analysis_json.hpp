@@ -1,8 +1,10 @@
 // The analysis of a program as the page's script reads it: a JSON text with
-// the errors and their positions, what each operand names, where each
-// instruction's name stands with its help, and the core order after each sort
-// from a run of bounded size. Positions are 1-based lines and byte ranges of
-// the line's UTF-8 text; the page converts them to its own offsets.
+// the errors and their positions, what each operand names (and on which
+// instruction it is written), where each instruction's name stands with its
+// help, and from a run of bounded size the first values of every input row
+// and result and the core order after each sort. Positions are 1-based lines
+// and byte ranges of the line's UTF-8 text; the page converts them to its own
+// offsets.
 #pragma once
 
 #include <optional>

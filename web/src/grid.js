@@ -1,0 +1,194 @@
+// The step-by-step view: a grid with a row per input row and per instruction
+// and a column per core (the first cores the analysis gives values of), and
+// the machine stepped one instruction at a time. Everything it shows comes
+// from the analysis: the values, which rows each instruction's operands read,
+// the lines the instructions stand on. Only the rows in view are in the page
+// (a thousand rows scroll as lightly as ten).
+
+const ROW_HEIGHT = 26;  // px, as .grid-row in style.css
+const SPARE_ROWS = 8;   // rendered beyond the visible ones on either side
+
+export class StepGrid {
+  // `elements`: { body (the scrolling box), header (its sticky first row),
+  // canvas (below the header, as high as all rows), label, slider, previous,
+  // next }; `handlers`: { onStep(row or null), onRowClick(row) }.
+  constructor(elements, handlers) {
+    this.ui = elements;
+    this.handlers = handlers;
+    this.rows = [];     // { kind: 'input'|'instruction', index, line, name, values }
+    this.cores = 0;
+    this.shown = 0;     // columns with values
+    this.step = 0;      // instructions done
+    this.steps = 0;
+    this.reads = new Map();  // instruction index -> Set of row positions its operands read
+    this.highlightedLine = 0;
+    this.atEnd = true;
+    this.column = -1;
+    this.frame = 0;
+    this.ui.body.addEventListener('scroll', () => this.schedule());
+    this.ui.body.addEventListener('click', (event) => {
+      const row = event.target.closest('[data-row]');
+      if (row) this.handlers.onRowClick(this.rows[Number(row.dataset.row)]);
+    });
+    this.ui.body.addEventListener('mouseover', (event) => {
+      const cell = event.target.closest('[data-core]');
+      this.highlightColumn(cell ? Number(cell.dataset.core) : -1);
+    });
+    this.ui.body.addEventListener('mouseleave', () => this.highlightColumn(-1));
+    this.ui.slider.addEventListener('input', () => this.setStep(Number(this.ui.slider.value)));
+    this.ui.previous.addEventListener('click', () => this.setStep(this.step - 1));
+    this.ui.next.addEventListener('click', () => this.setStep(this.step + 1));
+  }
+
+  // Shows `analysis` (with `lineText(line)` for the instructions' rows), or
+  // `message` when there is nothing to step through.
+  show(analysis, lineText, message) {
+    this.rows = [];
+    this.reads = new Map();
+    if (message) {
+      this.message = message;
+    } else {
+      this.message = '';
+      analysis.inputs.forEach((values, index) => {
+        this.rows.push({ kind: 'input', index, line: 0, name: `vstup ${index + 1}`, values });
+      });
+      const inputs = analysis.inputs.length;
+      analysis.results.forEach((result, index) => {
+        const line = analysis.instructions[index].line;
+        this.rows.push({ kind: 'instruction', index, line, name: lineText(line), values: result.first });
+      });
+      for (const reference of analysis.references) {
+        const row = reference.input ? reference.index : inputs + reference.index;
+        if (!this.reads.has(reference.instruction)) this.reads.set(reference.instruction, new Set());
+        this.reads.get(reference.instruction).add(row);
+      }
+      this.inputs = inputs;
+      this.cores = analysis.cores;
+    }
+    this.shown = this.rows.reduce((most, row) => Math.max(most, row.values.length), 0);
+    this.steps = this.rows.length - (this.inputs ?? 0);
+    if (this.message) this.steps = 0;
+    this.ui.slider.max = String(this.steps);
+    // At the end (as at first), a new analysis shows its end too; a step in
+    // between stays where it is.
+    this.step = this.atEnd ? this.steps : Math.min(this.step, this.steps);
+    this.renderHeader();
+    this.setStep(this.step, true);
+  }
+
+  renderHeader() {
+    const cells = [cell('th', 'grid-name', this.message ? '' : 'řádek / jádro')];
+    for (let core = 0; core < this.shown; core++) {
+      const th = cell('th', 'grid-value', String(core));
+      th.dataset.core = String(core);
+      cells.push(th);
+    }
+    if (this.cores > this.shown) cells.push(cell('th', 'grid-more', `… ${this.cores.toLocaleString('cs')} jader`));
+    this.ui.header.replaceChildren(...cells);
+    this.ui.header.style.gridTemplateColumns = this.columns();
+  }
+
+  columns() {
+    return `var(--grid-name-width) repeat(${this.shown}, minmax(3.2rem, max-content))` +
+           (this.cores > this.shown ? ' max-content' : '');
+  }
+
+  // The instruction done last at `step` (-1 before the first).
+  current() {
+    return this.step - 1;
+  }
+
+  setStep(step, quiet = false) {
+    this.step = Math.max(0, Math.min(step, this.steps));
+    this.atEnd = this.step === this.steps;
+    this.ui.slider.value = String(this.step);
+    this.ui.previous.disabled = this.step === 0;
+    this.ui.next.disabled = this.step === this.steps;
+    const done = this.current();
+    const row = done >= 0 ? this.rows[this.inputs + done] : null;
+    this.ui.label.textContent = this.message ||
+      (row ? `Krok ${this.step} z ${this.steps}: řádek ${row.line}` : `Krok 0 z ${this.steps}: jen vstup`);
+    this.render();
+    if (row) this.scrollTo(this.inputs + done);
+    if (!quiet) this.handlers.onStep(row);
+  }
+
+  // Marks the row of program line `line` (the editor's cursor line).
+  highlightLine(line) {
+    this.highlightedLine = line;
+    this.render();
+  }
+
+  highlightColumn(core) {
+    if (core === this.column) return;
+    this.column = core;
+    for (const element of this.ui.body.querySelectorAll('.column')) element.classList.remove('column');
+    if (core < 0) return;
+    for (const element of this.ui.body.querySelectorAll(`[data-core="${core}"]`)) {
+      element.classList.add('column');
+    }
+  }
+
+  scrollTo(position) {
+    const box = this.ui.body;
+    const header = this.ui.header.offsetHeight;
+    const top = position * ROW_HEIGHT;
+    const visible = box.clientHeight - header;
+    if (top < box.scrollTop || top + ROW_HEIGHT > box.scrollTop + visible) {
+      box.scrollTop = Math.max(0, top - visible / 2);
+    }
+  }
+
+  schedule() {
+    if (this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.render();
+    });
+  }
+
+  // Renders the rows in view.
+  render() {
+    const box = this.ui.body;
+    const total = this.rows.length;
+    const first = Math.max(0, Math.floor(box.scrollTop / ROW_HEIGHT) - SPARE_ROWS);
+    const last = Math.min(total, Math.ceil((box.scrollTop + box.clientHeight) / ROW_HEIGHT) + SPARE_ROWS);
+    const done = this.current();
+    const reads = this.reads.get(done) ?? new Set();
+    this.ui.canvas.style.height = `${total * ROW_HEIGHT}px`;
+    const columns = this.columns();
+    const elements = [];
+    for (let position = first; position < last; position++) {
+      const row = this.rows[position];
+      const line = document.createElement('div');
+      line.className = 'grid-row';
+      line.dataset.row = String(position);
+      line.style.top = `${position * ROW_HEIGHT}px`;
+      line.style.gridTemplateColumns = columns;
+      const pending = row.kind === 'instruction' && row.index > done;
+      if (pending) line.classList.add('pending');
+      if (row.kind === 'input') line.classList.add('input');
+      if (row.kind === 'instruction' && row.index === done) line.classList.add('current');
+      if (reads.has(position)) line.classList.add('reads');
+      if (row.line > 0 && row.line === this.highlightedLine) line.classList.add('cursor');
+      const name = cell('div', 'grid-name', row.name);
+      name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
+      line.append(name);
+      row.values.forEach((value, core) => {
+        const element = cell('div', 'grid-value', pending ? '' : value);
+        element.dataset.core = String(core);
+        if (core === this.column) element.classList.add('column');
+        line.append(element);
+      });
+      elements.push(line);
+    }
+    this.ui.canvas.replaceChildren(...elements);
+  }
+}
+
+function cell(tag, className, text) {
+  const element = document.createElement(tag);
+  element.className = className;
+  element.textContent = text;
+  return element;
+}
