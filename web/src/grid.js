@@ -11,7 +11,8 @@ const SPARE_ROWS = 8;   // rendered beyond the visible ones on either side
 export class StepGrid {
   // `elements`: { body (the scrolling box), header (its sticky first row),
   // canvas (below the header, as high as all rows), label, slider, previous,
-  // next }; `handlers`: { onStep(row or null), onRowClick(row) }.
+  // next }; `handlers`: { onStep(row or null), onRowClick(row),
+  // onMoves(row or null, values its operand read, cores) }.
   constructor(elements, handlers) {
     this.ui = elements;
     this.handlers = handlers;
@@ -55,7 +56,10 @@ export class StepGrid {
       const inputs = analysis.inputs.length;
       analysis.results.forEach((result, index) => {
         const line = analysis.instructions[index].line;
-        this.rows.push({ kind: 'instruction', index, line, name: lineText(line), values: result.first });
+        this.rows.push({
+          kind: 'instruction', index, line, name: lineText(line), values: result.first, result,
+          help: analysis.instructions[index].help,
+        });
       });
       for (const reference of analysis.references) {
         const row = reference.input ? reference.index : inputs + reference.index;
@@ -110,6 +114,10 @@ export class StepGrid {
       (row ? `Krok ${this.step} z ${this.steps}: řádek ${row.line}` : `Krok 0 z ${this.steps}: jen vstup`);
     this.render();
     if (row) this.scrollTo(this.inputs + done);
+    // The row the current instruction's first operand reads (what a left,
+    // right or sort takes its values from).
+    const read = row ? [...(this.reads.get(done) ?? [])][0] : undefined;
+    this.handlers.onMoves(row, read === undefined ? null : this.rows[read].values, this.cores);
     if (!quiet) this.handlers.onStep(row);
   }
 

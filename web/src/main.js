@@ -5,6 +5,7 @@ import {
   showInputProblem,
 } from './editor.js';
 import { StepGrid } from './grid.js';
+import { showMoves } from './moves.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
 import {
@@ -381,6 +382,9 @@ async function start() {
   }, {
     onStep(row) {
       markStepLine(programEditor, row && !grid.atEnd ? row.line : 0);
+    },
+    onMoves(row, read, cores) {
+      showMoves($('moves'), row?.result, read, cores, row?.help);
     },
     onRowClick(row) {
       if (row.line === 0) return;

@@ -793,3 +793,31 @@ test('the grid keeps a thousand rows light: only the rows in view are in the pag
   await page.waitForFunction(() => [...document.querySelectorAll('#grid-canvas .grid-name')].some((name) => name.textContent === 'r998: + x 999'));
   await page.close();
 });
+
+test('values move: left and right draw where each value came from, sort the core order', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '30 10 20 5');
+  await type(page, '#program', 'x: input 1\ns: sort x\nl: left x\nr: right x');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '5 20 30 10\n');
+  const arrows = () => page.$$eval('#moves line.moves-arrow', (list) => list.map((line) => [line.getAttribute('x1'), line.getAttribute('x2')]));
+  const cores = (row) => page.$$eval(`#moves .moves-core.row-${row} text:not(.moves-number)`, (list) => list.map((item) => item.textContent));
+  // Step 3: the left after the sort; every core took the value of the core
+  // before it in the order 3 1 2 0.
+  await page.click('#step-previous');
+  assert.equal(await page.$eval('#moves', (element) => element.hidden), false);
+  assert.match(await text(page, '#moves .moves-help'), /^left/);
+  assert.deepEqual(await cores(0), ['30', '10', '20', '5']);
+  assert.deepEqual(await cores(1), ['20', '5', '10', '30']);
+  const x = (core) => String(96 + core * 44 + 22);
+  assert.deepEqual(await arrows(), [[x(2), x(0)], [x(3), x(1)], [x(1), x(2)], [x(0), x(3)]]);
+  await page.screenshot({ path: join(artefacts, 'moves-left.png') });
+  // Step 2: the sort, and the core order it leaves.
+  await page.click('#step-previous');
+  assert.equal(await text(page, '#moves .moves-order'), 'Pořadí jader po řazení: 3 1 2 0');
+  assert.deepEqual(await cores(1), ['5', '10', '20', '30']);
+  // Step 1: an input moves nothing.
+  await page.click('#step-previous');
+  assert.equal(await page.$eval('#moves', (element) => element.hidden), true);
+  await page.close();
+});

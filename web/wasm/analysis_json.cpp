@@ -125,6 +125,15 @@ void write_instructions(Json& json, const ProgramAnalysis& analysis) {
   json.raw("]");
 }
 
+void numbers(Json& json, std::span<const std::size_t> values) {
+  json.raw("[");
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) json.raw(",");
+    json.number(values[k]);
+  }
+  json.raw("]");
+}
+
 void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& input) {
   const BoundedRun run = run_bounded(
       analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
@@ -153,12 +162,11 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
       if (k > 0) json.raw(",");
       json.signed_number(values.first[k]);
     }
-    json.raw("],").key("order").raw("[");
-    for (std::size_t k = 0; k < values.order.size(); ++k) {
-      if (k > 0) json.raw(",");
-      json.number(values.order[k]);
-    }
-    json.raw("]}");
+    json.raw("],").key("order");
+    numbers(json, values.order);
+    json.raw(",").key("sources");
+    numbers(json, values.sources);
+    json.raw("}");
   }
   json.raw("]");
 }

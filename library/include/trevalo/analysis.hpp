@@ -130,6 +130,9 @@ struct InstructionValues {
   // After a sort: the first min(values, cores) entries of the core order
   // (0-based core numbers); empty for every other instruction.
   std::vector<std::size_t> order;
+  // After a left or right: for each of the first min(values, cores) cores,
+  // the core whose value it took; empty for every other instruction.
+  std::vector<std::size_t> sources;
 };
 
 struct BoundedRun {
