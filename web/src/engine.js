@@ -111,3 +111,11 @@ export function analyze(module, request) {
   if (outcome.trap || json === null) return null;
   return JSON.parse(json);
 }
+
+// The instruction help table: [{ name, syntax, operands, summary }].
+export function instructionHelp(module) {
+  const { exports } = instantiate(module);
+  const address = exports.trevalo_help();
+  return JSON.parse(new TextDecoder().decode(
+    new Uint8Array(exports.memory.buffer, address, exports.trevalo_analysis_size())));
+}

@@ -6,6 +6,7 @@ import {
 } from './editor.js';
 import { StepGrid } from './grid.js';
 import { showMoves } from './moves.js';
+import { instructionHelp } from './engine.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
 import {
@@ -173,42 +174,39 @@ function setStatus(text, kind) {
   ui.status.className = `status ${kind}`;
 }
 
+// An item of the error list: a button that leads to the place.
+function errorItem(place, message, go) {
+  const item = document.createElement('li');
+  const button = document.createElement('button');
+  button.type = 'button';
+  const where = document.createElement('strong');
+  where.textContent = place;
+  button.append(where, message);
+  button.addEventListener('click', go);
+  item.append(button);
+  return item;
+}
+
 // At most this many errors are listed; the editor underlines all of them.
 const LISTED_ERRORS = 100;
 
 function showErrors(analysis) {
   const errors = showAnalysis(programEditor, analysis);
-  const items = errors.slice(0, LISTED_ERRORS).map((error) => {
-    const item = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    const where = document.createElement('strong');
-    where.textContent = error.line > 0 ? `Řádek ${error.line}:` : 'Program:';
-    button.append(where, error.message);
-    if (error.suggestions.length) button.append(` – nemysleli jste ${error.suggestions.join(', ')}?`);
-    button.addEventListener('click', () => {
+  const items = errors.slice(0, LISTED_ERRORS).map((error) => errorItem(
+    error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
+    error.message + (error.suggestions.length ? ` – nemysleli jste ${error.suggestions.join(', ')}?` : ''),
+    () => {
       showTab('program');
       jumpTo(programEditor, error.from);
-    });
-    item.append(button);
-    return item;
-  });
+    }));
   // The input's fault first, with the row it is on.
   const problem = analysis?.inputError;
   const range = showInputProblem(inputEditor, problem ?? null);
   if (problem) {
-    const item = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    const where = document.createElement('strong');
-    where.textContent = problem.line > 0 ? `Vstup, řádek ${problem.line}:` : 'Vstup:';
-    button.append(where, problem.message);
-    button.addEventListener('click', () => {
+    items.unshift(errorItem(problem.line > 0 ? `Vstup, řádek ${problem.line}:` : 'Vstup:', problem.message, () => {
       showTab('input');
       jumpTo(inputEditor, range ? range.from : 0);
-    });
-    item.append(button);
-    items.unshift(item);
+    }));
   }
   if (errors.length > LISTED_ERRORS) {
     const more = document.createElement('li');
@@ -289,6 +287,47 @@ function showResult(result, request) {
   ui.note.hidden = notes.length === 0;
   ui.download.hidden = result.stdout.length === 0;
   ui.download.textContent = request.csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
+}
+
+// The help's texts mark code with backticks and emphasis with double stars.
+function marked(text) {
+  return text.split(/(`[^`]*`|\*\*[^*]*\*\*)/).filter(Boolean).map((part) => {
+    if (part.startsWith('`')) {
+      const code = document.createElement('code');
+      code.textContent = part.slice(1, -1);
+      return code;
+    }
+    if (part.startsWith('**')) {
+      const strong = document.createElement('strong');
+      strong.textContent = part.slice(2, -2);
+      return strong;
+    }
+    return part;
+  });
+}
+
+// The instruction list of the library's help table, filtered by the search.
+let helpRows = null;
+function showHelp() {
+  if (!helpRows) {
+    helpRows = instructionHelp(runner.module).map((entry) => {
+      const row = document.createElement('tr');
+      const syntax = document.createElement('td');
+      const code = document.createElement('code');
+      code.textContent = entry.syntax;
+      syntax.append(code);
+      const summary = document.createElement('td');
+      summary.append(...marked(entry.summary));
+      const operands = document.createElement('td');
+      operands.textContent = entry.operands;
+      row.append(syntax, summary, operands);
+      row.dataset.text = `${entry.syntax} ${entry.summary} ${entry.operands}`.toLocaleLowerCase('cs');
+      return row;
+    });
+    $('help-list').replaceChildren(...helpRows);
+  }
+  const words = $('help-search').value.toLocaleLowerCase('cs').split(/\s+/).filter(Boolean);
+  for (const row of helpRows) row.hidden = !words.every((word) => row.dataset.text.includes(word));
 }
 
 // On a phone one part shows at a time: 'program', 'input' or 'result'.
@@ -449,6 +488,8 @@ async function start() {
     }
   });
   ui.share.addEventListener('click', copyShareLink);
+  $('help-panel').addEventListener('toggle', () => { if ($('help-panel').open) showHelp(); });
+  $('help-search').addEventListener('input', showHelp);
   for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
     tab.addEventListener('click', () => showTab(tab.dataset.tab));
   }

@@ -821,3 +821,22 @@ test('values move: left and right draw where each value came from, sort the core
   assert.equal(await page.$eval('#moves', (element) => element.hidden), true);
   await page.close();
 });
+
+test('the instruction help is in the page, from the library, and searchable', async () => {
+  const page = await openPage(browser, server.url);
+  await page.click('#help-panel summary');
+  await page.waitForSelector('#help-list tr');
+  const rows = () => page.$$eval('#help-list tr:not([hidden])', (list) => list.map((row) => row.textContent));
+  const all = await rows();
+  // Every instruction of the guide's table is there.
+  const guide = readFileSync(join(root, 'docs', 'jazyk.md'), 'utf8');
+  for (const name of ['const N', 'input R', 'sort X', 'left X', 'right X', '+ X Y']) {
+    assert.ok(all.some((row) => row.startsWith(name)), name);
+    assert.ok(guide.includes(`\`${name}\``), `the guide has ${name}`);
+  }
+  await page.type('#help-search', 'doprava');
+  const found = await rows();
+  assert.ok(found.length >= 1 && found.length < all.length, `${found.length} of ${all.length}`);
+  assert.ok(found.every((row) => row.toLocaleLowerCase('cs').includes('doprava')));
+  await page.close();
+});

@@ -214,4 +214,19 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   return json.take();
 }
 
+std::string help_to_json() {
+  Json json;
+  json.raw("[");
+  bool first = true;
+  for (const InstructionHelp& help : kInstructionHelp) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").key("name").string(help.name).raw(",").key("syntax").string(help.syntax);
+    json.raw(",").key("operands").string(help.operands).raw(",").key("summary");
+    json.string(help.summary).raw("}");
+  }
+  json.raw("]");
+  return json.take();
+}
+
 }  // namespace trevalo::web

@@ -25,4 +25,8 @@ inline constexpr std::size_t kShownCores = 64;
 [[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
                                            std::optional<std::string_view> cores);
 
+// The instruction help table: [{name, syntax, operands, summary}] in the
+// instruction table's order.
+[[nodiscard]] std::string help_to_json();
+
 }  // namespace trevalo::web

@@ -131,6 +131,13 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze(
   return analysis_json.data();
 }
 
+// The instruction help table as JSON (see analysis_json.hpp); its length
+// is trevalo_analysis_size's.
+__attribute__((export_name("trevalo_help"))) const char* trevalo_help() {
+  analysis_json = trevalo::web::help_to_json();
+  return analysis_json.data();
+}
+
 __attribute__((export_name("trevalo_analysis_size"))) std::size_t trevalo_analysis_size() {
   return analysis_json.size();
 }
