@@ -98,13 +98,19 @@ try {
     const program = ['x: id', ...Array.from({ length: 199 }, (_, i) => `r${i}: ${['+ x 1', 'left x', 'sort x', '* x x'][i % 4]}`)].join('\n');
     await setText(page, '#program', program);
     await longest(page);
+    // Each step is a click of its own, then a frame (as a user steps).
     const stepping = await page.evaluate(async () => {
       const previous = document.getElementById('step-previous');
       const next = document.getElementById('step-next');
-      const started = performance.now();
-      for (let i = 0; i < 200; i++) previous.click();
-      for (let i = 0; i < 200; i++) next.click();
-      return performance.now() - started;
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      let busy = 0;
+      for (const button of [...Array(200).fill(previous), ...Array(200).fill(next)]) {
+        const started = performance.now();
+        button.click();
+        busy += performance.now() - started;
+        await frame();
+      }
+      return busy;
     });
     // Let the observer see the tasks.
     await new Promise((done) => setTimeout(done, 300));
@@ -124,7 +130,7 @@ try {
     const scrollingTask = await longest(page);
     const columns = await page.$$eval('#grid-header .grid-value', (list) => list.length);
     console.log(`step by step, 200 instructions on 10^4 cores (${columns} columns shown):`);
-    console.log(`  400 steps (back to the start and forth again): ${stepping.toFixed(0)} ms, ` +
+    console.log(`  400 steps (back to the start and forth again): ${stepping.toFixed(0)} ms of script, ` +
                 `${(stepping / 400).toFixed(2)} ms a step; longest main-thread task ${steppingTask.toFixed(0)} ms`);
     console.log(`  scrolling the grid through in 100 frames: ${scrolling.toFixed(0)} ms; ` +
                 `longest main-thread task ${scrollingTask.toFixed(0)} ms`);

@@ -6,7 +6,7 @@
 // (a thousand rows scroll as lightly as ten).
 
 const ROW_HEIGHT = 26;  // px, as .grid-row in style.css
-const SPARE_ROWS = 8;   // rendered beyond the visible ones on either side
+const SPARE_ROWS = 4;   // rendered beyond the visible ones on either side
 
 export class StepGrid {
   // `elements`: { body (the scrolling box), header (its sticky first row),
@@ -26,7 +26,17 @@ export class StepGrid {
     this.atEnd = true;
     this.column = -1;
     this.frame = 0;
-    this.ui.body.addEventListener('scroll', () => this.schedule());
+    this.elements = new Map();  // row position -> its element in the page
+    this.scrollTop = 0;
+    this.height = 0;
+    this.ui.body.addEventListener('scroll', () => {
+      this.scrollTop = this.ui.body.scrollTop;
+      this.schedule();
+    });
+    new ResizeObserver(() => {
+      this.height = this.ui.body.clientHeight;
+      this.schedule();
+    }).observe(this.ui.body);
     this.ui.body.addEventListener('click', (event) => {
       const row = event.target.closest('[data-row]');
       if (row) this.handlers.onRowClick(this.rows[Number(row.dataset.row)]);
@@ -44,6 +54,8 @@ export class StepGrid {
   // Shows `analysis` (with `lineText(line)` for the instructions' rows), or
   // `message` when there is nothing to step through.
   show(analysis, lineText, message) {
+    for (const element of this.elements.values()) element.remove();
+    this.elements.clear();
     this.rows = [];
     this.reads = new Map();
     if (message) {
@@ -93,8 +105,9 @@ export class StepGrid {
   }
 
   columns() {
-    return `var(--grid-name-width) repeat(${this.shown}, minmax(3.2rem, max-content))` +
-           (this.cores > this.shown ? ' max-content' : '');
+    // Fixed widths: a row's layout then needs no measuring of its cells.
+    return `var(--grid-name-width) repeat(${this.shown}, var(--grid-value-width))` +
+           (this.cores > this.shown ? ' 9rem' : '');
   }
 
   // The instruction done last at `step` (-1 before the first).
@@ -137,13 +150,15 @@ export class StepGrid {
     }
   }
 
+  // Brings row `position` into view (from the kept scroll position and
+  // height: stepping reads no layout).
   scrollTo(position) {
-    const box = this.ui.body;
-    const header = this.ui.header.offsetHeight;
     const top = position * ROW_HEIGHT;
-    const visible = box.clientHeight - header;
-    if (top < box.scrollTop || top + ROW_HEIGHT > box.scrollTop + visible) {
-      box.scrollTop = Math.max(0, top - visible / 2);
+    const visible = this.height - ROW_HEIGHT;  // below the header row
+    if (top < this.scrollTop || top + ROW_HEIGHT > this.scrollTop + visible) {
+      this.scrollTop = Math.max(0, Math.min(top - visible / 2, this.rows.length * ROW_HEIGHT - visible));
+      this.ui.body.scrollTop = this.scrollTop;
+      this.render();
     }
   }
 
@@ -155,42 +170,58 @@ export class StepGrid {
     });
   }
 
-  // Renders the rows in view.
+  // Renders the rows in view: a row already in the page is only updated
+  // (its classes, and its values when they show or hide), so a step touches
+  // little more than the rows whose state changed.
   render() {
-    const box = this.ui.body;
     const total = this.rows.length;
-    const first = Math.max(0, Math.floor(box.scrollTop / ROW_HEIGHT) - SPARE_ROWS);
-    const last = Math.min(total, Math.ceil((box.scrollTop + box.clientHeight) / ROW_HEIGHT) + SPARE_ROWS);
+    const top = this.scrollTop;
+    const first = Math.max(0, Math.floor(top / ROW_HEIGHT) - SPARE_ROWS);
+    const last = Math.min(total, Math.ceil((top + this.height) / ROW_HEIGHT) + SPARE_ROWS);
     const done = this.current();
     const reads = this.reads.get(done) ?? new Set();
     this.ui.canvas.style.height = `${total * ROW_HEIGHT}px`;
-    const columns = this.columns();
-    const elements = [];
+    for (const [position, element] of this.elements) {
+      if (position < first || position >= last) {
+        element.remove();
+        this.elements.delete(position);
+      }
+    }
     for (let position = first; position < last; position++) {
       const row = this.rows[position];
-      const line = document.createElement('div');
-      line.className = 'grid-row';
-      line.dataset.row = String(position);
-      line.style.top = `${position * ROW_HEIGHT}px`;
-      line.style.gridTemplateColumns = columns;
+      let element = this.elements.get(position);
+      if (!element) {
+        element = this.rowElement(row, position);
+        this.elements.set(position, element);
+        this.ui.canvas.append(element);
+      }
       const pending = row.kind === 'instruction' && row.index > done;
-      if (pending) line.classList.add('pending');
-      if (row.kind === 'input') line.classList.add('input');
-      if (row.kind === 'instruction' && row.index === done) line.classList.add('current');
-      if (reads.has(position)) line.classList.add('reads');
-      if (row.line > 0 && row.line === this.highlightedLine) line.classList.add('cursor');
-      const name = cell('div', 'grid-name', row.name);
-      name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
-      line.append(name);
-      row.values.forEach((value, core) => {
-        const element = cell('div', 'grid-value', pending ? '' : value);
-        element.dataset.core = String(core);
-        if (core === this.column) element.classList.add('column');
-        line.append(element);
-      });
-      elements.push(line);
+      if (element.classList.contains('pending') !== pending) {
+        element.classList.toggle('pending', pending);
+        row.values.forEach((value, core) => { element.children[core + 1].textContent = pending ? '' : value; });
+      }
+      element.classList.toggle('current', row.kind === 'instruction' && row.index === done);
+      element.classList.toggle('reads', reads.has(position));
+      element.classList.toggle('cursor', row.line > 0 && row.line === this.highlightedLine);
     }
-    this.ui.canvas.replaceChildren(...elements);
+  }
+
+  rowElement(row, position) {
+    const line = document.createElement('div');
+    line.className = row.kind === 'input' ? 'grid-row input' : 'grid-row';
+    line.dataset.row = String(position);
+    line.style.top = `${position * ROW_HEIGHT}px`;
+    line.style.gridTemplateColumns = this.columns();
+    const name = cell('div', 'grid-name', row.name);
+    name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
+    line.append(name);
+    row.values.forEach((value, core) => {
+      const element = cell('div', 'grid-value', value);
+      element.dataset.core = String(core);
+      if (core === this.column) element.classList.add('column');
+      line.append(element);
+    });
+    return line;
   }
 }
 

@@ -55,11 +55,18 @@ function arrows(before, after, from, labels) {
 // nothing.
 export function showMoves(element, result, read, cores, help) {
   element.replaceChildren();
-  if (!result || (result.sources.length === 0 && result.order.length === 0)) {
-    element.hidden = true;
+  // The box keeps its size at every step (nothing around it moves).
+  element.hidden = !result;
+  if (!result) return;
+  if (result.sources.length === 0 && result.order.length === 0) {
+    const note = document.createElement('p');
+    note.className = 'moves-note';
+    note.textContent = 'Tato instrukce hodnoty mezi jádry nepřesouvá.';
+    element.append(note);
+    element.dataset.moves = 'false';
     return;
   }
-  element.hidden = false;
+  element.dataset.moves = 'true';
   if (help) {
     const line = document.createElement('p');
     line.className = 'moves-help';

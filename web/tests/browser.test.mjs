@@ -818,7 +818,8 @@ test('values move: left and right draw where each value came from, sort the core
   assert.deepEqual(await cores(1), ['5', '10', '20', '30']);
   // Step 1: an input moves nothing.
   await page.click('#step-previous');
-  assert.equal(await page.$eval('#moves', (element) => element.hidden), true);
+  assert.equal(await page.$eval('#moves', (element) => element.dataset.moves), 'false');
+  assert.equal(await page.$$eval('#moves svg', (list) => list.length), 0);
   await page.close();
 });
 
