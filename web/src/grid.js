@@ -88,6 +88,8 @@ export class StepGrid {
     // At the end (as at first), a new analysis shows its end too; a step in
     // between stays where it is.
     this.step = this.atEnd ? this.steps : Math.min(this.step, this.steps);
+    // As high as its rows, up to 15 of them (then it scrolls).
+    this.ui.body.style.height = `${Math.min(16, this.rows.length + 1) * ROW_HEIGHT + 2}px`;
     this.renderHeader();
     this.setStep(this.step, true);
   }
