@@ -119,3 +119,19 @@ export function instructionHelp(module) {
   return JSON.parse(new TextDecoder().decode(
     new Uint8Array(exports.memory.buffer, address, exports.trevalo_analysis_size())));
 }
+
+// The values of the colour strips: { width, values (BigInt64Array, width
+// values per input row and result) }, or null when there are none.
+export function stripValues(module, request) {
+  let values = null;
+  const outcome = attempt(module, [request.program, request.input, request.cores],
+                          (exports, [program, input, cores]) => {
+                            const address = exports.trevalo_strips(...program, ...input, ...cores,
+                                                                   flagsOf(request));
+                            const size = exports.trevalo_analysis_size();
+                            values = new BigInt64Array(exports.memory.buffer.slice(address, address + size));
+                            return 0;
+                          });
+  if (outcome.trap || values === null || values.length === 0) return null;
+  return { width: Number(values[0]), values: values.subarray(1) };
+}

@@ -12,7 +12,8 @@ export class StepGrid {
   // `elements`: { body (the scrolling box), header (its sticky first row),
   // canvas (below the header, as high as all rows), label, slider, previous,
   // next }; `handlers`: { onStep(row or null), onRowClick(row),
-  // onMoves(row or null, values its operand read, cores) }.
+  // onMoves(row, or null when no instruction moves values, values its operand
+  // read, cores) }.
   constructor(elements, handlers) {
     this.ui = elements;
     this.handlers = handlers;
@@ -27,6 +28,7 @@ export class StepGrid {
     this.column = -1;
     this.frame = 0;
     this.elements = new Map();  // row position -> its element in the page
+    this.strips = null;         // { width, values } while rows show as colour strips
     this.scrollTop = 0;
     this.height = 0;
     this.ui.body.addEventListener('scroll', () => {
@@ -88,6 +90,8 @@ export class StepGrid {
     // At the end (as at first), a new analysis shows its end too; a step in
     // between stays where it is.
     this.step = this.atEnd ? this.steps : Math.min(this.step, this.steps);
+    this.moving = this.rows.some((row) => row.result &&
+      (row.result.sources.length > 0 || row.result.order.length > 0));
     // As high as its rows, up to 15 of them (then it scrolls).
     this.ui.body.style.height = `${Math.min(16, this.rows.length + 1) * ROW_HEIGHT + 2}px`;
     this.renderHeader();
@@ -96,6 +100,15 @@ export class StepGrid {
 
   renderHeader() {
     const cells = [cell('th', 'grid-name', this.message ? '' : 'řádek / jádro')];
+    if (this.strips) {
+      const width = this.strips.width;
+      cells.push(cell('th', 'grid-strip-header',
+                      `jádra 0 až ${(width - 1).toLocaleString('cs')}` +
+                      (this.cores > width ? ` z ${this.cores.toLocaleString('cs')}` : '')));
+      this.ui.header.replaceChildren(...cells);
+      this.ui.header.style.gridTemplateColumns = this.columns();
+      return;
+    }
     for (let core = 0; core < this.shown; core++) {
       const th = cell('th', 'grid-value', String(core));
       th.dataset.core = String(core);
@@ -106,7 +119,18 @@ export class StepGrid {
     this.ui.header.style.gridTemplateColumns = this.columns();
   }
 
+  // Rows as colour strips of `strips` ({ width, values } from the run), or
+  // as numbers again (null).
+  setStrips(strips) {
+    this.strips = strips;
+    for (const element of this.elements.values()) element.remove();
+    this.elements.clear();
+    this.renderHeader();
+    this.render();
+  }
+
   columns() {
+    if (this.strips) return 'var(--grid-name-width) minmax(0, 1fr)';
     // Fixed widths: a row's layout then needs no measuring of its cells.
     return `var(--grid-name-width) repeat(${this.shown}, var(--grid-value-width))` +
            (this.cores > this.shown ? ' 9rem' : '');
@@ -132,7 +156,7 @@ export class StepGrid {
     // The row the current instruction's first operand reads (what a left,
     // right or sort takes its values from).
     const read = row ? [...(this.reads.get(done) ?? [])][0] : undefined;
-    this.handlers.onMoves(row, read === undefined ? null : this.rows[read].values, this.cores);
+    this.handlers.onMoves(this.moving ? row : null, read === undefined ? null : this.rows[read].values, this.cores);
     if (!quiet) this.handlers.onStep(row);
   }
 
@@ -200,7 +224,9 @@ export class StepGrid {
       const pending = row.kind === 'instruction' && row.index > done;
       if (element.classList.contains('pending') !== pending) {
         element.classList.toggle('pending', pending);
-        row.values.forEach((value, core) => { element.children[core + 1].textContent = pending ? '' : value; });
+        if (!this.strips) {
+          row.values.forEach((value, core) => { element.children[core + 1].textContent = pending ? '' : value; });
+        }
       }
       element.classList.toggle('current', row.kind === 'instruction' && row.index === done);
       element.classList.toggle('reads', reads.has(position));
@@ -217,6 +243,12 @@ export class StepGrid {
     const name = cell('div', 'grid-name', row.name);
     name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
     line.append(name);
+    if (this.strips) {
+      // As wide as the box: the strip scales its cores to the width.
+      line.style.width = '100%';
+      line.append(strip(this.strips, position));
+      return line;
+    }
     row.values.forEach((value, core) => {
       const element = cell('div', 'grid-value', value);
       element.dataset.core = String(core);
@@ -225,6 +257,41 @@ export class StepGrid {
     });
     return line;
   }
+}
+
+// Colours of a diverging scale that colour-blind readers tell apart:
+// purple for positive, orange for negative values, pale grey for 0.
+const ZERO = [247, 247, 247];
+const POSITIVE = [94, 60, 153];
+const NEGATIVE = [230, 97, 1];
+
+// Row `position` of `strips` as a canvas one pixel per core, each value's
+// colour as strong as its size against the row's largest.
+function strip({ width, values }, position) {
+  const canvas = document.createElement('canvas');
+  canvas.className = 'grid-strip';
+  canvas.width = width;
+  canvas.height = 1;
+  const row = values.subarray(position * width, (position + 1) * width);
+  let largest = 0n;
+  for (const value of row) {
+    const size = value < 0n ? -value : value;
+    if (size > largest) largest = size;
+  }
+  const image = new ImageData(width, 1);
+  const scale = largest === 0n ? 0 : 1 / Number(largest);
+  row.forEach((value, core) => {
+    const share = Number(value) * scale;
+    const end = share < 0 ? NEGATIVE : POSITIVE;
+    const t = Math.abs(share);
+    for (let channel = 0; channel < 3; channel++) {
+      image.data[core * 4 + channel] = Math.round(ZERO[channel] + (end[channel] - ZERO[channel]) * t);
+    }
+    image.data[core * 4 + 3] = 255;
+  });
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  canvas.title = `největší velikost hodnoty v řádku: ${largest}`;
+  return canvas;
 }
 
 function cell(tag, className, text) {

@@ -132,6 +132,7 @@ function runNow() {
     program: current.program, input: current.input, cores: current.cores,
     table: current.mode === 'table', csv: current.mode === 'csv',
     resolve: current.resolve, comments: current.comments, styles: true, terminal: true,
+    strips: $('strips').checked,
   });
 }
 
@@ -454,6 +455,10 @@ async function start() {
       showOrders();
       showSteps(analysis);
     },
+    onStrips(strips) {
+      grid.setStrips(strips);
+      $('strips-note').hidden = strips !== null;
+    },
     onResult: showResult,
     onFailure(message) {
       setStatus('chyba stránky', 'fail');
@@ -490,6 +495,14 @@ async function start() {
   ui.share.addEventListener('click', copyShareLink);
   $('help-panel').addEventListener('toggle', () => { if ($('help-panel').open) showHelp(); });
   $('help-search').addEventListener('input', showHelp);
+  $('strips').addEventListener('change', () => {
+    if ($('strips').checked) {
+      runNow();
+    } else {
+      grid.setStrips(null);
+      $('strips-note').hidden = true;
+    }
+  });
   for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
     tab.addEventListener('click', () => showTab(tab.dataset.tab));
   }

@@ -3,7 +3,8 @@
 // already compiled module.
 
 export class Runner {
-  // `handlers`: onAnalysis(analysis, request), onResult(result, request),
+  // `handlers`: onAnalysis(analysis, request), onStrips(strips, request),
+  // onResult(result, request),
   // onFailure(message), onBusy(bool).
   constructor(module, workerUrl, handlers) {
     this.module = module;
@@ -25,6 +26,10 @@ export class Runner {
     const { request } = this.current;
     if (data.kind === 'analysis') {
       this.handlers.onAnalysis(data.analysis, request);
+      return;
+    }
+    if (data.kind === 'strips') {
+      this.handlers.onStrips?.(data.strips, request);
       return;
     }
     this.current = null;

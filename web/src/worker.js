@@ -2,7 +2,7 @@
 // answers each with the analysis first (quick, for the editor) and then the
 // run. A long run blocks only this worker; the page stops it by terminating
 // the worker.
-import { analyze, run } from './engine.js';
+import { analyze, run, stripValues } from './engine.js';
 
 let module = null;
 
@@ -14,6 +14,10 @@ self.onmessage = ({ data }) => {
   const { id, request } = data;
   try {
     self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
+    if (request.strips) {
+      const strips = stripValues(module, request);
+      self.postMessage({ id, kind: 'strips', strips }, strips ? [strips.values.buffer] : []);
+    }
     const started = performance.now();
     const result = run(module, request);
     result.milliseconds = performance.now() - started;

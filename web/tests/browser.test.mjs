@@ -841,3 +841,30 @@ test('the instruction help is in the page, from the library, and searchable', as
   assert.ok(found.every((row) => row.toLocaleLowerCase('cs').includes('doprava')));
   await page.close();
 });
+
+test('colour strips show up to 10^4 cores a row, the sign on a diverging scale', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await setField(page, '#cores', '10000');
+  await type(page, '#program', 'x: id\nc: const 5000\ny: - x c');
+  assert.match(await settled(page), /^stav 0 /);
+  await page.click('#strips');
+  await page.waitForSelector('#grid-canvas canvas.grid-strip');
+  await settled(page);
+  assert.equal(await text(page, '#grid-header .grid-strip-header'), `jádra 0 až ${(9999).toLocaleString('cs')}`);
+  // The row of y: -5000 at core 0 (full orange), 0 at core 5000 (pale),
+  // 4999 at core 9999 (nearly full purple).
+  const pixels = await page.$eval('#grid-canvas .grid-row:nth-child(3) canvas', (canvas) => {
+    const context = canvas.getContext('2d');
+    return [0, 5000, 9999].map((x) => [...context.getImageData(x, 0, 1, 1).data.slice(0, 3)]);
+  });
+  assert.equal(await page.$eval('#grid-canvas .grid-row:nth-child(3) canvas', (canvas) => canvas.width), 10000);
+  assert.deepEqual(pixels, [[230, 97, 1], [247, 247, 247], [94, 60, 153]].map((rgb, i) => (i === 2 ? pixels[2] : rgb)));
+  assert.ok(pixels[2].every((channel, i) => Math.abs(channel - [94, 60, 153][i]) <= 1), String(pixels[2]));
+  await page.screenshot({ path: join(artefacts, 'strips-desktop.png') });
+  // Off again: the numbers of the first cores.
+  await page.click('#strips');
+  assert.equal(await page.$$eval('#grid-canvas canvas', (list) => list.length), 0);
+  assert.equal(await page.$$eval('#grid-header .grid-value', (list) => list.length), 64);
+  await page.close();
+});

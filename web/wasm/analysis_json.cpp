@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <expected>
 #include <cstdint>
 #include <limits>
@@ -173,6 +174,21 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
 
 }  // namespace
 
+namespace {
+
+// The core count as the command line reads the value of -n (nullopt: not
+// given), or false when it is not a valid count.
+std::optional<std::optional<std::uint64_t>> read_cores(std::optional<std::string_view> cores) {
+  if (!cores) return std::optional<std::uint64_t>();
+  const std::string_view arguments[] = {"-n", *cores, "program"};
+  auto decision = parse_args(arguments);
+  const auto* args = std::get_if<Args>(&decision);
+  if (args == nullptr || *args->cores > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  return std::optional<std::uint64_t>(args->cores);
+}
+
+}  // namespace
+
 std::string analysis_to_json(std::string_view program, std::string_view input,
                              std::optional<std::string_view> cores) {
   Json json;
@@ -181,17 +197,9 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   // input as the command line reads it. When either fails, the program is
   // still analysed, against any number of input rows (the input's own fault
   // is reported once, not on every "input" line).
-  std::optional<std::uint64_t> core_count;
-  bool cores_valid = true;
-  if (cores) {
-    const std::string_view arguments[] = {"-n", *cores, "program"};
-    auto decision = parse_args(arguments);
-    const auto* args = std::get_if<Args>(&decision);
-    cores_valid = args != nullptr && *args->cores <= std::numeric_limits<std::size_t>::max();
-    if (cores_valid) core_count = args->cores;
-  }
+  const auto core_count = read_cores(cores);
   std::optional<std::expected<InputRows, InputError>> rows;
-  if (cores_valid) rows = parse_input(input, core_count);
+  if (core_count) rows = parse_input(input, *core_count);
   const bool input_valid = rows && rows->has_value();
   json.key("input").boolean(input_valid).raw(",");
   if (rows && !rows->has_value()) {
@@ -212,6 +220,34 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   }
   json.raw("}");
   return json.take();
+}
+
+std::string strip_values(std::string_view program, std::string_view input,
+                         std::optional<std::string_view> cores) {
+  const auto core_count = read_cores(cores);
+  if (!core_count) return {};
+  auto rows = parse_input(input, *core_count);
+  if (!rows) return {};
+  const ProgramAnalysis analysis = analyze(program, rows->rows.size());
+  if (!analysis.errors.empty()) return {};
+  const std::size_t width = std::min(rows->cores, kStripCores);
+  const std::size_t count = rows->rows.size() + analysis.program.size();
+  if (width == 0 || count > kMaxStripValues / width) return {};
+  const BoundedRun run = run_bounded(analysis.program, *rows,
+                                     RunLimits{.max_work = kMaxAnalysisWork, .values = width});
+  if (run.status != BoundedRun::Status::Ran) return {};
+  std::vector<std::int64_t> values;
+  values.reserve(1 + count * width);
+  values.push_back(static_cast<std::int64_t>(width));
+  for (const auto& row : rows->rows) {
+    values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
+  }
+  for (const InstructionValues& result : run.results) {
+    values.insert(values.end(), result.first.begin(), result.first.end());
+  }
+  std::string bytes(values.size() * sizeof(std::int64_t), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
 }
 
 std::string help_to_json() {

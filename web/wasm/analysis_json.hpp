@@ -25,6 +25,17 @@ inline constexpr std::size_t kShownCores = 64;
 [[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
                                            std::optional<std::string_view> cores);
 
+// Colour strips: at most this many cores per row, and values in all.
+inline constexpr std::size_t kStripCores = 10'000;
+inline constexpr std::size_t kMaxStripValues = 2'000'000;
+
+// The values behind the colour strips, as raw little-endian 64-bit integers:
+// the width W (cores per row, at most kStripCores), then W values of every
+// input row and of every result. Empty when the program or the input is
+// faulty or the run is too large.
+[[nodiscard]] std::string strip_values(std::string_view program, std::string_view input,
+                                       std::optional<std::string_view> cores);
+
 // The instruction help table: [{name, syntax, operands, summary}] in the
 // instruction table's order.
 [[nodiscard]] std::string help_to_json();

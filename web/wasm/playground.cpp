@@ -131,6 +131,18 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze(
   return analysis_json.data();
 }
 
+// The values of the colour strips (see analysis_json.hpp); their length in
+// bytes is trevalo_analysis_size's.
+__attribute__((export_name("trevalo_strips"))) const char* trevalo_strips(
+    const char* program, std::size_t program_size, const char* input, std::size_t input_size,
+    const char* cores, std::size_t cores_size, std::uint32_t flags) {
+  std::optional<std::string_view> core_text;
+  if ((flags & kCoresGiven) != 0) core_text = view(cores, cores_size);
+  analysis_json = trevalo::web::strip_values(view(program, program_size), view(input, input_size),
+                                             core_text);
+  return analysis_json.data();
+}
+
 // The instruction help table as JSON (see analysis_json.hpp); its length
 // is trevalo_analysis_size's.
 __attribute__((export_name("trevalo_help"))) const char* trevalo_help() {
