@@ -1,7 +1,8 @@
 // Speed of the analysis as an editor asks for it on every change: the whole
 // analysis of a program of 10,000 lines (labels, references, comments; also
-// with faults that need near misses), and a bounded run of a short program
-// over 10^5 cores that keeps the first values of every result.
+// with faults that need near misses), hostile shapes at 256 KB, 512 KB and
+// 1 MB (the time should grow with the size, no faster), and a bounded run of
+// a short program over 10^5 cores that keeps the first values of every result.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -70,6 +71,57 @@ void BM_Analyze(benchmark::State& state) {
 BENCHMARK(BM_Analyze)
     ->ArgsProduct({{10'000, 100'000}, {0, 1}})
     ->ArgNames({"lines", "faults"})
+    ->Unit(benchmark::kMillisecond);
+
+// Hostile shapes of about `bytes` bytes of program text.
+// Labels on one line, all naming its one instruction, then a reference.
+std::string labels_on_one_line(std::size_t bytes) {
+  std::string text;
+  std::size_t count = 0;
+  while (text.size() < bytes) {
+    text += "l" + std::to_string(count++) + ": ";
+  }
+  return text + "id\ncopy l0\n";
+}
+
+// As many labels as references to labels that are not defined, each name a
+// near miss of many others (same length, one or two letters apart).
+std::string undefined_labels(std::size_t bytes) {
+  std::string text;
+  std::size_t count = 0;
+  while (text.size() < bytes / 2) {
+    text += "v" + std::to_string(100'000 + count++) + ": const 1\n";
+  }
+  for (std::size_t i = 0; text.size() < bytes; ++i) {
+    text += "copy w" + std::to_string(100'000 + i % count) + "\n";
+  }
+  return text;
+}
+
+void analyze_shape(benchmark::State& state, std::string (*shape)(std::size_t)) {
+  const std::string program = shape(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    trevalo::ProgramAnalysis analysis = trevalo::analyze(program, kInputRows);
+    benchmark::DoNotOptimize(analysis);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(program.size()));
+}
+
+void BM_AnalyzeLabelsOnOneLine(benchmark::State& state) {
+  analyze_shape(state, labels_on_one_line);
+}
+BENCHMARK(BM_AnalyzeLabelsOnOneLine)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 20)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeUndefinedLabels(benchmark::State& state) { analyze_shape(state, undefined_labels); }
+BENCHMARK(BM_AnalyzeUndefinedLabels)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 20)
+    ->ArgName("bytes")
     ->Unit(benchmark::kMillisecond);
 
 // The baseline: the command line's parse of the same text.

@@ -2,14 +2,23 @@
 // out): diagnostics after a change of a generated 10,000-line program, and
 // the live values (inlay hints) of the sorting example on an input of 10^5
 // cores. Goals: under 50 ms and under 100 ms.
+//
+// Then hostile shapes at 1×, 2× and 4× size, with the bytes sent and the
+// memory held: many bare numbers and labels naming one long instruction
+// (diagnostics, symbols, completion), many range edits in one change, and
+// many documents beside one input. Goals at 1 MB of program text: under 1 s,
+// and under 10 times the text in memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include <nlohmann/json.hpp>
 
@@ -76,7 +85,11 @@ struct Session {
   explicit Session(std::optional<std::string> input)
       : server(trevalo::lsp::Environment{
             .send = [this](std::string_view body) { sent_bytes += body.size(); },
-            .read_file = [input](const std::string&) { return input; },
+            .read_file =
+                [input](const std::string&) -> std::expected<std::string, std::error_code> {
+              if (!input) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+              return *input;
+            },
             .log = nullptr}) {
     server.receive(message(
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
@@ -157,5 +170,142 @@ void BM_InlayHintsAfterChange(benchmark::State& state) {
   state.counters["cores"] = static_cast<double>(cores);
 }
 BENCHMARK(BM_InlayHintsAfterChange)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+json change_of(const std::string& uri, std::int64_t version, json changes) {
+  return {{"jsonrpc", "2.0"},
+          {"method", "textDocument/didChange"},
+          {"params",
+           {{"textDocument", {{"uri", uri}, {"version", version}}},
+            {"contentChanges", std::move(changes)}}}};
+}
+
+json open_of(const std::string& uri, const std::string& text) {
+  return {{"jsonrpc", "2.0"},
+          {"method", "textDocument/didOpen"},
+          {"params", {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", text}}}}}};
+}
+
+// Bytes the allocator has handed out and not yet got back.
+std::size_t held_bytes() {
+  return mallinfo2().uordblks;
+}
+
+// One instruction of 50,000 characters, named by labels on its line and by
+// bare numbers on the lines below, up to `size` bytes.
+std::string long_instruction_program(std::size_t size) {
+  std::string text;
+  for (int i = 0; i < 2'000; ++i) text += "n" + std::to_string(i) + ": ";
+  text += "const" + std::string(50'000, ' ') + "1\n";
+  while (text.size() < size) text += "copy 1\n";
+  return text + "copy ";
+}
+
+void BM_LongInstructionNamedOften(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  const std::string text = long_instruction_program(size);
+  Session session(std::nullopt);
+  const std::string uri = "file:///bench/dlouha.txt";
+  session.server.receive(message(open_of(uri, text)));
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::string symbols = message({{"jsonrpc", "2.0"},
+                                       {"id", 3},
+                                       {"method", "textDocument/documentSymbol"},
+                                       {"params", {{"textDocument", {{"uri", uri}}}}}});
+  const std::string completion =
+      message({{"jsonrpc", "2.0"},
+               {"id", 4},
+               {"method", "textDocument/completion"},
+               {"params",
+                {{"textDocument", {{"uri", uri}}},
+                 {"position", {{"line", lines}, {"character", 5}}}}}});
+  std::int64_t version = 1;
+  std::size_t sent = 0;
+  for (auto _ : state) {
+    session.sent_bytes = 0;
+    session.server.receive(message(change_of(uri, ++version, {{{"text", text}}})));
+    session.server.receive(symbols);
+    session.server.receive(completion);
+    sent = session.sent_bytes;
+  }
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.counters["sent_per_text_byte"] = static_cast<double>(sent) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_LongInstructionNamedOften)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// `size` bytes of lines "x: + 1 1", and one change with an edit of every
+// tenth line, last line first (as a client with many cursors sends them).
+void BM_ManyRangeEdits(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  std::string text;
+  std::size_t lines = 0;
+  while (text.size() < size) {
+    text += "x: + 1 1\n";
+    ++lines;
+  }
+  json edits = json::array();
+  for (std::size_t line = lines; line-- > 0;) {
+    if (line % 10 != 0) continue;
+    edits.push_back({{"range",
+                      {{"start", {{"line", line}, {"character", 5}}},
+                       {"end", {{"line", line}, {"character", 6}}}}},
+                     {"text", "2"}});
+  }
+  Session session(std::nullopt);
+  const std::string uri = "file:///bench/upravy.txt";
+  std::int64_t version = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    session.server.receive(message(open_of(uri, text)));
+    const std::string change = message(change_of(uri, ++version, edits));
+    state.ResumeTiming();
+    session.server.receive(change);
+  }
+  state.counters["edits"] = static_cast<double>(edits.size());
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_ManyRangeEdits)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// Documents beside one input of 2 MB: "p.0", "p.1", ... all read "p.in".
+void BM_ManyDocumentsBesideOneInput(benchmark::State& state) {
+  trevalo::lsp::keep_freed_memory();
+  const auto documents = static_cast<std::size_t>(state.range(0));
+  std::string input;
+  while (input.size() < (std::size_t{2} << 20)) input += "1 2 3 4 5 6 7 8 9 10\n";
+  const std::string text = "x: input 1\ny: + x x\n";
+  std::size_t held = 0;
+  for (auto _ : state) {
+    Session session(input);
+    const std::size_t before = held_bytes();
+    for (std::size_t i = 0; i < documents; ++i) {
+      session.server.receive(message(open_of("file:///bench/p." + std::to_string(i), text)));
+    }
+    held = held_bytes() - before;
+  }
+  state.counters["documents"] = static_cast<double>(documents);
+  state.counters["held_MB"] = static_cast<double>(held) / 1e6;
+  state.counters["input_MB"] = static_cast<double>(input.size()) / 1e6;
+}
+BENCHMARK(BM_ManyDocumentsBesideOneInput)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
+
+// The memory one large document holds: its text, and (up to 4 MiB, which is
+// analysed) its line index and analysis.
+void BM_DocumentMemory(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  std::string text;
+  for (std::size_t i = 0; text.size() < size; ++i) {
+    text += "h" + std::to_string(i) + ": + " + (i == 0 ? "1 1" : "h" + std::to_string(i - 1) + " 1") + "\n";
+  }
+  std::size_t held = 0;
+  for (auto _ : state) {
+    Session session(std::nullopt);
+    const std::string opened = message(open_of("file:///bench/velky.txt", text));
+    const std::size_t before = held_bytes();
+    session.server.receive(opened);
+    held = held_bytes() - before;
+  }
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.counters["held_per_text_byte"] = static_cast<double>(held) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_DocumentMemory)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,7 +13,9 @@
 // - everything the server sends is valid JSON-RPC 2.0: an object with
 //   "jsonrpc": "2.0" and either a method (a notification) or an id with
 //   exactly one of result and error;
-// - the server answers each request with a well-formed id exactly once.
+// - the server answers each request with a well-formed id exactly once;
+// - what the server sends for one message is at most a fixed multiple of
+//   what it has received so far (no answer grows with the square of a document).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -64,10 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> sent;
   trevalo::lsp::Server server(trevalo::lsp::Environment{
       .send = [&](std::string_view body) { sent.emplace_back(body); },
-      .read_file = [](const std::string&) { return std::optional<std::string>("1 2 3\n4 5 6\n"); },
+      .read_file =
+          [](const std::string&) {
+            return std::expected<std::string, std::error_code>("1 2 3\n4 5 6\n");
+          },
       .log = nullptr,
   });
   std::size_t requests = 0;
+  std::size_t received = 0;
+  // Per byte received: a one-byte reference "1" of a line "+ 1 1" becomes a
+  // range and a message of some two hundred bytes.
+  constexpr std::size_t kOutputPerInputByte = 256;
+  constexpr std::size_t kOutputAllowance = 16 << 10;  // initialize's capabilities and the like
   for (const std::string& message : messages) {
     if (message.starts_with('\x01')) continue;
     const auto parsed = nlohmann::json::parse(message, nullptr, false);
@@ -76,7 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             (parsed["id"].is_number_integer() || parsed["id"].is_string());
     const bool ends = parsed.is_object() && parsed.value("method", nlohmann::json()) == "exit";
     const std::size_t before = sent.size();
+    received += message.size();
     server.receive(message);
+    std::size_t output = 0;
+    for (std::size_t i = before; i < sent.size(); ++i) output += sent[i].size();
+    check(output <= kOutputPerInputByte * received + kOutputAllowance,
+          "the output for one message is bounded by the input so far");
     if (is_request) {
       ++requests;
       std::size_t answers = 0;

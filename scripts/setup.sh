@@ -1,13 +1,25 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, if any is missing.
+# Installs the Debian packages the build needs, if any is missing, and the
+# playground's npm packages from the committed lock file, if not installed yet.
 # Usage: scripts/setup.sh [extra-package ...]
 # The browser playground adds clang-19 with the wasm32 libraries, Chromium for
 # its tests, and node with npm (unless a node with npm is installed already).
 set -eu
+cd "$(dirname "$0")/.."
 
-# nlohmann-json3-dev builds the language server; neovim is the real client its tests drive.
+# npm ci only when the lock file changed since the last install.
+install_npm_packages() {
+  if [ ! -f web/node_modules/.package-lock.json ] ||
+     [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+    (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+# nlohmann-json3-dev builds the language server; neovim is the real client its tests drive;
+# lintian checks the Debian package (man-db's lexgrog checks what whatis reads of the manual pages);
+# libtomlplusplus-dev reads exercise files; python3-jsonschema checks the grading reports.
 packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3
-  nlohmann-json3-dev neovim"
+  nlohmann-json3-dev neovim lintian man-db libtomlplusplus-dev python3-jsonschema"
 web="clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 chromium"
 packages="$packages $web $*"
 command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
@@ -17,12 +29,13 @@ for package in $packages; do
     missing="$missing $package"
   fi
 done
-[ -z "$missing" ] && exit 0
-
-echo "installing:$missing" >&2
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-# shellcheck disable=SC2086
-$sudo apt-get install -y -qq $missing >/dev/null
+if [ -n "$missing" ]; then
+  echo "installing:$missing" >&2
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq $missing >/dev/null
+fi
+install_npm_packages

@@ -258,21 +258,6 @@ TEST(AnalysisTest, SuggestsNearMisses) {
   }
 }
 
-TEST(AnalysisTest, ClosestNames) {
-  const std::vector<std::string_view> names = {"alfa", "alfa", "beta", "ž", "žížala"};
-  using Names = std::vector<std::string_view>;
-  EXPECT_EQ(closest_names("alfaa", names), (Names{"alfa"}));
-  EXPECT_EQ(closest_names("alfa", names), (Names{}));
-  EXPECT_EQ(closest_names("z", names), (Names{"ž"}));
-  EXPECT_EQ(closest_names("zížal", names), (Names{"žížala"}));  // two edits
-  EXPECT_EQ(closest_names("zizala", names), (Names{}));         // three edits
-  EXPECT_EQ(closest_names("", names), (Names{"ž"}));
-  // Ill-formed bytes count one code point each, as they decode.
-  const std::vector<std::string_view> broken = {"a\x80", "\x80\x80\x80\x80", "\xC3\xA1" "b"};
-  EXPECT_EQ(closest_names("ab", broken), (Names{"a\x80", "\xC3\xA1" "b"}));
-  EXPECT_EQ(closest_names("\xFF\xFF\xFF", broken), (Names{"\x80\x80\x80\x80"}));
-}
-
 // Each undefined label is offered the labels entered above its own line,
 // whatever comes later (a new label, a redefinition).
 TEST(AnalysisTest, SuggestsTheLabelsAboveEachError) {
@@ -284,97 +269,31 @@ TEST(AnalysisTest, SuggestsTheLabelsAboveEachError) {
                              {"ab"}, {"ab", "ac"}, {"ab", "ac"}}));
 }
 
-TEST(AnalysisTest, HelpForEveryInstructionName) {
-  for (std::size_t i = 0; i < kInstructionSpecs.size(); ++i) {
-    const InstructionHelp* help = instruction_help(kInstructionSpecs[i].name);
-    ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help, &kInstructionHelp[i]);
-    EXPECT_EQ(help->name, kInstructionSpecs[i].name);
-    EXPECT_FALSE(help->summary.empty());
+// Many undefined labels beside many labels of about their length: the near
+// misses stop at their budget (the errors in text order first) instead of
+// comparing every error with every label.
+TEST(AnalysisTest, NearMissesKeepToTheirBudget) {
+  constexpr std::size_t kCount = 20'000;
+  std::string source;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    source += "n" + std::to_string(10'000 + i) + ": const 1\n";
   }
-  EXPECT_EQ(instruction_help("Sort"), nullptr);
-  EXPECT_EQ(instruction_help("+ "), nullptr);
-}
-
-// Every row of the guide's instruction table has the help table's texts.
-TEST(AnalysisTest, HelpMatchesTheGuide) {
-  const std::string guide = read_file(std::filesystem::path(TREVALO_SOURCE_DIR) / "docs/jazyk.md");
-  ASSERT_FALSE(guide.empty());
-  for (const InstructionHelp& help : kInstructionHelp) {
-    std::string row = "| `" + std::string(help.syntax) + "` | " + std::string(help.operands) +
-                      " | " + std::string(help.summary) + " |";
-    if (help.name == "|") {
-      row.replace(row.find("`|") + 1, 1, "\\|");
-    }
-    EXPECT_NE(guide.find(row), std::string::npos) << row;
+  for (std::size_t i = 0; i < kCount; ++i) {
+    source += "copy m" + std::to_string(10'000 + i) + "\n";
   }
-}
-
-TEST(AnalysisTest, BoundedRunShowsValuesAndTheOrderAfterASort) {
-  const auto program = parse("a: input 1\ni: id\nsort a\nleft i\nconst -7", 1);
-  ASSERT_TRUE(program);
-  const InputRows input{.rows = {{30, 10, 20, 10}}, .cores = 4};
-
-  const BoundedRun run = run_bounded(*program, input, RunLimits{.max_work = 24, .values = 3});
-  EXPECT_EQ(run.status, BoundedRun::Status::Ran);
-  EXPECT_EQ(run.work, 24U);  // 4 cores × (5 instructions + 1 row)
-  using Values = std::vector<std::int64_t>;
-  using Order = std::vector<std::size_t>;
-  ASSERT_EQ(run.results.size(), 5U);
-  EXPECT_EQ(run.results[0].first, (Values{30, 10, 20}));
-  EXPECT_EQ(run.results[1].first, (Values{0, 1, 2}));
-  EXPECT_EQ(run.results[2].first, (Values{30, 10, 20}));
-  EXPECT_EQ(run.results[2].order, (Order{1, 3, 2}));
-  EXPECT_EQ(run.results[3].first, (Values{2, 0, 3}));  // neighbours in the order 1 3 2 0
-  EXPECT_TRUE(run.results[3].order.empty());
-  EXPECT_EQ(run.results[4].first, (Values{-7, -7, -7}));
-
-  // Where the left's values came from: the core before each in the order.
-  EXPECT_EQ(run.results[3].sources, (Order{2, 0, 3}));
-  EXPECT_TRUE(run.results[2].sources.empty());
-
-  const BoundedRun all = run_bounded(*program, input, RunLimits{.max_work = 24, .values = 10});
-  EXPECT_EQ(all.results[2].order, (Order{1, 3, 2, 0}));
-  EXPECT_EQ(all.results[3].first, (Values{2, 0, 3, 1}));
-  EXPECT_EQ(all.results[3].sources, (Order{2, 0, 3, 1}));
-}
-
-TEST(AnalysisTest, BoundedRunTellsWhereLeftAndRightTookTheirValues) {
-  const auto program = parse("i: id\nleft i\nright i", 0);
-  ASSERT_TRUE(program);
-  using Cores = std::vector<std::size_t>;
-  const BoundedRun run =
-      run_bounded(*program, InputRows{.rows = {}, .cores = 5}, {.max_work = 100, .values = 5});
-  EXPECT_EQ(run.results[1].sources, (Cores{4, 0, 1, 2, 3}));
-  EXPECT_EQ(run.results[2].sources, (Cores{1, 2, 3, 4, 0}));
-  // The values agree: a core's value is its source's.
-  EXPECT_EQ(run.results[1].first, (std::vector<std::int64_t>{4, 0, 1, 2, 3}));
-  const BoundedRun one =
-      run_bounded(*program, InputRows{.rows = {}, .cores = 1}, {.max_work = 100, .values = 5});
-  EXPECT_EQ(one.results[1].sources, (Cores{0}));
-}
-
-TEST(AnalysisTest, BoundedRunSkipsWorkOverTheLimit) {
-  const auto program = parse("id\nsort 1", 0);
-  ASSERT_TRUE(program);
-  const BoundedRun small =
-      run_bounded(*program, InputRows{.rows = {}, .cores = 4}, {.max_work = 7, .values = 2});
-  EXPECT_EQ(small.status, BoundedRun::Status::TooLarge);
-  EXPECT_EQ(small.work, 8U);
-  EXPECT_TRUE(small.results.empty());
-
-  // A core count far beyond memory is refused before anything is allocated.
-  const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2 + 1;
-  const BoundedRun refused =
-      run_bounded(*program, InputRows{.rows = {}, .cores = huge}, {.max_work = huge, .values = 2});
-  EXPECT_EQ(refused.status, BoundedRun::Status::TooLarge);
-  EXPECT_EQ(refused.work, std::numeric_limits<std::size_t>::max());
-
-  const BoundedRun empty =
-      run_bounded(*program, InputRows{.rows = {}, .cores = 0}, {.max_work = 0, .values = 2});
-  EXPECT_EQ(empty.status, BoundedRun::Status::Ran);
-  ASSERT_EQ(empty.results.size(), 2U);
-  EXPECT_TRUE(empty.results[1].first.empty());
+  const ProgramAnalysis analysis = analyze(source, 0);
+  ASSERT_EQ(analysis.errors.size(), kCount);
+  EXPECT_LE(analysis.near_miss_work, kNearMissWork);
+  EXPECT_GT(analysis.near_miss_work, kNearMissWork - 16);  // spent, up to the last name's size
+  // The first errors keep their one-edit neighbour; once the budget is
+  // spent, no later error gets anything.
+  EXPECT_EQ(analysis.errors[0].suggestions, std::vector<std::string>{"n10000"});
+  EXPECT_EQ(analysis.errors[1].suggestions, std::vector<std::string>{"n10001"});
+  const auto first_without = std::ranges::find_if(
+      analysis.errors, [](const ErrorSite& site) { return site.suggestions.empty(); });
+  EXPECT_TRUE(std::all_of(first_without, analysis.errors.end(),
+                          [](const ErrorSite& site) { return site.suggestions.empty(); }));
+  EXPECT_NE(first_without, analysis.errors.end());
 }
 
 // Variants of a program with one fault on one line.

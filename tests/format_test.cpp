@@ -82,15 +82,16 @@ TEST(ListingFormatter, NoLineFeedWithoutComments) {
 }
 
 // A line that failed is shown as written even with resolve.
-TEST(ActiveFormatter, FailedLineShowsLabelsAndWords) {
+TEST(ListingFormatter, FailedLineShowsLabelsAndWords) {
   Texts output;
-  ActiveFormatter formatter(output, true, true);
-  const std::string_view labels[] = {"a", "b"};
-  const std::string_view words[] = {"foo", "1"};
-  formatter.comment(" note ");
-  formatter.instruction(std::nullopt, labels, words);
-  formatter.instruction(Copy{0}, labels, words);
-  EXPECT_EQ(output, (Texts{"# note\na: b: foo 1", "copy 1"}));
+  ListingFormatter formatter(output, true, true);
+  LineSyntax syntax;
+  split_line("a: b: foo 1 # note ", syntax);
+  const PendingLabel labels[] = {{.name = "a", .definition = 0}, {.name = "b", .definition = 1}};
+  formatter.line(ParsedLine{.number = 1, .syntax = syntax, .labels = labels});
+  const Instruction copy = Copy{0};
+  formatter.line(ParsedLine{.number = 2, .syntax = syntax, .labels = labels, .parsed = &copy});
+  EXPECT_EQ(output, (Texts{"# note\na: b: foo 1", "# note\ncopy 1"}));
 }
 
 }  // namespace

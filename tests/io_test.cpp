@@ -33,6 +33,7 @@ class TempDir {
     std::ofstream(path, std::ios::binary) << content;
     return path;
   }
+  [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] std::string fifo(const std::string& name) const {
     const std::string path = path_ + "/" + name;
     EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -119,6 +120,28 @@ TEST(ReadTextFile, StopsAtTheFirstInvalidByte) {
   writer.join();
   EXPECT_TRUE(is_invalid_utf8(read));
   EXPECT_LT(written.load(), kOffered / 16);
+}
+
+// The server reads the input beside a program with these options: a FIFO (no
+// writer, so a blocking open would wait forever) or a folder is refused at
+// once, a file over the limit too, and bytes are handed over unjudged.
+TEST(ReadFile, RegularOnlyWithALimit) {
+  const TempDir dir;
+  const ReadOptions options{.utf8 = false, .regular_only = true, .max_bytes = 8};
+  const std::string fifo = dir.fifo("fifo");
+  const auto from_fifo = read_file(fifo, options);
+  ASSERT_FALSE(from_fifo.has_value());
+  EXPECT_EQ(from_fifo.error(), make_error_code(Errc::NotRegularFile));
+  EXPECT_EQ(translate_io_error(from_fifo.error()), "není obyčejný soubor");
+  const auto folder = read_file(dir.path(), options);
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error(), make_error_code(Errc::NotRegularFile));
+  const auto large = read_file(dir.file("large", "123456789"), options);
+  ASSERT_FALSE(large.has_value());
+  EXPECT_EQ(translate_io_error(large.error()), "soubor je moc velký");
+  EXPECT_EQ(read_file(dir.file("bytes", "1 \xff 2"), options), "1 \xff 2");
+  EXPECT_TRUE(read_file(dir.path() + "/missing", options).error() ==
+              std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

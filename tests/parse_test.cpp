@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,7 @@ void check(const InstCase& c, const LabelTable& labels) {
 }
 
 TEST(ParseInst, NamesCountsAndOperands) {
-  const LabelTable labels{{"a", 0}};
+  const LabelTable labels{{"a", {0}}};
   const std::string thousand_digits(1000, '9');
   const std::string const_thousand = "const " + thousand_digits;
   const std::string copy_thousand = "copy " + thousand_digits;
@@ -183,7 +184,7 @@ TEST(ParseInst, WordsSplitAtUnicodeWhiteSpace) {
 
 TEST(ParseInstRef, NumbersBeforeLabels) {
   // A label table may hold any name; a word that is a number is never looked up.
-  const LabelTable labels{{"5", 7}, {"-5", 3}, {"x", 1}};
+  const LabelTable labels{{"5", {7}}, {"-5", {3}}, {"x", {1}}};
   EXPECT_EQ(parse_inst_ref("5", labels, 9), 4u);
   EXPECT_EQ(parse_inst_ref("5", labels, 2),
             fail({.kind = Kind::NoSuchResult, .count = 2, .number = 5}));
@@ -316,6 +317,73 @@ TEST(Parse, InputRowsBoundInput) {
 }
 
 // No limit on the number of lines, the length of a line or the number of labels.
+// What a listener hears of one line.
+struct HeardLine {
+  std::size_t number;
+  std::size_t first_definition;
+  std::vector<Span> errors{};
+  std::optional<std::size_t> instruction{};
+  std::vector<std::size_t> labels{};      // definitions
+  std::vector<std::size_t> references{};  // operand, index, definition or 99 (by number), ...
+  friend bool operator==(const HeardLine&, const HeardLine&) = default;
+};
+
+struct Recorder final : ParseListener {
+  std::vector<HeardLine> lines;
+  void line(const ParsedLine& line) override {
+    HeardLine heard{.number = line.number,
+                    .first_definition = line.first_definition,
+                    .errors = {line.errors.begin(), line.errors.end()}};
+    if (line.has_instruction()) {
+      heard.instruction = line.instruction;
+      for (const PendingLabel& label : line.labels) heard.labels.push_back(label.definition);
+      for (const ResolvedReference& reference : line.references) {
+        heard.references.insert(heard.references.end(), {reference.operand, reference.index,
+                                                         reference.definition.value_or(99)});
+      }
+    }
+    lines.push_back(std::move(heard));
+  }
+};
+
+// The listener hears every line once, with the parser's own findings: the
+// errors' places in list order, the labels that name each instruction line
+// and the definition each label reference went through.
+TEST(Parse, ListenerHearsEveryLine) {
+  Recorder recorder;
+  const auto parsed = parse("a: b:\nid\nc: a: + a 1 # n\nbad c\n: copy zz\n", 0, recorder);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error().size(), 3U);
+  const std::vector<HeardLine> expected = {
+      {.number = 1, .first_definition = 0, .errors = {}},
+      {.number = 2, .first_definition = 2, .errors = {}, .instruction = 0, .labels = {0, 1}},
+      // "a" goes through its first definition: the second one names this line.
+      {.number = 3, .first_definition = 2, .errors = {}, .instruction = 1, .labels = {2, 3},
+       .references = {0, 0, 0, 1, 0, 99}},
+      {.number = 4, .first_definition = 4, .errors = {{0, 3}}, .instruction = 2},
+      {.number = 5, .first_definition = 4, .errors = {{0, 1}, {7, 9}}, .instruction = 3,
+       .labels = {4}},
+  };
+  EXPECT_EQ(recorder.lines, expected);
+}
+
+// Labels by the thousand on one line: each definition reaches the listener
+// once, so what the analysis does per label stays constant.
+TEST(Parse, ListenerHearsEachLabelOnce) {
+  constexpr std::size_t kCount = 100'000;
+  std::string source;
+  for (std::size_t i = 0; i < kCount; ++i) source += "l" + std::to_string(i % 1000) + ": ";
+  source += "id\ncopy l999\n";
+  Recorder recorder;
+  ASSERT_TRUE(parse(source, 0, recorder));
+  ASSERT_EQ(recorder.lines.size(), 2U);
+  std::vector<std::size_t> all(kCount);
+  std::iota(all.begin(), all.end(), 0);
+  EXPECT_EQ(recorder.lines[0].labels, all);
+  EXPECT_TRUE(recorder.lines[1].labels.empty());
+  EXPECT_EQ(recorder.lines[1].references, (std::vector<std::size_t>{0, 0, kCount - 1}));
+}
+
 TEST(Parse, LargePrograms) {
   std::string many_lines = "const 1\n";
   for (int i = 0; i < 100000; ++i) {

@@ -162,7 +162,7 @@ TEST(StandIns, OneVisibleColumnPerControlCharacter) {
 TEST(CellText, TabsBecomeSpacesOnBothKindsOfStream) {
   struct Case {
     std::string_view text;
-    bool styles;
+    bool stand_ins;
     std::string_view expected;
   };
   const Case cases[] = {
@@ -174,18 +174,21 @@ TEST(CellText, TabsBecomeSpacesOnBothKindsOfStream) {
       {"# a\x1b[\nconst 1", true, "# a\u241b[\nconst 1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)) + (c.styles ? " styled" : " plain"));
-    EXPECT_EQ(cell_text(c.text, c.styles), c.expected);
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)) +
+                 (c.stand_ins ? " stand-ins" : " stripped"));
+    EXPECT_EQ(cell_text(c.text, c.stand_ins), c.expected);
   }
 }
 
 // The bytes that reach the sink after each piece is written as the tool's own
 // text or as the user's.
 std::string through_message(bool styles,
-                            const std::vector<std::pair<std::string_view, bool>>& pieces) {
+                            const std::vector<std::pair<std::string_view, bool>>& pieces,
+                            bool terminal = false) {
   io::StringSink sink;
   {
-    StyledStream stream(sink, styles);
+    StyledStream stream(sink, styles, terminal);
+    EXPECT_EQ(stream.stand_ins(), styles || terminal);
     for (const auto& [text, user] : pieces) {
       EXPECT_TRUE(user ? stream.write_user(text) : stream.write(text));
     }
@@ -201,6 +204,18 @@ TEST(StyledStream, WritesUserTextSafely) {
   EXPECT_EQ(through_message(false, pieces), "hodnota „x“ není platná name");
   EXPECT_EQ(through_message(true, pieces),
             "hodnota „x\u241b“ není platná \x1b[1mname\u241b\x1b[0m");
+}
+
+// Without styles on a terminal the user's text still shows stand-ins (a carriage
+// return or a C1 CSI would otherwise move the cursor); the tool's text is
+// stripped as without styles anywhere.
+TEST(StyledStream, UserTextOnATerminalGetsStandInsWithoutStyles) {
+  const std::vector<std::pair<std::string_view, bool>> pieces{
+      {"hodnota „", false}, {"x\r\f\u009b2J\x1b]0;t\x07", true}, {"“\x1b[1m", false}};
+  EXPECT_EQ(through_message(false, pieces, true),
+            "hodnota „x\u240d\u240c\ufffd2J\u241b]0;t\u2407“name\u241b");
+  EXPECT_EQ(through_message(true, pieces, true),
+            "hodnota „x\u240d\u240c\ufffd2J\u241b]0;t\u2407“\x1b[1m\x1b[1mname\u241b\x1b[0m");
 }
 
 TEST(StyledStream, PassesEverythingWithStyles) {

@@ -24,10 +24,11 @@ using testing::kMin;
 using testing::Report;
 using testing::values;
 
-// The table as written through a styled stream with styles on or off.
-std::string written(const Report& report, bool styles) {
+// The table as written through a styled stream with styles on or off, on a
+// terminal or not.
+std::string written(const Report& report, bool styles, bool terminal = false) {
   io::StringSink sink;
-  style::StyledStream stream(sink, styles);
+  style::StyledStream stream(sink, styles, terminal);
   const auto result = write_table(stream, report.data());
   EXPECT_TRUE(result.has_value());
   return sink.data;
@@ -171,6 +172,26 @@ TEST(Table, LayoutWithoutStyles) {
   }
 }
 
+// On a terminal the texts' control characters show as stand-ins also without
+// styles: a carriage return, a form feed or a C1 CSI raw would move the cursor
+// over the frame. Elsewhere the stripped text keeps its layout controls.
+TEST(Table, StandInsOnATerminalWithoutStyles) {
+  const Report report{1, {}, {Vector::uniform(1, 1)}, {"# a\rb\fc\u009bd\x1b]0;t\x07\nconst 1"}};
+  EXPECT_EQ(written(report, false, true), R"(╭─────────────────────┬───╮
+│ ID                  │ 0 │
+├───┬─────────────────┼───┤
+│ 1 │ # a␍b␌c�d␛]0;t␇ │ 1 │
+│   │ const 1         │   │
+╰───┴─────────────────┴───╯
+)");
+  EXPECT_EQ(written(report, false, false), "╭─────────────┬───╮\n"
+                                           "│ ID          │ 0 │\n"
+                                           "├───┬─────────┼───┤\n"
+                                           "│ 1 │ # a\rb\fc\u009bd  │ 1 │\n"
+                                           "│   │ const 1 │   │\n"
+                                           "╰───┴─────────┴───╯\n");
+}
+
 TEST(Table, StylesPerRow) {
   const struct {
     const char* name;
@@ -301,6 +322,65 @@ TEST(Table, ReturnsTheWriteError) {
     // Whole buffers went out before the failure, nothing after it.
     EXPECT_EQ(sink.data.size(), capacity / 8192 * 8192);
   }
+}
+
+// Every row is as wide as the widest text: one comment line of 100,000
+// characters over 2,000 instructions makes a table of some 200 MB.
+Report wide_report() {
+  Report report{1, {}, {}, {}};
+  for (std::int64_t k = 0; k < 2000; ++k) {
+    report.results.push_back(Vector::uniform(k, 1));
+    report.texts.push_back("const " + std::to_string(k));
+  }
+  report.texts[0] = "# " + std::string(100'000, 'x') + "\nconst 0";
+  return report;
+}
+
+// The first refused piece ends the rendering: no further row is formatted,
+// counted in pieces and bytes rendered.
+TEST(Table, RenderingEndsAtTheFirstRefusedPiece) {
+  const Report report = wide_report();
+  for (const std::size_t refused : {std::size_t{1}, std::size_t{3}}) {
+    SCOPED_TRACE(refused);
+    std::size_t pieces = 0;
+    std::size_t bytes = 0;
+    const bool complete = render_table_in_pieces(report.data(), false, false,
+                                                 [&](std::string_view piece) {
+                                                   ++pieces;
+                                                   bytes += piece.size();
+                                                   return pieces < refused;
+                                                 });
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(pieces, refused);
+    // Each piece holds the rows rendered since the last one: here one row of
+    // about 100 KB, or the top lines with the first row.
+    EXPECT_LT(bytes, (refused + 4) * 100'010 * 3);
+  }
+}
+
+TEST(Table, AFullDiskEndsTheTableAtOnce) {
+  // Counts what reaches the sink, which fails every write like a full disk.
+  class FullSink final : public io::Sink {
+   public:
+    std::expected<void, std::error_code> write_all(std::string_view bytes) override {
+      ++calls;
+      offered += bytes.size();
+      return std::unexpected(std::make_error_code(std::errc::no_space_on_device));
+    }
+    std::size_t calls = 0;
+    std::size_t offered = 0;
+  };
+  const Report report = wide_report();
+  FullSink sink;
+  {
+    style::StyledStream stream(sink, false);
+    const auto result = write_table(stream, report.data());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), std::make_error_code(std::errc::no_space_on_device));
+  }
+  // One attempt, with the first piece (the top lines and the first row).
+  EXPECT_EQ(sink.calls, 1U);
+  EXPECT_LT(sink.offered, 5 * 100'010 * 3);
 }
 
 }  // namespace

@@ -1,18 +1,25 @@
 // Assembles the static playground in one folder (default build/web): the page,
-// the bundled scripts, the WebAssembly module built by the `wasm` preset, and
-// examples.json made from the files in examples/. The folder can be served by
-// any static host as it is.
+// the bundled scripts, the WebAssembly module built by the `wasm` preset,
+// examples.json made from the files in examples/, and licenses.txt (trevalo's
+// license and those of the bundled packages, whose notices must go with every
+// copy). The folder can be served by any static host as it is.
 //   node web/build.mjs [output folder]
 import { build } from 'esbuild';
 import MarkdownIt from 'markdown-it';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { notices, readLock, refused } from './licenses.mjs';
 
 const web = dirname(fileURLToPath(import.meta.url));
 const root = resolve(web, '..');
 const out = resolve(process.argv[2] ?? join(root, 'build', 'web'));
 const wasm = join(root, 'build', 'wasm', 'web', 'trevalo.wasm');
+
+const lock = readLock(web);
+for (const entry of refused(lock)) {
+  throw new Error(`${entry.name}: license "${entry.license}" does not allow redistribution (licenses.mjs)`);
+}
 
 mkdirSync(out, { recursive: true });
 await build({
@@ -27,6 +34,12 @@ await build({
 });
 for (const file of ['index.html', 'style.css', 'guide.css', 'favicon.svg']) copyFileSync(join(web, 'static', file), join(out, file));
 copyFileSync(wasm, join(out, 'trevalo.wasm'));
+// The bundle keeps no comments, so the notices travel in a file of their own.
+writeFileSync(
+  join(out, 'licenses.txt'),
+  `trevalo\n\n${readFileSync(join(root, 'LICENSE'), 'utf8').trim()}\n\n${'='.repeat(72)}\n` +
+    `Bundled into app.js and worker.js:\n\n${notices(lock, web)}`,
+);
 
 // The examples: every examples/NAME.txt with NAME.in and NAME.args beside it
 // if present; the title is the program's first comment line.

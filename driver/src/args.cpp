@@ -128,6 +128,50 @@ class Tokenizer {
   std::string last_option_;
 };
 
+// What an option does to the record of the command line.
+enum class Effect : std::uint8_t { Cores, Table, Csv, Resolve, Comments, Help };
+
+// One option: its letter, its long name, the name of its value in the usage
+// text (empty: the option takes no value), its line there and its effect.
+struct Option {
+  char letter;
+  std::string_view name;
+  std::string_view value;
+  std::string_view description;
+  Effect effect;
+};
+
+// Every option, in the order of the usage text.
+constexpr Option kOptions[] = {
+    {'n', "cores", "JÁDRA", "Počet jader (potřeba pouze pokud je vstup prázdný)", Effect::Cores},
+    {'t', "table", {}, "Vypíše tabulku s výsledky všech instrukcí", Effect::Table},
+    {'c', "csv", {}, "Vypíše výsledky všech instrukcí ve formátu CSV", Effect::Csv},
+    {'r', "resolve", {}, "Ve výstupu nahradí jména instrukcí jejich čísly", Effect::Resolve},
+    {'i', "comments", {}, "Ve výstupu k instrukcím přidá i komentáře", Effect::Comments},
+    {'h', "help", {}, "Vypíše tuto nápovědu", Effect::Help},
+};
+
+// The positional arguments, in order, as the usage text shows them.
+struct Positional {
+  std::string_view entry;
+  std::string_view description;
+};
+constexpr Positional kPositionals[] = {
+    {"<PROGRAM>", "Cesta k souboru se zdrojovým kódem programu ke spuštení"},
+    {"[VSTUP]", "Cesta k souboru se vstupem"},
+};
+
+// The option an item names ("-x" or "--name", matched exactly), or null.
+const Option* find_option(std::string_view written) {
+  for (const Option& option : kOptions) {
+    const bool match = written.starts_with("--")
+                           ? written.substr(2) == option.name
+                           : written.size() == 2 && written[1] == option.letter;
+    if (match) return &option;
+  }
+  return nullptr;
+}
+
 // The core count: an optional "+" and decimal digits, up to 2^64 - 1.
 std::expected<std::uint64_t, Error> parse_cores(std::string_view value) {
   if (!text::is_valid_utf8(value)) {
@@ -211,11 +255,11 @@ void usage_row(Writer& out, std::string_view entry, std::size_t width,
       .plain("\n");
 }
 
-// The help request: the usage text on standard output. Status 0, or 2 when
-// a write fails.
-int answer_help(std::string_view program_name) {
+// The help request: the usage text on `out`. Status 0, or 2 when a write
+// fails.
+int answer_help(const OutputStream& out, std::string_view program_name) {
   try {
-    style::StyledStream stream = style::StyledStream::open_stdout();
+    style::StyledStream stream(out);
     if (!print_usage(stream, program_name) || !stream.flush()) {
       return exit_status::kRunFailed;
     }
@@ -225,11 +269,11 @@ int answer_help(std::string_view program_name) {
   }
 }
 
-// The rejected command line: the error and the usage text on standard error,
-// write failures ignored.
-void report_error(const Error& error, std::string_view program_name) {
+// The rejected command line: the error and the usage text on `err`, write
+// failures ignored.
+void report_error(const Error& error, const OutputStream& err, std::string_view program_name) {
   try {
-    style::StyledStream stream = style::StyledStream::open_stderr();
+    style::StyledStream stream(err);
     static_cast<void>(print_error(stream, error.message_parts()));
     static_cast<void>(print_usage(stream, program_name));
     static_cast<void>(stream.flush());
@@ -289,30 +333,41 @@ std::variant<Args, args::HelpRequest, args::Error> parse_args(
       }
       continue;
     }
-    const std::string_view option = item.option;
-    if (option == "-n" || option == "--cores") {
-      const std::optional<std::string_view> value = tokens.value();
+    const Option* option = find_option(item.option);
+    if (option == nullptr) {
+      return Error{Error::Kind::UnrecognisedOption, item.option};
+    }
+    std::optional<std::string_view> value;
+    if (!option->value.empty()) {
+      value = tokens.value();
       if (!value) {
         return Error{Error::Kind::ValueMissing, item.option};
       }
-      auto cores = parse_cores(*value);
-      if (!cores) {
-        return std::move(cores.error());
+    }
+    switch (option->effect) {
+      case Effect::Cores: {
+        auto cores = parse_cores(*value);
+        if (!cores) {
+          return std::move(cores.error());
+        }
+        args.cores = *cores;
+        break;
       }
-      args.cores = *cores;
-    } else if (option == "-t" || option == "--table") {
-      args.output = std::max(args.output, OutputMode::Table);
-    } else if (option == "-c" || option == "--csv") {
-      args.output = std::max(args.output, OutputMode::Csv);
-    } else if (option == "-r" || option == "--resolve") {
-      args.resolve = true;
-    } else if (option == "-i" || option == "--comments") {
-      args.comments = true;
-    } else if (option == "-h" || option == "--help") {
-      // Nothing behind the help request is looked at.
-      return args::HelpRequest{};
-    } else {
-      return Error{Error::Kind::UnrecognisedOption, item.option};
+      case Effect::Table:
+        args.output = std::max(args.output, OutputMode::Table);
+        break;
+      case Effect::Csv:
+        args.output = std::max(args.output, OutputMode::Csv);
+        break;
+      case Effect::Resolve:
+        args.resolve = true;
+        break;
+      case Effect::Comments:
+        args.comments = true;
+        break;
+      case Effect::Help:
+        // Nothing behind the help request is looked at.
+        return args::HelpRequest{};
     }
   }
   if (!have_program) {
@@ -321,34 +376,36 @@ std::variant<Args, args::HelpRequest, args::Error> parse_args(
   return args;
 }
 
-Args Args::parse_or_exit(int argc, char** argv) {
+std::variant<Args, args::Answered> parse_or_answer(std::span<const std::string_view> command_line,
+                                                   const Sinks& sinks) {
   const std::string_view program_name =
-      argc > 0 && argv[0] != nullptr ? std::string_view(argv[0]) : std::string_view("trevalo");
+      command_line.empty() ? std::string_view("trevalo") : command_line.front();
+  auto decision = parse_args(command_line.empty() ? command_line : command_line.subspan(1));
+  if (auto* accepted = std::get_if<Args>(&decision)) {
+    return std::move(*accepted);
+  }
+  if (std::holds_alternative<args::HelpRequest>(decision)) {
+    return args::Answered{answer_help(sinks.out, program_name)};
+  }
+  report_error(std::get<args::Error>(decision), sinks.err, program_name);
+  return args::Answered{exit_status::kUsage};
+}
+
+Args Args::parse_or_exit(int argc, char** argv) {
   int status = exit_status::kUsage;
   try {
-    std::vector<std::string_view> arguments;
-    for (int i = 1; i < argc; ++i) {
-      arguments.emplace_back(argv[i]);
+    std::vector<std::string_view> command_line;
+    if (argc > 0 && argv[0] != nullptr) {
+      command_line.assign(argv, argv + argc);
     }
-    auto decision = parse_args(arguments);
+    auto decision = parse_or_answer(command_line, process_sinks());
     if (auto* accepted = std::get_if<Args>(&decision)) {
       return std::move(*accepted);
     }
-    if (std::holds_alternative<args::HelpRequest>(decision)) {
-      status = answer_help(program_name);
-    } else {
-      report_error(std::get<args::Error>(decision), program_name);
-    }
+    status = std::get<args::Answered>(decision).status;
   } catch (...) {
     // Only memory can run out here, before anything was written.
-    try {
-      style::StyledStream stream = style::StyledStream::open_stderr();
-      static_cast<void>(print_error(
-          stream, io::translate_io_error(std::make_error_code(std::errc::not_enough_memory))));
-      static_cast<void>(stream.flush());
-    } catch (...) {
-    }
-    status = exit_status::kRunFailed;
+    status = report_out_of_memory(process_sinks());
   }
   std::exit(status);
 }
@@ -358,23 +415,39 @@ WriteResult print_usage(style::StyledStream& stream, std::string_view program_na
   out.styled(kBoldUnderlineOpen, "Použití:", kBoldUnderlineClose)
       .plain(" ")
       .styled_user(style::kBold, text::to_lossy_utf8(program_name), style::kReset)
-      .plain(" [PŘEPÍNAČE] <PROGRAM> [VSTUP]\n")
-      .plain("\n")
-      .styled(kBoldUnderlineOpen, "Argumenty:", kBoldUnderlineClose)
-      .plain("\n");
-  constexpr std::size_t kArgumentWidth = 9;
-  usage_row(out, "<PROGRAM>", kArgumentWidth,
-            "Cesta k souboru se zdrojovým kódem programu ke spuštení");
-  usage_row(out, "[VSTUP]", kArgumentWidth, "Cesta k souboru se vstupem");
+      .plain(" [PŘEPÍNAČE]");
+  for (const Positional& positional : kPositionals) {
+    out.plain(" ").plain(positional.entry);
+  }
+  out.plain("\n\n").styled(kBoldUnderlineOpen, "Argumenty:", kBoldUnderlineClose).plain("\n");
+  std::size_t width = 0;
+  for (const Positional& positional : kPositionals) {
+    width = std::max(width, char_count(positional.entry));
+  }
+  for (const Positional& positional : kPositionals) {
+    usage_row(out, positional.entry, width, positional.description);
+  }
   out.plain("\n").styled(kBoldUnderlineOpen, "Přepínače:", kBoldUnderlineClose).plain("\n");
-  constexpr std::size_t kOptionWidth = 19;
-  usage_row(out, "-n, --cores <JÁDRA>", kOptionWidth,
-            "Počet jader (potřeba pouze pokud je vstup prázdný)");
-  usage_row(out, "-t, --table", kOptionWidth, "Vypíše tabulku s výsledky všech instrukcí");
-  usage_row(out, "-c, --csv", kOptionWidth, "Vypíše výsledky všech instrukcí ve formátu CSV");
-  usage_row(out, "-r, --resolve", kOptionWidth, "Ve výstupu nahradí jména instrukcí jejich čísly");
-  usage_row(out, "-i, --comments", kOptionWidth, "Ve výstupu k instrukcím přidá i komentáře");
-  usage_row(out, "-h, --help", kOptionWidth, "Vypíše tuto nápovědu");
+  // "-n, --cores <JÁDRA>"
+  const auto entry = [](const Option& option) {
+    std::string text = "-";
+    text += option.letter;
+    text += ", --";
+    text += option.name;
+    if (!option.value.empty()) {
+      text += " <";
+      text += option.value;
+      text += '>';
+    }
+    return text;
+  };
+  width = 0;
+  for (const Option& option : kOptions) {
+    width = std::max(width, char_count(entry(option)));
+  }
+  for (const Option& option : kOptions) {
+    usage_row(out, entry(option), width, option.description);
+  }
   return out.result();
 }
 

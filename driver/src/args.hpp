@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "style.hpp"
+#include "trevalo/driver.hpp"
 #include "trevalo/message.hpp"
 
 namespace trevalo {
@@ -46,6 +47,13 @@ struct HelpRequest {
   friend bool operator==(const HelpRequest&, const HelpRequest&) = default;
 };
 
+// A command line answered without a run (the help, or a rejection), with the
+// exit status of the answer.
+struct Answered {
+  int status;
+  friend bool operator==(const Answered&, const Answered&) = default;
+};
+
 }  // namespace args
 
 struct Args {
@@ -58,15 +66,22 @@ struct Args {
 
   friend bool operator==(const Args&, const Args&) = default;
 
-  // Reads argv. Returns only for a valid command line without a help request;
-  // otherwise writes the help (status 0, or 2 when writing fails) or the error
-  // and the usage text (status 3) and ends the process.
+  // Reads argv with parse_or_answer on the process's own streams. Returns only
+  // for a valid command line without a help request; otherwise ends the
+  // process with the status of the answer.
   [[nodiscard]] static Args parse_or_exit(int argc, char** argv);
 };
 
 // The decision on the arguments after the program name, without side effects.
 [[nodiscard]] std::variant<Args, args::HelpRequest, args::Error> parse_args(
     std::span<const std::string_view> arguments);
+
+// Reads a whole command line, the name the tool was started by first. Returns
+// the Args of a valid command line without a help request; otherwise writes
+// the help to `sinks.out` (status 0, or 2 when writing fails) or the error and
+// the usage text to `sinks.err` (status 3) and returns that status.
+[[nodiscard]] std::variant<Args, args::Answered> parse_or_answer(
+    std::span<const std::string_view> command_line, const Sinks& sinks);
 
 // The thirteen-line usage text with `program_name` (argv[0], raw bytes).
 [[nodiscard]] std::expected<void, std::error_code> print_usage(style::StyledStream& stream,

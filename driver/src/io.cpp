@@ -21,6 +21,8 @@ class IoCategory final : public std::error_category {
     switch (static_cast<Errc>(condition)) {
       case Errc::InvalidUtf8:
         return "file content is not valid UTF-8";
+      case Errc::NotRegularFile:
+        return "not a regular file";
     }
     return "unknown error";
   }
@@ -76,22 +78,29 @@ std::error_code make_error_code(Errc errc) noexcept {
   return {static_cast<int>(errc), io_category()};
 }
 
-std::expected<std::string, std::error_code> read_text_file(const std::string& path) {
+std::expected<std::string, std::error_code> read_file(const std::string& path,
+                                                      const ReadOptions& options) {
+  const int flags = O_RDONLY | O_CLOEXEC | (options.regular_only ? O_NONBLOCK : 0);
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_errno());
   const FdGuard guard(fd);
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (options.regular_only && !regular) return std::unexpected(make_error_code(Errc::NotRegularFile));
+  const auto too_large = [&](std::size_t size) { return size > options.max_bytes; };
+  if (regular && too_large(static_cast<std::size_t>(info.st_size))) {
+    return std::unexpected(std::make_error_code(std::errc::file_too_large));
+  }
 
   // Read to the end whatever the file is (a FIFO or a process substitution has
   // no useful size), growing geometrically. A regular file's size is only a
   // hint; one byte more lets the read that meets the end need no growth.
   std::string content;
   std::size_t capacity = 64 * 1024;
-  if (struct stat info{}; ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
-  }
+  if (regular && info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
   std::size_t size = 0;
   // Bytes before `checked` are known to be valid UTF-8. Each read is checked
   // at once, so a file that is no text (/dev/urandom) fails at its first
@@ -116,6 +125,12 @@ std::expected<std::string, std::error_code> read_text_file(const std::string& pa
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
+    // The file may have grown since fstat.
+    if (too_large(size)) return std::unexpected(std::make_error_code(std::errc::file_too_large));
+    if (!options.utf8) {
+      checked = size;
+      continue;
+    }
     const std::size_t complete = complete_prefix(std::string_view(content.data(), size));
     if (!text::is_valid_utf8(std::string_view(content.data() + checked, complete - checked))) {
       return std::unexpected(make_error_code(Errc::InvalidUtf8));
@@ -136,6 +151,8 @@ std::string translate_io_error(std::error_code error) {
     switch (static_cast<Errc>(error.value())) {
       case Errc::InvalidUtf8:
         return "soubor není v kódování UTF-8";
+      case Errc::NotRegularFile:
+        return "není obyčejný soubor";
     }
   }
   if (error.category() == std::system_category() || error.category() == std::generic_category()) {

@@ -11,29 +11,42 @@
 #include <string_view>
 #include <system_error>
 
+#include "trevalo/sink.hpp"
+
 namespace trevalo::io {
 
 // Error codes of our own category.
-enum class Errc { InvalidUtf8 = 1 };
+enum class Errc { InvalidUtf8 = 1, NotRegularFile };
 [[nodiscard]] const std::error_category& io_category() noexcept;
 [[nodiscard]] std::error_code make_error_code(Errc errc) noexcept;
 
-// Reads the whole file at `path` (raw argv bytes) and checks that it is UTF-8.
-// Works for pipes and FIFOs (reads to the end, no reliance on the file size).
-// Each chunk is checked as it arrives: the first invalid byte ends the reading
-// with Errc::InvalidUtf8, however much is still to come.
-[[nodiscard]] std::expected<std::string, std::error_code> read_text_file(const std::string& path);
+// How read_file reads.
+struct ReadOptions {
+  // Check that the bytes are UTF-8: each chunk is checked as it arrives, so
+  // the first invalid byte ends the reading with Errc::InvalidUtf8, however
+  // much is still to come.
+  bool utf8 = true;
+  // Accept a regular file only (Errc::NotRegularFile otherwise), and open it
+  // without blocking: opening a FIFO that no one writes to would wait forever.
+  bool regular_only = false;
+  // A longer file fails with EFBIG ("soubor je moc velký"), as soon as the
+  // reading gets past the limit.
+  std::size_t max_bytes = static_cast<std::size_t>(-1);
+};
+
+// Reads the whole file at `path` (raw bytes as given). Without regular_only,
+// pipes and FIFOs are read to their end, with no reliance on the file size.
+[[nodiscard]] std::expected<std::string, std::error_code> read_file(const std::string& path,
+                                                                    const ReadOptions& options);
+
+// read_file with the defaults: a whole text file of any kind, checked to be UTF-8.
+[[nodiscard]] inline std::expected<std::string, std::error_code> read_text_file(
+    const std::string& path) {
+  return read_file(path, ReadOptions{});
+}
 
 // The Czech description of an I/O error ("soubor nenalezen", ...).
 [[nodiscard]] std::string translate_io_error(std::error_code error);
-
-// Where buffered bytes finally go.
-class Sink {
- public:
-  virtual ~Sink() = default;
-  // Writes all of `bytes` or fails.
-  [[nodiscard]] virtual std::expected<void, std::error_code> write_all(std::string_view bytes) = 0;
-};
 
 // A file descriptor (retrying short writes and EINTR).
 class FdSink final : public Sink {

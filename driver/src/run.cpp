@@ -1,11 +1,7 @@
 #include "run.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <limits>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
 #include "csv.hpp"
@@ -16,6 +12,7 @@
 #include "text.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/overloaded.hpp"
 
 namespace trevalo {
 
@@ -23,11 +20,6 @@ namespace {
 
 constexpr std::string_view kBoldRedOpen = "\x1b[1m\x1b[31m";
 constexpr std::string_view kBoldRedClose = "\x1b[39m\x1b[0m";
-
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 }  // namespace
 
@@ -75,39 +67,8 @@ std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown
   return report.finish();
 }
 
-// Writes the report of a failed run to `err` and returns its status.
-int report(const CliError& failure, style::StyledStream& stream) {
-  if (const auto* program = std::get_if<CliError::InvalidProgram>(&failure.value)) {
-    for (const ParseError& error : program->errors) {
-      std::expected<void, std::error_code> written;
-      if (error.kind == ParseError::Kind::AtLine) {
-        std::string heading = "Chyba na řádku ";
-        heading += std::to_string(error.line);
-        heading += ':';
-        written = stream.write_styled(kBoldRedOpen, heading, kBoldRedClose);
-        if (written) written = stream.write(" ");
-        if (written) written = write_message(stream, error.error.message_parts());
-        if (written) written = stream.write("\n");
-      } else {
-        written = print_error(stream, error.message_parts());
-      }
-      if (!written) break;
-    }
-    (void)stream.flush();
-    return exit_status::kProgramRejected;
-  }
-  (void)print_error(stream, failure.message_parts());
-  (void)stream.flush();
-  return exit_status::kRunFailed;
-}
-
-int report_to_stderr(const CliError& failure) {
-  auto stream = style::StyledStream::open_stderr();
-  return report(failure, stream);
-}
-
 std::expected<void, CliError> run_steps(const Args& args, std::string_view program_text,
-                                        std::string input_text, const RunSinks& sinks) {
+                                        std::string input_text, const Sinks& sinks) {
   // A core count the address space cannot hold (only on 32-bit targets) fails
   // as the allocation for it would.
   if (args.cores && *args.cores > std::numeric_limits<std::size_t>::max()) {
@@ -130,7 +91,7 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
     // The table's column widths depend on every value, so all are kept.
     Machine machine(input->cores, std::move(input->rows));
     for (const Instruction& instruction : instructions) machine.exec(instruction);
-    style::StyledStream stream(sinks.out, sinks.out_styles);
+    style::StyledStream stream(sinks.out);
     written = write_table(stream, machine, program->texts);
   } else {
     // The plain line needs the last result only, and the CSV report writes
@@ -138,11 +99,12 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
     auto lifetimes = Lifetimes::of(instructions, input->rows.size());
     Machine machine(input->cores, std::move(input->rows), std::move(lifetimes));
     if (args.output == OutputMode::Csv) {
-      written = run_into_csv(sinks.out, sinks.out_terminal ? CsvTexts::StandIns : CsvTexts::Exact,
-                             machine, instructions, program->texts);
+      written = run_into_csv(sinks.out.sink,
+                             sinks.out.terminal ? CsvTexts::StandIns : CsvTexts::Exact, machine,
+                             instructions, program->texts);
     } else {
       for (const Instruction& instruction : instructions) machine.exec(instruction);
-      written = write_plain(sinks.out, machine.output());
+      written = write_plain(sinks.out.sink, machine.output());
     }
   }
   if (!written) return std::unexpected(CliError{CliError::WriteFailed{written.error()}});
@@ -181,45 +143,51 @@ Message CliError::message_parts() const {
       value);
 }
 
-int run_texts(const Args& args, std::string_view program_text, std::string input_text,
-              const RunSinks& sinks) {
-  auto outcome = run_steps(args, program_text, std::move(input_text), sinks);
-  if (outcome) return exit_status::kSuccess;
-  style::StyledStream stream(sinks.err, sinks.err_styles);
-  return report(outcome.error(), stream);
+int report(const CliError& failure, const OutputStream& err) {
+  style::StyledStream stream(err);
+  if (const auto* program = std::get_if<CliError::InvalidProgram>(&failure.value)) {
+    for (const ParseError& error : program->errors) {
+      std::expected<void, std::error_code> written;
+      if (error.kind == ParseError::Kind::AtLine) {
+        std::string heading = "Chyba na řádku ";
+        heading += std::to_string(error.line);
+        heading += ':';
+        written = stream.write_styled(kBoldRedOpen, heading, kBoldRedClose);
+        if (written) written = stream.write(" ");
+        if (written) written = write_message(stream, error.error.message_parts());
+        if (written) written = stream.write("\n");
+      } else {
+        written = print_error(stream, error.message_parts());
+      }
+      if (!written) break;
+    }
+    (void)stream.flush();
+    return exit_status::kProgramRejected;
+  }
+  (void)print_error(stream, failure.message_parts());
+  (void)stream.flush();
+  return exit_status::kRunFailed;
 }
 
-int run(const Args& args) {
-  try {
-    auto program_text = io::read_text_file(args.program);
-    if (!program_text) {
-      return report_to_stderr(CliError{CliError::ReadFailed{args.program, program_text.error()}});
-    }
-    std::string input_text;
-    if (args.input) {
-      auto read = io::read_text_file(*args.input);
-      if (!read) return report_to_stderr(CliError{CliError::ReadFailed{*args.input, read.error()}});
-      input_text = std::move(*read);
-    }
-    io::FdSink out(STDOUT_FILENO);
-    io::FdSink err(STDERR_FILENO);
-    const style::StyleEnv env = style::StyleEnv::from_process();
-    const bool out_terminal = ::isatty(STDOUT_FILENO) == 1;
-    const RunSinks sinks{
-        .out = out,
-        .out_styles = style::choose_styles(env, out_terminal),
-        .out_terminal = out_terminal,
-        .err = err,
-        .err_styles = style::choose_styles(env, ::isatty(STDERR_FILENO) == 1),
-    };
-    return run_texts(args, *program_text, std::move(input_text), sinks);
-  } catch (const std::bad_alloc&) {
-    // Out of memory (e.g. a core count far beyond the machine): a clear
-    // message and the run-failure status rather than an abort.
-  } catch (const std::length_error&) {
-    // A size beyond what a container can hold is the same condition.
+std::expected<RunTexts, CliError> read_texts(const Args& args, FileReader& files) {
+  RunTexts texts;
+  auto program = files.read(args.program);
+  if (!program) return std::unexpected(CliError{CliError::ReadFailed{args.program, program.error()}});
+  texts.program = std::move(*program);
+  if (args.input) {
+    auto input = files.read(*args.input);
+    if (!input) return std::unexpected(CliError{CliError::ReadFailed{*args.input, input.error()}});
+    texts.input = std::move(*input);
   }
-  return report_to_stderr(CliError{CliError::OutOfMemory{}});
+  return texts;
+}
+
+int run(const Args& args, const Sinks& sinks) {
+  auto texts = read_texts(args, sinks.files);
+  if (!texts) return report(texts.error(), sinks.err);
+  auto outcome = run_steps(args, texts->program, std::move(texts->input), sinks);
+  if (outcome) return exit_status::kSuccess;
+  return report(outcome.error(), sinks.err);
 }
 
 }  // namespace trevalo

@@ -11,6 +11,7 @@
 
 #include "args.hpp"
 #include "io.hpp"
+#include "trevalo/driver.hpp"
 #include "trevalo/vector.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/message.hpp"
@@ -49,28 +50,23 @@ struct CliError {
 // then a line feed, through an 8192-byte buffer; flushed at the end.
 [[nodiscard]] std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& result);
 
-// Where one run writes: the result to `out`, the report of a failure to
-// `err`, each with its own style choice (styles reach only the table and the
-// error headings); a CSV report on a terminal shows stand-ins for control
-// characters.
-struct RunSinks {
-  io::Sink& out;
-  bool out_styles;
-  bool out_terminal;
-  io::Sink& err;
-  bool err_styles;
+// The texts a run of `args` reads: the program file, and the input file if
+// one is named (an empty text otherwise).
+struct RunTexts {
+  std::string program;
+  std::string input;
 };
+[[nodiscard]] std::expected<RunTexts, CliError> read_texts(const Args& args, FileReader& files);
 
-// One run over texts already in memory: the input and the program parsed with
-// the settings of `args` (its paths are not looked at), the machine run, the
-// result or the report of the failure written. Returns the exit status (0, 1
-// or 2). Memory running out is left to the caller, the only difference
-// between the native and the browser build.
-[[nodiscard]] int run_texts(const Args& args, std::string_view program_text,
-                            std::string input_text, const RunSinks& sinks);
+// Reads the files named in `args` and runs the tool once on them: the input
+// and the program parsed with the settings of `args`, the machine run, the
+// result written to `sinks.out` or the report of the failure to `sinks.err`
+// (styles reach only the table and the error headings; a CSV report on a
+// terminal shows stand-ins for control characters). Returns the exit status
+// (0, 1 or 2). Memory running out is left to the caller.
+[[nodiscard]] int run(const Args& args, const Sinks& sinks);
 
-// Runs the tool once on the files named in `args` and returns the exit status
-// (0, 1 or 2).
-[[nodiscard]] int run(const Args& args);
+// The report of `failure` on `err`; returns its exit status (1 or 2).
+int report(const CliError& failure, const OutputStream& err);
 
 }  // namespace trevalo

@@ -195,9 +195,9 @@ std::string with_stand_ins(std::string_view text) {
   return result;
 }
 
-std::string cell_text(std::string_view text, bool styles) {
+std::string cell_text(std::string_view text, bool stand_ins) {
   std::string result;
-  if (styles) {
+  if (stand_ins) {
     result.reserve(text.size() + 16);
     append_stand_ins(result, text, " ");
     return result;
@@ -221,19 +221,20 @@ bool shown_unchanged(std::string_view text) noexcept {
 }
 
 StyledStream StyledStream::open_stdout() {
-  return StyledStream(STDOUT_FILENO,
-                      choose_styles(StyleEnv::from_process(), ::isatty(STDOUT_FILENO) == 1));
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  return StyledStream(STDOUT_FILENO, choose_styles(StyleEnv::from_process(), terminal), terminal);
 }
 
 StyledStream StyledStream::open_stderr() {
-  return StyledStream(STDERR_FILENO,
-                      choose_styles(StyleEnv::from_process(), ::isatty(STDERR_FILENO) == 1));
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  return StyledStream(STDERR_FILENO, choose_styles(StyleEnv::from_process(), terminal), terminal);
 }
 
-StyledStream::StyledStream(io::Sink& sink, bool styles) : writer_(sink), styles_(styles) {}
+StyledStream::StyledStream(io::Sink& sink, bool styles, bool terminal)
+    : writer_(sink), styles_(styles), stand_ins_(styles || terminal) {}
 
-StyledStream::StyledStream(int fd, bool styles)
-    : fd_sink_(fd), writer_(fd_sink_), styles_(styles) {}
+StyledStream::StyledStream(int fd, bool styles, bool terminal)
+    : fd_sink_(fd), writer_(fd_sink_), styles_(styles), stand_ins_(styles || terminal) {}
 
 std::expected<void, std::error_code> StyledStream::write(std::string_view text) {
   if (styles_) {
@@ -252,9 +253,10 @@ std::expected<void, std::error_code> StyledStream::write(std::string_view text) 
 }
 
 std::expected<void, std::error_code> StyledStream::write_user(std::string_view text) {
-  if (!styles_ || shown_unchanged(text)) {
+  if (!stand_ins_ || shown_unchanged(text)) {
     return write(text);
   }
+  // Stand-ins are printable, so stripping (without styles) would keep them all.
   return writer_.write(with_stand_ins(text));
 }
 
@@ -276,7 +278,7 @@ std::expected<void, std::error_code> StyledStream::write_styled(std::string_view
 std::expected<void, std::error_code> StyledStream::write_styled_user(std::string_view open,
                                                                      std::string_view text,
                                                                      std::string_view close) {
-  if (!styles_ || shown_unchanged(text)) {
+  if (!stand_ins_ || shown_unchanged(text)) {
     return write_styled(open, text, close);
   }
   return write_styled(open, with_stand_ins(text), close);

@@ -2,9 +2,10 @@
 // stream on standard output or standard error that decides once, when opened,
 // whether styles reach it. Without styles it strips escape sequences and
 // control bytes (tab, line feed, form feed and carriage return stay) from
-// everything written through it; with styles the user's own text (file
-// contents, paths, arguments) gets visible stand-ins for its control
-// characters, so no file can drive the terminal.
+// everything written through it; with styles, and on a terminal whatever the
+// style choice, the user's own text (file contents, paths, arguments) gets
+// visible stand-ins for its control characters, so no file can drive the
+// terminal nor move its cursor.
 #pragma once
 
 #include <expected>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "io.hpp"
+#include "trevalo/driver.hpp"
 
 namespace trevalo::style {
 
@@ -51,10 +53,10 @@ struct StyleEnv {
 // ESC), U+2421 for DEL, U+FFFD for C1 controls.
 [[nodiscard]] std::string with_stand_ins(std::string_view text);
 
-// How a cell of the result table shows user text: with stand-ins when styles
-// are on, stripped when off, and every tab one space either way (a tab would
-// break the frame).
-[[nodiscard]] std::string cell_text(std::string_view text, bool styles);
+// How a cell of the result table shows user text: with stand-ins when
+// `stand_ins` (see StyledStream::stand_ins), stripped otherwise, and every tab
+// one space either way (a tab would break the frame).
+[[nodiscard]] std::string cell_text(std::string_view text, bool stand_ins);
 
 // Whether `text` holds no control character but line feeds, so that stand-ins,
 // stripping and cell_text leave it as it is; spares the common case a copy.
@@ -66,8 +68,12 @@ class StyledStream {
   [[nodiscard]] static StyledStream open_stdout();
   [[nodiscard]] static StyledStream open_stderr();
 
-  // Over any sink with a fixed choice (tests).
-  StyledStream(io::Sink& sink, bool styles);
+  // Over any sink with a fixed choice; `terminal` tells that the sink is an
+  // interactive terminal (tests).
+  StyledStream(io::Sink& sink, bool styles, bool terminal = false);
+  // Over one output stream of a command line, with its choice.
+  explicit StyledStream(const OutputStream& stream)
+      : StyledStream(stream.sink, stream.styles, stream.terminal) {}
 
   // The buffer refers to the sink inside the object, so the object stays put.
   StyledStream(const StyledStream&) = delete;
@@ -75,30 +81,35 @@ class StyledStream {
   ~StyledStream() = default;
 
   [[nodiscard]] bool styles() const noexcept { return styles_; }
+  // Whether the user's text gets stand-ins: with styles, and on a terminal
+  // even without them (turning colour off must not let a file move the
+  // cursor or rewrite what the tool wrote); stripped otherwise.
+  [[nodiscard]] bool stand_ins() const noexcept { return stand_ins_; }
 
   // The tool's own text: unchanged with styles, stripped (as one piece) without.
   [[nodiscard]] std::expected<void, std::error_code> write(std::string_view text);
-  // The user's text (UTF-8): with stand-ins for its control characters with
-  // styles, stripped as a piece of its own without, so a sequence begun in it
-  // never reaches the terminal nor swallows the tool's text that follows.
+  // The user's text (UTF-8): with stand-ins for its control characters when
+  // stand_ins(), stripped as a piece of its own otherwise, so a sequence begun
+  // in it never reaches the terminal nor swallows the tool's text that follows.
   [[nodiscard]] std::expected<void, std::error_code> write_user(std::string_view text);
   // `text` between `open` and `close` (each a style sequence) when styles are on;
   // the text alone (stripped) when off.
   [[nodiscard]] std::expected<void, std::error_code> write_styled(std::string_view open,
                                                                   std::string_view text,
                                                                   std::string_view close);
-  // The same for the user's text.
+  // The same for the user's text (stand-ins as for write_user).
   [[nodiscard]] std::expected<void, std::error_code> write_styled_user(std::string_view open,
                                                                        std::string_view text,
                                                                        std::string_view close);
   [[nodiscard]] std::expected<void, std::error_code> flush();
 
  private:
-  StyledStream(int fd, bool styles);
+  StyledStream(int fd, bool styles, bool terminal);
 
   io::FdSink fd_sink_{-1};
   io::BufferedWriter writer_;
   bool styles_;
+  bool stand_ins_;
 };
 
 }  // namespace trevalo::style

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -187,30 +188,29 @@ class Renderer {
     return std::move(out_);
   }
 
-  // The table and a line feed written to `stream` in pieces of about
-  // kChunkSize bytes, so a large table never has to be held whole.
-  std::expected<void, std::error_code> write(style::StyledStream& stream) {
-    out_.reserve(2 * kChunkSize);
-    std::expected<void, std::error_code> written;
+  // The table and a line feed handed to `take` in pieces of whole rows of
+  // at least kPieceSize bytes (the last may be shorter), so a large table
+  // never has to be held whole; the first `false` from `take` ends the
+  // rendering.
+  bool pieces(const std::function<bool(std::string_view)>& take) {
+    out_.reserve(2 * kPieceSize);
     const bool complete = render_rows([&](std::string& text) {
-      if (text.size() >= kChunkSize) {
-        written = stream.write(text);
-        text.clear();
+      if (text.size() < kPieceSize) {
+        return true;
       }
-      return written.has_value();
+      const bool taken = take(text);
+      text.clear();
+      return taken;
     });
     if (!complete) {
-      return written;
+      return false;
     }
     out_ += '\n';
-    if (written = stream.write(out_); !written) {
-      return written;
-    }
-    return stream.flush();
+    return take(out_);
   }
 
  private:
-  static constexpr std::size_t kChunkSize = 64 * 1024;
+  static constexpr std::size_t kPieceSize = 64 * 1024;
 
   // Renders the table row by row into out_; after every row `spill` may take
   // the text so far (and clear it), or return false to stop the rendering.
@@ -420,9 +420,10 @@ struct Layout {
 
 // Without `styles` every row is plain: the stream would strip the sequences
 // anyway, and leaving them out spares it the work. The texts are the user's:
-// each cell shows its text as the stream would write it (with stand-ins, or
-// stripped as a piece of its own) and its width is measured on exactly that.
-Layout layout(const ReportData& data, bool styles) {
+// each cell shows its text as the stream writes user text (with stand-ins
+// when `stand_ins`, otherwise stripped as a piece of its own) and its width is
+// measured on exactly that.
+Layout layout(const ReportData& data, bool styles, bool stand_ins) {
   const std::size_t inputs = data.inputs.size();
   const std::size_t results = data.result_rows();
 
@@ -432,7 +433,7 @@ Layout layout(const ReportData& data, bool styles) {
     if (style::shown_unchanged(text)) {
       return text;
     }
-    shown[k] = style::cell_text(text, styles);
+    shown[k] = style::cell_text(text, stand_ins);
     return shown[k];
   };
 
@@ -468,7 +469,7 @@ Layout layout(const ReportData& data, bool styles) {
 }  // namespace
 
 std::string render_table(const ReportData& data) {
-  const Layout table = layout(data, true);
+  const Layout table = layout(data, true, true);
   return Renderer(data, table.rows, table.widths).render();
 }
 
@@ -476,10 +477,24 @@ std::string render_table(const Machine& machine, std::span<const std::string> te
   return render_table(ReportData::of(machine, texts));
 }
 
+bool render_table_in_pieces(const ReportData& data, bool styles, bool stand_ins,
+                            const std::function<bool(std::string_view)>& take) {
+  const Layout table = layout(data, styles, stand_ins);
+  return Renderer(data, table.rows, table.widths).pieces(take);
+}
+
 std::expected<void, std::error_code> write_table(style::StyledStream& stream,
                                                  const ReportData& data) {
-  const Layout table = layout(data, stream.styles());
-  return Renderer(data, table.rows, table.widths).write(stream);
+  std::expected<void, std::error_code> written;
+  const bool complete =
+      render_table_in_pieces(data, stream.styles(), stream.stand_ins(), [&](std::string_view piece) {
+        written = stream.write(piece);
+        return written.has_value();
+      });
+  if (!complete) {
+    return written;
+  }
+  return stream.flush();
 }
 
 std::expected<void, std::error_code> write_table(style::StyledStream& stream,

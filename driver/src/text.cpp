@@ -16,20 +16,6 @@ FirstChar first_char(std::string_view bytes) noexcept {
   return {.length = end, .valid = valid};
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
-  for (std::size_t i = 0; i < bytes.size();) {
-    // ASCII runs are the common case; skip them without decoding.
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    if (decode_strict(bytes, i) == kIllFormed) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string to_lossy_utf8(std::string_view bytes) {
   if (is_valid_utf8(bytes)) {
     return std::string(bytes);

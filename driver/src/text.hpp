@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "trevalo/unicode.hpp"
+
 namespace trevalo::text {
 
 // U+FFFD REPLACEMENT CHARACTER, which stands for invalid sequences.
@@ -20,7 +22,8 @@ struct FirstChar {
 };
 [[nodiscard]] FirstChar first_char(std::string_view bytes) noexcept;
 
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes) noexcept;
+// The library's validator, under the name the driver's callers know.
+using unicode::is_valid_utf8;
 
 // `bytes` with every maximal invalid subsequence replaced by one U+FFFD.
 [[nodiscard]] std::string to_lossy_utf8(std::string_view bytes);

@@ -6,33 +6,30 @@
 
 namespace trevalo {
 
-void ActiveFormatter::comment(std::string_view text) {
-  if (!comments_) {
+void ListingFormatter::line(const ParsedLine& line) {
+  if (comments_ && line.syntax.comment) {
+    pending_.append("# ");
+    pending_.append(unicode::trim(*line.syntax.comment));
+    pending_.push_back('\n');
+  }
+  if (!line.has_instruction()) {
     return;
   }
-  pending_.append("# ");
-  pending_.append(unicode::trim(text));
-  pending_.push_back('\n');
-}
-
-void ActiveFormatter::instruction(const std::optional<Instruction>& instruction,
-                                  std::span<const std::string_view> labels,
-                                  std::span<const std::string_view> words) {
   std::string text = std::exchange(pending_, std::string());
-  if (instruction && resolve_) {
-    append_text(text, *instruction);
+  if (line.parsed && resolve_) {
+    append_text(text, *line.parsed);
   } else {
     // The line as written, with its whitespace made regular.
     bool first = true;
-    for (const std::string_view label : labels) {
+    for (const PendingLabel& label : line.labels) {
       if (!first) {
         text.push_back(' ');
       }
-      text.append(label);
+      text.append(label.name);
       text.push_back(':');
       first = false;
     }
-    for (const std::string_view word : words) {
+    for (const std::string_view word : line.syntax.words) {
       if (!first) {
         text.push_back(' ');
       }

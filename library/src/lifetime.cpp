@@ -5,14 +5,10 @@
 #include <variant>
 
 #include "trevalo/internal_error.hpp"
+#include "trevalo/overloaded.hpp"
 
 namespace trevalo {
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
 
 // Calls `read` with the instruction index of every result `instruction` reads.
 template <class Read>

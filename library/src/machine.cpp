@@ -8,14 +8,10 @@
 #include <variant>
 
 #include "trevalo/internal_error.hpp"
+#include "trevalo/overloaded.hpp"
 
 namespace trevalo {
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
 
 // "left": every core takes the value of the core before it in the order, the
 // first core the value of the last. "right": every core takes the value of

@@ -2,14 +2,12 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <span>
 #include <system_error>
 #include <type_traits>
 #include <utility>
 
-#include "parse_observer.hpp"
 #include "trevalo/format.hpp"
 #include "trevalo/unicode.hpp"
 
@@ -77,19 +75,39 @@ inline std::expected<std::size_t, Error> parse_row(std::string_view word, std::s
   return index;
 }
 
+// Resolves one reference operand, by number (1-based, below `earlier`) or by
+// label; a label also tells the definition it went through.
+std::expected<ResolvedReference, Error> resolve_ref(std::string_view word, const LabelTable& labels,
+                                                    std::size_t earlier) {
+  if (const auto number = parse_unsigned(word)) {
+    // 0 wraps to the largest index and so fails the range check too.
+    const std::uint64_t index = *number - 1;
+    if (index >= earlier) {
+      return std::unexpected(
+          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
+    }
+    return ResolvedReference{.index = static_cast<std::size_t>(index)};  // below `earlier`
+  }
+  if (const auto found = labels.find(word); found != labels.end()) {
+    return ResolvedReference{.index = found->second.instruction,
+                             .definition = found->second.definition};
+  }
+  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
+}
+
 // Where parse_words tells what it found; this one forgets it.
 struct IgnoreWords {
   std::string_view found{};  // stays empty
   void culprit(std::string_view) noexcept {}
-  void reference(std::size_t, std::size_t, std::string_view) noexcept {}
+  void reference(const ResolvedReference&) noexcept {}
 };
 
 // The words of one instruction part: the name, then the operands.
 // `operands` may hold fewer words than `operand_count` when the count is wrong
 // anyway (parse_inst stores only as many as any instruction takes).
 // `sink.culprit(word)` hears the word an error is about (the name also for a
-// wrong operand count), `sink.reference(operand, index, word)` each reference
-// resolved; a type parameter, so that ignoring them costs nothing.
+// wrong operand count), `sink.reference(resolved)` each reference resolved; a
+// type parameter, so that ignoring them costs nothing.
 template <class Sink>
 std::expected<std::optional<Instruction>, Error> parse_words(
     std::string_view name, std::span<const std::string_view> operands, std::size_t operand_count,
@@ -135,13 +153,14 @@ std::expected<std::optional<Instruction>, Error> parse_words(
   // References, left to right; the first failure ends the parse.
   std::array<std::size_t, 3> refs{};
   for (std::size_t i = 0; i < spec->operand_count; ++i) {
-    auto ref = parse_inst_ref(operands[i], labels, earlier);
+    auto ref = resolve_ref(operands[i], labels, earlier);
     if (!ref) {
       sink.culprit(operands[i]);
       return std::unexpected(std::move(ref.error()));
     }
-    sink.reference(i, *ref, operands[i]);
-    refs[i] = *ref;
+    ref->operand = i;
+    sink.reference(*ref);
+    refs[i] = ref->index;
   }
   switch (spec->kind) {
     case InstructionKind::Copy:
@@ -160,113 +179,87 @@ std::expected<std::optional<Instruction>, Error> parse_words(
   return Id{};  // unreachable: every reference-taking kind is listed above
 }
 
-// Cuts `text` at the first `c`: returns what is before it and leaves what
-// follows in `text`; without `c`, returns nullopt and leaves `text` alone.
-inline std::optional<std::string_view> cut_before(std::string_view& text, char c) noexcept {
-  const void* found = text.empty() ? nullptr : std::memchr(text.data(), c, text.size());
-  if (found == nullptr) {
-    return std::nullopt;
-  }
-  const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-  const std::string_view before = text.substr(0, at);
-  text.remove_prefix(at + 1);
-  return before;
-}
-
 // Hears nothing: the parser as the command line runs it.
-struct NoObserver {
-  void line(std::size_t, std::string_view) noexcept {}
-  void label(std::string_view, std::string_view, bool) noexcept {}
-  void reference(std::size_t, std::size_t, bool) noexcept {}
-  void error(std::string_view) noexcept {}
-  void instruction(std::size_t, std::span<const std::string_view>,
-                   const std::optional<Instruction>&, std::span<const std::string_view>) noexcept {}
+struct NoListener {
+  void line(const ParsedLine&) noexcept {}
 };
 
-// The state of one parser run. The formatter and observer types are template
-// parameters so that the (final or empty) calls are direct.
-template <class F, class O>
+// The state of one parser run. The listener type is a template parameter so
+// that the command line's parse pays for no call and no bookkeeping.
+template <class L>
 class ProgramParser {
  public:
-  ProgramParser(std::size_t input_rows, F& formatter, O& observer)
-      : input_rows_(input_rows), formatter_(formatter), observer_(observer) {}
+  ProgramParser(std::size_t input_rows, L& listener)
+      : input_rows_(input_rows), listener_(listener) {}
 
-  void line(std::size_t number, std::string_view code) {
-    observer_.line(number, code);
-    if (auto before = cut_before(code, '#')) {
-      formatter_.comment(code);
-      code = *before;
+  void line(std::size_t number, std::string_view text) {
+    split_line(text, syntax_);
+    ParsedLine report{.number = number, .syntax = syntax_, .first_definition = definitions_};
+    if constexpr (kListened) {
+      culprits_.clear();
     }
-    while (auto label = cut_before(code, ':')) {
-      const std::string_view name = unicode::trim(*label);
-      const std::string_view colon(label->data() + label->size(), 1);
-      const bool valid = unicode::is_valid_label(name);
-      observer_.label(name, colon, valid);
-      if (!valid) {
-        errors_.push_back(ParseError{
-            .kind = ParseError::Kind::AtLine,
-            .line = number,
-            .error = Error{.kind = Error::Kind::InvalidLabel, .text = std::string(name)}});
-        observer_.error(name.empty() ? colon : name);
+    for (const LabelSyntax& label : syntax_.labels) {
+      if (!label.valid) {
+        add_error(number, Error{.kind = Error::Kind::InvalidLabel, .text = std::string(label.name)},
+                  label.span);
       }
       // Invalid labels are entered too, so references to them add no errors.
-      pending_.push_back(name);
+      pending_.push_back(PendingLabel{.name = label.name, .definition = definitions_++});
     }
-
-    words_.clear();
-    for (std::size_t pos = 0;;) {
-      const std::string_view word = unicode::next_word(code, pos);
-      if (word.empty()) {
-        break;
+    if (syntax_.words.empty()) {
+      // No instruction: the labels stay pending.
+      if constexpr (kListened) {
+        report.errors = culprits_;
+        listener_.line(report);
       }
-      words_.push_back(word);
-    }
-    if (words_.empty()) {
-      return;  // no instruction: the labels stay pending
+      return;
     }
 
     // Labels name instruction lines, as numbers do; while every line parses
     // this is also the index into the instruction list.
     const std::size_t index = earlier_;
-    const auto operands = std::span<const std::string_view>(words_).subspan(1);
-    // [&]: clang reports an explicit this as unused in the branch without an observer.
+    const std::span<const std::string_view> words = syntax_.words;
+    const auto operands = words.subspan(1);
+    // [&]: clang reports an explicit this as unused in the branch without a listener.
     auto sink = [&] {
       // The command line's parse shares parse_inst's instantiation.
-      if constexpr (kObserved) {
-        return ObservedWords{observer_};
+      if constexpr (kListened) {
+        return ListenedWords{};
       } else {
         return IgnoreWords{};
       }
     }();
     auto parsed =
-        parse_words(words_[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
-    std::optional<Instruction> instruction;
+        parse_words(words[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
     if (parsed) {
-      instruction = **parsed;
-      instructions_.push_back(*instruction);
+      instructions_.push_back(**parsed);
+      report.parsed = &instructions_.back();
     } else {
-      std::string_view culprit = sink.found;
-      if (parsed.error().kind == Error::Kind::WrongArgumentCount) {
-        // The whole instruction part, from its first to its last word.
-        culprit =
-            std::string_view(words_.front().data(),
-                             static_cast<std::size_t>(words_.back().data() + words_.back().size() -
-                                                      words_.front().data()));
+      Span culprit{};
+      if constexpr (kListened) {
+        culprit = parsed.error().kind == Error::Kind::WrongArgumentCount
+                      // The whole instruction part, from its first to its last word.
+                      ? Span{syntax_.span(words.front()).begin, syntax_.span(words.back()).end}
+                      : syntax_.span(sink.found);
       }
-      errors_.push_back(ParseError{
-          .kind = ParseError::Kind::AtLine, .line = number, .error = std::move(parsed.error())});
-      observer_.error(culprit);
+      add_error(number, std::move(parsed.error()), culprit);
     }
-    formatter_.instruction(instruction, pending_, words_);
-    observer_.instruction(index, words_, instruction, pending_);
+    if constexpr (kListened) {
+      report.errors = culprits_;
+      report.instruction = index;
+      report.labels = pending_;
+      report.references = std::span(sink.references).first(sink.count);
+      listener_.line(report);
+    }
     ++earlier_;
-    for (const std::string_view name : pending_) {
-      // A repeated name replaces the index; look up first so that a
+    for (const PendingLabel& label : pending_) {
+      // A repeated name replaces the entry; look up first so that a
       // redefinition allocates nothing.
-      if (const auto found = labels_.find(name); found != labels_.end()) {
-        found->second = index;
+      const LabelTarget target{.instruction = index, .definition = label.definition};
+      if (const auto found = labels_.find(label.name); found != labels_.end()) {
+        found->second = target;
       } else {
-        labels_.emplace(std::string(name), index);
+        labels_.emplace(std::string(label.name), target);
       }
     }
     pending_.clear();
@@ -284,47 +277,44 @@ class ProgramParser {
   }
 
  private:
-  static constexpr bool kObserved = !std::is_same_v<O, NoObserver>;
+  static constexpr bool kListened = !std::is_same_v<L, NoListener>;
 
-  // Passes parse_words' findings to the observer.
-  struct ObservedWords {
-    O& observer;
+  // Keeps parse_words' findings for the listener.
+  struct ListenedWords {
+    std::array<ResolvedReference, 3> references{};  // no instruction takes more
+    std::size_t count = 0;
     std::string_view found{};
     void culprit(std::string_view word) noexcept { found = word; }
-    void reference(std::size_t operand, std::size_t ref, std::string_view word) {
-      // A word that reads as a number is never looked up as a label.
-      observer.reference(operand, ref, !parse_unsigned(word).has_value());
-    }
+    void reference(const ResolvedReference& resolved) noexcept { references[count++] = resolved; }
   };
 
+  void add_error(std::size_t number, Error error, Span culprit) {
+    errors_.push_back(
+        ParseError{.kind = ParseError::Kind::AtLine, .line = number, .error = std::move(error)});
+    if constexpr (kListened) {
+      culprits_.push_back(culprit);
+    }
+  }
+
   std::size_t input_rows_;
-  F& formatter_;
-  O& observer_;
+  L& listener_;
   LabelTable labels_;
-  std::vector<std::string_view> pending_;
-  std::vector<std::string_view> words_;  // reused from line to line
+  LineSyntax syntax_;  // reused from line to line, as are the lists below
+  std::vector<PendingLabel> pending_;
+  std::vector<Span> culprits_;                 // of the current line
   std::vector<Instruction> instructions_;
   std::vector<ParseError> errors_;
   std::size_t earlier_ = 0;
+  std::size_t definitions_ = 0;
 };
 
-template <class F, class O>
+template <class L>
 std::expected<std::vector<Instruction>, std::vector<ParseError>> run(std::string_view source,
                                                                      std::size_t input_rows,
-                                                                     F& formatter, O& observer) {
-  ProgramParser<F, O> parser(input_rows, formatter, observer);
-  std::size_t number = 0;
-  while (!source.empty()) {
-    ++number;
-    if (auto line = cut_before(source, '\n')) {
-      if (!line->empty() && line->back() == '\r') {
-        line->remove_suffix(1);  // part of the line ending
-      }
-      parser.line(number, *line);
-    } else {
-      parser.line(number, source);  // a last line without a line feed
-      break;
-    }
+                                                                     L& listener) {
+  ProgramParser<L> parser(input_rows, listener);
+  for (std::size_t number = 1; !source.empty(); ++number) {
+    parser.line(number, next_line(source));
   }
   return std::move(parser).finish();
 }
@@ -420,40 +410,29 @@ std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
 std::expected<std::size_t, ParseInstructionError> parse_inst_ref(std::string_view word,
                                                                  const LabelTable& labels,
                                                                  std::size_t earlier) {
-  if (const auto number = parse_unsigned(word)) {
-    // 0 wraps to the largest index and so fails the range check too.
-    const std::uint64_t index = *number - 1;
-    if (index >= earlier) {
-      return std::unexpected(
-          Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
-    }
-    return index;
+  auto resolved = resolve_ref(word, labels, earlier);
+  if (!resolved) {
+    return std::unexpected(std::move(resolved.error()));
   }
-  if (const auto found = labels.find(word); found != labels.end()) {
-    return found->second;
-  }
-  return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
+  return resolved->index;
 }
 
 std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::string_view source,
                                                                        std::size_t input_rows) {
-  NullFormatter formatter;
-  NoObserver observer;
-  return run(source, input_rows, formatter, observer);
+  NoListener listener;
+  return run(source, input_rows, listener);
 }
 
-std::expected<std::vector<Instruction>, std::vector<ParseError>> parse_observed(
-    std::string_view source, std::size_t input_rows, ParseObserver& observer) {
-  NullFormatter formatter;
-  return run(source, input_rows, formatter, observer);
+std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(
+    std::string_view source, std::size_t input_rows, ParseListener& listener) {
+  return run(source, input_rows, listener);
 }
 
 std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(
     std::string_view source, std::size_t input_rows, bool resolve, bool comments) {
   std::vector<std::string> texts;
-  ActiveFormatter formatter(texts, resolve, comments);
-  NoObserver observer;
-  auto instructions = run(source, input_rows, formatter, observer);
+  ListingFormatter formatter(texts, resolve, comments);
+  auto instructions = run(source, input_rows, formatter);
   if (!instructions) {
     return std::unexpected(std::move(instructions.error()));
   }

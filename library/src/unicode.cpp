@@ -156,6 +156,18 @@ std::string_view trim(std::string_view text) noexcept {
   return text.substr(start, end - start);
 }
 
+bool is_valid_utf8(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size();) {
+    // ASCII runs are the common case; skip them without decoding.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (decode_strict(text, i) == kIllFormed) return false;
+  }
+  return true;
+}
+
 bool is_valid_label(std::string_view name) noexcept {
   bool all_numeric = true;
   std::size_t pos = 0;

@@ -1,5 +1,6 @@
 #include "document.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -12,27 +13,33 @@ std::size_t LiveInput::row_bound() const noexcept {
 
 void Document::set_text(std::string new_text) {
   text = std::move(new_text);
-  lines = LineIndex(text);
-  analysed = false;
+  // A document too large to analyse needs no positions: keep no index of it.
+  analysed = text.size() <= kMaxAnalysedBytes;
+  lines = analysed ? LineIndex(text) : LineIndex();
   analysis = {};
   run.reset();
 }
 
 std::string_view Document::line_text(std::size_t line) const {
-  return line == 0 ? std::string_view() : lines.line(text, line - 1);
+  return line == 0 ? std::string_view() : lines.library_line(text, line - 1);
 }
 
 Position Document::position(std::size_t line, std::size_t byte) const {
   if (line == 0) return {};
-  return {.line = line - 1, .character = utf16_column(line_text(line), byte)};
-}
-
-Json Document::range(std::size_t line, Span span) const {
-  return range_json(position(line, span.begin), position(line, span.end));
+  if (lines.same_lines()) return {.line = line - 1, .character = utf16_column(line_text(line), byte)};
+  // A lone "\r" within the library's line starts a new line for the client.
+  const std::size_t offset = lines.library_line_start(line - 1) + std::min(byte, line_text(line).size());
+  return lines.position(text, offset);
 }
 
 Document::Place Document::place(Position at) const {
-  return {.line = at.line + 1, .byte = byte_column(lines.line(text, at.line), at.character)};
+  if (!analysed) return {.line = at.line + 1, .byte = 0};  // no index, and nothing to find
+  if (lines.same_lines()) {
+    return {.line = at.line + 1, .byte = byte_column(lines.line(text, at.line), at.character)};
+  }
+  const std::size_t offset = lines.offset(text, at);
+  const std::size_t line = lines.library_line_of(offset);
+  return {.line = line + 1, .byte = offset - lines.library_line_start(line)};
 }
 
 }  // namespace trevalo::lsp

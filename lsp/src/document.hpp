@@ -5,12 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "position.hpp"
-#include "protocol.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
 
@@ -25,13 +25,15 @@ struct Settings {
 // Where a program's input comes from, and what it gave.
 struct LiveInput {
   std::string path;               // the input file beside the program, if any
-  std::optional<InputRows> rows;  // the rows and the core count, when known
+  // The rows and the core count, when known. Shared by every open program
+  // beside the same file with the same bytes (an input may be large).
+  std::shared_ptr<const InputRows> rows;
   // Why the input file cannot be used: the input reader's message, or that
   // the file is not UTF-8.
   std::optional<std::string> problem;
   // The file's bytes as read, so that an unchanged file is not read again
   // on every keystroke (a large input takes longer to parse than a program).
-  std::string bytes;
+  std::shared_ptr<const std::string> bytes;
   // The number of rows the program is checked against: the file's rows, 0
   // without a file, and "any" when the file is faulty (so that its fault is
   // reported once, not as an error on every "input" line).
@@ -45,7 +47,7 @@ struct Document {
   std::string uri;
   std::int64_t version = 0;
   std::string text;
-  LineIndex lines;
+  LineIndex lines;  // empty for a document that is not analysed
   LiveInput input;
   bool analysed = false;  // false for a document above kMaxAnalysedBytes
   ProgramAnalysis analysis;
@@ -54,11 +56,10 @@ struct Document {
   // Replaces the text (and drops everything computed from the old one).
   void set_text(std::string new_text);
 
-  // Protocol range of bytes `span` of 1-based line `line`.
-  [[nodiscard]] Json range(std::size_t line, Span span) const;
   // Protocol position of byte `byte` of 1-based line `line`.
   [[nodiscard]] Position position(std::size_t line, std::size_t byte) const;
-  // The 1-based line and the byte within it of a protocol position.
+  // The 1-based line and the byte within it of a protocol position (byte 0
+  // in a document that is not analysed).
   struct Place {
     std::size_t line;
     std::size_t byte;

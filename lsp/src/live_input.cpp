@@ -1,6 +1,7 @@
 #include "live_input.hpp"
 
-#include <cstdint>
+#include "run.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -10,40 +11,6 @@ int hex_value(char c) noexcept {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool is_valid_utf8(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    std::size_t length = 1;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto byte = static_cast<std::uint8_t>(text[i + k]);
-      if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
 }
 
 }  // namespace
@@ -81,30 +48,45 @@ std::string input_path_for(std::string_view program_path) {
 }
 
 LiveInput load_input(std::string_view uri, const Settings& settings, const ReadFile& read_file,
-                     LiveInput previous) {
+                     LiveInput previous, const FindInput& find) {
   LiveInput input;
   const auto program_path = path_of_uri(uri);
   if (program_path && read_file) {
     std::string path = input_path_for(*program_path);
     if (path != *program_path) {
-      if (auto text = read_file(path)) {
-        if (!previous.path.empty() && previous.path == path && previous.bytes == *text) {
+      auto text = read_file(path);
+      if (text) {
+        if (!previous.path.empty() && previous.path == path && previous.bytes &&
+            *previous.bytes == *text) {
           return previous;
         }
+        if (find) {
+          if (const LiveInput* shared = find(path, *text)) return *shared;
+        }
         input.path = std::move(path);
-        if (!is_valid_utf8(*text)) {
+        if (!unicode::is_valid_utf8(*text)) {
           input.problem = "soubor není v kódování UTF-8";
         } else if (auto rows = parse_input(*text, std::nullopt)) {
-          input.rows = std::move(*rows);
+          input.rows = std::make_shared<const InputRows>(std::move(*rows));
         } else {
           input.problem = rows.error().message();
         }
-        input.bytes = std::move(*text);
+        input.bytes = std::make_shared<const std::string>(std::move(*text));
+        return input;
+      }
+      if (text.error() != std::errc::no_such_file_or_directory) {
+        // There is something by that name, but it cannot be the input (a
+        // FIFO, a folder, a file too large): say so, naming it, as the
+        // command line would.
+        input.problem = CliError{CliError::ReadFailed{.path = path, .error = text.error()}}.message();
+        input.path = std::move(path);
         return input;
       }
     }
   }
-  if (settings.cores) input.rows = InputRows{.rows = {}, .cores = *settings.cores};
+  if (settings.cores) {
+    input.rows = std::make_shared<const InputRows>(InputRows{.rows = {}, .cores = *settings.cores});
+  }
   return input;
 }
 

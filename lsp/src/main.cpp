@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "io.hpp"
 #include "server.hpp"
 #include "stdio.hpp"
 #include "transport.hpp"
@@ -15,15 +16,17 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   keep_freed_memory();
   bool connected = true;
+  trevalo::io::FdSink out(STDOUT_FILENO);
+  trevalo::io::FdSink log(STDERR_FILENO);
   Server server(Environment{
       .send =
           [&](std::string_view body) {
-            connected = connected && write_all(STDOUT_FILENO, frame(body));
+            connected = connected && out.write_all(frame(body)).has_value();
           },
-      .read_file = [](const std::string& path) { return read_small_file(path, kMaxBody); },
+      .read_file = [](const std::string& path) { return read_input_file(path, kMaxBody); },
       .log =
-          [](std::string_view line) {
-            (void)write_all(STDERR_FILENO, std::string("trevalo-lsp: ").append(line).append("\n"));
+          [&](std::string_view line) {
+            (void)log.write_all(std::string("trevalo-lsp: ").append(line).append("\n"));
           },
   });
   FdSource input(STDIN_FILENO);

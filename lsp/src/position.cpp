@@ -1,8 +1,9 @@
 #include "position.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
+
+#include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -14,21 +15,12 @@ struct Step {
 };
 
 Step step_at(std::string_view text, std::size_t byte) noexcept {
-  const auto lead = static_cast<std::uint8_t>(text[byte]);
-  std::size_t length = 1;
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  } else if (lead >= 0xE0) {
-    length = lead <= 0xEF ? 3 : 1;
-  } else if (lead >= 0xC2) {
-    length = 2;
-  }
-  if (byte + length > text.size()) return {1, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<std::uint8_t>(text[byte + i]) & 0xC0) != 0x80) return {1, 1};
-  }
-  // Four-byte sequences are the characters outside the BMP: a surrogate pair.
-  return {length, length == 4 ? 2U : 1U};
+  if (static_cast<unsigned char>(text[byte]) < 0x80) return {1, 1};
+  std::size_t next = byte;
+  const char32_t c = unicode::decode_strict(text, next);
+  if (c == unicode::kIllFormed) return {1, 1};
+  // Characters outside the BMP are a surrogate pair.
+  return {next - byte, c > 0xFFFF ? 2U : 1U};
 }
 
 }  // namespace
@@ -55,27 +47,90 @@ std::size_t byte_column(std::string_view line, std::size_t column) noexcept {
   return at;
 }
 
+namespace {
+
+// The end of the line that starts at `begin` and whose successor starts at
+// `next` (or the text's end): without its "\n", "\r\n" or "\r".
+std::size_t line_end(std::string_view text, std::size_t begin, std::size_t next, bool last) {
+  if (last) return text.size();
+  std::size_t end = next;
+  if (end > begin && text[end - 1] == '\n') --end;
+  if (end > begin && text[end - 1] == '\r') --end;
+  return end;
+}
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) {
   if (text.empty()) return;
+  bool lone_return = false;
+  for (const char *at = text.data(), *end = text.data() + text.size();;) {
+    // Both ends of a line are found with memchr: for texts without "\r", the
+    // usual case, this is one pass for line feeds.
+    const auto left = static_cast<std::size_t>(end - at);
+    const void* feed = std::memchr(at, '\n', left);
+    const char* stop = feed != nullptr ? static_cast<const char*>(feed) : end;
+    const void* ret = std::memchr(at, '\r', static_cast<std::size_t>(stop - at));
+    while (ret != nullptr) {
+      const char* r = static_cast<const char*>(ret);
+      if (r + 1 == stop && feed != nullptr) break;  // "\r\n": one break
+      lone_return = true;
+      starts_.push_back(static_cast<std::size_t>(r + 1 - text.data()));
+      ret = std::memchr(r + 1, '\r', static_cast<std::size_t>(stop - r - 1));
+    }
+    if (feed == nullptr) break;
+    at = stop + 1;
+    starts_.push_back(static_cast<std::size_t>(at - text.data()));
+  }
+  if (!lone_return) return;
+  feeds_.push_back(0);
   for (const char *at = text.data(), *end = text.data() + text.size();;) {
     const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
     if (feed == nullptr) break;
     at = static_cast<const char*>(feed) + 1;
-    starts_.push_back(static_cast<std::size_t>(at - text.data()));
+    feeds_.push_back(static_cast<std::size_t>(at - text.data()));
   }
 }
 
 std::string_view LineIndex::line(std::string_view text, std::size_t line) const noexcept {
   if (line >= starts_.size()) return {};
   const std::size_t begin = starts_[line];
-  std::size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text.size();
-  if (end > begin && text[end - 1] == '\r' && line + 1 < starts_.size()) --end;
+  const bool last = line + 1 == starts_.size();
+  const std::size_t end = line_end(text, begin, last ? text.size() : starts_[line + 1], last);
   return text.substr(begin, end - begin);
 }
 
 std::size_t LineIndex::offset(std::string_view text, Position position) const noexcept {
   if (position.line >= starts_.size()) return text.size();
   return starts_[position.line] + byte_column(this->line(text, position.line), position.character);
+}
+
+Position LineIndex::position(std::string_view text, std::size_t offset) const noexcept {
+  offset = std::min(offset, text.size());
+  const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+  const auto line = static_cast<std::size_t>(after - starts_.begin()) - 1;
+  return {.line = line, .character = utf16_column(this->line(text, line), offset - starts_[line])};
+}
+
+std::string_view LineIndex::library_line(std::string_view text, std::size_t line) const noexcept {
+  if (feeds_.empty()) return this->line(text, line);
+  if (line >= feeds_.size()) return {};
+  const std::size_t begin = feeds_[line];
+  const bool last = line + 1 == feeds_.size();
+  const std::size_t end = line_end(text, begin, last ? text.size() : feeds_[line + 1], last);
+  return text.substr(begin, end - begin);
+}
+
+std::size_t LineIndex::library_line_start(std::size_t line) const noexcept {
+  const std::vector<std::size_t>& starts = feeds_.empty() ? starts_ : feeds_;
+  return line < starts.size() ? starts[line] : starts.back();
+}
+
+std::size_t LineIndex::library_line_of(std::size_t offset) const noexcept {
+  const std::vector<std::size_t>& starts = feeds_.empty() ? starts_ : feeds_;
+  return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                  starts.begin()) -
+         1;
 }
 
 }  // namespace trevalo::lsp

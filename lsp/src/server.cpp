@@ -4,29 +4,105 @@
 
 #include "features/features.hpp"
 #include "live_input.hpp"
+#include "text_editor.hpp"
+#include "to_proto.hpp"
 
 namespace trevalo::lsp {
 
-// One row of the dispatch table: a request handler (answered) or a
-// notification handler (never answered), by method name.
+// One row of the dispatch table, by method name: a request handler
+// (answered), a notification handler (never answered), or a feature's request
+// about an open document, at a position or not, for which the row does the
+// common part: finding the document and reading the position.
 struct Server::Method {
+  using AtPosition = Reply (*)(Document&, Document::Place, const Json& params);
+  using OnDocument = Reply (*)(Document&, const Json& params);
+
   std::string_view name;
   Reply (Server::*request)(const Json&) = nullptr;
   void (Server::*notification)(const Json&) = nullptr;
+  AtPosition at_position = nullptr;
+  OnDocument on_document = nullptr;
 };
+
+namespace {
+
+RpcError invalid_params(std::string message) {
+  return RpcError{ErrorCode::InvalidParams, std::move(message)};
+}
+
+// params.range, its ends as places in `document`.
+std::expected<std::pair<Document::Place, Document::Place>, RpcError> range_param(
+    const Document& document, const Json& params) {
+  const auto range = range_of(member(params, "range"));
+  if (!range) return std::unexpected(invalid_params("chybí range"));
+  return std::pair{document.place(range->start), document.place(range->end)};
+}
+
+using Reply = std::expected<Json, RpcError>;
+
+Reply hover(Document& document, Document::Place place, const Json&) {
+  return to_proto::hover(document, lsp::hover(document, place));
+}
+
+Reply definition(Document& document, Document::Place place, const Json&) {
+  return to_proto::definition(document, lsp::definition(document, place));
+}
+
+Reply references(Document& document, Document::Place place, const Json& params) {
+  const Json* context = member(params, "context");
+  const Json* include = context != nullptr ? member(*context, "includeDeclaration") : nullptr;
+  return to_proto::locations(
+      document, lsp::references(document, place,
+                                include != nullptr && include->is_boolean() && include->get<bool>()));
+}
+
+Reply prepare_rename(Document& document, Document::Place place, const Json&) {
+  return to_proto::prepare_rename(document, lsp::prepare_rename(document, place));
+}
+
+Reply rename(Document& document, Document::Place place, const Json& params) {
+  const auto new_name = string_member(params, "newName");
+  if (!new_name) return std::unexpected(invalid_params("chybí newName"));
+  auto edits = lsp::rename(document, place, *new_name);
+  if (!edits) return std::unexpected(RpcError{ErrorCode::RequestFailed, std::move(edits.error())});
+  return to_proto::workspace_edit(document, *edits);
+}
+
+Reply completion(Document& document, Document::Place place, const Json&) {
+  return to_proto::completion(lsp::completion(document, place));
+}
+
+Reply document_symbol(Document& document, const Json&) {
+  return to_proto::symbols(document, document_symbols(document));
+}
+
+Reply inlay_hint(Document& document, const Json& params) {
+  const auto range = range_param(document, params);
+  if (!range) return std::unexpected(range.error());
+  compute_live_values(document);
+  return to_proto::inlay_hints(document, inlay_hints(document, range->first.line, range->second.line));
+}
+
+Reply code_action(Document& document, const Json& params) {
+  const auto range = range_param(document, params);
+  if (!range) return std::unexpected(range.error());
+  return to_proto::code_actions(document, code_actions(document, range->first, range->second));
+}
+
+}  // namespace
 
 const Server::Method Server::kMethods[] = {
     {"initialize", &Server::initialize},
     {"shutdown", &Server::shutdown},
-    {"textDocument/hover", &Server::hover},
-    {"textDocument/definition", &Server::definition},
-    {"textDocument/references", &Server::references},
-    {"textDocument/prepareRename", &Server::prepare_rename},
-    {"textDocument/rename", &Server::rename},
-    {"textDocument/documentSymbol", &Server::document_symbol},
-    {"textDocument/completion", &Server::completion},
-    {"textDocument/inlayHint", &Server::inlay_hint},
-    {"textDocument/codeAction", &Server::code_action},
+    {"textDocument/hover", nullptr, nullptr, &hover},
+    {"textDocument/definition", nullptr, nullptr, &definition},
+    {"textDocument/references", nullptr, nullptr, &references},
+    {"textDocument/prepareRename", nullptr, nullptr, &prepare_rename},
+    {"textDocument/rename", nullptr, nullptr, &rename},
+    {"textDocument/completion", nullptr, nullptr, &completion},
+    {"textDocument/documentSymbol", nullptr, nullptr, nullptr, &document_symbol},
+    {"textDocument/inlayHint", nullptr, nullptr, nullptr, &inlay_hint},
+    {"textDocument/codeAction", nullptr, nullptr, nullptr, &code_action},
     {"initialized", nullptr, &Server::initialized},
     {"exit", nullptr, &Server::exit},
     {"textDocument/didOpen", nullptr, &Server::did_open},
@@ -45,10 +121,6 @@ Json error_response(const Json& id, const RpcError& error) {
   return Json{{"jsonrpc", "2.0"},
               {"id", id},
               {"error", {{"code", static_cast<int>(error.code)}, {"message", error.message}}}};
-}
-
-RpcError invalid_params(std::string message) {
-  return RpcError{ErrorCode::InvalidParams, std::move(message)};
 }
 
 // The "trevalo" settings: { "cores": N }. Anything else leaves them as they are.
@@ -123,7 +195,7 @@ void Server::dispatch(const Json& message) {
     (this->*found->notification)(params);
     return;
   }
-  if (found == nullptr || found->request == nullptr) {
+  if (found == nullptr || found->notification != nullptr) {
     respond(*id, std::unexpected(RpcError{ErrorCode::MethodNotFound, "neznámá metoda " + name}));
     return;
   }
@@ -136,7 +208,17 @@ void Server::dispatch(const Json& message) {
                      RpcError{ErrorCode::ServerNotInitialized, "server nebyl inicializován"}));
     return;
   }
-  respond(*id, (this->*found->request)(params));
+  respond(*id, answer(*found, params));
+}
+
+Server::Reply Server::answer(const Method& method, const Json& params) {
+  if (method.request != nullptr) return (this->*method.request)(params);
+  auto document = document_of(params);
+  if (!document) return std::unexpected(document.error());
+  if (method.on_document != nullptr) return method.on_document(**document, params);
+  const auto position = position_param(params);
+  if (!position) return std::unexpected(invalid_params("chybí position"));
+  return method.at_position(**document, (*document)->place(*position), params);
 }
 
 void Server::respond(const Json& id, Reply reply) {
@@ -164,8 +246,17 @@ std::expected<Document*, RpcError> Server::document_of(const Json& params) {
 }
 
 void Server::refresh(Document& document) {
-  document.input = load_input(document.uri, settings_, env_.read_file, std::move(document.input));
-  document.analysed = document.text.size() <= kMaxAnalysedBytes;
+  const auto find = [&](const std::string& path, std::string_view bytes) -> const LiveInput* {
+    for (const auto& [uri, other] : documents_) {
+      const LiveInput& input = other.input;
+      if (&other != &document && input.path == path && input.bytes && *input.bytes == bytes) {
+        return &input;
+      }
+    }
+    return nullptr;
+  };
+  document.input =
+      load_input(document.uri, settings_, env_.read_file, std::move(document.input), find);
   document.analysis =
       document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
   document.run.reset();
@@ -173,9 +264,7 @@ void Server::refresh(Document& document) {
 }
 
 void Server::publish_diagnostics(Document& document) {
-  notify("textDocument/publishDiagnostics", Json{{"uri", document.uri},
-                                                 {"version", document.version},
-                                                 {"diagnostics", diagnostics(document)}});
+  if (env_.send) env_.send(to_proto::published(document, diagnostics(document)));
 }
 
 // Lifecycle.
@@ -238,23 +327,21 @@ void Server::did_change(const Json& params) {
   const Json* changes = member(params, "contentChanges");
   if (!document || changes == nullptr || !changes->is_array()) return;
   Document& open = **document;
+  TextEditor editor(std::move(open.text), std::move(open.lines), open.analysed);
   for (const Json& change : *changes) {
     auto text = string_member(change, "text");
     if (!text) continue;
     const Json* range = member(change, "range");
     if (range == nullptr) {
-      open.set_text(std::move(*text));
+      editor.replace_all(std::move(*text));
       continue;
     }
     // A client that sends pieces despite the full sync asked for.
     const auto piece = range_of(range);
     if (!piece || piece->end < piece->start) continue;
-    std::string updated = open.text;
-    const std::size_t from = open.lines.offset(open.text, piece->start);
-    const std::size_t to = open.lines.offset(open.text, piece->end);
-    updated.replace(from, to - from, *text);
-    open.set_text(std::move(updated));
+    editor.replace(piece->start, piece->end, *text);
   }
+  open.set_text(editor.take());
   if (const Json* item = member(params, "textDocument"); item != nullptr) {
     if (const Json* version = member(*item, "version");
         version != nullptr && version->is_number_integer()) {
@@ -282,87 +369,6 @@ void Server::did_change_configuration(const Json& params) {
   const Json* section = member(*settings, "trevalo");
   read_settings(section != nullptr ? *section : *settings, settings_);
   for (auto& [uri, document] : documents_) refresh(document);
-}
-
-// Features.
-
-Server::Reply Server::hover(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto position = position_param(params);
-  if (!position) return std::unexpected(invalid_params("chybí position"));
-  return lsp::hover(**document, *position);
-}
-
-Server::Reply Server::definition(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto position = position_param(params);
-  if (!position) return std::unexpected(invalid_params("chybí position"));
-  return lsp::definition(**document, *position);
-}
-
-Server::Reply Server::references(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto position = position_param(params);
-  if (!position) return std::unexpected(invalid_params("chybí position"));
-  const Json* context = member(params, "context");
-  const Json* include = context != nullptr ? member(*context, "includeDeclaration") : nullptr;
-  return lsp::references(**document, *position,
-                         include != nullptr && include->is_boolean() && include->get<bool>());
-}
-
-Server::Reply Server::prepare_rename(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto position = position_param(params);
-  if (!position) return std::unexpected(invalid_params("chybí position"));
-  auto target = lsp::prepare_rename(**document, *position);
-  if (!target) return nullptr;
-  return Json{{"range", std::move(target->range)}, {"placeholder", std::move(target->name)}};
-}
-
-Server::Reply Server::rename(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto position = position_param(params);
-  const auto new_name = string_member(params, "newName");
-  if (!position || !new_name) return std::unexpected(invalid_params("chybí position nebo newName"));
-  auto edit = lsp::rename(**document, *position, *new_name);
-  if (!edit) return std::unexpected(RpcError{ErrorCode::RequestFailed, std::move(edit.error())});
-  return std::move(*edit);
-}
-
-Server::Reply Server::document_symbol(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  return document_symbols(**document);
-}
-
-Server::Reply Server::completion(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto position = position_param(params);
-  if (!position) return std::unexpected(invalid_params("chybí position"));
-  return lsp::completion(**document, *position);
-}
-
-Server::Reply Server::inlay_hint(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto range = range_of(member(params, "range"));
-  if (!range) return std::unexpected(invalid_params("chybí range"));
-  compute_live_values(**document);
-  return inlay_hints(**document, range->start, range->end);
-}
-
-Server::Reply Server::code_action(const Json& params) {
-  auto document = document_of(params);
-  if (!document) return std::unexpected(document.error());
-  const auto range = range_of(member(params, "range"));
-  if (!range) return std::unexpected(invalid_params("chybí range"));
-  return code_actions(**document, range->start, range->end);
 }
 
 }  // namespace trevalo::lsp

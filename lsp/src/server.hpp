@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "document.hpp"
+#include "live_input.hpp"
 #include "protocol.hpp"
 #include "transport.hpp"
 
@@ -21,8 +22,8 @@ namespace trevalo::lsp {
 struct Environment {
   // Sends one message body (the caller frames it).
   std::function<void(std::string_view body)> send;
-  // Reads a whole file, or nullopt (the input file beside a program).
-  std::function<std::optional<std::string>(const std::string& path)> read_file;
+  // Reads the input file beside a program, or says why it cannot.
+  ReadFile read_file;
   // One line for the server's log (standard error).
   std::function<void(std::string_view line)> log;
 };
@@ -53,17 +54,11 @@ class Server {
   void publish_diagnostics(Document& document);
   void refresh(Document& document);
 
+  // The answer to a request of `method`.
+  Reply answer(const Method& method, const Json& params);
+
   Reply initialize(const Json& params);
   Reply shutdown(const Json& params);
-  Reply hover(const Json& params);
-  Reply definition(const Json& params);
-  Reply references(const Json& params);
-  Reply prepare_rename(const Json& params);
-  Reply rename(const Json& params);
-  Reply document_symbol(const Json& params);
-  Reply completion(const Json& params);
-  Reply inlay_hint(const Json& params);
-  Reply code_action(const Json& params);
 
   void initialized(const Json& params);
   void exit(const Json& params);

@@ -1,12 +1,11 @@
 #include "stdio.hpp"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+
+#include "io.hpp"
 
 namespace trevalo::lsp {
 
@@ -18,18 +17,6 @@ std::size_t FdSource::read(std::span<char> buffer) {
   }
 }
 
-bool write_all(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 void keep_freed_memory() noexcept {
   // Arrays up to 64 MiB come from the heap (not from fresh mappings), and up
   // to 256 MiB of free heap stay with the process.
@@ -37,32 +24,11 @@ void keep_freed_memory() noexcept {
   (void)::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
-std::optional<std::string> read_small_file(const std::string& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> text;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      static_cast<std::size_t>(status.st_size) <= limit) {
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t filled = 0;
-    FdSource source(fd);
-    // The file may grow or shrink while read: read to its end, within the limit.
-    for (;;) {
-      if (filled == bytes.size()) {
-        if (bytes.size() >= limit) break;
-        bytes.resize(std::min(limit, bytes.size() + 4096));
-      }
-      const std::size_t got =
-          source.read(std::span<char>(bytes.data() + filled, bytes.size() - filled));
-      if (got == 0) break;
-      filled += got;
-    }
-    bytes.resize(filled);
-    text = std::move(bytes);
-  }
-  ::close(fd);
-  return text;
+std::expected<std::string, std::error_code> read_input_file(const std::string& path,
+                                                            std::size_t limit) {
+  // UTF-8 is judged by the caller, which keeps the bytes of a faulty file
+  // so as not to read it again on every keystroke.
+  return io::read_file(path, io::ReadOptions{.utf8 = false, .regular_only = true, .max_bytes = limit});
 }
 
 }  // namespace trevalo::lsp

@@ -1,13 +1,15 @@
 // The server's connection to its process: messages on standard input and
 // output, its log on standard error, and reading the input files beside
-// programs. POSIX descriptors, no stdio buffering.
+// programs (through the driver's file reading). POSIX descriptors, no stdio
+// buffering.
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "transport.hpp"
 
@@ -23,18 +25,15 @@ class FdSource final : public ByteSource {
   int fd_;
 };
 
-// Writes all of `bytes` to `fd`; false when the other end is gone.
-[[nodiscard]] bool write_all(int fd, std::string_view bytes) noexcept;
-
 // Has the allocator keep freed memory for reuse instead of handing it back
 // to the system. Each keystroke's live values allocate every result anew
 // (tens of megabytes for 10^5 cores); with the defaults each array is fresh
 // pages again, and their page faults cost thirty times the arithmetic.
 void keep_freed_memory() noexcept;
 
-// The whole regular file at `path`, or nullopt (missing, unreadable, not a
-// regular file, or larger than `limit` bytes).
-[[nodiscard]] std::optional<std::string> read_small_file(const std::string& path,
-                                                         std::size_t limit);
+// The whole regular file at `path`, at most `limit` bytes, opened without
+// blocking (the input beside a program may be a FIFO), or why not.
+[[nodiscard]] std::expected<std::string, std::error_code> read_input_file(const std::string& path,
+                                                                         std::size_t limit);
 
 }  // namespace trevalo::lsp

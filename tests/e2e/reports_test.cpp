@@ -1,7 +1,6 @@
 // The two reports of the real binary: the result table (-t) on a pipe, forced
 // styles and a terminal, and the CSV report (-c), comments included, also of
-// every shipped example; both against a closed pipe, the CSV report also
-// against a full disk.
+// every shipped example; both against a closed pipe and a full disk.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -158,6 +157,11 @@ TEST(Reports, ShippedExamplesAsCsvAndPlain) {
 TEST(Reports, WriteFailures) {
   std::string chain = "id\n";
   for (int k = 1; k < 20; ++k) chain += "left " + std::to_string(k) + "\n";
+  // A comment line of a million characters widens all 50,000 rows: a table of
+  // some 50 GB, which the first failed write ends (rendering it all would
+  // take minutes, well past the harness's limit).
+  std::string wide = "# " + std::string(1'000'000, 'x') + "\n";
+  for (int k = 0; k < 50'000; ++k) wide += "const 1\n";
   const struct {
     const char* name;
     Invocation invocation;
@@ -178,6 +182,12 @@ TEST(Reports, WriteFailures) {
       {"long CSV, full disk",
        invocation({"-c", "-n", "1000", "p"}, {}, {{"p", chain}}, Stream::DevFull),
        "Chyba: došlo místo na disku\n"},
+      {"wide table, full disk",
+       invocation({"-t", "-i", "-n", "1", "p"}, {}, {{"p", wide}}, Stream::DevFull),
+       "Chyba: došlo místo na disku\n"},
+      {"wide table, closed pipe",
+       invocation({"-t", "-i", "-n", "1", "p"}, {}, {{"p", wide}}, Stream::ClosedPipe),
+       "Chyba: roura přerušena\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

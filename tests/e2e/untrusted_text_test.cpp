@@ -1,11 +1,14 @@
 // Text the tool did not write (program and input files, paths, arguments, the
 // program name) on a terminal and in pipes: on a terminal its control
-// characters arrive as visible stand-ins and the table stays aligned; in a
+// characters arrive as visible stand-ins, with styles or without (NO_COLOR, a
+// dumb terminal), and the table stays aligned; in a
 // pipe escape sequences are stripped one piece at a time, so they never eat
 // the tool's own text; CSV into a pipe keeps its bytes.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,11 +120,35 @@ TEST(UntrustedText, TableOnATerminalShowsStandInsAndStaysAligned) {
   for (const std::size_t width : widths) EXPECT_EQ(width, widths.front());
 }
 
+// Colour turned off takes away the styles, not the stand-ins: a carriage
+// return would send the cursor back over the row's number and frame, a form
+// feed would break the row, a C1 CSI or an OSC would reach the terminal.
+TEST(UntrustedText, TableOnATerminalWithoutStylesShowsStandIns) {
+  const std::string program = "# a\rb\fc\u009b2Jd\x1b]0;x\x07" "e\nconst 1 # \x1b[2J\n";
+  for (const auto& [variable, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "dumb"}}) {
+    SCOPED_TRACE(variable);
+    Invocation invocation = on_terminal({"-t", "-i", "-n", "1", "p"}, {{"p", program}});
+    invocation.env[variable] = value;
+    const e2e::Result result = e2e::run(invocation);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, R"(╭────────────────────────┬───╮
+│ ID                     │ 0 │
+├───┬────────────────────┼───┤
+│ 1 │ # a␍b␌c�2Jd␛]0;x␇e │ 1 │
+│   │ # ␛[2J             │   │
+│   │ const 1            │   │
+╰───┴────────────────────┴───╯
+)");
+    expect_no_foreign_controls(result.out);
+  }
+}
+
 TEST(UntrustedText, NothingFromUserTextDrivesTheTerminal) {
   const struct {
     const char* name;
     Invocation invocation;
   } cases[] = {
+      {"table", on_terminal({"-t", "-i", "-n", "2", "p"}, {{"p", kProgram}})},
       {"csv", on_terminal({"-c", "-i", "-n", "2", "p"}, {{"p", kProgram}})},
       {"unknown instruction", on_terminal({"-n", "1", "p"}, {{"p", "foo" + kHostileWord + "\n"}})},
       {"undefined label", on_terminal({"-n", "1", "p"}, {{"p", "copy a" + kHostileWord + "\n"}})},
@@ -139,12 +166,20 @@ TEST(UntrustedText, NothingFromUserTextDrivesTheTerminal) {
          return help;
        }()},
   };
+  // With styles, and without them: colour off or a dumb terminal.
+  const std::map<std::string, std::string> environments[] = {
+      {{"TERM", "xterm"}}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, {{"TERM", "dumb"}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const e2e::Result result = e2e::run(c.invocation);
-    EXPECT_FALSE(result.out.empty() && result.err.empty());
-    expect_no_foreign_controls(result.out);
-    expect_no_foreign_controls(result.err);
+    for (const auto& env : environments) {
+      SCOPED_TRACE(std::string(c.name) + (env.contains("NO_COLOR") ? ", NO_COLOR" : ", TERM=") +
+                   env.at("TERM"));
+      Invocation invocation = c.invocation;
+      invocation.env = env;
+      const e2e::Result result = e2e::run(invocation);
+      EXPECT_FALSE(result.out.empty() && result.err.empty());
+      expect_no_foreign_controls(result.out);
+      expect_no_foreign_controls(result.err);
+    }
   }
 }
 

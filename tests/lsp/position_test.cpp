@@ -3,6 +3,7 @@
 #include "position.hpp"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,22 +43,35 @@ TEST(Position, CountsBrokenBytesOneEach) {
   const std::string line = "\xC5x\xF0\x9F\xFFy";  // a lone lead byte, a cut sequence
   EXPECT_EQ(utf16_column(line, line.size()), 6U);
   EXPECT_EQ(byte_column(line, 2), 2U);
+  // Overlong forms and encoded surrogates are broken bytes too, not one character.
+  for (const std::string broken : {"\xE0\x80\x80", "\xC0\x80\x80", "\xED\xA0\x80"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_EQ(utf16_column(broken + "x", 4), 4U);
+    EXPECT_EQ(byte_column(broken + "x", 3), 3U);
+  }
 }
 
-TEST(Position, SplitsLinesAtLineFeeds) {
-  const std::string text = "const 1\r\nkůň: copy 1\n\nlast\r";
+// The client ends lines at "\n", "\r\n" and a lone "\r"; the library only at
+// "\n", so its lines are kept apart.
+TEST(Position, SplitsLinesAsTheClientAndAsTheLibrary) {
+  const std::string text = "const 1\r\nkůň: copy 1\n\nx\ry\rz\nlast\r";
   const LineIndex index(text);
-  ASSERT_EQ(index.line_count(), 4U);
-  EXPECT_EQ(index.line(text, 0), "const 1");
-  EXPECT_EQ(index.line(text, 1), "kůň: copy 1");
-  EXPECT_EQ(index.line(text, 2), "");
-  EXPECT_EQ(index.line(text, 3),
-            "last\r");  // a carriage return ends a line only before a line feed
-  EXPECT_EQ(index.line(text, 4), "");
+  const std::vector<std::string> client = {"const 1", "kůň: copy 1", "", "x", "y", "z", "last", ""};
+  ASSERT_EQ(index.line_count(), client.size());
+  for (std::size_t i = 0; i < client.size(); ++i) EXPECT_EQ(index.line(text, i), client[i]) << i;
+  EXPECT_EQ(index.line(text, 99), "");
+  const std::vector<std::string> library = {"const 1", "kůň: copy 1", "", "x\ry\rz", "last\r"};
+  for (std::size_t i = 0; i < library.size(); ++i) {
+    EXPECT_EQ(index.library_line(text, i), library[i]) << i;
+  }
+  EXPECT_FALSE(index.same_lines());
+  EXPECT_EQ(index.library_line_of(text.find('z')), 3U);
+  EXPECT_EQ(index.position(text, text.find('z')), (Position{.line = 5, .character = 0}));
   EXPECT_EQ(index.offset(text, {.line = 1, .character = 3}), 9U + 5U);  // after "kůň"
   EXPECT_EQ(index.offset(text, {.line = 9, .character = 0}), text.size());
   EXPECT_EQ(LineIndex("").line_count(), 1U);
   EXPECT_EQ(LineIndex("a\n").line_count(), 2U);
+  EXPECT_TRUE(LineIndex("a\r\nb\n").same_lines());
 }
 
 }  // namespace

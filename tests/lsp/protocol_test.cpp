@@ -2,6 +2,8 @@
 // input from the client. Positions in the programs below are chosen so that
 // Czech letters and a character outside the BMP stand before the words
 // checked, so every range goes through the UTF-16 conversion.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -455,6 +457,105 @@ TEST(Protocol, BadInput) {
   EXPECT_EQ(client.request("textDocument/hover", at("file:///tmp/x.txt", 0, 0))["error"]["code"],
             -32602);
   still_answers("after the bad messages");
+}
+
+// A FIFO by the name of the input used to block the server in open() for
+// good. It is refused at once, with the file named, and the server goes on.
+TEST(Protocol, FifoBesideTheProgram) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/roura.in";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = "x: input 1\n+ x x\n";
+  const std::string uri = dir.write("roura.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  ASSERT_FALSE(published["params"]["diagnostics"].empty());
+  const Json& first = published["params"]["diagnostics"][0];
+  EXPECT_EQ(first["message"], "nepodařilo se přečíst \"" + fifo + "\": není obyčejný soubor");
+  EXPECT_EQ(first["source"], "trevalo: " + fifo);
+  EXPECT_TRUE(client.request("textDocument/hover", at(uri, 1, 2))["result"].is_object());
+  EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
+}
+
+// Each bare number, each label's symbol and each completion of a label used
+// to quote the whole instruction it names: one long instruction named many
+// times made messages that grow with the square of the document. Quotes are
+// cut at 80 characters now.
+TEST(Protocol, MessagesStayWithinAMultipleOfTheDocument) {
+  const std::string long_instruction = "const" + std::string(20'000, ' ') + "1";
+  std::string labels;
+  for (int i = 0; i < 500; ++i) labels += "n" + std::to_string(i) + ": ";
+  std::string text = labels + long_instruction + "\n";
+  for (int i = 0; i < 1'000; ++i) text += "copy 1\n";
+  text += "copy ";
+  const std::string uri = "file:///tmp/dlouha.txt";
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const std::size_t limit = 64 * text.size();
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  EXPECT_LT(published.dump().size(), limit);
+  Json hint;
+  for (const Json& d : published["params"]["diagnostics"]) {
+    if (d["severity"] == 3) hint = d;
+  }
+  EXPECT_EQ(hint["message"], "odkaz na výsledek instrukce 1 (řádek 1: const" + std::string(75, ' ') + "…)");
+  const Json symbols =
+      client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_LT(symbols.dump().size(), limit);
+  EXPECT_EQ(symbols["result"].size(), 500U);
+  const Json completion = client.request("textDocument/completion", at(uri, 1001, 5));
+  EXPECT_LT(completion.dump().size(), limit);
+  EXPECT_EQ(completion["result"].size(), 500U);
+}
+
+// Several range edits in one change, each on the text the one before left,
+// in the order a client with many cursors sends them (last first), then
+// first to last, over "\r\n" line ends.
+TEST(Protocol, RangeEditsInOneChange) {
+  const std::string uri = "file:///tmp/upravy.txt";
+  Client client;
+  client.initialize(Json{{"cores", 2}});
+  open(client, uri, "a: const 1\r\nb: const 2\r\nc: const 3\r\n");
+  client.notification("textDocument/publishDiagnostics");
+  const auto edit = [](int line1, int char1, int line2, int char2, const std::string& text) {
+    return Json{{"range", range(line1, char1, line2, char2)}, {"text", text}};
+  };
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                 {"contentChanges", Json::array({edit(2, 9, 2, 10, "30"), edit(1, 9, 1, 10, "20"),
+                                                 edit(0, 9, 0, 10, "10")})}});
+  client.notification("textDocument/publishDiagnostics");
+  client.notify("textDocument/didChange",
+                {{"textDocument", {{"uri", uri}, {"version", 3}}},
+                 {"contentChanges",
+                  Json::array({edit(0, 0, 0, 0, "# první\r\n"), edit(2, 10, 2, 11, "5"),
+                               edit(3, 11, 3, 11, "\r\n+ a b")})}});
+  client.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"1:11 ⇒ 10 10", "2:11 ⇒ 25 25",
+                                                          "3:11 ⇒ 30 30", "4:5 ⇒ 35 35"}));
+}
+
+// Clients end a line at a lone "\r" too; the parser does not. Positions
+// sent and received follow the client's lines.
+TEST(Protocol, LoneCarriageReturns) {
+  const std::string uri = "file:///tmp/cr.txt";
+  Client client;
+  client.initialize();
+  open(client, uri, "# komentář\rx: const 1\n+ x x\nconst 1\r+ 1 1\n");
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(errors_of(published),
+            (std::vector<std::string>{"2:2-3 návěšť „x“ nebyla definována",
+                                      "3:0-5 instrukce const potřebuje 1 argumentů, ale dostala 4"}));
+  std::vector<Json> ranges;
+  for (const Json& d : published["params"]["diagnostics"]) ranges.push_back(d["range"]);
+  ASSERT_EQ(ranges.size(), 2U);
+  EXPECT_EQ(ranges[1], range(3, 0, 4, 5));  // the whole of "const 1\r+ 1 1"
+  const Json hover = client.request("textDocument/hover", at(uri, 3, 2))["result"];
+  ASSERT_TRUE(hover.is_object());
+  EXPECT_EQ(hover["range"], range(3, 0, 3, 5));
 }
 
 TEST(Protocol, HugeDocument) {

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""`cmake --install` puts the binary, the language server, the manual page, the
-bash completion, the editor files, the guide and the examples under a fresh
-prefix, the installed tool and server run, and the manual page names the files
-where they were installed."""
+"""`cmake --install` puts the binary, the language server, the exercise tool and
+the public parts of the shipped exercises, their manual pages (compressed, one
+for every installed executable), the bash completion, the editor files, the
+guide, the examples, the license and the changelog under a fresh prefix, the
+installed tool and server run, and the manual page names the files where they
+were installed."""
+import gzip
 import os
 import pathlib
 import shutil
@@ -13,7 +16,10 @@ import tempfile
 INSTALLED = [
     "bin/trevalo",
     "bin/trevalo-lsp",
-    "share/man/man1/trevalo.1",
+    "share/man/man1/trevalo.1.gz",
+    "share/man/man1/trevalo-lsp.1.gz",
+    "share/doc/trevalo/copyright",
+    "share/doc/trevalo/changelog.gz",
     "share/bash-completion/completions/trevalo",
     "share/vim/vimfiles/syntax/trevalo.vim",
     "share/vim/vimfiles/ftdetect/trevalo.vim",
@@ -23,6 +29,16 @@ INSTALLED = [
     "share/doc/trevalo/examples/soucet.txt",
     "share/doc/trevalo/examples/soucet.in",
     "share/doc/trevalo/examples/soucet.out",
+    "bin/trevalo-ukol",
+    "share/man/man1/trevalo-ukol.1.gz",
+    "share/trevalo/ukoly/soucet/ukol.toml",
+    "share/trevalo/ukoly/soucet/zadani.md",
+    "share/trevalo/ukoly/schema/ukol.schema.json",
+]
+# Never installed: what only the teacher may see.
+NOT_INSTALLED = [
+    "share/trevalo/ukoly/soucet/ukol.skryte.toml",
+    "share/trevalo/ukoly/soucet/reseni.txt",
 ]
 
 
@@ -44,6 +60,18 @@ def main():
         for path in INSTALLED:
             if not (root / path).is_file():
                 failures.append(f"missing: {path}")
+        for program in sorted((root / "bin").iterdir()):
+            if not (root / f"share/man/man1/{program.name}.1.gz").is_file():
+                failures.append(f"no manual page for bin/{program.name}")
+        for path in NOT_INSTALLED:
+            if (root / path).exists():
+                failures.append(f"installed, but secret: {path}")
+        ukol = root / "bin/trevalo-ukol"
+        if ukol.is_file():
+            bundle = subprocess.run([ukol, "balicek", root / "share/trevalo/ukoly/soucet"],
+                                    capture_output=True, timeout=60, env=env)
+            if bundle.returncode != 0 or b'"id": "soucet"' not in bundle.stdout:
+                failures.append(f"trevalo-ukol balicek: status {bundle.returncode}, {bundle.stderr[:80]!r}")
         if not os.access(root / "bin/trevalo", os.X_OK):
             failures.append("bin/trevalo is not executable")
         else:
@@ -64,9 +92,9 @@ def main():
             answered = subprocess.run([server], input=session, capture_output=True, timeout=60)
             if answered.returncode != 0 or b'"hoverProvider":true' not in answered.stdout:
                 failures.append(f"trevalo-lsp: status {answered.returncode}, output {answered.stdout[:80]!r}")
-        page = root / "share/man/man1/trevalo.1"
+        page = root / "share/man/man1/trevalo.1.gz"
         if page.is_file():
-            named = page.read_text("utf-8").replace("\\-", "-")
+            named = gzip.decompress(page.read_bytes()).decode("utf-8").replace("\\-", "-")
             for path in ("share/doc/trevalo/jazyk.md", "share/doc/trevalo/examples/",
                          "share/vim/vimfiles/syntax/trevalo.vim",
                          "share/trevalo/trevalo.tmLanguage.json"):

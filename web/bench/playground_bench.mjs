@@ -164,7 +164,10 @@ try {
       worker.postMessage({ module });
       const result = await new Promise((done) => {
         worker.onmessage = ({ data }) => { if (data.kind === 'result') done(data); };
-        worker.postMessage({ id: 1, request: { program, input: '', cores: String(cores), styles: false } });
+        worker.postMessage({
+          id: 1,
+          request: { args: ['-n', String(cores), 'program.txt'], files: [['program.txt', program]], styles: false },
+        });
       });
       worker.terminate();
       if (result.status !== 0) throw new Error(`status ${result.status}`);

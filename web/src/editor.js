@@ -55,10 +55,12 @@ export function byteRange(doc, lineNumber, begin, end) {
 
 let analysis = null;
 
-function describeValues(first, cores) {
-  if (!first || first.length === 0) return '';
-  const more = cores > first.length ? ' …' : '';
-  return `\nPrvní hodnoty: ${first.slice(0, 16).join(' ')}${first.length > 16 ? ' …' : more}`;
+// The texts come from the module (the library's teaching texts); the page
+// only puts them together. Backquotes mark code in them.
+const plain = (text) => text.replaceAll('`', '');
+
+function describeValues(result) {
+  return result && result.shown ? `\nPrvní hodnoty: ${result.shown}` : '';
 }
 
 // The hover text at document offset `pos`, or null.
@@ -71,14 +73,12 @@ function hoverText(doc, pos) {
   for (const reference of analysis.references) {
     const range = covers(reference);
     if (!range) continue;
-    if (reference.input) return { ...range, text: `Řádek vstupu č. ${reference.index + 1}` };
-    const result = analysis.results?.[reference.index];
-    const how = reference.byLabel ? 'Návěští označuje' : 'Číslo označuje';
-    return {
-      ...range,
-      text: `${how} výsledek instrukce č. ${reference.index + 1} ` +
-            `(řádek ${reference.targetLine}).` + describeValues(result?.first, analysis.cores),
-    };
+    const result = reference.input ? null : analysis.results?.[reference.index];
+    return { ...range, text: plain(reference.text) + '.' + describeValues(result) };
+  }
+  for (const label of analysis.labels ?? []) {
+    const range = covers(label);
+    if (range) return { ...range, text: plain(label.text) + '.' };
   }
   for (const [index, site] of analysis.instructions.entries()) {
     const range = covers(site);
@@ -86,8 +86,8 @@ function hoverText(doc, pos) {
     const result = analysis.results?.[index];
     return {
       ...range,
-      text: `${site.help.syntax}: ${site.help.summary.replaceAll('`', '')} (${site.help.operands}).\n` +
-            `Instrukce č. ${index + 1}.` + describeValues(result?.first, analysis.cores),
+      text: `${site.help.syntax}: ${plain(site.help.summary)} (${site.help.operands}).\n` +
+            `Instrukce č. ${index + 1}.` + describeValues(result),
     };
   }
   return null;

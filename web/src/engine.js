@@ -1,29 +1,18 @@
 // Runs the playground's WebAssembly module: one fresh instance per call, so a
 // run that exhausted memory or trapped leaves nothing behind. Used by the
 // worker and by the tests under node, so both take the same path.
+//
+// A request: { args (the words of the command line after the tool's name),
+// files ([name, text] pairs: the files the command line may name), styles
+// (whether the output shows bold, faint and red), terminal (whether standard
+// output is shown as a terminal shows it: stand-ins for control characters
+// in CSV texts; off for bytes that are saved) }.
 import { ProcessExit, wasiImports } from './wasi.js';
 
-// Bits of the entry points' `flags` (web/wasm/playground.cpp).
-const TABLE = 1;
-const CSV = 2;
-const RESOLVE = 4;
-const COMMENTS = 8;
-const CORES_GIVEN = 16;
-const STYLES = 32;
-const TERMINAL = 64;
+// The name the tool is started by: the first word of every command line.
+export const TOOL_NAME = 'trevalo';
 
 const encoder = new TextEncoder();
-
-// A request: { program, input, cores (text as typed; '' = not given),
-// table, csv, resolve, comments, styles, terminal } (booleans; `terminal`:
-// the output is for the eye, as on a terminal, with stand-ins for control
-// characters in CSV texts).
-function flagsOf(request) {
-  return (request.table ? TABLE : 0) | (request.csv ? CSV : 0) |
-         (request.resolve ? RESOLVE : 0) | (request.comments ? COMMENTS : 0) |
-         (request.cores !== '' ? CORES_GIVEN : 0) | (request.styles ? STYLES : 0) |
-         (request.terminal ? TERMINAL : 0);
-}
 
 function concat(chunks) {
   let size = 0;
@@ -47,45 +36,47 @@ function instantiate(module) {
   return { exports: instance.exports, output };
 }
 
-// Copies the texts into the instance; returns [address, size] pairs.
-function place(exports, texts) {
-  return texts.map((text) => {
+// Hands the instance the request's command line and files.
+function hand(exports, request) {
+  const place = (text) => {
     const bytes = encoder.encode(text);
     const address = exports.trevalo_alloc(bytes.length);
     new Uint8Array(exports.memory.buffer, address, bytes.length).set(bytes);
     return [address, bytes.length];
-  });
+  };
+  for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...place(word));
+  for (const [name, text] of request.files) exports.trevalo_file(...place(name), ...place(text));
 }
 
-// Calls `call(exports, texts placed)` on a fresh instance; the outcome with
-// what it wrote, or the trap.
-function attempt(module, texts, call) {
+// Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
+// outcome with what it wrote, or the trap.
+function attempt(module, request, call) {
   const { exports, output } = instantiate(module);
   let status;
   let trap = null;
   try {
-    status = call(exports, place(exports, texts));
+    if (request) hand(exports, request);
+    status = call(exports);
   } catch (error) {
     if (error instanceof ProcessExit) status = error.status;
     else if (error instanceof WebAssembly.RuntimeError || error instanceof RangeError) trap = error;
     else throw error;
   }
-  return { exports, status, trap, stdout: concat(output[1]), stderr: concat(output[2]) };
+  return { status, trap, stdout: concat(output[1]), stderr: concat(output[2]) };
 }
 
 // One run: { stdout, stderr (bytes), status } exactly as the command line
-// `trevalo [-t] [-c] [-r] [-i] [-n CORES] PROGRAM INPUT` gives them. When the
-// run traps (memory ran out), a fresh instance writes the command line's
+// `trevalo ARGS...` gives them over files holding the request's texts. When
+// the run traps (memory ran out), a fresh instance writes the command line's
 // report of that, after what the run had written.
 export function run(module, request) {
-  const flags = flagsOf(request);
-  const outcome = attempt(module, [request.program, request.input, request.cores],
-                          (exports, [program, input, cores]) =>
-                            exports.trevalo_run(...program, ...input, ...cores, flags));
+  const styles = request.styles ? 1 : 0;
+  const terminal = request.terminal ? 1 : 0;
+  const outcome = attempt(module, request, (exports) => exports.trevalo_run(styles, terminal));
   if (!outcome.trap) {
     return { stdout: outcome.stdout, stderr: outcome.stderr, status: outcome.status };
   }
-  const report = attempt(module, [], (exports) => exports.trevalo_report_out_of_memory(flags));
+  const report = attempt(module, null, (exports) => exports.trevalo_report_out_of_memory(styles));
   return {
     stdout: outcome.stdout,
     stderr: concat([outcome.stderr, report.stderr]),
@@ -94,44 +85,50 @@ export function run(module, request) {
   };
 }
 
-// The analysis of the program (see web/wasm/analysis_json.hpp), or null when
-// the analysis itself could not finish.
-export function analyze(module, request) {
-  const flags = flagsOf(request);
+// The JSON text an entry point leaves in the instance's memory, parsed; null
+// when the call could not finish.
+function answer(module, request, entry) {
   let json = null;
-  const outcome = attempt(module, [request.program, request.input, request.cores],
-                          (exports, [program, input, cores]) => {
-                            const address = exports.trevalo_analyze(...program, ...input,
-                                                                    ...cores, flags);
-                            const size = exports.trevalo_analysis_size();
-                            json = new TextDecoder().decode(
-                              new Uint8Array(exports.memory.buffer, address, size));
-                            return 0;
-                          });
+  const outcome = attempt(module, request, (exports) => {
+    const address = exports[entry]();
+    json = new TextDecoder().decode(
+      new Uint8Array(exports.memory.buffer, address, exports.trevalo_json_size()));
+    return 0;
+  });
   if (outcome.trap || json === null) return null;
   return JSON.parse(json);
 }
 
-// The instruction help table: [{ name, syntax, operands, summary }].
-export function instructionHelp(module) {
-  const { exports } = instantiate(module);
-  const address = exports.trevalo_help();
-  return JSON.parse(new TextDecoder().decode(
-    new Uint8Array(exports.memory.buffer, address, exports.trevalo_analysis_size())));
+// How the command line reads: { accepted: true, cores (text or null), output
+// ('plain', 'table' or 'csv'), resolve, comments } for a run, or
+// { accepted: false } for a help request or a rejected command line.
+export function describe(module, request) {
+  return answer(module, { args: request.args, files: [] }, 'trevalo_command');
 }
 
-// The values of the colour strips: { width, values (BigInt64Array, width
-// values per input row and result) }, or null when there are none.
+// The analysis of the program the command line runs (see
+// web/wasm/analysis_json.hpp), or null when the analysis itself could not
+// finish.
+export function analyze(module, request) {
+  return answer(module, request, 'trevalo_analyze');
+}
+
+// The instruction help table: [{ name, syntax, operands, summary }].
+export function instructionHelp(module) {
+  return answer(module, null, 'trevalo_help');
+}
+
+// The values of the colour strips of the program the command line runs:
+// { width, values (BigInt64Array, width values per input row and result) },
+// or null when there are none.
 export function stripValues(module, request) {
   let values = null;
-  const outcome = attempt(module, [request.program, request.input, request.cores],
-                          (exports, [program, input, cores]) => {
-                            const address = exports.trevalo_strips(...program, ...input, ...cores,
-                                                                   flagsOf(request));
-                            const size = exports.trevalo_analysis_size();
-                            values = new BigInt64Array(exports.memory.buffer.slice(address, address + size));
-                            return 0;
-                          });
+  const outcome = attempt(module, request, (exports) => {
+    const address = exports.trevalo_strips();
+    values = new BigInt64Array(
+      exports.memory.buffer.slice(address, address + exports.trevalo_json_size()));
+    return 0;
+  });
   if (outcome.trap || values === null || values.length === 0) return null;
   return { width: Number(values[0]), values: values.subarray(1) };
 }

@@ -7,6 +7,9 @@ import {
 import { StepGrid } from './grid.js';
 import { showMoves } from './moves.js';
 import { instructionHelp } from './engine.js';
+import {
+  INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
+} from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
 import {
@@ -20,7 +23,8 @@ const $ = (id) => document.getElementById(id);
 
 const ui = {
   examples: $('examples'), share: $('share'), stop: $('stop'), run: $('run'),
-  cores: $('cores'), resolve: $('resolve'), comments: $('comments'), order: $('order'),
+  command: $('command'), cores: $('cores'), resolve: $('resolve'), comments: $('comments'),
+  order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
   notice: $('notice'), results: $('result-panel'), stale: $('stale'),
@@ -32,34 +36,53 @@ let inputEditor;
 let runner;
 let examples = [];
 let lastResult = null;
+let lastCommand = null;
 let lastAnalysis = null;
+// What the page says about a saved state or a link it could not fully use,
+// until the next change.
+let stateNote = '';
 let timer = null;
 let pending = false;  // a change waits for its run (the typing pause)
 
-function mode() {
-  return document.querySelector('input[name=mode]:checked').value;
-}
+const modeButtons = () => document.querySelectorAll('input[name=mode]');
 
-function state() {
+// The switches as they stand.
+function switches() {
   return {
-    program: programEditor.state.doc.toString(),
-    input: inputEditor.state.doc.toString(),
     cores: ui.cores.value,
-    mode: mode(),
+    mode: [...modeButtons()].find((button) => button.checked)?.value ?? 'plain',
     resolve: ui.resolve.checked,
     comments: ui.comments.checked,
     order: ui.order.checked,
   };
 }
 
+// The switches as the module read the command line of `request`, unless the
+// line has changed since or was built from the switches as they stand.
+function showCommand(command, request) {
+  if (!command?.accepted || request.command !== ui.command.value) return;
+  if (ui.command.value === commandOf(switches())) return;
+  ui.cores.value = command.cores ?? '';
+  for (const button of modeButtons()) button.checked = button.value === command.output;
+  ui.resolve.checked = command.resolve;
+  ui.comments.checked = command.comments;
+}
+
+// state: { program, input, command, order } (see share.js), already checked.
+function state() {
+  return {
+    program: programEditor.state.doc.toString(),
+    input: inputEditor.state.doc.toString(),
+    command: ui.command.value,
+    order: ui.order.checked,
+  };
+}
+
 function applyState(next) {
-  setText(programEditor, next.program ?? '');
-  setText(inputEditor, next.input ?? '');
-  ui.cores.value = next.cores ?? '';
-  document.querySelector(`input[name=mode][value=${next.mode ?? 'plain'}]`).checked = true;
-  ui.resolve.checked = Boolean(next.resolve);
-  ui.comments.checked = Boolean(next.comments);
-  ui.order.checked = Boolean(next.order);
+  setText(programEditor, next.program);
+  setText(inputEditor, next.input);
+  ui.command.value = next.command;
+  ui.order.checked = next.order;
   showOrders();
 }
 
@@ -95,7 +118,7 @@ const sameWork = (a, b) => a.program === b.program && a.input === b.input;
 // Brings back the work that a link or an example replaced, keeping the
 // replacing one for the way forth.
 function restoreReplaced() {
-  const replaced = loadState(REPLACED_KEY);
+  const replaced = loadState(REPLACED_KEY)?.state;
   if (!replaced) return;
   saveState(state(), REPLACED_KEY);
   applyState(replaced);
@@ -129,9 +152,11 @@ function runNow() {
   const current = state();
   saveState(current);
   runner.start({
-    program: current.program, input: current.input, cores: current.cores,
-    table: current.mode === 'table', csv: current.mode === 'csv',
-    resolve: current.resolve, comments: current.comments, styles: true, terminal: true,
+    command: current.command,
+    args: splitWords(current.command),
+    files: [[PROGRAM_FILE, current.program], [INPUT_FILE, current.input]],
+    styles: true,
+    terminal: true,
     strips: $('strips').checked,
   });
 }
@@ -158,6 +183,7 @@ function markExample() {
 }
 
 function changed() {
+  stateNote = '';
   saveState(state());
   markExample();
   setStale(true);
@@ -225,7 +251,7 @@ function showSteps(analysis) {
   if (!analysis || !analysis.input || analysis.errors.length > 0) {
     message = 'Kroky se ukážou, až program i vstup projdou bez chyb.';
   } else if (analysis.run === 'too_large') {
-    message = 'Pro tak velký běh se kroky nepočítají (nejvýše 4 000 000 hodnot).';
+    message = analysis.runNote;
   }
   const doc = programEditor.state.doc;
   grid.show(analysis, (line) => (line <= doc.lines ? doc.line(line).text.trim() : ''), message);
@@ -239,7 +265,7 @@ function showOrders() {
   if (!analysis || !analysis.input || analysis.errors.length > 0) {
     items.push('Pořadí se ukáže, až program i vstup projdou bez chyb.');
   } else if (analysis.run === 'too_large') {
-    items.push('Pro tak velký běh se pořadí nepočítá (nejvýše 4 000 000 hodnot).');
+    items.push(analysis.runNote);
   } else {
     analysis.results.forEach((result, index) => {
       if (result.order.length === 0) return;
@@ -265,7 +291,8 @@ function showOrders() {
 function showResult(result, request) {
   document.body.dataset.firstResultAt ??= String(performance.now());
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
-  lastResult = { ...result, csv: request.csv, request };
+  const csv = lastCommand?.output === 'csv';
+  lastResult = { ...result, csv, request };
   setStale(false);
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
@@ -276,7 +303,7 @@ function showResult(result, request) {
   // The program's errors are listed once: the list above holds them.
   ui.stderr.hidden = result.stderr.length === 0 || (result.status === 1 && !ui.errors.hidden);
   const omitted = showStyled(ui.stdout, result.stdout);
-  const notes = [];
+  const notes = stateNote ? [stateNote] : [];
   if (omitted > 0) {
     notes.push(`Zobrazeno prvních ${SHOWN_CHARACTERS.toLocaleString('cs')} znaků, ` +
                `dalších ${omitted.toLocaleString('cs')} je ve staženém souboru.`);
@@ -287,7 +314,7 @@ function showResult(result, request) {
   ui.note.textContent = notes.join(' ');
   ui.note.hidden = notes.length === 0;
   ui.download.hidden = result.stdout.length === 0;
-  ui.download.textContent = request.csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
+  ui.download.textContent = csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
 }
 
 // The help's texts mark code with backticks and emphasis with double stars.
@@ -348,11 +375,11 @@ function downloadOutput() {
     const worker = new Worker('worker.js');
     worker.postMessage({ module: runner.module });
     worker.onmessage = ({ data }) => {
-      if (data.kind === 'analysis') return;
+      if (data.kind !== 'result' && data.kind !== 'failure') return;
       worker.terminate();
       if (data.kind === 'result') download(data.stdout, 'vysledek.csv', 'text/csv');
     };
-    worker.postMessage({ id: 1, request: { ...lastResult.request, terminal: false } });
+    worker.postMessage({ id: 1, request: { ...lastResult.request, terminal: false, strips: false } });
   } else if (!lastResult.stdout.includes(0x1b)) {
     // No styles to take out (the plain line): the bytes as they are, however
     // many; decoding them could exceed the longest string.
@@ -389,16 +416,11 @@ async function copyShareLink() {
 function loadExample(name) {
   const example = examples.find((candidate) => candidate.name === name);
   if (!example) return;
-  const args = example.args;
-  const coresAt = args.findIndex((arg) => arg === '-n' || arg === '--cores');
+  // The example's own words, then the two files; the module reads them.
   replaceWork({
     program: example.program,
     input: example.input,
-    cores: coresAt >= 0 ? args[coresAt + 1] ?? '' : '',
-    mode: args.some((a) => a === '-c' || a === '--csv') ? 'csv'
-        : args.some((a) => a === '-t' || a === '--table') ? 'table' : 'plain',
-    resolve: args.some((a) => a === '-r' || a === '--resolve'),
-    comments: args.some((a) => a === '-i' || a === '--comments'),
+    command: joinWords([...example.args, PROGRAM_FILE, INPUT_FILE]),
     order: ui.order.checked,
   }, `Otevřen příklad „${example.title}“.`);
   runNow();
@@ -436,10 +458,13 @@ async function start() {
   const [module, list, guide] = await loading;
   examples = list;
   statuses = guide.statuses;
+  // A link wins over the saved state: it takes the saved work's place, which
+  // is kept for the way back. A note says what either could not give.
   const linked = await stateFromFragment(location.hash);
-  const initial = linked ?? loadState();
-  if (linked) openLinked(linked);
-  else if (initial) applyState(initial);
+  const saved = loadState();
+  if (saved?.state) applyState(saved.state);
+  if (linked?.state) openLinked(linked.state);
+  const initial = linked?.state ?? saved?.state ?? null;
   document.body.dataset.readyAt = String(performance.now());
 
   for (const example of examples) {
@@ -449,6 +474,10 @@ async function start() {
     ui.examples.append(option);
   }
   runner = new Runner(module, 'worker.js', {
+    onCommand(command, request) {
+      lastCommand = command;
+      showCommand(command, request);
+    },
     onAnalysis(analysis) {
       lastAnalysis = analysis;
       showErrors(analysis);
@@ -483,6 +512,9 @@ async function start() {
     notify('Vítejte! Upravte program nebo vstup a výsledek se hned přepočítá. ' +
            'Najetím myší (nebo ťuknutím) na číslo či instrukci zjistíte, co znamená.');
   }
+  // Shown with the first result; set only now, since filling the editors
+  // counts as a change, which clears it.
+  stateNote = [linked?.note, saved?.note].filter(Boolean).join(' ');
 
   ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
   ui.run.addEventListener('click', runNow);
@@ -507,19 +539,33 @@ async function start() {
     tab.addEventListener('click', () => showTab(tab.dataset.tab));
   }
   ui.download.addEventListener('click', downloadOutput);
-  ui.cores.addEventListener('input', changed);
+  // A switch writes the command line anew; a typed line is taken as it is.
+  const switched = () => {
+    ui.command.value = commandOf(switches());
+    changed();
+  };
+  ui.cores.addEventListener('input', switched);
   for (const control of document.querySelectorAll('input[name=mode], #resolve, #comments')) {
-    control.addEventListener('change', changed);
+    control.addEventListener('change', switched);
   }
+  ui.command.addEventListener('input', changed);
+  ui.command.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && !event.ctrlKey && !event.metaKey) runNow();
+  });
   ui.order.addEventListener('change', () => {
     showOrders();
     saveState(state());
   });
   window.addEventListener('hashchange', async () => {
     const shared = await stateFromFragment(location.hash);
-    if (shared) {
-      openLinked(shared);
+    if (!shared) return;
+    if (shared.state) {
+      openLinked(shared.state);
       runNow();
+      stateNote = shared.note;
+    } else {
+      ui.note.textContent = shared.note;
+      ui.note.hidden = false;
     }
   });
   document.addEventListener('keydown', (event) => {

@@ -3,9 +3,9 @@
 // already compiled module.
 
 export class Runner {
-  // `handlers`: onAnalysis(analysis, request), onStrips(strips, request),
-  // onResult(result, request),
-  // onFailure(message), onBusy(bool).
+  // `handlers`: onCommand(command, request), onAnalysis(analysis, request),
+  // onStrips(strips, request), onResult(result, request), onFailure(message),
+  // onBusy(bool).
   constructor(module, workerUrl, handlers) {
     this.module = module;
     this.workerUrl = workerUrl;
@@ -24,6 +24,10 @@ export class Runner {
   receive(data) {
     if (!this.current || data.id !== this.current.id) return;
     const { request } = this.current;
+    if (data.kind === 'command') {
+      this.handlers.onCommand(data.command, request);
+      return;
+    }
     if (data.kind === 'analysis') {
       this.handlers.onAnalysis(data.analysis, request);
       return;

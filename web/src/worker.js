@@ -1,8 +1,9 @@
 // The worker that owns the WebAssembly module: the page sends it requests, it
-// answers each with the analysis first (quick, for the editor) and then the
-// run. A long run blocks only this worker; the page stops it by terminating
-// the worker.
-import { analyze, run, stripValues } from './engine.js';
+// answers each with how the command line reads and the analysis first (quick,
+// for the switches and the editor), the colour strips when asked, and then
+// the run. A long run blocks only this worker; the page stops it by
+// terminating the worker.
+import { analyze, describe, run, stripValues } from './engine.js';
 
 let module = null;
 
@@ -13,6 +14,7 @@ self.onmessage = ({ data }) => {
   }
   const { id, request } = data;
   try {
+    self.postMessage({ id, kind: 'command', command: describe(module, request) });
     self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
     if (request.strips) {
       const strips = stripValues(module, request);

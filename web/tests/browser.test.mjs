@@ -12,7 +12,9 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
+import { DEFAULT_COMMAND } from '../src/command.js';
 import { shareLink } from '../src/share.js';
 import { launch, openPage, root, serve } from './support.mjs';
 
@@ -184,7 +186,7 @@ test('a hover tells what a number operand names, and the core order after each s
   await page.mouse.move(box.x, box.y);
   await page.waitForSelector('.hover', { timeout: 5000 });
   const hover = await text(page, '.hover');
-  assert.match(hover, /výsledek instrukce č\. 2 \(řádek 2\)/);
+  assert.match(hover, /Výsledek instrukce 2 na řádku 2/);
   assert.match(hover, /30 10 20/);
   await page.click('#order');
   await page.waitForSelector('#orders li');
@@ -222,6 +224,99 @@ test('a share link opens the same program, input and switches', async () => {
   await context.close();
 });
 
+test('the command line can be typed; the switches write it and follow it', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#program', 'x: input 1\ny: + x x # dvakrát');
+  await type(page, '#input', '1 2 3');
+  await settled(page);
+  const checked = () => page.$eval('input[name=mode]:checked', (input) => input.value);
+  const typeCommand = (line) => setField(page, '#command', line);
+  // Typed: the module reads the words, the switches show what it read.
+  for (const [line, mode, resolve, comments, cores, stdout] of [
+    ['-tc program.txt vstup.txt', 'csv', false, false, '', /^number,instruction,0,1,2\n/],
+    ['--cores=3 -ir program.txt vstup.txt', 'plain', true, true, '3', /^2 4 6\n$/],
+    ["--table 'program.txt' \"vstup.txt\"", 'table', false, false, '', /y: \+ x x/],
+  ]) {
+    await typeCommand(line);
+    assert.match(await settled(page), /^stav 0 /, line);
+    assert.match(await text(page, '#stdout'), stdout, line);
+    assert.equal(await checked(), mode, line);
+    assert.equal(await page.$eval('#resolve', (input) => input.checked), resolve, line);
+    assert.equal(await page.$eval('#comments', (input) => input.checked), comments, line);
+    assert.equal(await page.$eval('#cores', (input) => input.value), cores, line);
+    assert.equal(await page.$eval('#command', (input) => input.value), line, 'the line stays as typed');
+  }
+  // Faults come back as from the command line, the usage text included.
+  for (const [line, status, stderr] of [
+    ['-x program.txt', 3, /^Chyba: neznámý přepínač -x\nPoužití: trevalo /],
+    ['program.txt vstup.txt navíc', 3, /^Chyba: argument „navíc“ přebývá\n/],
+    ['jiny.txt', 2, /^Chyba: nepodařilo se přečíst "jiny.txt": soubor nenalezen\n$/],
+  ]) {
+    await typeCommand(line);
+    assert.match(await settled(page), new RegExp(`^stav ${status} `), line);
+    assert.match(await text(page, '#stderr'), stderr, line);
+  }
+  await typeCommand('-h');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.match(await text(page, '#stdout'), /^Použití: trevalo \[PŘEPÍNAČE\]/);
+  // A switch writes the line anew from all the switches (still those of the
+  // last line that ran).
+  await page.click('input[name=mode][value=csv]');
+  await settled(page);
+  assert.equal(await page.$eval('#command', (input) => input.value), '-c program.txt vstup.txt');
+  await page.click('#resolve');
+  await setField(page, '#cores', '3');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#command', (input) => input.value), '-c -r -n 3 program.txt vstup.txt');
+  assert.match(await text(page, '#stdout'), /^number,instruction,0,1,2\n/);
+  await page.close();
+});
+
+test('a saved state or a link the page cannot use gives way to defaults, with a note', async () => {
+  const program = 'x: id\ny: + x x';
+  const link = (fields) => `${server.url}#${new URLSearchParams(fields)}`;
+  const encoded = Buffer.from(program).toString('base64url');
+  const packed = (fields) => `${server.url}#z=${deflateRawSync(JSON.stringify(fields)).toString('base64url')}`;
+  for (const { name, saved, url = server.url, shown, note } of [
+    { name: 'an unknown mode', saved: { program, mode: 'x', cores: '2' }, shown: program, note: /výstup/ },
+    { name: 'a mode that is no selector', saved: { program, mode: 'a]', cores: '2' }, shown: program, note: /výstup/ },
+    { name: 'an input that is a number', saved: { program, input: 5, cores: '2' }, shown: program, note: /vstup/ },
+    { name: 'switches of the wrong kind', saved: { program, input: '5 6', cores: 2, resolve: 'yes', command: null }, shown: program, note: /počet jader, -r|příkazová řádka/ },
+    { name: 'no program', saved: { program: 7 }, shown: null, note: /neobsahuje platný program/ },
+    { name: 'not JSON', saved: '{"program":', shown: null, note: /nešel přečíst/ },
+    { name: 'a link with an unknown mode', url: link({ p: encoded, m: 'a]', n: '2', r: 'ano' }), shown: program, note: /^Odkaz .*výstup, -r/ },
+    { name: 'a link whose program is no text', url: link({ p: '_w' }), shown: null, note: /^Odkaz nelze použít/ },
+    { name: 'a core order switch that is no flag', saved: { program, input: '5 6', order: 'ano' }, shown: program, note: /pořadí jader/ },
+    { name: 'a packed link that does not unpack', url: link({ z: 'AAAA' }), shown: null, note: /^Odkaz nelze použít/ },
+    { name: 'a packed link with a faulty field', url: packed({ program, input: '5 6', command: 7 }), shown: program, note: /^Odkaz .*příkazová řádka/ },
+  ]) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    if (saved !== undefined) {
+      await page.evaluateOnNewDocument((value) => {
+        localStorage.setItem('trevalo-hriste', value);
+      }, typeof saved === 'string' ? saved : JSON.stringify(saved));
+    }
+    try {
+      await page.goto(url);
+      await page.waitForSelector('body[data-ready=true]', { timeout: 15_000 });
+      const status = await settled(page);
+      if (shown !== null) {
+        assert.equal(await editorText(page, '#program'), shown, name);
+        assert.match(status, /^stav 0 /, name);
+        assert.equal(await text(page, '#stdout'), '0 2\n', name);
+      } else {
+        // Nothing usable: the first example, as on a first visit.
+        assert.match(status, /^stav 0 /, name);
+      }
+      assert.equal(await page.$eval('#note', (element) => element.hidden), false, name);
+      assert.match(await text(page, '#note'), note, name);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('carriage returns from a pasted file keep their meaning', async () => {
   // A lone CR does not end a line of the program or of the input; a CR before
   // a LF belongs to the line ending. The page must read them as the command
@@ -238,7 +333,7 @@ test('carriage returns from a pasted file keep their meaning', async () => {
       const native = spawnSync(binary, [join(folder, 'p.txt'), join(folder, 'v.txt')],
                                { encoding: 'utf8', env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8' } });
       const page = await openPage(browser, await shareLink(
-        { program, input, cores: '', mode: 'plain', resolve: false, comments: false, order: false }, server.url));
+        { program, input, command: DEFAULT_COMMAND, order: false }, server.url));
       assert.match(await settled(page), new RegExp(`^stav ${native.status} `), JSON.stringify(program));
       assert.equal(await text(page, '#stdout'), native.stdout, JSON.stringify(program));
       // The page shows styled output, and with it a stand-in for a quoted CR.
@@ -438,14 +533,15 @@ test('thousands of errors on one line leave the page responsive, also after a re
   await page.close();
 });
 
-const plainState = { input: '', cores: '', mode: 'plain', resolve: false, comments: false, order: false };
+const plainState = { input: '', command: DEFAULT_COMMAND, order: false };
 
 test('a link is a starting point: later edits survive a reload, the own work has a way back', async () => {
   const page = await openPage(browser, server.url);
   await type(page, '#program', 'x: input 1\nvlastni: + x x');
   await type(page, '#input', '1 2');
   assert.match(await settled(page), /^stav 0 /);
-  const teacher = await shareLink({ ...plainState, program: 'u: id\nv: * u u', cores: '3' }, server.url);
+  const teacher = await shareLink(
+    { ...plainState, program: 'u: id\nv: * u u', command: '-n 3 program.txt vstup.txt' }, server.url);
   await page.goto(teacher);
   await page.waitForSelector('body[data-ready=true]');
   assert.match(await settled(page), /^stav 0 /);
@@ -684,7 +780,7 @@ test('on a phone the result is one tap away, and a tap shows what a hover shows'
   const box = await characterBox(page, 2, '2');
   await page.touchscreen.tap(box.x, box.y);
   await page.waitForSelector('.hover', { timeout: 5000 });
-  assert.match(await text(page, '.hover'), /výsledek instrukce č\. 2 \(řádek 2\)/);
+  assert.match(await text(page, '.hover'), /^Výsledek instrukce 2 na řádku 2\./);
   await page.screenshot({ path: join(artefacts, 'phone-program.png') });
   await page.close();
 });
@@ -704,7 +800,7 @@ test('a faulty input is underlined where it is wrong, and the program is still c
   const box = await characterBox(page, 2, 'x');
   await page.mouse.move(box.x, box.y);
   await page.waitForSelector('.hover', { timeout: 5000 });
-  assert.match(await text(page, '.hover'), /výsledek instrukce č\. 1 \(řádek 1\)/);
+  assert.match(await text(page, '.hover'), /^Výsledek instrukce 1 na řádku 1 \(návěští x\)/);
   // The item leads to the word.
   await page.click('#errors li:first-child button');
   assert.equal(await text(page, '#input .cm-activeLine'), '3 1 tři 4');

@@ -1,48 +1,56 @@
 // The browser build against the native binary: for every example, the fuzz
-// corpora and a few thousand generated programs and inputs, the module run
-// through the page's own glue (src/engine.js) must give the native binary's
-// standard output, standard error and status byte for byte, plain, as a
-// styled table (-t with styles forced) and as CSV (-c).
+// corpora, typed command lines and a few thousand generated programs and
+// inputs, the module run through the page's own glue (src/engine.js, the
+// command line built as src/command.js builds it from the switches) must give
+// the native binary's standard output, standard error and status byte for
+// byte, plain, as a styled table (-t with styles forced) and as CSV (-c). The
+// native binary runs in a folder holding the page's two files under their
+// names, with the same words.
 //   TREVALO_BIN=build/dev/cli/trevalo node --test web/tests/differential.test.mjs
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { after, test } from 'node:test';
 import { Text } from '@codemirror/state';
+import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { run } from '../src/engine.js';
 import { BytePositions } from '../src/positions.js';
 import { root, site } from './support.mjs';
 
-const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
+// Absolute: the binary runs in folders of its own.
+const binary = resolve(process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo'));
 const module = new WebAssembly.Module(readFileSync(join(site, 'trevalo.wasm')));
 const scratch = mkdtempSync(join(tmpdir(), 'trevalo-differential-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const MODES = [
-  { name: 'plain', table: false, csv: false, styles: false },
-  { name: 'table', table: true, csv: false, styles: true },
-  { name: 'csv', table: false, csv: true, styles: false },
+  { mode: 'plain', styles: false },
+  { mode: 'table', styles: true },
+  { mode: 'csv', styles: false },
 ];
 
 let jobs = 0;
 
-// The native binary on `request`, with the program and the input in the
-// files at `paths`.
-function native(request, [program, input]) {
-  const args = [];
-  if (request.table) args.push('-t');
-  if (request.csv) args.push('-c');
-  if (request.resolve) args.push('-r');
-  if (request.comments) args.push('-i');
-  if (request.cores !== '') args.push('-n', request.cores);
-  args.push(program, input);
+// The request of the page for `base` ({ program, input, and either the
+// switches cores, resolve, comments or the words args }) in `mode`.
+function requestOf(base, { mode, styles }) {
+  const args = base.args ?? wordsOf({ cores: base.cores, mode, resolve: base.resolve, comments: base.comments });
+  return { args, files: [[PROGRAM_FILE, base.program], [INPUT_FILE, base.input]], styles };
+}
+
+// The native binary on `request` in `folder`, which holds its files.
+function native(request, folder) {
   // Only PATH stays; styles are forced exactly when the page asks for them.
   const env = { PATH: process.env.PATH };
   if (request.styles) env.CLICOLOR_FORCE = '1';
   return new Promise((resolve) => {
-    const child = spawn(binary, args, { argv0: 'trevalo', env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(binary, request.args, {
+      argv0: 'trevalo', cwd: folder, env, stdio: ['ignore', 'pipe', 'pipe'],
+    });
     const stdout = [];
     const stderr = [];
     child.stdout.on('data', (chunk) => stdout.push(chunk));
@@ -53,30 +61,30 @@ function native(request, [program, input]) {
   });
 }
 
-// Compares each [label, request] in every mode, a few native runs at a time;
-// returns the number of comparisons.
-async function compare(cases) {
+// Compares each [label, base] in every mode (`modes`), a few native runs at
+// a time; returns the number of comparisons.
+async function compare(cases, modes = MODES) {
   let next = 0;
   let compared = 0;
   const worker = async () => {
     while (next < cases.length) {
       const [label, base] = cases[next++];
-      const job = jobs++;
-      const paths = [join(scratch, `${job}.txt`), join(scratch, `${job}.in`)];
-      writeFileSync(paths[0], base.program);
-      writeFileSync(paths[1], base.input);
-      for (const mode of MODES) {
-        const request = { ...base, ...mode };
-        const expected = await native(request, paths);
+      const folder = join(scratch, String(jobs++));
+      mkdirSync(folder);
+      writeFileSync(join(folder, PROGRAM_FILE), base.program);
+      writeFileSync(join(folder, INPUT_FILE), base.input);
+      for (const mode of modes) {
+        const request = requestOf(base, mode);
+        const expected = await native(request, folder);
         const actual = run(module, request);
-        const context = `${label} (${mode.name}): ${JSON.stringify(request).slice(0, 400)}`;
+        const context = `${label} (${mode.mode ?? 'as typed'}): ${JSON.stringify(request).slice(0, 400)}`;
         assert.equal(actual.status, expected.status, `status of ${context}`);
         assert.equal(Buffer.from(actual.stderr).toString('utf8'), expected.stderr.toString('utf8'),
                      `stderr of ${context}`);
         assert.ok(Buffer.from(actual.stdout).equals(expected.stdout), `stdout of ${context}`);
         compared++;
       }
-      for (const path of paths) rmSync(path);
+      rmSync(folder, { recursive: true });
     }
   };
   await Promise.all(Array.from({ length: 4 }, worker));
@@ -180,20 +188,44 @@ const utf8 = (bytes) => {
   }
 };
 
+// A typed command line, with styles and without.
+const AS_TYPED = [{ styles: false }, { styles: true }];
+
 test('every example, as shipped and in every mode', async () => {
   const folder = join(root, 'examples');
   const cases = [];
+  const shipped = [];
   for (const file of readdirSync(folder).filter((name) => name.endsWith('.txt'))) {
     const name = file.slice(0, -4);
     const read = (suffix) => (existsSync(join(folder, name + suffix))
       ? readFileSync(join(folder, name + suffix), 'utf8') : '');
-    const args = read('.args').split('\n').map((line) => line.trim());
+    const args = read('.args').split('\n').map((line) => line.trim()).filter(Boolean);
+    const texts = { program: read('.txt'), input: read('.in') };
+    shipped.push([`${name} as shipped`, { ...texts, args: [...args, PROGRAM_FILE, INPUT_FILE] }]);
     for (const flags of [{ resolve: false, comments: false }, { resolve: args.includes('-r'), comments: args.includes('-i') }, { resolve: true, comments: true }]) {
-      cases.push([name, { program: read('.txt'), input: read('.in'), cores: '', ...flags }]);
+      cases.push([name, { ...texts, cores: '', ...flags }]);
     }
   }
-  const compared = await compare(cases);
-  assert.ok(compared >= 7 * 3 * 3, `${compared} comparisons`);
+  const compared = await compare(cases) + await compare(shipped, AS_TYPED);
+  assert.ok(compared >= 7 * 3 * 3 + 7 * 2, `${compared} comparisons`);
+});
+
+test('command lines as typed', async () => {
+  const texts = { program: 'x: input 1\ny: + x x   # dvakrát\n', input: '1 2 3\n' };
+  const P = PROGRAM_FILE;
+  const I = INPUT_FILE;
+  const lines = [
+    [], ['-h'], ['--help', 'x'], ['-rh'], ['-x', '-h'], [P], [P, I], ['--', P, I],
+    ['-tc', P, I], ['-ct', P, I], ['-t', '-t', P, I], ['-ri', '-t', P, I], ['--comments', P, I, '--resolve'],
+    ['--cores=3', P], ['-n3', P], ['-n=3', P], ['--cores', '3', P], ['-n', '+4', P], ['-n', '004', P],
+    ['-n', '2', '-n', '3', P], ['-n', '0', P], ['-n', '18446744073709551616', P], ['-n', '-4', P], ['-n', '--table', P], ['--cores=', P],
+    ['-n=', P], ['-nr', P], ['-rn', '4', P], ['-n'], ['--cores'], ['-x', P], ['--tab', P], ['--Table', P],
+    ['--table=1', P], ['-t=1', P], ['--foo=1', P], ['-tx', P], ['-=', P], ['-ž', P], ['--jádra', P],
+    [P, I, 'navíc'], ['chybi.txt'], [P, 'chybi.in'], ['--', '-t'], ['-'], [I, P], [P, P], ['-c', P, P],
+    ['-t', 'a b.txt'], ['-n', '2 ', P], ['-n', '٣', P], ['-n', '\u001b[31m5', P],
+  ];
+  const cases = lines.map((args) => [JSON.stringify(args), { ...texts, args }]);
+  await compare(cases, AS_TYPED);
 });
 
 test('core counts as typed, and counts beyond the memory', async () => {
@@ -256,7 +288,7 @@ test('generated programs and inputs', async () => {
       comments: g.next() < 0.3,
     };
     cases.push([`generated #${i}`, request]);
-    const status = run(module, { ...request, ...MODES[0] }).status;
+    const status = run(module, requestOf(request, MODES[0])).status;
     outcomes.set(status, (outcomes.get(status) ?? 0) + 1);
   }
   await compare(cases);

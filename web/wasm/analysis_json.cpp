@@ -13,6 +13,7 @@
 #include "args.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::web {
 
@@ -90,7 +91,33 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
   json.raw("]");
 }
 
-void write_references(Json& json, const ProgramAnalysis& analysis) {
+// The lines of a program as the analysis numbers them (1-based, without
+// their "\n" or "\r\n"), found in one pass.
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {
+    for (std::size_t at = 0;;) {
+      const std::size_t feed = text.find('\n', at);
+      if (feed == std::string_view::npos) break;
+      at = feed + 1;
+      starts_.push_back(at);
+    }
+  }
+  [[nodiscard]] std::string_view word(std::size_t line, Span span) const {
+    if (line == 0 || line > starts_.size()) return {};
+    const std::size_t begin = starts_[line - 1];
+    const std::size_t end = line < starts_.size() ? starts_[line] : text_.size();
+    const std::string_view text = text_.substr(begin, end - begin);
+    if (span.begin > text.size()) return {};
+    return text.substr(span.begin, std::min(span.end, text.size()) - span.begin);
+  }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_{0};
+};
+
+void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines) {
   json.key("references").raw("[");
   bool first = true;
   for (const Reference& reference : analysis.references) {
@@ -101,7 +128,22 @@ void write_references(Json& json, const ProgramAnalysis& analysis) {
     json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
     json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
     json.raw(",").key("instruction").number(reference.instruction);
+    json.raw(",").key("text").string(
+        teaching::reference(reference, lines.word(reference.line, reference.span)));
     json.raw("}");
+  }
+  json.raw("]");
+}
+
+void write_labels(Json& json, const ProgramAnalysis& analysis) {
+  json.key("labels").raw("[");
+  bool first = true;
+  for (const LabelDefinition& label : analysis.labels) {
+    if (!label.valid) continue;
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").span(label.line, label.span).raw(",").key("text");
+    json.string(teaching::label(label, analysis)).raw("}");
   }
   json.raw("]");
 }
@@ -139,6 +181,9 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
   const BoundedRun run = run_bounded(
       analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   json.key("run").string(run.status == BoundedRun::Status::Ran ? "ran" : "too_large");
+  if (run.status == BoundedRun::Status::TooLarge) {
+    json.raw(",").key("runNote").string(teaching::run_too_large(run.work, kMaxAnalysisWork));
+  }
   json.raw(",").key("cores").number(input.cores);
   // The input rows' first values, as the results' (the first rows of a step
   // by step view).
@@ -167,6 +212,7 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
     numbers(json, values.order);
     json.raw(",").key("sources");
     numbers(json, values.sources);
+    json.raw(",").key("shown").string(teaching::first_values(values.first, input.cores));
     json.raw("}");
   }
   json.raw("]");
@@ -176,30 +222,26 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
 
 namespace {
 
-// The core count as the command line reads the value of -n (nullopt: not
-// given), or false when it is not a valid count.
-std::optional<std::optional<std::uint64_t>> read_cores(std::optional<std::string_view> cores) {
-  if (!cores) return std::optional<std::uint64_t>();
-  const std::string_view arguments[] = {"-n", *cores, "program"};
-  auto decision = parse_args(arguments);
-  const auto* args = std::get_if<Args>(&decision);
-  if (args == nullptr || *args->cores > std::numeric_limits<std::size_t>::max()) return std::nullopt;
-  return std::optional<std::uint64_t>(args->cores);
+// The input as the command line reads it with the core count it gives, or
+// nullopt when that count is beyond what this target can address.
+std::optional<std::expected<InputRows, InputError>> read_input(std::string_view input,
+                                                               std::optional<std::uint64_t> cores) {
+  if (cores && *cores > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  std::optional<std::size_t> core_count;
+  if (cores) core_count = static_cast<std::size_t>(*cores);
+  return parse_input(input, core_count);
 }
 
 }  // namespace
 
 std::string analysis_to_json(std::string_view program, std::string_view input,
-                             std::optional<std::string_view> cores) {
+                             std::optional<std::uint64_t> cores) {
   Json json;
   json.raw("{");
-  // The core count is read as the command line reads the value of -n; the
-  // input as the command line reads it. When either fails, the program is
-  // still analysed, against any number of input rows (the input's own fault
-  // is reported once, not on every "input" line).
-  const auto core_count = read_cores(cores);
-  std::optional<std::expected<InputRows, InputError>> rows;
-  if (core_count) rows = parse_input(input, *core_count);
+  // When the input fails, the program is still analysed, against any number
+  // of input rows (the input's own fault is reported once, not on every
+  // "input" line).
+  const auto rows = read_input(input, cores);
   const bool input_valid = rows && rows->has_value();
   json.key("input").boolean(input_valid).raw(",");
   if (rows && !rows->has_value()) {
@@ -211,7 +253,9 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
       analyze(program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
   write_errors(json, analysis);
   json.raw(",");
-  write_references(json, analysis);
+  write_references(json, analysis, Lines(program));
+  json.raw(",");
+  write_labels(json, analysis);
   json.raw(",");
   write_instructions(json, analysis);
   if (input_valid && analysis.errors.empty()) {
@@ -223,11 +267,10 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
 }
 
 std::string strip_values(std::string_view program, std::string_view input,
-                         std::optional<std::string_view> cores) {
-  const auto core_count = read_cores(cores);
-  if (!core_count) return {};
-  auto rows = parse_input(input, *core_count);
-  if (!rows) return {};
+                         std::optional<std::uint64_t> cores) {
+  const auto read = read_input(input, cores);
+  if (!read || !read->has_value()) return {};
+  const InputRows* rows = &**read;
   const ProgramAnalysis analysis = analyze(program, rows->rows.size());
   if (!analysis.errors.empty()) return {};
   const std::size_t width = std::min(rows->cores, kStripCores);
@@ -262,6 +305,31 @@ std::string help_to_json() {
     json.string(help.summary).raw("}");
   }
   json.raw("]");
+  return json.take();
+}
+
+std::string command_to_json(const std::variant<Args, args::HelpRequest, args::Error>& decision) {
+  Json json;
+  const auto* args = std::get_if<Args>(&decision);
+  json.raw("{").key("accepted").boolean(args != nullptr);
+  if (args != nullptr) {
+    json.raw(",").key("cores");
+    if (args->cores) {
+      // As text: the page's numbers end at 2^53.
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, *args->cores).ptr;
+      json.string(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else {
+      json.raw("null");
+    }
+    std::string_view output = "plain";
+    if (args->output == OutputMode::Table) output = "table";
+    if (args->output == OutputMode::Csv) output = "csv";
+    json.raw(",").key("output").string(output);
+    json.raw(",").key("resolve").boolean(args->resolve);
+    json.raw(",").key("comments").boolean(args->comments);
+  }
+  json.raw("}");
   return json.take();
 }
 

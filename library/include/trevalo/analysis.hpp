@@ -9,27 +9,21 @@
 // front ends that count in UTF-16 or code points convert at their edge.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "trevalo/input.hpp"
+#include "trevalo/bounded_run.hpp"
 #include "trevalo/instruction.hpp"
+#include "trevalo/instruction_help.hpp"
+#include "trevalo/line_syntax.hpp"
+#include "trevalo/near_misses.hpp"
 #include "trevalo/parse.hpp"
 
 namespace trevalo {
-
-// Bytes [begin, end) of one line.
-struct Span {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  friend bool operator==(const Span&, const Span&) = default;
-};
 
 // One error that `parse` reports, where it is.
 struct ErrorSite {
@@ -42,7 +36,8 @@ struct ErrorSite {
   std::size_t line = 0;
   Span span{};
   // UnknownInstruction: the closest instruction names; UndefinedLabel: the
-  // closest labels defined above the line. Empty when nothing is close.
+  // closest labels defined above the line. Empty when nothing is close, and
+  // for every error after the budget of near misses is spent (kNearMissWork).
   std::vector<std::string> suggestions{};
 };
 
@@ -91,64 +86,13 @@ struct ProgramAnalysis {
   std::vector<Reference> references;
   std::vector<InstructionSite> instructions;  // index = instruction line index
   std::vector<Instruction> program;           // what `parse` gives; empty on errors
+  // What the near misses cost: bytes of candidates looked at, at most
+  // kNearMissWork; past it, later errors get no suggestions.
+  std::size_t near_miss_work = 0;
 };
 
 // Analyses `source` against `input_rows` input rows, through the same parser
 // as `parse` (so the same errors, order and messages). All lists are in text order.
 [[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows);
-
-// The candidates closest to `word` by edit distance over code points, if
-// close enough to be a likely typo (at most 1 edit for words of up to 3 code
-// points, 2 for longer ones); all ties, in candidate order, without repeats.
-// Never `word` itself.
-[[nodiscard]] std::vector<std::string_view> closest_names(
-    std::string_view word, std::span<const std::string_view> candidates);
-
-// Czech help for one instruction name, as the guide's instruction table has it.
-struct InstructionHelp {
-  std::string_view name;      // as in kInstructionSpecs
-  std::string_view syntax;    // "+ X Y"
-  std::string_view operands;  // "dva odkazy"
-  std::string_view summary;   // "součet"
-};
-// One entry per kInstructionSpecs entry, in the same order.
-extern const std::array<InstructionHelp, kInstructionSpecs.size()> kInstructionHelp;
-
-// The help for `name` (exact, case-sensitive), or nullptr.
-[[nodiscard]] const InstructionHelp* instruction_help(std::string_view name) noexcept;
-
-// A run of a parsed program that the caller bounds.
-struct RunLimits {
-  // Largest allowed work = cores × (instructions + input rows).
-  std::size_t max_work = 0;
-  // How many leading cores of each result (and of the order) to keep.
-  std::size_t values = 0;
-};
-
-struct InstructionValues {
-  std::vector<std::int64_t> first;  // the first min(values, cores) values of its result
-  // After a sort: the first min(values, cores) entries of the core order
-  // (0-based core numbers); empty for every other instruction.
-  std::vector<std::size_t> order;
-  // After a left or right: for each of the first min(values, cores) cores,
-  // the core whose value it took; empty for every other instruction.
-  std::vector<std::size_t> sources;
-};
-
-struct BoundedRun {
-  enum class Status : std::uint8_t {
-    Ran,       // `results` holds one entry per instruction
-    TooLarge,  // the work is above max_work; nothing ran, `results` empty
-  };
-  Status status = Status::Ran;
-  std::size_t work = 0;  // cores × (instructions + input rows), saturated at SIZE_MAX
-  std::vector<InstructionValues> results;
-};
-
-// Runs `program` (as `parse` gave it for input.rows.size() rows) on the
-// machine with `input`, unless that is more work than `limits.max_work`.
-// Operands beyond the input's rows are an internal error.
-[[nodiscard]] BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& input,
-                                     RunLimits limits);
 
 }  // namespace trevalo

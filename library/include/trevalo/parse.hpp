@@ -8,12 +8,14 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "trevalo/instruction.hpp"
+#include "trevalo/line_syntax.hpp"
 #include "trevalo/message.hpp"
 
 namespace trevalo {
@@ -63,7 +65,14 @@ struct LabelHash {
     return std::hash<std::string_view>{}(text);
   }
 };
-using LabelTable = std::unordered_map<std::string, std::size_t, LabelHash, std::equal_to<>>;
+// What a label name stands for: the instruction line it names (0-based index
+// among instruction lines) and the definition it came from (the number of
+// the "name:" in text order, 0-based, invalid ones counted too).
+struct LabelTarget {
+  std::size_t instruction = 0;
+  std::size_t definition = 0;
+};
+using LabelTable = std::unordered_map<std::string, LabelTarget, LabelHash, std::equal_to<>>;
 
 // Parses one instruction part. `earlier` is the number of instruction lines
 // above (failed ones included), `input_rows` the number of input rows.
@@ -75,6 +84,47 @@ using LabelTable = std::unordered_map<std::string, std::size_t, LabelHash, std::
 [[nodiscard]] std::expected<std::size_t, ParseInstructionError> parse_inst_ref(
     std::string_view word, const LabelTable& labels, std::size_t earlier);
 
+// A label waiting for, or naming, an instruction line.
+struct PendingLabel {
+  std::string_view name;
+  std::size_t definition = 0;  // as in LabelTarget
+};
+
+// One reference operand as the parser resolved it.
+struct ResolvedReference {
+  std::size_t operand = 0;  // 0-based among the instruction's operands
+  std::size_t index = 0;    // the instruction line it names
+  // Written as a label: the definition the name went through; a word that
+  // reads as a number is never looked up as a label.
+  std::optional<std::size_t> definition{};
+};
+
+// What the program parser found on one line, handed to a listener as soon
+// as the line is done. Views point into the source and the parser's own
+// storage: they hold only during the call.
+struct ParsedLine {
+  std::size_t number = 0;  // 1-based
+  const LineSyntax& syntax;
+  std::size_t first_definition = 0;  // the definition of syntax.labels[0], if any
+  // One entry per error this line added to the error list, in that order:
+  // the part of the line the error is about (see ErrorSite in analysis.hpp).
+  std::span<const Span> errors{};
+  // The rest holds only when the line has an instruction part (syntax.words).
+  std::size_t instruction = 0;        // its index among instruction lines
+  std::span<const PendingLabel> labels{};  // the labels that now name it, also from lines above
+  const Instruction* parsed = nullptr;  // null when the line failed
+  std::span<const ResolvedReference> references{};  // of the operands resolved before any failure
+
+  [[nodiscard]] bool has_instruction() const noexcept { return !syntax.words.empty(); }
+};
+
+// Hears every line of a parse, in order.
+class ParseListener {
+ public:
+  virtual ~ParseListener() = default;
+  virtual void line(const ParsedLine& line) = 0;
+};
+
 // The instruction list and one report text per instruction.
 struct Program {
   std::vector<Instruction> instructions;
@@ -84,6 +134,10 @@ struct Program {
 // The instruction list (never empty), or every error (never empty).
 [[nodiscard]] std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(
     std::string_view source, std::size_t input_rows);
+
+// As `parse`, telling `listener` about every line.
+[[nodiscard]] std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(
+    std::string_view source, std::size_t input_rows, ParseListener& listener);
 
 // As `parse`, also rendering the report texts with the given flags.
 [[nodiscard]] std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(

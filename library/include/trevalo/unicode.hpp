@@ -49,6 +49,10 @@ extern const std::array<std::uint8_t, 128> kAsciiClass;
   return c == kIllFormed ? kReplacement : c;
 }
 
+// True when `text` is well-formed UTF-8: no overlong forms, surrogates,
+// values above U+10FFFF or cut-off sequences. The one validator of the tree.
+[[nodiscard]] bool is_valid_utf8(std::string_view text) noexcept;
+
 // True for the Unicode White_Space set: U+0009..U+000D, U+0020, U+0085,
 // U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 [[nodiscard]] inline bool is_white_space(char32_t c) noexcept {

@@ -1,29 +1,39 @@
 #include "features/features.hpp"
 
 namespace trevalo::lsp {
+namespace {
 
-Json code_actions(const Document& document, Position start, Position end) {
-  Json out = Json::array();
+// Quick fixes offered per error at most: the closest names of a long
+// program can be many, and each fix repeats the error it fixes.
+constexpr std::size_t kMaxFixes = 3;
+
+bool before(Document::Place a, Document::Place b) noexcept {
+  return a.line < b.line || (a.line == b.line && a.byte < b.byte);
+}
+
+}  // namespace
+
+std::vector<CodeAction> code_actions(const Document& document, Document::Place start,
+                                     Document::Place end) {
+  std::vector<CodeAction> out;
   if (!document.analysed) return out;
   const ProgramAnalysis& analysis = document.analysis;
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
     if (site.suggestions.empty() || site.line == 0) continue;
-    const Position from = document.position(site.line, site.span.begin);
-    const Position to = document.position(site.line, site.span.end);
-    if (to < start || end < from) continue;
+    const Document::Place from{.line = site.line, .byte = site.span.begin};
+    const Document::Place to{.line = site.line, .byte = site.span.end};
+    if (before(to, start) || before(end, from)) continue;
     const std::string_view written =
         document.line_text(site.line).substr(site.span.begin, site.span.end - site.span.begin);
-    const Json fixed = error_diagnostic(document, i);
-    for (std::size_t k = 0; k < site.suggestions.size(); ++k) {
+    const Diagnostic fixed = error_diagnostic(document, i);
+    for (std::size_t k = 0; k < site.suggestions.size() && k < kMaxFixes; ++k) {
       const std::string& suggestion = site.suggestions[k];
-      Json edit = {{"range", document.range(site.line, site.span)}, {"newText", suggestion}};
-      out.push_back(Json{
-          {"title", "Nahradit „" + std::string(written) + "“ za „" + suggestion + "“"},
-          {"kind", "quickfix"},
-          {"diagnostics", Json::array({fixed})},
-          {"isPreferred", k == 0},
-          {"edit", {{"changes", {{document.uri, Json::array({std::move(edit)})}}}}},
+      out.push_back(CodeAction{
+          .title = "Nahradit „" + std::string(written) + "“ za „" + suggestion + "“",
+          .fixes = fixed,
+          .preferred = k == 0,
+          .edit = TextEdit{.where = {site.line, site.span}, .new_text = suggestion},
       });
     }
   }

@@ -3,71 +3,69 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
 
-enum ItemKind { kValue = 12, kKeyword = 14, kVariable = 6, kOperator = 24 };
+using Kind = CompletionItem::Kind;
 
 // Row numbers offered at most (an input of a million rows is typed, not picked).
 constexpr std::size_t kMaxRowItems = 200;
 
-Json instruction_names() {
-  Json items = Json::array();
+std::vector<CompletionItem> instruction_names() {
+  std::vector<CompletionItem> items;
   for (const InstructionHelp& help : kInstructionHelp) {
     const bool word = help.name.front() >= 'a' && help.name.front() <= 'z';
-    items.push_back(Json{
-        {"label", help.name},
-        {"kind", word ? kKeyword : kOperator},
-        {"detail", help.syntax},
-        {"documentation", std::string(help.summary) + " (" + std::string(help.operands) + ")"}});
+    items.push_back(CompletionItem{
+        .label = std::string(help.name),
+        .kind = word ? Kind::Keyword : Kind::Operator,
+        .detail = std::string(help.syntax),
+        .documentation = std::string(help.summary) + " (" + std::string(help.operands) + ")"});
   }
   return items;
 }
 
 // Labels that an operand of instruction line `index` can name: those entered
 // before it, the latest definition of each name.
-Json labels_above(const Document& document, std::size_t index) {
-  Json items = Json::array();
+std::vector<CompletionItem> labels_above(const Document& document, std::size_t index) {
+  std::vector<CompletionItem> items;
   std::unordered_set<std::string_view> seen;
   const auto& labels = document.analysis.labels;
   for (auto label = labels.rbegin(); label != labels.rend(); ++label) {
     if (!label->valid || !label->instruction || *label->instruction >= index) continue;
     if (!seen.insert(label->name).second) continue;
-    items.push_back(
-        Json{{"label", label->name},
-             {"kind", kVariable},
-             {"detail", "výsledek instrukce " + std::to_string(*label->instruction + 1) + ": " +
-                            std::string(instruction_text(document, *label->instruction))}});
+    items.push_back(CompletionItem{
+        .label = label->name,
+        .kind = Kind::Variable,
+        .detail = teaching::label_detail(*label, instruction_text(document, *label->instruction)),
+        .documentation = {}});
   }
   return items;
 }
 
-Json row_numbers(const Document& document) {
-  Json items = Json::array();
+std::vector<CompletionItem> row_numbers(const Document& document) {
+  std::vector<CompletionItem> items;
   if (!document.input.rows) return items;
   const auto& rows = document.input.rows->rows;
   for (std::size_t row = 0; row < rows.size() && row < kMaxRowItems; ++row) {
-    std::string detail;
-    for (std::size_t i = 0; i < rows[row].size() && i < kShownValues; ++i) {
-      detail += (i > 0 ? " " : "") + std::to_string(rows[row][i]);
-    }
-    if (rows[row].size() > kShownValues) detail += " …";
-    items.push_back(Json{{"label", std::to_string(row + 1)}, {"kind", kValue}, {"detail", detail}});
+    items.push_back(CompletionItem{.label = std::to_string(row + 1),
+                                   .kind = Kind::Value,
+                                   .detail = teaching::first_values(rows[row], rows[row].size()),
+                                   .documentation = {}});
   }
   return items;
 }
 
 }  // namespace
 
-Json completion(const Document& document, Position position) {
-  if (!document.analysed) return Json::array();
-  const Document::Place place = document.place(position);
+std::vector<CompletionItem> completion(const Document& document, Document::Place place) {
+  if (!document.analysed) return {};
   const auto index = instruction_on_line(document.analysis, place.line);
   if (!index) return instruction_names();
   const InstructionSite& site = document.analysis.instructions[*index];
   if (place.byte <= site.name.end) return instruction_names();
-  if (site.spec == nullptr) return Json::array();
+  if (site.spec == nullptr) return {};
   switch (site.spec->operand_type) {
     case OperandType::Reference:
       return labels_above(document, *index);
@@ -77,7 +75,7 @@ Json completion(const Document& document, Position position) {
     case OperandType::SignedNumber:
       break;
   }
-  return Json::array();
+  return {};
 }
 
 }  // namespace trevalo::lsp

@@ -3,19 +3,16 @@
 
 namespace trevalo::lsp {
 
-Json definition(const Document& document, Position position) {
-  if (!document.analysed) return nullptr;
+std::optional<Location> definition(const Document& document, Document::Place place) {
+  if (!document.analysed) return std::nullopt;
   const ProgramAnalysis& analysis = document.analysis;
-  const Document::Place place = document.place(position);
-  const auto location = [&](std::size_t line, Span span) {
-    return Json{{"uri", document.uri}, {"range", document.range(line, span)}};
-  };
+  const auto location = [](std::size_t line, Span span) { return Location{line, span}; };
   if (const auto index = label_definition_at(analysis, place)) {
     const LabelDefinition& label = analysis.labels[*index];
     return location(label.line, label.span);
   }
   const auto index = reference_at(analysis, place);
-  if (!index) return nullptr;
+  if (!index) return std::nullopt;
   const Reference& reference = analysis.references[*index];
   if (reference.label) {
     const LabelDefinition& label = analysis.labels[*reference.label];
@@ -26,7 +23,7 @@ Json definition(const Document& document, Position position) {
     const InstructionSite& site = analysis.instructions[reference.index];
     return location(site.line, site.name);
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace trevalo::lsp

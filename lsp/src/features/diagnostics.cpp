@@ -2,11 +2,12 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
 
-enum Severity { kError = 1, kWarning = 2, kInformation = 3 };
+using Severity = Diagnostic::Severity;
 
 std::string_view code_of(ParseInstructionError::Kind kind) noexcept {
   using Kind = ParseInstructionError::Kind;
@@ -29,42 +30,35 @@ std::string_view code_of(ParseInstructionError::Kind kind) noexcept {
   return "error";
 }
 
-Json diagnostic(Json range, Severity severity, std::string message) {
-  return Json{{"range", std::move(range)},
-              {"severity", severity},
-              {"source", "trevalo"},
-              {"message", std::move(message)}};
+Diagnostic diagnostic(Location where, Severity severity, std::string message) {
+  return Diagnostic{.where = where, .severity = severity, .message = std::move(message), .code = {}};
 }
 
-Json start_of_document() {
-  return range_json({}, {});
-}
+constexpr Location kStartOfDocument{};
 
 }  // namespace
 
-Json error_diagnostic(const Document& document, std::size_t index) {
+Diagnostic error_diagnostic(const Document& document, std::size_t index) {
   const ErrorSite& site = document.analysis.errors[index];
   if (site.error.kind == ParseError::Kind::EmptyProgram) {
-    return diagnostic(start_of_document(), kError, site.error.message());
+    return diagnostic(kStartOfDocument, Severity::Error, site.error.message());
   }
-  Json out = diagnostic(document.range(site.line, site.span), kError, site.error.error.message());
-  out["code"] = code_of(site.error.error.kind);
+  Diagnostic out = diagnostic({site.line, site.span}, Severity::Error, site.error.error.message());
+  out.code = code_of(site.error.error.kind);
   return out;
 }
 
-Json diagnostics(const Document& document) {
-  Json out = Json::array();
+std::vector<Diagnostic> diagnostics(const Document& document) {
+  std::vector<Diagnostic> out;
   if (!document.analysed) {
-    out.push_back(diagnostic(start_of_document(), kWarning,
-                             "dokument má " + std::to_string(document.text.size()) +
-                                 " bajtů, víc než " + std::to_string(kMaxAnalysedBytes) +
-                                 ": v editoru se nerozebírá, spusťte trevalo"));
+    out.push_back(diagnostic(kStartOfDocument, Severity::Warning,
+                             teaching::document_too_large(document.text.size(), kMaxAnalysedBytes)));
     return out;
   }
   if (document.input.problem) {
     // The command line stops at a faulty input before it parses the program.
-    Json input_error = diagnostic(start_of_document(), kError, *document.input.problem);
-    input_error["source"] = "trevalo: " + document.input.path;
+    Diagnostic input_error = diagnostic(kStartOfDocument, Severity::Error, *document.input.problem);
+    input_error.source = "trevalo: " + document.input.path;
     out.push_back(std::move(input_error));
   }
   const ProgramAnalysis& analysis = document.analysis;
@@ -74,11 +68,8 @@ Json diagnostics(const Document& document) {
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
     if (reference.by_label || reference.target != Reference::Target::Result) continue;
-    std::string message = "odkaz na výsledek instrukce " + std::to_string(reference.index + 1) +
-                          " (řádek " + std::to_string(reference.target_line) + ": " +
-                          std::string(instruction_text(document, reference.index)) + ")";
-    out.push_back(diagnostic(document.range(reference.line, reference.span), kInformation,
-                             std::move(message)));
+    out.push_back(diagnostic({reference.line, reference.span}, Severity::Information,
+                             teaching::bare_number(reference, instruction_text(document, reference.index))));
   }
   return out;
 }

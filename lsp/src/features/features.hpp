@@ -1,69 +1,121 @@
 // The features of the server, one file each. Every feature is a plain
-// function over an open document (its text and the library's analysis) that
-// returns the protocol's JSON shape of its answer; none reads a message or
-// knows about requests.
+// function over an open document (its text and the library's analysis) and a
+// place in it (a 1-based line and a byte), and returns a typed answer in the
+// library's positions; none reads a message, knows about requests or makes
+// JSON. to_proto.hpp turns the answers into the protocol's shapes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document.hpp"
-#include "position.hpp"
-#include "protocol.hpp"
 
 namespace trevalo::lsp {
 
+// A span of one line of the document.
+struct Location {
+  std::size_t line = 0;  // 1-based; 0 stands for the start of the document
+  Span span{};
+};
+
+struct Diagnostic {
+  enum class Severity : std::uint8_t { Error = 1, Warning = 2, Information = 3 };
+  Location where;
+  Severity severity = Severity::Error;
+  std::string message;
+  std::string_view code;  // the kind of a parse error; empty for the rest
+  std::string source = "trevalo";
+};
+
 // Every error the command line would report, on its word, and the hints
 // that it cannot give (what a bare number operand names).
-[[nodiscard]] Json diagnostics(const Document& document);
+[[nodiscard]] std::vector<Diagnostic> diagnostics(const Document& document);
 // The diagnostic of error `index` of the analysis (shared with the quick fixes).
-[[nodiscard]] Json error_diagnostic(const Document& document, std::size_t index);
+[[nodiscard]] Diagnostic error_diagnostic(const Document& document, std::size_t index);
 
-// "Did you mean": one quick fix per suggestion of an error within `range`.
-[[nodiscard]] Json code_actions(const Document& document, Position start, Position end);
+struct TextEdit {
+  Location where;
+  std::string new_text;
+};
 
-// Markdown help on an instruction name, a reference or a label, or null.
-[[nodiscard]] Json hover(const Document& document, Position position);
+// "Did you mean": one quick fix per suggestion of an error between two places.
+struct CodeAction {
+  std::string title;
+  Diagnostic fixes;
+  bool preferred = false;
+  TextEdit edit;
+};
+[[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
+                                                   Document::Place start, Document::Place end);
 
-// Where the label or the result under the cursor is defined, or null.
-[[nodiscard]] Json definition(const Document& document, Position position);
+// Markdown help on an instruction name, a reference or a label.
+struct Hover {
+  std::string markdown;
+  Location where;
+};
+[[nodiscard]] std::optional<Hover> hover(const Document& document, Document::Place place);
+
+// Where the label or the result under the cursor is defined.
+[[nodiscard]] std::optional<Location> definition(const Document& document, Document::Place place);
 
 // Every use of the label (or of the result) under the cursor.
-[[nodiscard]] Json references(const Document& document, Position position,
-                              bool include_declaration);
+[[nodiscard]] std::vector<Location> references(const Document& document, Document::Place place,
+                                               bool include_declaration);
 
-// The range and the name of the label under the cursor, or nullopt.
+// The word and the name of the label under the cursor.
 struct RenameTarget {
-  Json range;
+  Location where;
   std::string name;
 };
 [[nodiscard]] std::optional<RenameTarget> prepare_rename(const Document& document,
-                                                         Position position);
-// The workspace edit that renames the label under the cursor, or the Czech
-// reason why it cannot be done.
-[[nodiscard]] std::expected<Json, std::string> rename(const Document& document, Position position,
-                                                      std::string_view new_name);
+                                                         Document::Place place);
+// The edits that rename the label under the cursor, or the Czech reason why
+// it cannot be done.
+[[nodiscard]] std::expected<std::vector<TextEdit>, std::string> rename(
+    const Document& document, Document::Place place, std::string_view new_name);
 
 // The labels of the document.
-[[nodiscard]] Json document_symbols(const Document& document);
+struct Symbol {
+  std::string name;
+  std::string detail;
+  std::size_t line = 0;
+  Span span{};       // from the label to the end of its line
+  Span selection{};  // the label's name
+};
+[[nodiscard]] std::vector<Symbol> document_symbols(const Document& document);
 
 // Instruction names and operators where a name is written; labels defined
 // above and input row numbers where an operand is.
-[[nodiscard]] Json completion(const Document& document, Position position);
+struct CompletionItem {
+  enum class Kind : std::uint8_t { Variable = 6, Value = 12, Keyword = 14, Operator = 24 };
+  std::string label;
+  Kind kind = Kind::Keyword;
+  std::string detail;
+  std::string documentation;
+};
+[[nodiscard]] std::vector<CompletionItem> completion(const Document& document,
+                                                     Document::Place place);
 
 // How much work one keystroke may cost the live values: cores × (instructions + input rows).
 inline constexpr std::size_t kLiveWorkLimit = 30'000'000;
-// How many cores of each result a hint shows.
-inline constexpr std::size_t kShownValues = 8;
 
 // Runs the document's program on its input for the live values (bounded by
 // kLiveWorkLimit), unless already done for this text.
 void compute_live_values(Document& document);
 
-// The live values of every instruction line between `start` and `end`.
-[[nodiscard]] Json inlay_hints(const Document& document, Position start, Position end);
+// The live values of every instruction line from line `first` to `last`
+// (1-based), each at the end of its line.
+struct InlayHint {
+  std::size_t line = 0;
+  std::size_t byte = 0;
+  std::string label;
+};
+[[nodiscard]] std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
+                                                 std::size_t last);
 
 }  // namespace trevalo::lsp

@@ -2,27 +2,17 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
 
-Json markdown(Json range, std::string text) {
-  return Json{{"contents", {{"kind", "markdown"}, {"value", std::move(text)}}},
-              {"range", std::move(range)}};
+Hover markdown(std::size_t line, Span span, std::string text) {
+  return Hover{.markdown = std::move(text), .where = {line, span}};
 }
 
 std::string code_block(std::string_view code) {
   return "```trevalo\n" + std::string(code) + "\n```";
-}
-
-std::string values_text(std::span<const std::int64_t> values, std::size_t cores) {
-  std::string out;
-  for (std::size_t i = 0; i < values.size() && i < kShownValues; ++i) {
-    if (i > 0) out += ' ';
-    out += std::to_string(values[i]);
-  }
-  if (cores > kShownValues) out += " …";
-  return out;
 }
 
 std::string instruction_help_text(const InstructionHelp& help) {
@@ -31,57 +21,48 @@ std::string instruction_help_text(const InstructionHelp& help) {
 }
 
 std::string reference_text(const Document& document, const Reference& reference) {
+  const std::string_view written = document.line_text(reference.line)
+                                       .substr(reference.span.begin,
+                                               reference.span.end - reference.span.begin);
+  std::string text = teaching::reference(reference, written);
   if (reference.target == Reference::Target::InputRow) {
-    std::string text = "Řádek vstupu " + std::to_string(reference.index + 1);
     const auto& rows = document.input.rows;
     if (rows && reference.index < rows->rows.size()) {
       text += " (" + document.input.path + "): `" +
-              values_text(rows->rows[reference.index], rows->cores) + "`";
+              teaching::first_values(rows->rows[reference.index], rows->cores) + "`";
     }
     return text;
-  }
-  std::string text = "Výsledek instrukce " + std::to_string(reference.index + 1) + " na řádku " +
-                     std::to_string(reference.target_line);
-  if (reference.by_label) {
-    const std::string_view line = document.line_text(reference.line);
-    const std::string_view name =
-        line.substr(reference.span.begin, reference.span.end - reference.span.begin);
-    text += " (návěští `" + std::string(name) + "`)";
   }
   return text + ":\n" + code_block(document.line_text(reference.target_line));
 }
 
 }  // namespace
 
-Json hover(const Document& document, Position position) {
-  if (!document.analysed) return nullptr;
+std::optional<Hover> hover(const Document& document, Document::Place place) {
+  if (!document.analysed) return std::nullopt;
   const ProgramAnalysis& analysis = document.analysis;
-  const Document::Place place = document.place(position);
   if (const auto reference = reference_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
-    return markdown(document.range(found.line, found.span), reference_text(document, found));
+    return markdown(found.line, found.span, reference_text(document, found));
   }
   if (const auto index = label_definition_at(analysis, place)) {
     const LabelDefinition& label = analysis.labels[*index];
-    std::string text = "Návěští `" + label.name + "`";
-    if (!label.instruction) {
-      text += " nepojmenovává žádnou instrukci (pod ním už žádná není)";
-    } else {
+    std::string text = teaching::label(label, analysis);
+    if (label.instruction) {
       const InstructionSite& named = analysis.instructions[*label.instruction];
-      text += ": výsledek instrukce " + std::to_string(*label.instruction + 1) + " na řádku " +
-              std::to_string(named.line) + ":\n" + code_block(document.line_text(named.line));
+      text += ":\n" + code_block(document.line_text(named.line));
     }
-    return markdown(document.range(label.line, label.span), std::move(text));
+    return markdown(label.line, label.span, std::move(text));
   }
   if (const auto index = instruction_on_line(analysis, place.line)) {
     const InstructionSite& site = analysis.instructions[*index];
     if (touches(site.name, place.byte) && site.spec != nullptr) {
       if (const InstructionHelp* help = instruction_help(site.spec->name)) {
-        return markdown(document.range(site.line, site.name), instruction_help_text(*help));
+        return markdown(site.line, site.name, instruction_help_text(*help));
       }
     }
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 }  // namespace trevalo::lsp

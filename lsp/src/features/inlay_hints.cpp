@@ -1,24 +1,13 @@
 #include <string>
 
 #include "features/features.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
 
-template <class T>
-std::string joined(const std::vector<T>& values, std::size_t cores) {
-  std::string out;
-  for (const T value : values) {
-    if (!out.empty()) out += ' ';
-    out += std::to_string(value);
-  }
-  if (cores > values.size()) out += " …";
-  return out;
-}
-
-Json hint_at_end(const Document& document, std::size_t line, std::string label) {
-  const Position end = document.position(line, document.line_text(line).size());
-  return Json{{"position", to_json(end)}, {"label", std::move(label)}, {"paddingLeft", true}};
+InlayHint hint_at_end(const Document& document, std::size_t line, std::string label) {
+  return InlayHint{.line = line, .byte = document.line_text(line).size(), .label = std::move(label)};
 }
 
 }  // namespace
@@ -29,11 +18,12 @@ void compute_live_values(Document& document) {
     return;
   }
   document.run = run_bounded(document.analysis.program, *document.input.rows,
-                             RunLimits{.max_work = kLiveWorkLimit, .values = kShownValues});
+                             RunLimits{.max_work = kLiveWorkLimit, .values = teaching::kShownValues});
 }
 
-Json inlay_hints(const Document& document, Position start, Position end) {
-  Json out = Json::array();
+std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
+                                   std::size_t last) {
+  std::vector<InlayHint> out;
   if (!document.run) return out;
   const BoundedRun& run = *document.run;
   const auto& sites = document.analysis.instructions;
@@ -41,19 +31,19 @@ Json inlay_hints(const Document& document, Position start, Position end) {
     // One hint, on the first instruction, says why there are no values.
     if (!sites.empty()) {
       out.push_back(hint_at_end(document, sites.front().line,
-                                "hodnoty vynechány: práce " + std::to_string(run.work) +
-                                    " je nad mez " + std::to_string(kLiveWorkLimit) +
-                                    " (jádra × (instrukce + řádky vstupu))"));
+                                teaching::run_too_large(run.work, kLiveWorkLimit)));
     }
     return out;
   }
   const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
   for (std::size_t i = 0; i < sites.size() && i < run.results.size(); ++i) {
     const std::size_t line = sites[i].line;
-    if (line - 1 < start.line || line - 1 > end.line) continue;
+    if (line < first || line > last) continue;
     const InstructionValues& values = run.results[i];
-    std::string label = "⇒ " + joined(values.first, cores);
-    if (!values.order.empty()) label += "   pořadí jader: " + joined(values.order, cores);
+    std::string label = "⇒ " + teaching::first_values(values.first, cores);
+    if (!values.order.empty()) {
+      label += "   pořadí jader: " + teaching::first_values(values.order, cores);
+    }
     out.push_back(hint_at_end(document, line, std::move(label)));
   }
   return out;

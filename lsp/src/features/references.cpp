@@ -3,14 +3,12 @@
 
 namespace trevalo::lsp {
 
-Json references(const Document& document, Position position, bool include_declaration) {
-  Json out = Json::array();
+std::vector<Location> references(const Document& document, Document::Place place,
+                                 bool include_declaration) {
+  std::vector<Location> out;
   if (!document.analysed) return out;
   const ProgramAnalysis& analysis = document.analysis;
-  const Document::Place place = document.place(position);
-  const auto add = [&](std::size_t line, Span span) {
-    out.push_back(Json{{"uri", document.uri}, {"range", document.range(line, span)}});
-  };
+  const auto add = [&](std::size_t line, Span span) { out.push_back(Location{line, span}); };
   // A label: the uses that go through this definition (a later definition of
   // the same name starts a label of its own).
   if (const auto label = label_at(analysis, place)) {

@@ -17,34 +17,39 @@ bool is_label_name(std::string_view name) {
 
 }  // namespace
 
-std::optional<RenameTarget> prepare_rename(const Document& document, Position position) {
+std::optional<RenameTarget> prepare_rename(const Document& document, Document::Place place) {
   if (!document.analysed) return std::nullopt;
   const ProgramAnalysis& analysis = document.analysis;
-  const Document::Place place = document.place(position);
   const auto label = label_at(analysis, place);
   if (!label || !analysis.labels[*label].valid) return std::nullopt;
   // The range is the word under the cursor: the definition or the reference.
   if (const auto reference = reference_at(analysis, place);
       reference && !label_definition_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
-    return RenameTarget{document.range(found.line, found.span), analysis.labels[*label].name};
+    return RenameTarget{{found.line, found.span}, analysis.labels[*label].name};
   }
   const LabelDefinition& definition = analysis.labels[*label];
-  return RenameTarget{document.range(definition.line, definition.span), definition.name};
+  return RenameTarget{{definition.line, definition.span}, definition.name};
 }
 
-std::expected<Json, std::string> rename(const Document& document, Position position,
-                                        std::string_view new_name) {
-  const auto target = prepare_rename(document, position);
+std::expected<std::vector<TextEdit>, std::string> rename(const Document& document,
+                                                        Document::Place place,
+                                                        std::string_view new_name) {
+  const auto target = prepare_rename(document, place);
   if (!target) return std::unexpected("na tomto místě není návěští, které by šlo přejmenovat");
   const std::string& old_name = target->name;
+  // Every use gets the new name: a long one would multiply the answer.
+  constexpr std::size_t kMaxNameBytes = 256;
+  if (new_name.size() > kMaxNameBytes) {
+    return std::unexpected("název návěští je delší než " + std::to_string(kMaxNameBytes) + " bajtů");
+  }
   if (!is_label_name(new_name)) {
     return std::unexpected("„" + std::string(new_name) + "“ není platný název návěšti");
   }
   const ProgramAnalysis& analysis = document.analysis;
-  Json edits = Json::array();
+  std::vector<TextEdit> edits;
   const auto edit = [&](std::size_t line, Span span) {
-    edits.push_back(Json{{"range", document.range(line, span)}, {"newText", new_name}});
+    edits.push_back(TextEdit{.where = {line, span}, .new_text = std::string(new_name)});
   };
   // Every definition of the name and every use of it is renamed, so that a
   // label defined anew in each phase of a program stays one name. A name
@@ -61,7 +66,7 @@ std::expected<Json, std::string> rename(const Document& document, Position posit
       edit(reference.line, reference.span);
     }
   }
-  return Json{{"changes", {{document.uri, std::move(edits)}}}};
+  return edits;
 }
 
 }  // namespace trevalo::lsp

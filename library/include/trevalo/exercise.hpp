@@ -1,0 +1,119 @@
+// Exercises: a task for students with the tests a program must pass, its
+// reference solution and the limits on the cost of a solution. This is the
+// model every front end shares; reading it from a file, and keeping hidden
+// tests away from students, is the front ends' business. Also the generator
+// of random test inputs (a seeded SplitMix64 stream, the same on every
+// platform).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevalo {
+
+// What a test hands the program, as the command line takes it: an input text
+// (rows of numbers, one column per core) and/or a core count.
+struct TestInput {
+  std::string text;
+  std::optional<std::uint64_t> cores;
+
+  friend bool operator==(const TestInput&, const TestInput&) = default;
+};
+
+// How a run ends: its plain result line, or the failure the command line
+// reports, or the checker's refusal to run it at all.
+struct Outcome {
+  enum class Kind : std::uint8_t {
+    Line,     // text: the plain result line, without its line feed
+    Failure,  // text: the message after "Chyba: " (one line per program error)
+    Refused,  // text: why the checker did not run it (the work cap)
+  };
+  Kind kind = Kind::Line;
+  std::string text;
+  // Failure: the command line's exit status (1 the program was rejected, 2 the
+  // run failed); in an expectation, 0 leaves it open.
+  int status = 0;
+
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// One run of a test: the input and what it must end with (absent until the
+// reference program has given it).
+struct TestCase {
+  TestInput input;
+  std::optional<Outcome> expected;
+};
+
+// How a group of random cases is generated. Case k has rows x cores values,
+// cores = cores[k % cores.size()], each value uniform in [low, high].
+struct RandomSpec {
+  std::size_t count = 0;
+  std::optional<std::uint64_t> seed;  // absent: chosen when the tests are run
+  std::size_t rows = 1;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  std::vector<std::uint64_t> cores;
+};
+
+// A test: one case ([[test]]) or a group of cases that earns its points only
+// when every case passes ([[nahodne]]).
+struct ExerciseTest {
+  std::string name;
+  std::uint32_t points = 1;
+  bool hidden = false;
+  std::vector<TestCase> cases;
+  std::optional<RandomSpec> random;  // a generated group
+};
+
+// The default cap on the work of one case: cores x (instructions + input rows).
+inline constexpr std::uint64_t kDefaultWorkCap = 20'000'000;
+
+struct Exercise {
+  std::string id;
+  std::int64_t version = 1;
+  std::string title;
+  std::string task;       // Markdown
+  std::string reference;  // the teacher's program; empty when not at hand
+  std::optional<std::size_t> max_instructions;
+  std::optional<std::size_t> max_moves;  // sort, left and right
+  std::uint32_t limit_points = 0;        // earned when the cost is within the limits
+  std::uint64_t work_cap = kDefaultWorkCap;
+  std::vector<ExerciseTest> tests;  // in file order: public ones, then hidden ones
+  // The points of hidden tests that are not loaded (the student's copy says
+  // how many there are without holding them).
+  std::uint32_t unseen_hidden_points = 0;
+  std::string frozen_by;  // the tool version that wrote the expected lines
+
+  [[nodiscard]] bool has_limits() const noexcept { return max_instructions || max_moves; }
+};
+
+// A stream of 64-bit values from a seed (SplitMix64: the state advances by
+// 0x9E3779B97F4A7C15, each output is the state mixed by two xor-shift-multiply
+// rounds). Only unsigned 64-bit arithmetic, so the stream is the same
+// everywhere.
+class SplitMix64 {
+ public:
+  explicit SplitMix64(std::uint64_t seed) noexcept : state_(seed) {}
+  [[nodiscard]] std::uint64_t next() noexcept;
+  // A value in [low, high] (low <= high), without modulo bias: outputs past
+  // the largest multiple of the range's width are drawn again.
+  [[nodiscard]] std::int64_t between(std::int64_t low, std::int64_t high) noexcept;
+
+ private:
+  std::uint64_t state_;
+};
+
+// The inputs of `spec` drawn from `seed`: case k is one text of `rows` lines
+// ("v v v\n") and no core count, except for zero cores, which has an empty
+// text and the count 0.
+[[nodiscard]] std::vector<TestInput> generate_inputs(const RandomSpec& spec, std::uint64_t seed);
+
+// The expected line normalised: words separated by any run of ASCII blanks or
+// line ends become single-space separated, blanks at the ends go.
+[[nodiscard]] std::string normalize_line(std::string_view line);
+
+}  // namespace trevalo

@@ -1,0 +1,96 @@
+// The exercise checker: runs a program on the cases of an exercise and
+// compares each outcome with the expected one, the way the command line would
+// run it, and measures the program's cost against the exercise's limits. One
+// result model, in file order, that every report is written from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trevalo/exercise.hpp"
+#include "trevalo/instruction.hpp"
+#include "trevalo/message.hpp"
+#include "trevalo/parse.hpp"
+
+namespace trevalo {
+
+// What a program costs: its instructions, and of them those that move values
+// between cores (sort, left, right).
+struct Cost {
+  std::size_t instructions = 0;
+  std::size_t moves = 0;
+  friend bool operator==(const Cost&, const Cost&) = default;
+};
+
+[[nodiscard]] Cost cost_of(std::span<const Instruction> program) noexcept;
+// "instrukcí: 36, přesunů: 10".
+[[nodiscard]] std::string cost_text(const Cost& cost);
+
+// The outcome of running `program` on `input` as the command line would, in
+// memory. A case whose work (cores x (instructions + input rows)) exceeds
+// `work_cap` is refused before the machine is built.
+[[nodiscard]] Outcome run_case(std::string_view program, const TestInput& input,
+                               std::uint64_t work_cap);
+
+// True when `actual` satisfies `expected` (a failure expected with status 0
+// matches either status).
+[[nodiscard]] bool satisfies(const Outcome& actual, const Outcome& expected) noexcept;
+
+// The result of one test, or of the cost check (kind Limits).
+struct TestResult {
+  enum class Kind : std::uint8_t { Test, Limits };
+  Kind kind = Kind::Test;
+  std::string name;
+  std::uint32_t points = 0;  // what it is worth
+  std::uint32_t earned = 0;  // points when passed, else 0
+  bool hidden = false;
+  bool passed = false;
+  std::size_t cases = 1;       // cases in the test
+  std::size_t failed_cases = 0;
+  std::size_t shown_case = 0;  // the first failed case, or 0
+  TestInput input{};           // of the shown case
+  Outcome expected{};
+  Outcome actual{};
+};
+
+// What a check of one program found.
+struct CheckReport {
+  // False when the program does not parse (with any number of input rows):
+  // then `errors` says why and no test ran; every test counts as failed.
+  bool gradable = true;
+  std::vector<ParseError> errors;
+  Cost cost;
+  std::vector<TestResult> tests;  // file order; the cost check last
+  std::uint32_t points = 0;
+  std::uint32_t max_points = 0;
+  std::uint32_t unseen_hidden_points = 0;  // of hidden tests not run
+
+  [[nodiscard]] bool all_passed() const noexcept;
+};
+
+// Why the expected outcomes of an exercise could not be settled.
+struct SettleError {
+  enum class Kind : std::uint8_t { NoReference, ReferenceRejected };
+  Kind kind;
+  std::string test;               // NoReference: the test with a case and no expectation
+  std::vector<ParseError> errors{};  // ReferenceRejected
+
+  [[nodiscard]] Message message_parts() const;
+  [[nodiscard]] std::string message() const { return message_parts().text(); }
+};
+
+// Generates the cases of random groups that have none yet (from the group's
+// seed, else `seed`), then gives every case without an expected outcome the
+// outcome of the reference program.
+[[nodiscard]] std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed);
+
+// Checks `program` against every test of `exercise` (whose cases must be
+// settled) and against its limits.
+[[nodiscard]] CheckReport check(const Exercise& exercise, std::string_view program);
+
+}  // namespace trevalo

@@ -1,0 +1,56 @@
+// The texts that explain a program to the person writing it, for every front
+// end that shows them (the language server's hovers, hints and details, the
+// playground's hovers and notes): what a reference names, what a label names,
+// the first values of a result, and the limits of what an editor works out.
+// Czech plain text; names and code are set in `backquotes`, as in the guide's
+// instruction table. A quoted piece of the program is cut to kExcerptLength
+// characters, so that no text grows with the length of a line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "trevalo/analysis.hpp"
+
+namespace trevalo::teaching {
+
+// How many leading values of a result (or of the core order) a text shows.
+inline constexpr std::size_t kShownValues = 8;
+// How many characters of the program a text quotes at most.
+inline constexpr std::size_t kExcerptLength = 80;
+
+// `text` cut to `length` characters (code points), with "…" after a cut.
+[[nodiscard]] std::string excerpt(std::string_view text, std::size_t length = kExcerptLength);
+
+// "Řádek vstupu 3" for 0-based row 2.
+[[nodiscard]] std::string input_row(std::size_t row);
+// "Výsledek instrukce 2 na řádku 5", and " (návěští `x`)" with a label name.
+[[nodiscard]] std::string result(std::size_t instruction, std::size_t line,
+                                 std::string_view label = {});
+// What `reference` names (input_row or result); `written` is its word in the
+// program, quoted when the reference goes through a label.
+[[nodiscard]] std::string reference(const Reference& reference, std::string_view written);
+// What a bare number operand names, with the named instruction as written:
+// "odkaz na výsledek instrukce 1 (řádek 1: const 1)".
+[[nodiscard]] std::string bare_number(const Reference& reference, std::string_view instruction);
+// What `label` names: "Návěští `x`: výsledek instrukce 2 na řádku 5", or that
+// it names nothing because no instruction follows it.
+[[nodiscard]] std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis);
+// The short form for lists of labels: "instrukce 2: + a b" (the instruction
+// as written, cut), or "nepojmenovává nic".
+[[nodiscard]] std::string label_detail(const LabelDefinition& label, std::string_view instruction);
+
+// The first kShownValues of `values` separated by spaces, and " …" when the
+// result has more than that (`count` values in all).
+[[nodiscard]] std::string first_values(std::span<const std::int64_t> values, std::size_t count);
+[[nodiscard]] std::string first_values(std::span<const std::size_t> values, std::size_t count);
+
+// Why no values are shown: the run's work is above what an editor allows.
+[[nodiscard]] std::string run_too_large(std::size_t work, std::size_t limit);
+// Why a document is not analysed at all.
+[[nodiscard]] std::string document_too_large(std::size_t bytes, std::size_t limit);
+
+}  // namespace trevalo::teaching

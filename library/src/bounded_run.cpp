@@ -1,0 +1,55 @@
+#include "trevalo/bounded_run.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "trevalo/machine.hpp"
+
+namespace trevalo {
+
+BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& input,
+                       RunLimits limits) {
+  BoundedRun run;
+  const std::size_t steps = program.size() + input.rows.size();
+  run.work = input.cores != 0 && steps > std::numeric_limits<std::size_t>::max() / input.cores
+                 ? std::numeric_limits<std::size_t>::max()
+                 : input.cores * steps;
+  if (run.work > limits.max_work) {
+    run.status = BoundedRun::Status::TooLarge;
+    return run;
+  }
+
+  Machine machine(input.cores, input.rows);
+  const std::size_t shown = std::min(limits.values, input.cores);
+  run.results.reserve(program.size());
+  for (const Instruction& instruction : program) {
+    machine.exec(instruction);
+    const Vector& result = machine.results().back();
+    InstructionValues values;
+    values.first.reserve(shown);
+    for (std::size_t core = 0; core < shown; ++core) {
+      values.first.push_back(result[core]);
+    }
+    if (kind_of(instruction) == InstructionKind::Sort) {
+      const auto order = machine.order().first(shown);
+      values.order.assign(order.begin(), order.end());
+    } else if (kind_of(instruction) == InstructionKind::Rotate && shown > 0) {
+      // Where each shown core stands in the order, and so its neighbour there
+      // (one pass over the order; the shown cores are few).
+      const auto order = machine.order();
+      const std::size_t n = order.size();
+      const bool left = std::get<Rotate>(instruction).side == Side::Left;
+      values.sources.resize(shown);
+      for (std::size_t position = 0; position < n; ++position) {
+        const std::size_t core = order[position];
+        if (core >= shown) continue;
+        values.sources[core] = order[left ? (position + n - 1) % n : (position + 1) % n];
+      }
+    }
+    run.results.push_back(std::move(values));
+  }
+  return run;
+}
+
+}  // namespace trevalo

@@ -1,0 +1,255 @@
+#include "trevalo/exercise_check.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "trevalo/input.hpp"
+#include "trevalo/lifetime.hpp"
+#include "trevalo/machine.hpp"
+#include "trevalo/result_line.hpp"
+
+namespace trevalo {
+
+Cost cost_of(std::span<const Instruction> program) noexcept {
+  Cost cost{.instructions = program.size(), .moves = 0};
+  for (const Instruction& instruction : program) {
+    const InstructionKind kind = kind_of(instruction);
+    if (kind == InstructionKind::Rotate || kind == InstructionKind::Sort) ++cost.moves;
+  }
+  return cost;
+}
+
+namespace {
+
+// A program parsed once, with as many input rows as any case could have.
+struct Prepared {
+  std::vector<Instruction> instructions;
+  std::size_t rows_needed = 0;  // the highest input row read, plus one
+};
+
+std::optional<Prepared> prepare(std::string_view program, std::vector<ParseError>* errors) {
+  auto parsed = parse(program, std::numeric_limits<std::size_t>::max());
+  if (!parsed) {
+    if (errors != nullptr) *errors = std::move(parsed.error());
+    return std::nullopt;
+  }
+  Prepared prepared{.instructions = std::move(*parsed), .rows_needed = 0};
+  for (const Instruction& instruction : prepared.instructions) {
+    if (const auto* input = std::get_if<Input>(&instruction)) {
+      prepared.rows_needed = std::max(prepared.rows_needed, input->row + 1);
+    }
+  }
+  return prepared;
+}
+
+Outcome rejected(const std::vector<ParseError>& errors) {
+  Outcome outcome{.kind = Outcome::Kind::Failure, .text = {}, .status = 1};
+  for (const ParseError& error : errors) {
+    if (!outcome.text.empty()) outcome.text.push_back('\n');
+    outcome.text += error.message();
+  }
+  return outcome;
+}
+
+// cores x (instructions + rows), saturating.
+std::uint64_t work_of(std::uint64_t cores, std::size_t instructions, std::size_t rows) noexcept {
+  const std::uint64_t steps = static_cast<std::uint64_t>(instructions) + rows;
+  std::uint64_t work = 0;
+  if (__builtin_mul_overflow(cores, steps, &work)) return std::numeric_limits<std::uint64_t>::max();
+  return work;
+}
+
+// Runs a case as the command line would: the input first, then the program
+// with that input's rows (reusing `prepared` when every row it reads exists,
+// since the parse would then be the same), then the machine.
+Outcome run_prepared(std::string_view program, const Prepared& prepared, const TestInput& input,
+                     std::uint64_t work_cap) {
+  if (input.cores && *input.cores > std::numeric_limits<std::size_t>::max()) {
+    return Outcome{.kind = Outcome::Kind::Refused, .text = "příliš mnoho jader", .status = 0};
+  }
+  std::optional<std::size_t> cores;
+  if (input.cores) cores = static_cast<std::size_t>(*input.cores);
+  auto rows = parse_input(input.text, cores);
+  if (!rows) return Outcome{.kind = Outcome::Kind::Failure, .text = rows.error().message(), .status = 2};
+
+  const std::uint64_t work = work_of(rows->cores, prepared.instructions.size(), rows->rows.size());
+  if (work > work_cap) {
+    return Outcome{.kind = Outcome::Kind::Refused,
+                   .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) + " jader × (" +
+                           std::to_string(prepared.instructions.size()) + " instrukcí + " +
+                           std::to_string(rows->rows.size()) + " řádků vstupu) je víc než " +
+                           std::to_string(work_cap),
+                   .status = 0};
+  }
+  std::optional<std::vector<Instruction>> reparsed;
+  if (prepared.rows_needed > rows->rows.size()) {
+    auto parsed = parse(program, rows->rows.size());
+    if (!parsed) return rejected(parsed.error());
+    reparsed = std::move(*parsed);
+  }
+  const std::span<const Instruction> instructions =
+      reparsed ? std::span<const Instruction>(*reparsed) : prepared.instructions;
+  auto lifetimes = Lifetimes::of(instructions, rows->rows.size());
+  Machine machine(rows->cores, std::move(rows->rows), std::move(lifetimes));
+  for (const Instruction& instruction : instructions) machine.exec(instruction);
+  Outcome outcome{.kind = Outcome::Kind::Line, .text = {}, .status = 0};
+  append_result_line(outcome.text, machine.output());
+  return outcome;
+}
+
+std::string limits_text(const Exercise& exercise) {
+  std::string text;
+  if (exercise.max_instructions) text = "instrukcí nejvýš " + std::to_string(*exercise.max_instructions);
+  if (exercise.max_moves) {
+    if (!text.empty()) text += ", ";
+    text += "přesunů nejvýš " + std::to_string(*exercise.max_moves);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string cost_text(const Cost& cost) {
+  return "instrukcí: " + std::to_string(cost.instructions) + ", přesunů: " + std::to_string(cost.moves);
+}
+
+Outcome run_case(std::string_view program, const TestInput& input, std::uint64_t work_cap) {
+  std::vector<ParseError> errors;
+  auto prepared = prepare(program, &errors);
+  if (!prepared) {
+    // The command line reads the input before the program: its error wins.
+    std::optional<std::size_t> cores;
+    if (input.cores && *input.cores <= std::numeric_limits<std::size_t>::max()) {
+      cores = static_cast<std::size_t>(*input.cores);
+    }
+    auto rows = parse_input(input.text, cores);
+    if (!rows) return Outcome{.kind = Outcome::Kind::Failure, .text = rows.error().message(), .status = 2};
+    return rejected(errors);
+  }
+  return run_prepared(program, *prepared, input, work_cap);
+}
+
+bool satisfies(const Outcome& actual, const Outcome& expected) noexcept {
+  if (actual.kind != expected.kind || actual.text != expected.text) return false;
+  return expected.status == 0 || actual.status == expected.status;
+}
+
+bool CheckReport::all_passed() const noexcept {
+  return gradable && std::ranges::all_of(tests, [](const TestResult& test) { return test.passed; });
+}
+
+Message SettleError::message_parts() const {
+  Message message;
+  switch (kind) {
+    case Kind::NoReference:
+      return message.own("test „").user(test).own(
+          "“ nemá očekávaný výsledek a úkol nemá referenční řešení (klíč reseni)");
+    case Kind::ReferenceRejected:
+      message.own("referenční řešení nejde spustit:");
+      for (const ParseError& error : errors) message.own("\n").append(error.message_parts());
+      return message;
+  }
+  return message;
+}
+
+std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) {
+  std::optional<Prepared> reference;
+  for (ExerciseTest& test : exercise.tests) {
+    if (test.random && test.cases.empty()) {
+      if (!test.random->seed) test.random->seed = seed;
+      for (TestInput& input : generate_inputs(*test.random, *test.random->seed)) {
+        test.cases.push_back(TestCase{.input = std::move(input), .expected = std::nullopt});
+      }
+    }
+    for (TestCase& test_case : test.cases) {
+      if (test_case.expected) continue;
+      if (exercise.reference.empty()) {
+        return std::unexpected(SettleError{.kind = SettleError::Kind::NoReference, .test = test.name});
+      }
+      if (!reference) {
+        std::vector<ParseError> errors;
+        reference = prepare(exercise.reference, &errors);
+        if (!reference) {
+          return std::unexpected(SettleError{
+              .kind = SettleError::Kind::ReferenceRejected, .test = {}, .errors = std::move(errors)});
+        }
+      }
+      test_case.expected = run_prepared(exercise.reference, *reference, test_case.input,
+                                        exercise.work_cap);
+    }
+  }
+  return {};
+}
+
+CheckReport check(const Exercise& exercise, std::string_view program) {
+  CheckReport report;
+  report.unseen_hidden_points = exercise.unseen_hidden_points;
+  auto prepared = prepare(program, &report.errors);
+  report.gradable = prepared.has_value();
+  if (prepared) report.cost = cost_of(prepared->instructions);
+  const Outcome not_run = report.gradable ? Outcome{} : rejected(report.errors);
+
+  for (const ExerciseTest& test : exercise.tests) {
+    TestResult result{.kind = TestResult::Kind::Test,
+                      .name = test.name,
+                      .points = test.points,
+                      .earned = 0,
+                      .hidden = test.hidden,
+                      .passed = report.gradable,
+                      .cases = test.cases.size()};
+    for (std::size_t k = 0; k < test.cases.size(); ++k) {
+      const TestCase& test_case = test.cases[k];
+      Outcome actual = prepared ? run_prepared(program, *prepared, test_case.input, exercise.work_cap)
+                                : not_run;
+      const bool ok = test_case.expected && satisfies(actual, *test_case.expected);
+      if (k == 0 || !ok) {
+        result.shown_case = k;
+        result.input = test_case.input;
+        result.expected = test_case.expected.value_or(Outcome{});
+        result.actual = std::move(actual);
+      }
+      if (!ok) {
+        // The first failure stands for the group; the other cases add nothing
+        // a student can act on, and a hostile program would only cost more.
+        result.passed = false;
+        break;
+      }
+    }
+    if (result.passed) result.earned = result.points;
+    report.max_points += result.points;
+    report.points += result.earned;
+    report.tests.push_back(std::move(result));
+  }
+
+  if (exercise.has_limits()) {
+    // A cheap program earns nothing unless it is also right.
+    const bool all_tests = std::ranges::all_of(report.tests, [](const TestResult& test) { return test.passed; });
+    const bool within = report.gradable && all_tests &&
+                        (!exercise.max_instructions ||
+                         report.cost.instructions <= *exercise.max_instructions) &&
+                        (!exercise.max_moves || report.cost.moves <= *exercise.max_moves);
+    TestResult limits{.kind = TestResult::Kind::Limits,
+                      .name = "cena programu",
+                      .points = exercise.limit_points,
+                      .earned = within ? exercise.limit_points : 0,
+                      .hidden = false,
+                      .passed = within,
+                      .cases = 1};
+    limits.expected = Outcome{.kind = Outcome::Kind::Line, .text = limits_text(exercise), .status = 0};
+    limits.actual = report.gradable
+                        ? Outcome{.kind = Outcome::Kind::Line,
+                                  .text = cost_text(report.cost) +
+                                          (all_tests ? "" : " (body za cenu jen se všemi testy splněnými)"),
+                                  .status = 0}
+                        : not_run;
+    report.max_points += limits.points;
+    report.points += limits.earned;
+    report.tests.push_back(std::move(limits));
+  }
+  return report;
+}
+
+}  // namespace trevalo

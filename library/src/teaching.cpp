@@ -1,0 +1,83 @@
+#include "trevalo/teaching.hpp"
+
+#include "trevalo/unicode.hpp"
+
+namespace trevalo::teaching {
+namespace {
+
+template <class T>
+std::string joined(std::span<const T> values, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size() && i < kShownValues; ++i) {
+    if (i > 0) out += ' ';
+    out += std::to_string(values[i]);
+  }
+  if (count > kShownValues || count > values.size()) out += " …";
+  return out;
+}
+
+}  // namespace
+
+std::string excerpt(std::string_view text, std::size_t length) {
+  std::size_t at = 0;
+  for (std::size_t characters = 0; at < text.size() && characters < length; ++characters) {
+    (void)unicode::decode(text, at);
+  }
+  if (at >= text.size()) return std::string(text);
+  return std::string(text.substr(0, at)) + "…";
+}
+
+std::string input_row(std::size_t row) {
+  return "Řádek vstupu " + std::to_string(row + 1);
+}
+
+std::string result(std::size_t instruction, std::size_t line, std::string_view label) {
+  std::string text = "Výsledek instrukce " + std::to_string(instruction + 1) + " na řádku " +
+                     std::to_string(line);
+  if (!label.empty()) text += " (návěští `" + excerpt(label) + "`)";
+  return text;
+}
+
+std::string reference(const Reference& reference, std::string_view written) {
+  if (reference.target == Reference::Target::InputRow) return input_row(reference.index);
+  return result(reference.index, reference.target_line,
+                reference.by_label ? written : std::string_view());
+}
+
+std::string bare_number(const Reference& reference, std::string_view instruction) {
+  return "odkaz na výsledek instrukce " + std::to_string(reference.index + 1) + " (řádek " +
+         std::to_string(reference.target_line) + ": " + excerpt(instruction) + ")";
+}
+
+std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis) {
+  std::string text = "Návěští `" + excerpt(label.name) + "`";
+  if (!label.instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
+  const InstructionSite& named = analysis.instructions[*label.instruction];
+  return text + ": výsledek instrukce " + std::to_string(*label.instruction + 1) + " na řádku " +
+         std::to_string(named.line);
+}
+
+std::string label_detail(const LabelDefinition& label, std::string_view instruction) {
+  if (!label.instruction) return "nepojmenovává nic";
+  return "instrukce " + std::to_string(*label.instruction + 1) + ": " + excerpt(instruction);
+}
+
+std::string first_values(std::span<const std::int64_t> values, std::size_t count) {
+  return joined(values, count);
+}
+
+std::string first_values(std::span<const std::size_t> values, std::size_t count) {
+  return joined(values, count);
+}
+
+std::string run_too_large(std::size_t work, std::size_t limit) {
+  return "hodnoty vynechány: práce " + std::to_string(work) + " je nad mez " +
+         std::to_string(limit) + " (jádra × (instrukce + řádky vstupu))";
+}
+
+std::string document_too_large(std::size_t bytes, std::size_t limit) {
+  return "dokument má " + std::to_string(bytes) + " bajtů, víc než " + std::to_string(limit) +
+         ": v editoru se nerozebírá, spusťte trevalo";
+}
+
+}  // namespace trevalo::teaching

@@ -1,0 +1,188 @@
+#include "to_proto.hpp"
+
+#include <utility>
+
+#include "text.hpp"
+#include "trevalo/unicode.hpp"
+
+namespace trevalo::lsp::to_proto {
+namespace {
+
+Json text_edit(const Document& document, const TextEdit& edit) {
+  return Json{{"range", range(document, edit.where)}, {"newText", edit.new_text}};
+}
+
+Json edits_of(const Document& document, const std::vector<TextEdit>& edits) {
+  Json out = Json::array();
+  for (const TextEdit& edit : edits) out.push_back(text_edit(document, edit));
+  return Json{{"changes", {{document.uri, std::move(out)}}}};
+}
+
+// `text` as a JSON string (ill-formed UTF-8 replaced, as serialize does).
+void append_string(std::string& out, std::string_view text) {
+  if (!unicode::is_valid_utf8(text)) {
+    out += Json(text::to_lossy_utf8(text)).dump();
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          constexpr std::string_view kHex = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[static_cast<unsigned char>(c) >> 4];
+          out += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_position(std::string& out, Position position) {
+  out += R"({"line":)" + std::to_string(position.line) + R"(,"character":)" +
+         std::to_string(position.character) + "}";
+}
+
+void append_range(std::string& out, const Document& document, Location where) {
+  out += R"({"start":)";
+  append_position(out, document.position(where.line, where.span.begin));
+  out += R"(,"end":)";
+  append_position(out, document.position(where.line, where.span.end));
+  out += '}';
+}
+
+}  // namespace
+
+Json range(const Document& document, Location where) {
+  return range_json(document.position(where.line, where.span.begin),
+                    document.position(where.line, where.span.end));
+}
+
+Json location(const Document& document, Location where) {
+  return Json{{"uri", document.uri}, {"range", range(document, where)}};
+}
+
+Json diagnostic(const Document& document, const Diagnostic& diagnostic) {
+  Json out{{"range", range(document, diagnostic.where)},
+           {"severity", static_cast<int>(diagnostic.severity)},
+           {"source", diagnostic.source},
+           {"message", diagnostic.message}};
+  if (!diagnostic.code.empty()) out["code"] = diagnostic.code;
+  return out;
+}
+
+std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics) {
+  std::string out = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
+  append_string(out, document.uri);
+  out += R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
+  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
+    const Diagnostic& d = diagnostics[i];
+    if (i > 0) out += ',';
+    out += R"({"range":)";
+    append_range(out, document, d.where);
+    out += R"(,"severity":)" + std::to_string(static_cast<int>(d.severity)) + R"(,"source":)";
+    append_string(out, d.source);
+    out += R"(,"message":)";
+    append_string(out, d.message);
+    if (!d.code.empty()) {
+      out += R"(,"code":)";
+      append_string(out, d.code);
+    }
+    out += '}';
+  }
+  out += "]}}";
+  return out;
+}
+
+Json hover(const Document& document, const std::optional<Hover>& hover) {
+  if (!hover) return nullptr;
+  return Json{{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}},
+              {"range", range(document, hover->where)}};
+}
+
+Json definition(const Document& document, const std::optional<Location>& where) {
+  if (!where) return nullptr;
+  return location(document, *where);
+}
+
+Json locations(const Document& document, const std::vector<Location>& places) {
+  Json out = Json::array();
+  for (const Location& where : places) out.push_back(location(document, where));
+  return out;
+}
+
+Json prepare_rename(const Document& document, const std::optional<RenameTarget>& target) {
+  if (!target) return nullptr;
+  return Json{{"range", range(document, target->where)}, {"placeholder", target->name}};
+}
+
+Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits) {
+  return edits_of(document, edits);
+}
+
+Json symbols(const Document& document, const std::vector<Symbol>& symbols) {
+  constexpr int kVariable = 13;
+  Json out = Json::array();
+  for (const Symbol& symbol : symbols) {
+    out.push_back(Json{{"name", symbol.name},
+                       {"detail", symbol.detail},
+                       {"kind", kVariable},
+                       {"range", range(document, {symbol.line, symbol.span})},
+                       {"selectionRange", range(document, {symbol.line, symbol.selection})}});
+  }
+  return out;
+}
+
+Json completion(const std::vector<CompletionItem>& items) {
+  Json out = Json::array();
+  for (const CompletionItem& item : items) {
+    Json entry{{"label", item.label}, {"kind", static_cast<int>(item.kind)}, {"detail", item.detail}};
+    if (!item.documentation.empty()) entry["documentation"] = item.documentation;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints) {
+  Json out = Json::array();
+  for (const InlayHint& hint : hints) {
+    out.push_back(Json{{"position", to_json(document.position(hint.line, hint.byte))},
+                       {"label", hint.label},
+                       {"paddingLeft", true}});
+  }
+  return out;
+}
+
+Json code_actions(const Document& document, const std::vector<CodeAction>& actions) {
+  Json out = Json::array();
+  for (const CodeAction& action : actions) {
+    out.push_back(Json{
+        {"title", action.title},
+        {"kind", "quickfix"},
+        {"diagnostics", Json::array({diagnostic(document, action.fixes)})},
+        {"isPreferred", action.preferred},
+        {"edit", edits_of(document, {action.edit})},
+    });
+  }
+  return out;
+}
+
+}  // namespace trevalo::lsp::to_proto

@@ -1,0 +1,35 @@
+// The protocol's shapes of the features' answers: the one place where they
+// become JSON, and where the library's positions (1-based line, byte span)
+// become the protocol's (0-based line, UTF-16 column).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document.hpp"
+#include "features/features.hpp"
+#include "protocol.hpp"
+
+namespace trevalo::lsp::to_proto {
+
+[[nodiscard]] Json range(const Document& document, Location where);
+[[nodiscard]] Json location(const Document& document, Location where);
+[[nodiscard]] Json diagnostic(const Document& document, const Diagnostic& diagnostic);
+// The whole textDocument/publishDiagnostics notification as JSON text. It is
+// written directly: a long program can have a hint on every line, and a tree
+// of JSON values per hint costs more than the analysis itself.
+[[nodiscard]] std::string published(const Document& document,
+                                    const std::vector<Diagnostic>& diagnostics);
+[[nodiscard]] Json hover(const Document& document, const std::optional<Hover>& hover);
+[[nodiscard]] Json definition(const Document& document, const std::optional<Location>& where);
+[[nodiscard]] Json locations(const Document& document, const std::vector<Location>& places);
+[[nodiscard]] Json prepare_rename(const Document& document,
+                                  const std::optional<RenameTarget>& target);
+[[nodiscard]] Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits);
+[[nodiscard]] Json symbols(const Document& document, const std::vector<Symbol>& symbols);
+[[nodiscard]] Json completion(const std::vector<CompletionItem>& items);
+[[nodiscard]] Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints);
+[[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
+
+}  // namespace trevalo::lsp::to_proto

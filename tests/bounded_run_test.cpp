@@ -1,0 +1,84 @@
+#include "trevalo/bounded_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "trevalo/input.hpp"
+#include "trevalo/parse.hpp"
+
+namespace trevalo {
+namespace {
+
+TEST(BoundedRun, ShowsValuesAndTheOrderAfterASort) {
+  const auto program = parse("a: input 1\ni: id\nsort a\nleft i\nconst -7", 1);
+  ASSERT_TRUE(program);
+  const InputRows input{.rows = {{30, 10, 20, 10}}, .cores = 4};
+
+  const BoundedRun run = run_bounded(*program, input, RunLimits{.max_work = 24, .values = 3});
+  EXPECT_EQ(run.status, BoundedRun::Status::Ran);
+  EXPECT_EQ(run.work, 24U);  // 4 cores × (5 instructions + 1 row)
+  using Values = std::vector<std::int64_t>;
+  using Order = std::vector<std::size_t>;
+  ASSERT_EQ(run.results.size(), 5U);
+  EXPECT_EQ(run.results[0].first, (Values{30, 10, 20}));
+  EXPECT_EQ(run.results[1].first, (Values{0, 1, 2}));
+  EXPECT_EQ(run.results[2].first, (Values{30, 10, 20}));
+  EXPECT_EQ(run.results[2].order, (Order{1, 3, 2}));
+  EXPECT_EQ(run.results[3].first, (Values{2, 0, 3}));  // neighbours in the order 1 3 2 0
+  EXPECT_TRUE(run.results[3].order.empty());
+  EXPECT_EQ(run.results[4].first, (Values{-7, -7, -7}));
+
+  // Where the left's values came from: the core before each in the order.
+  EXPECT_EQ(run.results[3].sources, (Order{2, 0, 3}));
+  EXPECT_TRUE(run.results[2].sources.empty());
+
+  const BoundedRun all = run_bounded(*program, input, RunLimits{.max_work = 24, .values = 10});
+  EXPECT_EQ(all.results[2].order, (Order{1, 3, 2, 0}));
+  EXPECT_EQ(all.results[3].first, (Values{2, 0, 3, 1}));
+  EXPECT_EQ(all.results[3].sources, (Order{2, 0, 3, 1}));
+}
+
+TEST(BoundedRun, TellsWhereLeftAndRightTookTheirValues) {
+  const auto program = parse("i: id\nleft i\nright i", 0);
+  ASSERT_TRUE(program);
+  using Cores = std::vector<std::size_t>;
+  const BoundedRun run =
+      run_bounded(*program, InputRows{.rows = {}, .cores = 5}, {.max_work = 100, .values = 5});
+  EXPECT_EQ(run.results[1].sources, (Cores{4, 0, 1, 2, 3}));
+  EXPECT_EQ(run.results[2].sources, (Cores{1, 2, 3, 4, 0}));
+  // The values agree: a core's value is its source's.
+  EXPECT_EQ(run.results[1].first, (std::vector<std::int64_t>{4, 0, 1, 2, 3}));
+  const BoundedRun one =
+      run_bounded(*program, InputRows{.rows = {}, .cores = 1}, {.max_work = 100, .values = 5});
+  EXPECT_EQ(one.results[1].sources, (Cores{0}));
+}
+
+TEST(BoundedRun, SkipsWorkOverTheLimit) {
+  const auto program = parse("id\nsort 1", 0);
+  ASSERT_TRUE(program);
+  const BoundedRun small =
+      run_bounded(*program, InputRows{.rows = {}, .cores = 4}, {.max_work = 7, .values = 2});
+  EXPECT_EQ(small.status, BoundedRun::Status::TooLarge);
+  EXPECT_EQ(small.work, 8U);
+  EXPECT_TRUE(small.results.empty());
+
+  // A core count far beyond memory is refused before anything is allocated.
+  const std::size_t huge = std::numeric_limits<std::size_t>::max() / 2 + 1;
+  const BoundedRun refused =
+      run_bounded(*program, InputRows{.rows = {}, .cores = huge}, {.max_work = huge, .values = 2});
+  EXPECT_EQ(refused.status, BoundedRun::Status::TooLarge);
+  EXPECT_EQ(refused.work, std::numeric_limits<std::size_t>::max());
+
+  const BoundedRun empty =
+      run_bounded(*program, InputRows{.rows = {}, .cores = 0}, {.max_work = 0, .values = 2});
+  EXPECT_EQ(empty.status, BoundedRun::Status::Ran);
+  ASSERT_EQ(empty.results.size(), 2U);
+  EXPECT_TRUE(empty.results[1].first.empty());
+}
+
+}  // namespace
+}  // namespace trevalo

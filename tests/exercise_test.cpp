@@ -1,0 +1,249 @@
+#include "trevalo/exercise.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "trevalo/exercise_check.hpp"
+#include "trevalo/result_line.hpp"
+
+namespace trevalo {
+// Readable failures.
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status " << outcome.status << "}";
+}
+}  // namespace trevalo
+
+namespace {
+
+using namespace trevalo;
+
+TEST(SplitMix64, KnownStreamFromSeedZero) {
+  // The published first outputs of SplitMix64 from seed 0: the stream is the
+  // same on every platform, so frozen random cases stay valid.
+  SplitMix64 stream(0);
+  EXPECT_EQ(stream.next(), 0xE220A8397B1DCDAFULL);
+  EXPECT_EQ(stream.next(), 0x6E789E6AA1B965F4ULL);
+  EXPECT_EQ(stream.next(), 0x06C45D188009454FULL);
+}
+
+TEST(SplitMix64, BetweenStaysInRange) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::int64_t low, high;
+  } ranges[] = {{0, 0}, {-3, 3}, {0, 4}, {kMin, kMin + 1}, {kMax - 2, kMax}, {kMin, kMax}, {-1000, 1000}};
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(std::to_string(range.low) + ".." + std::to_string(range.high));
+    SplitMix64 stream(42);
+    bool saw_low = false;
+    for (int k = 0; k < 2000; ++k) {
+      const std::int64_t value = stream.between(range.low, range.high);
+      ASSERT_GE(value, range.low);
+      ASSERT_LE(value, range.high);
+      saw_low = saw_low || value == range.low;
+    }
+    if (static_cast<std::uint64_t>(range.high) - static_cast<std::uint64_t>(range.low) < 10) {
+      EXPECT_TRUE(saw_low);
+    }
+  }
+}
+
+TEST(GenerateInputs, CyclesCoreCountsAndIsStable) {
+  const RandomSpec spec{.count = 4, .seed = std::nullopt, .rows = 2, .low = -9, .high = 9, .cores = {2, 0, 3}};
+  const auto inputs = generate_inputs(spec, 7);
+  ASSERT_EQ(inputs.size(), 4U);
+  EXPECT_EQ(inputs[0].cores, 2U);
+  EXPECT_EQ(inputs[1], (TestInput{.text = "", .cores = 0}));
+  EXPECT_EQ(inputs[2].cores, 3U);
+  EXPECT_EQ(inputs[3].cores, 2U);
+  // Two rows of the case's core count.
+  for (const TestInput& input : {inputs[0], inputs[2], inputs[3]}) {
+    std::istringstream lines(input.text);
+    std::string line;
+    int rows = 0;
+    while (std::getline(lines, line)) {
+      ++rows;
+      std::istringstream words(line);
+      std::uint64_t count = 0;
+      std::int64_t value = 0;
+      while (words >> value) {
+        ++count;
+        EXPECT_GE(value, -9);
+        EXPECT_LE(value, 9);
+      }
+      EXPECT_EQ(count, *input.cores);
+    }
+    EXPECT_EQ(rows, 2);
+  }
+  EXPECT_EQ(generate_inputs(spec, 7), inputs);
+  EXPECT_NE(generate_inputs(spec, 8)[0], inputs[0]);
+  // A frozen text of this seed, so a change of the generator cannot pass unnoticed.
+  EXPECT_EQ(inputs[0].text, "-4 5\n7 2\n");
+}
+
+TEST(NormalizeLine, Table) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {{"1 3 6 10", "1 3 6 10"}, {" 1  3\t6 10 \n", "1 3 6 10"}, {"", ""}, {"\n", ""}, {"-5\r\n", "-5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(normalize_line(c.in), c.out);
+  }
+}
+
+TEST(ResultLine, UniformStoredAndEmpty) {
+  const struct {
+    Vector vector;
+    std::string_view line;
+  } cases[] = {
+      {Vector::uniform(-12, 3), "-12 -12 -12"},
+      {Vector::uniform(7, 0), ""},
+      {Vector::stored({std::numeric_limits<std::int64_t>::min(), 0, 9}), "-9223372036854775808 0 9"},
+      {Vector::stored({}), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string out = "x";
+    append_result_line(out, c.vector);
+    EXPECT_EQ(out, "x" + std::string(c.line));
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(RunCase, PlainLineIsTheCommandLinesOutput) {
+  // The expected outputs of the shipped examples are the command line's bytes.
+  const std::filesystem::path examples = std::filesystem::path(TREVALO_SOURCE_DIR) / "examples";
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    if (entry.path().extension() != ".txt") continue;
+    auto base = entry.path();
+    if (std::filesystem::exists(base.replace_extension(".args"))) continue;
+    SCOPED_TRACE(entry.path().string());
+    const Outcome outcome = run_case(read_file(entry.path()),
+                                     TestInput{.text = read_file(base.replace_extension(".in")), .cores = std::nullopt},
+                                     kDefaultWorkCap);
+    ASSERT_EQ(outcome.kind, Outcome::Kind::Line) << outcome.text;
+    EXPECT_EQ(outcome.text + "\n", read_file(base.replace_extension(".out")));
+    ++compared;
+  }
+  EXPECT_GE(compared, 6);
+}
+
+TEST(RunCase, Outcomes) {
+  using Kind = Outcome::Kind;
+  const struct {
+    std::string_view program;
+    TestInput input;
+    Outcome outcome;
+  } cases[] = {
+      {"x: input 1\ny: left x\n", {"1 2 3\n", std::nullopt}, {Kind::Line, "3 1 2", 0}},
+      {"i: id\n", {"", 4}, {Kind::Line, "0 1 2 3", 0}},
+      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "vstup má 2 sloupců, ale procesor má 3 jader", 2}},
+      // The input is read first: its error wins over the program's.
+      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "„x“ není platné číslo", 2}},
+      {"a: const 1\n+ a b\nleft\n", {"", 2},
+       {Kind::Failure, "na řádku 2: návěšť „b“ nebyla definována\nna řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1}},
+      // Parsed once with any number of rows, again when a row read is missing.
+      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1}},
+      {"# nic\n", {"", 1}, {Kind::Failure, "program je prázdný", 1}},
+      {"i: id\n", {"", 1'000'000'000'000ULL},
+       {Kind::Refused, "běh by byl příliš drahý: 1000000000000 jader × (1 instrukcí + 0 řádků vstupu) je víc než 20000000", 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(run_case(c.program, c.input, kDefaultWorkCap), c.outcome);
+  }
+}
+
+TEST(Satisfies, FailureStatusZeroMatchesEither) {
+  const Outcome failure{.kind = Outcome::Kind::Failure, .text = "x", .status = 2};
+  EXPECT_TRUE(satisfies(failure, {Outcome::Kind::Failure, "x", 0}));
+  EXPECT_TRUE(satisfies(failure, {Outcome::Kind::Failure, "x", 2}));
+  EXPECT_FALSE(satisfies(failure, {Outcome::Kind::Failure, "x", 1}));
+  EXPECT_FALSE(satisfies(failure, {Outcome::Kind::Line, "x", 0}));
+}
+
+Exercise prefix_exercise() {
+  Exercise exercise;
+  exercise.id = "p";
+  exercise.reference = "x: input 1\ni: id\nnula: const 0\nd: const 1\nl: left x\nm: >= i d\nk: if m l nula\n+ x k\n";
+  exercise.max_moves = 1;
+  exercise.limit_points = 2;
+  exercise.unseen_hidden_points = 5;
+  exercise.tests.push_back(ExerciseTest{.name = "dvě", .points = 1, .hidden = false,
+                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}}, .random = std::nullopt});
+  exercise.tests.push_back(ExerciseTest{
+      .name = "náhodné", .points = 3, .hidden = true, .cases = {},
+      .random = RandomSpec{.count = 5, .seed = std::nullopt, .rows = 1, .low = 0, .high = 9, .cores = {1, 2}}});
+  return exercise;
+}
+
+TEST(Check, ResultsInFileOrderWithCostLast) {
+  Exercise exercise = prefix_exercise();
+  ASSERT_TRUE(settle(exercise, 99));
+  EXPECT_EQ(exercise.tests[1].random->seed, 99U);
+  ASSERT_EQ(exercise.tests[1].cases.size(), 5U);
+
+  const CheckReport right = check(exercise, exercise.reference);
+  EXPECT_TRUE(right.all_passed());
+  EXPECT_EQ(right.points, 6U);
+  EXPECT_EQ(right.max_points, 6U);
+  EXPECT_EQ(right.unseen_hidden_points, 5U);
+  EXPECT_EQ(right.cost, (Cost{.instructions = 8, .moves = 1}));
+  ASSERT_EQ(right.tests.size(), 3U);
+  EXPECT_EQ(right.tests[0].name, "dvě");
+  EXPECT_TRUE(right.tests[1].hidden);
+  EXPECT_EQ(right.tests[2].kind, TestResult::Kind::Limits);
+  EXPECT_EQ(right.tests[2].actual.text, "instrukcí: 8, přesunů: 1");
+
+  // Cheap but wrong: no points for the cost either. The group shows its first failure.
+  const CheckReport wrong = check(exercise, "x: input 1\n");
+  EXPECT_TRUE(wrong.gradable);
+  EXPECT_EQ(wrong.points, 0U);
+  EXPECT_FALSE(wrong.tests[0].passed);
+  EXPECT_EQ(wrong.tests[0].expected.text, "1 3");
+  EXPECT_EQ(wrong.tests[0].actual.text, "1 2");
+  EXPECT_FALSE(wrong.tests[2].passed);
+  // One core: x is already its prefix sum, so the group fails at its second case.
+  EXPECT_EQ(wrong.tests[1].shown_case, 1U);
+  EXPECT_EQ(wrong.tests[1].input.cores, 2U);
+
+  // Right but too many moves.
+  const CheckReport slow = check(exercise, "x: input 1\ni: id\nnula: const 0\nd: const 1\nl: left x\nl2: left x\n"
+                                           "m: >= i d\nk: if m l nula\n+ x k\n");
+  EXPECT_EQ(slow.points, 4U);
+  EXPECT_FALSE(slow.tests[2].passed);
+
+  const CheckReport broken = check(exercise, "+ 1 2\n");
+  EXPECT_FALSE(broken.gradable);
+  EXPECT_EQ(broken.points, 0U);
+  ASSERT_EQ(broken.errors.size(), 1U);
+  EXPECT_EQ(broken.tests[0].actual.kind, Outcome::Kind::Failure);
+}
+
+TEST(Settle, NoReferenceNamesTheTest) {
+  Exercise exercise = prefix_exercise();
+  exercise.reference.clear();
+  const auto settled = settle(exercise, 1);
+  ASSERT_FALSE(settled);
+  EXPECT_EQ(settled.error().message(),
+            "test „dvě“ nemá očekávaný výsledek a úkol nemá referenční řešení (klíč reseni)");
+
+  exercise = prefix_exercise();
+  exercise.reference = "+ 1 2\n";
+  const auto rejected = settle(exercise, 1);
+  ASSERT_FALSE(rejected);
+  EXPECT_EQ(rejected.error().message(), "referenční řešení nejde spustit:\nna řádku 1: výsledek instrukce 1 neexistuje, instrukcí je 0");
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "trevalo/teaching.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trevalo::teaching {
+namespace {
+
+TEST(Teaching, ExcerptCutsCharactersNotBytes) {
+  const std::string eighty_czech = [] {
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += "č";
+    return text;
+  }();
+  const struct {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"const 1", "const 1"},
+      {eighty_czech, eighty_czech},
+      {eighty_czech + "x", eighty_czech + "…"},
+      {std::string(50'000, 'x'), std::string(80, 'x') + "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    EXPECT_EQ(excerpt(c.text), c.expected);
+  }
+}
+
+TEST(Teaching, FirstValues) {
+  const std::vector<std::int64_t> nine = {1, -2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(first_values(std::span(nine).first(3), 3), "1 -2 3");
+  EXPECT_EQ(first_values(std::span(nine).first(3), 4), "1 -2 3 …");
+  EXPECT_EQ(first_values(nine, 9), "1 -2 3 4 5 6 7 8 …");
+  const std::vector<std::size_t> order = {2, 0, 1};
+  EXPECT_EQ(first_values(order, 3), "2 0 1");
+}
+
+TEST(Teaching, WhatReferencesAndLabelsName) {
+  const ProgramAnalysis analysis = analyze("x: input 1\n\ny: + x 1\nkonec:\n", 1);
+  ASSERT_EQ(analysis.references.size(), 3U);
+  EXPECT_EQ(reference(analysis.references[0], "1"), "Řádek vstupu 1");
+  EXPECT_EQ(reference(analysis.references[1], "x"), "Výsledek instrukce 1 na řádku 1 (návěští `x`)");
+  EXPECT_EQ(reference(analysis.references[2], "1"), "Výsledek instrukce 1 na řádku 1");
+  EXPECT_EQ(bare_number(analysis.references[2], "input 1"),
+            "odkaz na výsledek instrukce 1 (řádek 1: input 1)");
+  ASSERT_EQ(analysis.labels.size(), 3U);
+  EXPECT_EQ(label(analysis.labels[1], analysis), "Návěští `y`: výsledek instrukce 2 na řádku 3");
+  EXPECT_EQ(label(analysis.labels[2], analysis),
+            "Návěští `konec` nepojmenovává žádnou instrukci (pod ním už žádná není)");
+  EXPECT_EQ(label_detail(analysis.labels[1], "+ x 1"), "instrukce 2: + x 1");
+  EXPECT_EQ(label_detail(analysis.labels[2], ""), "nepojmenovává nic");
+}
+
+}  // namespace
+}  // namespace trevalo::teaching

@@ -1,0 +1,285 @@
+"""End-to-end checks of trevalo-ukol over the shipped exercises and a class of
+deliberately wrong, slow and broken submissions. Every report is read back by
+a real reader: the CSV by the csv module, the JSON reports against schemas
+written from the platforms' published field lists, the exercise files against
+the shipped schema.
+
+Usage: ukol_test.py TOOL SOURCE_DIR [TestCase ...]
+"""
+import csv
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import tomllib
+import unittest
+
+import jsonschema
+
+TOOL = SOURCE = None
+EXERCISES = ["soucet", "maximum", "prefixovy-soucet", "otoceni", "histogram"]
+
+
+def run(*args, cwd=None):
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8"}
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, env=env, timeout=600)
+
+
+def schema(path):
+    with open(os.path.join(SOURCE, path), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class ShippedExercises(unittest.TestCase):
+    def test_frozen_files_are_current_and_check_clean(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            for name in EXERCISES:
+                with self.subTest(exercise=name):
+                    src = os.path.join(SOURCE, "exercises", name)
+                    dst = os.path.join(tmp, name)
+                    shutil.copytree(src, dst)
+                    frozen = run("zmraz", dst)
+                    self.assertEqual(frozen.returncode, 0, frozen.stderr.decode())
+                    for file in ("ukol.toml", "ukol.skryte.toml"):
+                        with open(os.path.join(src, file), "rb") as a, open(os.path.join(dst, file), "rb") as b:
+                            self.assertEqual(a.read(), b.read(), f"{name}/{file} is not what zmraz writes")
+                    checked = run("zkontroluj", dst)
+                    self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+                    self.assertIn(b"je v po\xc5\x99\xc3\xa1dku", checked.stdout)
+
+    def test_files_match_the_shipped_schema(self):
+        validator = jsonschema.Draft7Validator(schema("exercises/schema/ukol.schema.json"))
+        for name in EXERCISES:
+            for file in ("ukol.toml", "ukol.skryte.toml"):
+                with self.subTest(file=f"{name}/{file}"):
+                    with open(os.path.join(SOURCE, "exercises", name, file), "rb") as f:
+                        validator.validate(tomllib.load(f))
+
+    def test_schema_rejects_what_the_reader_rejects(self):
+        validator = jsonschema.Draft7Validator(schema("exercises/schema/ukol.schema.json"))
+        bad = [
+            {"id": "x"},
+            {"format": "trevalo-ukol/1", "id": "Velká"},
+            {"format": "trevalo-ukol/1", "id": "x", "test": [{"nazev": "bez vstupu"}]},
+            {"format": "trevalo-ukol/1", "id": "x", "neznamy": 1},
+            {"format": "trevalo-ukol/1", "id": "x", "test": [{"nazev": "a", "jadra": 1, "ocekavano": "1", "chyba": "x"}]},
+        ]
+        for document in bad:
+            with self.subTest(document=document):
+                self.assertFalse(validator.is_valid(document))
+
+    def test_reference_solutions_pass_and_bundle_holds_no_secret(self):
+        for name in EXERCISES:
+            with self.subTest(exercise=name):
+                folder = os.path.join(SOURCE, "exercises", name)
+                over = run("over", os.path.join(folder, "reseni.txt"), folder)
+                self.assertEqual(over.returncode, 0, over.stdout.decode() + over.stderr.decode())
+                bundle = run("balicek", folder)
+                self.assertEqual(bundle.returncode, 0, bundle.stderr.decode())
+                data = json.loads(bundle.stdout)
+                with open(os.path.join(folder, "reseni.txt"), encoding="utf-8") as f:
+                    reference = f.read()
+                with open(os.path.join(folder, "ukol.skryte.toml"), "rb") as f:
+                    hidden = tomllib.load(f)
+                text = bundle.stdout.decode()
+                self.assertNotIn(reference.splitlines()[-1], text)
+                for test in hidden.get("test", []) + hidden.get("nahodne", []):
+                    self.assertNotIn(test["nazev"], text)
+                self.assertEqual(data["format"], "trevalo-ukol-balicek/1")
+                self.assertEqual(data["skryte_body"],
+                                 sum(t.get("body", 1) for t in hidden.get("test", []) + hidden.get("nahodne", [])))
+
+
+class ClassGrading(unittest.TestCase):
+    """The class of tests/ukol/odevzdane, plus hostile submissions made here
+    (names with control characters, a million lines, a FIFO, a link to
+    /dev/zero, a folder with its own exercise file), against the expected CSV."""
+
+    def grade(self, tmp):
+        folder = os.path.join(tmp, "odevzdane")
+        shutil.copytree(os.path.join(SOURCE, "tests", "ukol", "odevzdane"), folder)
+        with open(os.path.join(folder, "ridici\x01znak.txt"), "w") as f:
+            f.write("x: input 1\n")
+        with open(os.path.join(folder, "milion-radku.txt"), "w") as f:
+            f.write("i: id\n" * 1_000_000)
+        os.mkfifo(os.path.join(folder, "roura.txt"))
+        os.symlink("/dev/zero", os.path.join(folder, "nuly.txt"))
+        os.mkdir(os.path.join(folder, "podvodnik"))
+        shutil.copy(os.path.join(folder, "posun.txt"), os.path.join(folder, "podvodnik", "program.txt"))
+        with open(os.path.join(folder, "podvodnik", "ukol.toml"), "w") as f:
+            f.write('format = "trevalo-ukol/1"\nid = "prefixovy-soucet"\n[[test]]\nnazev = "x"\njadra = 1000000000000\n')
+        out = os.path.join(tmp, "tabulka.csv")
+        result = run("hodnot", os.path.join(SOURCE, "exercises", "prefixovy-soucet"), folder,
+                     "--seed", "1", "-o", out, "--json", os.path.join(tmp, "json"))
+        return result, out
+
+    def test_expected_table(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            result, out = self.grade(tmp)
+            self.assertEqual(result.returncode, 2, result.stderr.decode())
+            self.assertEqual(result.stderr.decode(),
+                             "Živé náhodné testy ze seedu 1 (zopakujete je přepínačem --seed 1).\n")
+            with open(out, "rb") as f:
+                actual = f.read()
+            with open(os.path.join(SOURCE, "tests", "ukol", "ocekavane.csv"), "rb") as f:
+                self.assertEqual(actual.decode(), f.read().decode())
+
+            rows = list(csv.reader(io.StringIO(actual.decode(), newline="")))
+            header, body = rows[0], rows[1:]
+            self.assertEqual(header[0], "student")
+            self.assertTrue(all(len(row) == len(header) for row in body))
+            for row in body:
+                for cell in row:
+                    self.assertFalse(cell[:1] in ("=", "+", "-", "@"), f"formula cell {cell!r}")
+            students = {row[0]: row for row in body}
+            total = header.index("body")
+            self.assertEqual(students["spravne"][total], "11")
+            self.assertEqual(students["'=1+1"][0], "'=1+1")
+            self.assertIn("ridici?znak", students)
+            self.assertEqual(students["milion-radku"][total:total + 3], ["0", "11", "1000000"])
+            self.assertEqual(students["roura"][-1], "program není obyčejný soubor")
+
+            own = schema("exercises/schema/vysledek.schema.json")
+            names = sorted(os.listdir(os.path.join(tmp, "json")))
+            self.assertIn("spravne.json", names)
+            for name in names:
+                with open(os.path.join(tmp, "json", name), encoding="utf-8") as f:
+                    jsonschema.validate(json.load(f), own)
+
+
+class Formats(unittest.TestCase):
+    folder = None
+
+    def report(self, fmt, program, *extra):
+        path = os.path.join(SOURCE, "tests", "ukol", "odevzdane", program)
+        result = run("hodnot", os.path.join(SOURCE, "exercises", "prefixovy-soucet"), path,
+                     "--format", fmt, "--seed", "1", *extra)
+        return result, json.loads(result.stdout)
+
+    def exercise_tests(self):
+        with open(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "ukol.toml"), "rb") as f:
+            public = tomllib.load(f)
+        with open(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "ukol.skryte.toml"), "rb") as f:
+            hidden = tomllib.load(f)
+        return public, hidden
+
+    def test_gradescope(self):
+        validator = jsonschema.Draft7Validator(schema("tests/ukol/schemas/gradescope-results.schema.json"))
+        public, hidden = self.exercise_tests()
+        for program, status, score in (("spravne.txt", 0, 11), ("posun.txt", 1, 0), ("chybny.txt", 2, 0),
+                                       ("pomale.txt", 1, 9)):
+            with self.subTest(program=program):
+                result, data = self.report("gradescope", program)
+                self.assertEqual(result.returncode, status)
+                validator.validate(data)
+                self.assertEqual(data["score"], score)
+                self.assertEqual(sum(t["score"] for t in data["tests"]), score)
+                names = [t["name"] for t in data["tests"]]
+                self.assertEqual(names, [t["nazev"] for t in public["test"]] + [t["nazev"] for t in public["nahodne"]]
+                                 + [t["nazev"] for t in hidden["test"]] + [t["nazev"] for t in hidden["nahodne"]]
+                                 + ["cena programu"])
+                hidden_names = {t["nazev"] for t in hidden["test"] + hidden["nahodne"]}
+                for test in data["tests"]:
+                    self.assertEqual(test["visibility"], "after_due_date" if test["name"] in hidden_names else "visible")
+                if status == 2:
+                    self.assertIn("nejde hodnotit", data["output"])
+                self.assertIn("Skryté testy (5 b.)", data["output"])
+
+    def test_coderunner(self):
+        validator = jsonschema.Draft7Validator(schema("tests/ukol/schemas/coderunner-combinator.schema.json"))
+        for program, fraction in (("spravne.txt", 1.0), ("posun.txt", 0.0), ("pomale.txt", 9 / 11)):
+            with self.subTest(program=program):
+                result, data = self.report("coderunner", program)
+                validator.validate(data)
+                self.assertAlmostEqual(data["fraction"], fraction)
+                header, *rows = data["testresults"]
+                self.assertTrue(all(isinstance(h, str) for h in header))
+                self.assertEqual(header[0], "iscorrect")
+                self.assertEqual(header[-1], "ishidden")
+                self.assertTrue(all(len(row) == len(header) for row in rows))
+                self.assertEqual([row[-1] for row in rows], [False, False, False, True, True, False])
+                self.assertTrue(all(isinstance(row[0], bool) for row in rows))
+
+    def test_own_json_of_a_students_check(self):
+        folder = os.path.join(SOURCE, "exercises", "prefixovy-soucet")
+        program = os.path.join(SOURCE, "tests", "ukol", "odevzdane", "osm-jader.txt")
+        result = run("over", program, folder, "--format", "json")
+        self.assertEqual(result.returncode, 1)
+        data = json.loads(result.stdout)
+        jsonschema.validate(data, schema("exercises/schema/vysledek.schema.json"))
+        self.assertEqual(data["skryte_body_neznamo"], 5)
+        self.assertFalse(any(t["skryty"] for t in data["testy"]))
+        failed = [t for t in data["testy"] if not t["prosel"]]
+        self.assertEqual(failed[0]["nazev"], "náhodné vstupy")
+        self.assertTrue(failed[0]["prikaz"].startswith("trevalo -n 64 "))
+
+
+class Statuses(unittest.TestCase):
+    """0 passed, 1 failed, 2 not gradable, 3 bad exercise or command line."""
+
+    def test_table(self):
+        folder = os.path.join(SOURCE, "exercises", "otoceni")
+        submissions = os.path.join(SOURCE, "tests", "ukol", "odevzdane")
+        with tempfile.TemporaryDirectory() as tmp:
+            bad = os.path.join(tmp, "ukol.toml")
+            with open(bad, "w", encoding="utf-8") as f:
+                f.write('format = "trevalo-ukol/1"\nid = "x"\n[[test]]\nnazev = "a"\nbody = -1\njadra = 1\n')
+            cases = [
+                (["over", os.path.join(folder, "reseni.txt"), folder], 0, b""),
+                (["over", os.path.join(submissions, "posun.txt"), folder], 1, b""),
+                (["over", os.path.join(submissions, "chybny.txt"), folder], 2, b""),
+                (["over", os.path.join(submissions, "posun.txt"), bad], 3,
+                 (bad + ":5:8: klíč „body“ má být celé číslo od 0 do 1000000\n").encode()),
+                (["zmraz", bad], 3, None),
+                (["prikaz"], 3, "Chyba: neznámý příkaz „prikaz“\n".encode()),
+                (["over", "--format", "xml", "p.txt"], 3, None),
+                (["hodnot", folder], 3, "Chyba: hodnot potřebuje UKOL a ODEVZDANE\n".encode()),
+                (["--help"], 0, b""),
+            ]
+            for args, status, stderr_start in cases:
+                with self.subTest(args=args):
+                    result = run(*args)
+                    self.assertEqual(result.returncode, status, result.stderr.decode())
+                    if stderr_start is not None:
+                        self.assertTrue(result.stderr.startswith(stderr_start), result.stderr.decode())
+
+
+class Guide(unittest.TestCase):
+    """The guide's chapter on exercises shows what the tool does."""
+
+    def chapter(self):
+        with open(os.path.join(SOURCE, "docs", "jazyk.md"), encoding="utf-8") as f:
+            return f.read().split("## 13. Úkoly a hodnocení", 1)[1]
+
+    def block_after(self, text, marker, kind):
+        start = text.index(marker)
+        start = text.index("```" + kind + "\n", start) + len(kind) + 4
+        return text[start:text.index("```", start)]
+
+    def test_sample_check_is_the_real_output(self):
+        chapter = self.chapter()
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), os.path.join(tmp, "soucet"))
+            shutil.copy(os.path.join(SOURCE, "examples", "soucet.txt"), os.path.join(tmp, "program.txt"))
+            result = run("over", "program.txt", "soucet", cwd=tmp)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout.decode(), self.block_after(chapter, "Výstup kontroly programu", "text"))
+
+    def test_sample_exercise_file_is_valid(self):
+        sample = self.block_after(self.chapter(), "### Složka úkolu", "toml")
+        jsonschema.validate(tomllib.loads(sample), schema("exercises/schema/ukol.schema.json"))
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(sample.replace('zadani = "zadani.md"', 'zadani = "Sečtěte."'))
+            shutil.copy(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "reseni.txt"), tmp)
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            checked = run("zkontroluj", tmp)
+            self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+
+
+if __name__ == "__main__":
+    TOOL, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], *sys.argv[3:]], verbosity=2)

@@ -1,0 +1,71 @@
+// Exercise files: `ukol.toml` (the public tests, the task, the limits) and
+// `ukol.skryte.toml` beside it (the hidden tests, same schema), read into the
+// library's exercise model; and freezing, which writes the expected outcomes
+// of the reference program back into a file's text without touching the rest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trevalo/exercise.hpp"
+
+namespace trevalo::ukol {
+
+inline constexpr std::string_view kFormat = "trevalo-ukol/1";
+inline constexpr std::string_view kToolVersion = "trevalo-ukol 0.1.0";
+
+// One problem of an exercise file, with the place it was found (line and
+// column from 1; 0 when the problem concerns the whole file).
+struct FileError {
+  std::string path;
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string message;  // Czech
+
+  // "path:line:column: message" (or "path: message").
+  [[nodiscard]] std::string text() const;
+};
+
+// Reads the text of an exercise file. `path` names it in errors and is the
+// folder that `zadani`, `reseni` and `vstup_soubor` are relative to. Tests of
+// a hidden file are marked hidden. Every problem is reported, not the first.
+[[nodiscard]] std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view text,
+                                                                          const std::filesystem::path& path,
+                                                                          bool hidden);
+
+// Which tests to load.
+enum class Tests : bool { Public, All };
+
+// The path of the hidden tests beside `path` ("ukol.toml" -> "ukol.skryte.toml").
+[[nodiscard]] std::filesystem::path hidden_path(const std::filesystem::path& path);
+
+// Reads `path` (a file, or a folder holding ukol.toml) and, with Tests::All,
+// the hidden file beside it when there is one: its tests follow the public
+// ones, and its points replace the public file's `skryte_body`.
+[[nodiscard]] std::expected<Exercise, std::vector<FileError>> load_exercise(
+    const std::filesystem::path& path, Tests tests);
+
+// What freezing writes into one file: for each of its tests in file order,
+// the settled cases (a [[test]] has one; a [[nahodne]] group its generated
+// ones); and for the public file the points of the hidden tests.
+struct FreezeData {
+  std::vector<const ExerciseTest*> tests;
+  std::optional<std::uint32_t> hidden_points;
+};
+
+// The text of an exercise file with the expected outcomes (and the cases of
+// random groups) written in, replacing earlier ones, and the tool version in
+// `zmrazeno`. Comments and everything else stay as they were. Random groups
+// without a seed are left live.
+[[nodiscard]] std::expected<std::string, std::vector<FileError>> freeze_text(
+    std::string_view text, const std::filesystem::path& path, const FreezeData& data);
+
+// `value` as a TOML basic string, quotes included.
+[[nodiscard]] std::string toml_string(std::string_view value);
+
+}  // namespace trevalo::ukol

@@ -1,0 +1,400 @@
+#include "reports.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "exercise_file.hpp"
+#include "text.hpp"
+
+namespace trevalo::ukol {
+
+std::string display_path(std::string_view path) {
+  std::string out = text::to_lossy_utf8(path);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return out;
+}
+
+namespace {
+
+// A word the shell takes as it is, else the word in single quotes; a path
+// that starts with "-" gets "./" so it is no option.
+std::string shell_word(std::string_view given) {
+  const std::string word = given.starts_with("-") ? "./" + std::string(given) : std::string(given);
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789._/-+=:,") == std::string::npos;
+  if (plain) return word;
+  std::string out = "'";
+  for (const char c : word) {
+    if (c == '\'') out += "'\\''";
+    else out.push_back(c);
+  }
+  return out + "'";
+}
+
+constexpr std::size_t kShownBytes = 300;
+
+// At most kShownBytes of `text` (cut at a character boundary), with a note of
+// what was left out.
+std::string shortened(std::string_view line) {
+  if (line.size() <= kShownBytes) return std::string(line);
+  std::size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(line.substr(0, cut)) + " … (celkem " + std::to_string(line.size()) + " bajtů)";
+}
+
+// The lines an outcome shows, as the command line would print them.
+std::vector<std::string> outcome_lines(const Outcome& outcome) {
+  std::vector<std::string> lines;
+  switch (outcome.kind) {
+    case Outcome::Kind::Line:
+      lines.push_back(outcome.text);
+      break;
+    case Outcome::Kind::Failure: {
+      std::size_t start = 0;
+      while (start <= outcome.text.size()) {
+        std::size_t end = outcome.text.find('\n', start);
+        if (end == std::string::npos) end = outcome.text.size();
+        const std::string_view line = std::string_view(outcome.text).substr(start, end - start);
+        lines.push_back(line.starts_with("na řádku ") ? "Chyba " + std::string(line)
+                                                       : "Chyba: " + std::string(line));
+        start = end + 1;
+      }
+      break;
+    }
+    case Outcome::Kind::Refused:
+      lines.push_back("neprovedeno, " + outcome.text);
+      break;
+  }
+  return lines;
+}
+
+std::string outcome_text(const Outcome& outcome) {
+  std::string out;
+  for (const std::string& line : outcome_lines(outcome)) {
+    if (!out.empty()) out.push_back('\n');
+    out += line;
+  }
+  return out;
+}
+
+// Where two result lines first differ, for a reader who cannot compare a
+// thousand numbers by eye.
+std::string first_difference(const Outcome& expected, const Outcome& actual) {
+  if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
+  std::vector<std::string_view> want;
+  std::vector<std::string_view> got;
+  const auto split = [](const std::string& line, std::vector<std::string_view>& words) {
+    std::size_t start = 0;
+    while (start < line.size()) {
+      std::size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      words.push_back(std::string_view(line).substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  split(expected.text, want);
+  split(actual.text, got);
+  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
+    if (want[core] != got[core]) {
+      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) + ", výsledek " +
+             std::string(got[core]);
+    }
+  }
+  if (want.size() != got.size()) {
+    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
+  }
+  return {};
+}
+
+std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
+
+std::string score_line(const CheckReport& report) {
+  std::string line = "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
+  if (report.unseen_hidden_points > 0) {
+    line += "; skryté testy: ? z " + points_text(report.unseen_hidden_points);
+  }
+  return line;
+}
+
+std::string program_errors_text(const Checked& checked) {
+  const CheckReport& report = *checked.report;
+  if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
+  std::string out;
+  for (const ParseError& error : report.errors) {
+    const std::string message = error.message();
+    out += (error.kind == ParseError::Kind::AtLine ? "Chyba " : "Chyba: ") + message + "\n";
+  }
+  return out;
+}
+
+// The details of a failed test: how to reproduce it, the input, the expected
+// and the actual outcome, each line after a label.
+std::string failure_details(const Checked& checked, const TestResult& test, std::string_view indent) {
+  std::string out;
+  const auto labelled = [&](std::string_view label, const std::string& value) {
+    bool first = true;
+    std::size_t start = 0;
+    do {
+      std::size_t end = value.find('\n', start);
+      if (end == std::string::npos) end = value.size();
+      out += indent;
+      out += first ? label : std::string_view("            ");
+      out += shortened(std::string_view(value).substr(start, end - start));
+      out += "\n";
+      first = false;
+      start = end + 1;
+    } while (start < value.size());
+  };
+  if (test.kind == TestResult::Kind::Limits) {
+    labelled("limit:      ", test.expected.text);
+    labelled("program:    ", outcome_text(test.actual));
+    return out;
+  }
+  labelled("znovu:      ", reproduce_command(checked.program, test.input) +
+                             (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
+  if (!test.input.text.empty()) {
+    std::string rows = test.input.text;
+    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+    labelled("vstup:      ", rows);
+  } else if (test.input.cores) {
+    labelled("vstup:      ", "žádný, " + std::to_string(*test.input.cores) + " jader");
+  }
+  labelled("očekáváno:  ", outcome_text(test.expected));
+  labelled("výsledek:   ", outcome_text(test.actual));
+  if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {
+    labelled("rozdíl:     ", difference);
+  }
+  return out;
+}
+
+std::string write_text(const Checked& checked) {
+  const Exercise& exercise = *checked.exercise;
+  const CheckReport& report = *checked.report;
+  std::string out = "Úkol „" + exercise.title + "“ (" + exercise.id + ", verze " +
+                    std::to_string(exercise.version) + "), program " + checked.program + "\n";
+  if (checked.seed) out += "Náhodné testy ze seedu " + std::to_string(*checked.seed) + ".\n";
+  if (!report.gradable) {
+    out += "\nProgram nejde hodnotit:\n" + program_errors_text(checked) + "\n" +
+           score_line(report) + "\n";
+    return out;
+  }
+  out += "\n";
+  for (const TestResult& test : report.tests) {
+    out += test.passed ? "  ✓ " : "  ✗ ";
+    out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
+    if (test.hidden) out += "  (skrytý)";
+    if (!test.passed && test.cases > 1) {
+      out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
+    }
+    out += "\n";
+    if (!test.passed) out += failure_details(checked, test, "      ");
+  }
+  out += "\nCena: " + cost_text(report.cost);
+  if (exercise.has_limits()) {
+    out += " (";
+    for (const TestResult& test : report.tests) {
+      if (test.kind == TestResult::Kind::Limits) out += "limit: " + test.expected.text;
+    }
+    out += ")";
+  }
+  out += "\n" + score_line(report) + "\n";
+  return out;
+}
+
+using nlohmann::ordered_json;
+
+ordered_json outcome_json(const Outcome& outcome) {
+  static constexpr const char* kKinds[] = {"radek", "chyba", "odmitnuto"};
+  ordered_json out = {{"druh", kKinds[static_cast<int>(outcome.kind)]}, {"text", outcome.text}};
+  if (outcome.kind == Outcome::Kind::Failure) out["kod"] = outcome.status;
+  return out;
+}
+
+std::string dump(const ordered_json& json) {
+  return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+std::string write_json(const Checked& checked) {
+  const Exercise& exercise = *checked.exercise;
+  const CheckReport& report = *checked.report;
+  ordered_json tests = ordered_json::array();
+  for (const TestResult& test : report.tests) {
+    ordered_json entry = {{"nazev", test.name},
+                          {"druh", test.kind == TestResult::Kind::Test ? "test" : "cena"},
+                          {"skryty", test.hidden},
+                          {"prosel", test.passed},
+                          {"body", test.earned},
+                          {"max_body", test.points}};
+    if (test.kind == TestResult::Kind::Test) {
+      entry["pripadu"] = test.cases;
+      entry["pripad"] = test.shown_case + 1;
+      ordered_json input = {{"text", test.input.text}};
+      input["jadra"] = test.input.cores ? ordered_json(*test.input.cores) : ordered_json(nullptr);
+      entry["vstup"] = input;
+      entry["prikaz"] = reproduce_command(checked.program, test.input);
+    }
+    entry["ocekavano"] = outcome_json(test.expected);
+    entry["vysledek"] = outcome_json(test.actual);
+    tests.push_back(std::move(entry));
+  }
+  ordered_json errors = ordered_json::array();
+  for (const ParseError& error : report.errors) errors.push_back(error.message());
+  if (!checked.problem.empty()) errors = ordered_json::array({checked.problem});
+  ordered_json out = {
+      {"format", "trevalo-ukol-vysledek/1"},
+      {"nastroj", std::string(kToolVersion)},
+      {"ukol", {{"id", exercise.id}, {"verze", exercise.version}, {"nazev", exercise.title}}},
+      {"program", checked.program},
+      {"hodnotitelny", report.gradable},
+      {"chyby_programu", errors},
+      {"cena", {{"instrukci", report.cost.instructions}, {"presunu", report.cost.moves}}},
+      {"body", report.points},
+      {"max_body", report.max_points},
+      {"skryte_body_neznamo", report.unseen_hidden_points},
+      {"seed", checked.seed ? ordered_json(*checked.seed) : ordered_json(nullptr)},
+      {"testy", tests}};
+  if (exercise.max_instructions) out["cena"]["max_instrukci"] = *exercise.max_instructions;
+  if (exercise.max_moves) out["cena"]["max_presunu"] = *exercise.max_moves;
+  return dump(out);
+}
+
+std::string test_output(const Checked& checked, const TestResult& test) {
+  if (test.passed) return test.kind == TestResult::Kind::Limits ? "Cena: " + outcome_text(test.actual) : "";
+  return failure_details(checked, test, "");
+}
+
+std::string write_gradescope(const Checked& checked) {
+  const CheckReport& report = *checked.report;
+  ordered_json tests = ordered_json::array();
+  std::uint32_t hidden_points = 0;
+  std::size_t number = 0;
+  for (const TestResult& test : report.tests) {
+    if (test.hidden) hidden_points += test.points;
+    ordered_json entry = {{"name", test.name},
+                          {"number", std::to_string(++number)},
+                          {"score", test.earned},
+                          {"max_score", test.points},
+                          {"status", test.passed ? "passed" : "failed"},
+                          {"output", report.gradable ? test_output(checked, test) : ""},
+                          {"visibility", test.hidden ? "after_due_date" : "visible"}};
+    tests.push_back(std::move(entry));
+  }
+  std::string output = report.gradable ? "" : "Program nejde hodnotit:\n" +
+                                                  program_errors_text(checked) + "\n";
+  output += "Cena programu: " + cost_text(report.cost) + ".\n";
+  if (hidden_points > 0) {
+    output += "Skryté testy (" + points_text(hidden_points) +
+              ") uvidíte až po termínu; do té doby celkový počet bodů zahrnuje i je, ale jejich výsledky ne.\n";
+  }
+  ordered_json out = {{"score", report.points},
+                      {"output", output},
+                      {"output_format", "text"},
+                      {"visibility", "visible"},
+                      {"tests", tests},
+                      {"extra_data",
+                       {{"instrukci", report.cost.instructions},
+                        {"presunu", report.cost.moves},
+                        {"hodnotitelny", report.gradable},
+                        {"seed", checked.seed ? ordered_json(*checked.seed) : ordered_json(nullptr)}}}};
+  return dump(out);
+}
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string write_coderunner(const Checked& checked) {
+  const CheckReport& report = *checked.report;
+  ordered_json rows = ordered_json::array();
+  rows.push_back({"iscorrect", "Test", "Body", "Vstup", "Očekáváno", "Výsledek", "Znovu", "ishidden"});
+  for (const TestResult& test : report.tests) {
+    const bool limits = test.kind == TestResult::Kind::Limits;
+    std::string input = limits ? "" : shortened(test.input.text);
+    if (!limits && test.input.cores) input = "-n " + std::to_string(*test.input.cores) + "\n" + input;
+    rows.push_back({test.passed, test.name,
+                    std::to_string(test.earned) + "/" + std::to_string(test.points), input,
+                    shortened(outcome_text(test.expected)), shortened(outcome_text(test.actual)),
+                    limits ? "" : reproduce_command(checked.program, test.input), test.hidden});
+  }
+  const double fraction =
+      report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
+                             : static_cast<double>(report.points) / static_cast<double>(report.max_points);
+  std::string prologue = "<p>" + html_escape(score_line(report)) + " Cena: " + html_escape(cost_text(report.cost)) + ".</p>";
+  if (!report.gradable) {
+    prologue += "<p>Program nejde hodnotit:</p><pre>" +
+                html_escape(program_errors_text(checked)) + "</pre>";
+  }
+  ordered_json out = {{"fraction", fraction},
+                      {"testresults", rows},
+                      {"prologuehtml", prologue},
+                      {"showdifferences", true}};
+  return dump(out);
+}
+
+}  // namespace
+
+std::string reproduce_command(std::string_view program, const TestInput& input) {
+  std::string command = "trevalo";
+  if (input.cores) command += " -n " + std::to_string(*input.cores);
+  command += " " + shell_word(program);
+  if (!input.text.empty()) command += " vstup.in";
+  return command;
+}
+
+std::string write_report(Format format, const Checked& checked) {
+  switch (format) {
+    case Format::Text: return write_text(checked);
+    case Format::Json: return write_json(checked);
+    case Format::Gradescope: return write_gradescope(checked);
+    case Format::CodeRunner: return write_coderunner(checked);
+  }
+  return {};
+}
+
+std::string csv_cell(std::string_view text) {
+  std::string cell(text);
+  if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' ||
+                        cell[0] == '\t' || cell[0] == '\r')) {
+    cell.insert(cell.begin(), '\'');
+  }
+  // The quote added above also asks for double quotes around the cell.
+  if (cell.find_first_of(",\"\r\n'") == std::string::npos) return cell;
+  std::string quoted = "\"";
+  for (const char c : cell) {
+    if (c == '"') quoted += "\"\"";
+    else quoted.push_back(c);
+  }
+  quoted += "\"";
+  return quoted;
+}
+
+std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows) {
+  std::string out = "student";
+  for (const ExerciseTest& test : exercise.tests) out += "," + csv_cell(test.name);
+  if (exercise.has_limits()) out += "," + csv_cell("cena programu");
+  out += ",body,max_body,instrukci,presunu,poznamka\r\n";
+  for (const ClassRow& row : rows) {
+    out += csv_cell(row.student);
+    for (const std::uint32_t points : row.points) out += "," + std::to_string(points);
+    out += "," + std::to_string(row.total) + "," + std::to_string(row.max_points);
+    if (row.cost) out += "," + std::to_string(row.cost->instructions) + "," + std::to_string(row.cost->moves);
+    else out += ",,";
+    out += "," + csv_cell(row.note) + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace trevalo::ukol

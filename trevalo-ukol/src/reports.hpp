@@ -1,0 +1,58 @@
+// The reports of a check: small writers over the checker's results, one per
+// format (the text a student reads, the tool's own JSON, Gradescope's
+// results.json, CodeRunner's combinator-grader JSON), and the class CSV.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trevalo/exercise.hpp"
+#include "trevalo/exercise_check.hpp"
+
+namespace trevalo::ukol {
+
+enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner };
+
+// One checked program, as the reports see it.
+struct Checked {
+  std::string program;  // the path as shown (valid UTF-8, no control characters)
+  const Exercise* exercise;
+  const CheckReport* report;
+  std::optional<std::uint64_t> seed;  // of the random groups generated for this run
+  // Why the program could not even be read (then `report` is that of no
+  // program, and this stands in for its parse errors).
+  std::string problem{};
+};
+
+// `path` fit to show: invalid UTF-8 replaced, control characters as "?".
+[[nodiscard]] std::string display_path(std::string_view path);
+
+// The command that reproduces a case with the command line: "trevalo -n 8 program.txt vstup.in".
+[[nodiscard]] std::string reproduce_command(std::string_view program, const TestInput& input);
+
+[[nodiscard]] std::string write_report(Format format, const Checked& checked);
+
+// One row of the class table: the student, the points per test in file
+// order, the total, the cost, and a note (why a program was not graded, or
+// which tests were refused).
+struct ClassRow {
+  std::string student;
+  std::vector<std::uint32_t> points;
+  std::uint32_t total = 0;
+  std::uint32_t max_points = 0;
+  std::optional<Cost> cost;
+  std::string note;
+};
+
+// The class CSV (RFC 4180, CRLF line ends): a header with the test names, then
+// a row per student. Cells a spreadsheet would read as a formula (starting
+// with "=", "+", "-", "@", a tab or a carriage return) get a leading "'".
+[[nodiscard]] std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows);
+
+// One CSV cell, quoted when needed and made formula-safe.
+[[nodiscard]] std::string csv_cell(std::string_view text);
+
+}  // namespace trevalo::ukol
