@@ -1,6 +1,7 @@
 // The two editors (program and input), the program language's highlighting,
 // and what the analysis from the module adds to the program editor: error
-// underlines and hovers over operands and instruction names. Positions come
+// underlines, information underlines under bare numbers that name a result,
+// and hovers over operands and instruction names. Positions come
 // from the analysis as 1-based lines and byte ranges; byteRange converts them.
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
@@ -230,6 +231,13 @@ export function showAnalysis(view, next) {
     message: error.message +
              (error.suggestions.length ? ` (nemysleli jste ${error.suggestions.join(', ')}?)` : ''),
   }));
+  // A bare number that names a result: an information underline with the
+  // module's hint.
+  for (const reference of next?.references ?? []) {
+    if (!reference.hint) continue;
+    const { from, to } = byteRange(doc, reference.line, reference.begin, reference.end);
+    diagnostics.push({ from, to, severity: 'info', message: plain(reference.hint) });
+  }
   view.dispatch(setDiagnostics(view.state, diagnostics));
   return errors;
 }

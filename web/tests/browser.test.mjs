@@ -161,7 +161,7 @@ test('errors are underlined, listed, and jump to their line', async () => {
   await page.close();
 });
 
-test('a hover tells what a number operand names, and the core order after each sort', async () => {
+test('a hover tells what a number operand names, a bare number has the hint, and the core order after each sort', async () => {
   const page = await openPage(browser, server.url);
   await type(page, '#input', '30 10 20');
   await type(page, '#program', 'x: input 1\ns: sort 1\nd: + 2 x');
@@ -188,6 +188,13 @@ test('a hover tells what a number operand names, and the core order after each s
   const hover = await text(page, '.hover');
   assert.match(hover, /Výsledek instrukce 2 na řádku 2/);
   assert.match(hover, /30 10 20/);
+  // A bare number that names a result is underlined as information, with the
+  // library's hint; a row number of "input" and a label are not.
+  assert.deepEqual(await page.$$eval('#program .cm-lintRange-info', (list) => list.map((item) => item.textContent)),
+                   ['1', '2']);
+  await page.waitForSelector('.cm-diagnostic-info', { timeout: 5000 });
+  assert.equal(await text(page, '.cm-diagnostic-info'), 'odkaz na výsledek instrukce 2 (řádek 2: sort 1)');
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true, 'a hint is not an error');
   await page.click('#order');
   await page.waitForSelector('#orders li');
   assert.equal(await text(page, '#orders li'), 'Řádek 2 (instrukce č. 2): jádra v pořadí 1 2 0');
@@ -565,6 +572,16 @@ test('a link is a starting point: later edits survive a reload, the own work has
   assert.match(await settled(page), /^stav 0 /);
   assert.equal(await editorText(page, '#program'), 'u: id\nv: + u u');
   assert.equal(await text(page, '#stdout'), '0 2 4\n');
+  // A link opened afresh (as in a new tab) keeps the saved work it replaces too.
+  await page.goto('about:blank');
+  await page.goto(teacher);
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: * u u');
+  assert.equal(await text(page, '#notice button:not(.close)'), 'Vrátit moji práci');
+  await page.click('#notice button:not(.close)');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: + u u');
   await page.close();
 });
 

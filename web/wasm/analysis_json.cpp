@@ -130,6 +130,12 @@ void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& 
     json.raw(",").key("instruction").number(reference.instruction);
     json.raw(",").key("text").string(
         teaching::reference(reference, lines.word(reference.line, reference.span)));
+    // A bare number names a result, not a value: the hint says which one.
+    if (!reference.by_label && reference.target == Reference::Target::Result) {
+      const InstructionSite& named = analysis.instructions[reference.index];
+      json.raw(",").key("hint").string(
+          teaching::bare_number(reference, lines.word(named.line, named.written())));
+    }
     json.raw("}");
   }
   json.raw("]");

@@ -1,6 +1,7 @@
 // The analysis of a program as the page's script reads it: a JSON text with
 // the errors and their positions, what each operand and label names (with
-// the library's text, and on which instruction an operand is written), where
+// the library's text, on which instruction an operand is written, and for a
+// bare number that names a result the hint that says so), where
 // each instruction's name stands with its help, and from a run of bounded
 // size the first values of every input row and result, the core order after
 // each sort and where a left's or right's values came from. Positions are 1-based lines
