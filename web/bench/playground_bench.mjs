@@ -93,7 +93,10 @@ try {
   });
   {
     const { page, context } = await watched();
-    await page.$eval('#cores', (field) => { field.value = '10000'; });
+    await page.$eval('#cores', (field) => {
+      field.value = '10000';
+      field.dispatchEvent(new Event('input'));
+    });
     await setText(page, '#input', '');
     const program = ['x: id', ...Array.from({ length: 199 }, (_, i) => `r${i}: ${['+ x 1', 'left x', 'sort x', '* x x'][i % 4]}`)].join('\n');
     await setText(page, '#program', program);

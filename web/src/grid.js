@@ -144,15 +144,18 @@ export class StepGrid {
   setStep(step, quiet = false) {
     this.step = Math.max(0, Math.min(step, this.steps));
     this.atEnd = this.step === this.steps;
+    const done = this.current();
+    const row = done >= 0 ? this.rows[this.inputs + done] : null;
+    // Scrolling first, while the layout is still that of the last frame: a
+    // scroll position set after any change to the page makes the browser lay
+    // it out at once.
+    if (row) this.scrollTo(this.inputs + done);
     this.ui.slider.value = String(this.step);
     this.ui.previous.disabled = this.step === 0;
     this.ui.next.disabled = this.step === this.steps;
-    const done = this.current();
-    const row = done >= 0 ? this.rows[this.inputs + done] : null;
     this.ui.label.textContent = this.message ||
       (row ? `Krok ${this.step} z ${this.steps}: řádek ${row.line}` : `Krok 0 z ${this.steps}: jen vstup`);
     this.render();
-    if (row) this.scrollTo(this.inputs + done);
     // The row the current instruction's first operand reads (what a left,
     // right or sort takes its values from).
     const read = row ? [...(this.reads.get(done) ?? [])][0] : undefined;
@@ -177,14 +180,13 @@ export class StepGrid {
   }
 
   // Brings row `position` into view (from the kept scroll position and
-  // height: stepping reads no layout).
+  // height: stepping reads no layout); the caller renders.
   scrollTo(position) {
     const top = position * ROW_HEIGHT;
     const visible = this.height - ROW_HEIGHT;  // below the header row
     if (top < this.scrollTop || top + ROW_HEIGHT > this.scrollTop + visible) {
       this.scrollTop = Math.max(0, Math.min(top - visible / 2, this.rows.length * ROW_HEIGHT - visible));
       this.ui.body.scrollTop = this.scrollTop;
-      this.render();
     }
   }
 
