@@ -78,6 +78,11 @@ struct InstructionSite {
   // The table entry for the name; nullptr for an unknown name.
   const InstructionSpec* spec = nullptr;
   bool parsed = false;  // false: this line has an error
+
+  // The instruction as written: from its name to the end of its last operand.
+  [[nodiscard]] Span written() const noexcept {
+    return {.begin = name.begin, .end = operands.empty() ? name.end : operands.back().end};
+  }
 };
 
 struct ProgramAnalysis {

@@ -40,8 +40,8 @@ std::optional<std::size_t> label_at(const ProgramAnalysis& analysis, Document::P
 
 std::string_view instruction_text(const Document& document, std::size_t index) {
   const InstructionSite& site = document.analysis.instructions[index];
-  const std::size_t end = site.operands.empty() ? site.name.end : site.operands.back().end;
-  return document.line_text(site.line).substr(site.name.begin, end - site.name.begin);
+  const Span written = site.written();
+  return document.line_text(site.line).substr(written.begin, written.end - written.begin);
 }
 
 }  // namespace trevalo::lsp
