@@ -90,7 +90,8 @@ struct Session {
               if (!input) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
               return *input;
             },
-            .log = nullptr}) {
+            .log = nullptr,
+            .stamp = &trevalo::lsp::stamp_of}) {
     server.receive(message(
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
   }

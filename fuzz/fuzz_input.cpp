@@ -78,6 +78,19 @@ void check_rows(const InputRows& input) {
   for (const auto& row : input.rows) check(row.size() == input.cores, "every row has `cores` values");
 }
 
+// The text at an error's place: bytes [begin, end) of its line.
+std::string_view place_of(std::string_view text, const InputError& error) {
+  std::size_t start = 0;
+  for (std::size_t line = 1; line < error.line; ++line) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return {};
+    start = end + 1;
+  }
+  const std::string_view line = text.substr(start, text.find('\n', start) - start);
+  if (error.line == 0 || error.begin > error.end || error.end > line.size()) return {};
+  return line.substr(error.begin, error.end - error.begin);
+}
+
 void check_round_trip(const InputRows& input) {
   std::string written;
   for (const auto& row : input.rows) {
@@ -109,9 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!given) check(trevalo::text::is_valid_utf8(given.error().message()), "messages are UTF-8");
 
   if (reference.invalid_token) {
-    const InputError expected{.kind = InputError::Kind::InvalidNumber, .value = *reference.invalid_token};
-    check(!derived && derived.error() == expected, "the first invalid token is reported");
-    check(!given && given.error() == expected, "the first invalid token wins over the core count");
+    const auto is_expected = [&](const auto& result) {
+      return !result && result.error().kind == InputError::Kind::InvalidNumber &&
+             result.error().value == *reference.invalid_token;
+    };
+    check(is_expected(derived), "the first invalid token is reported");
+    check(is_expected(given), "the first invalid token wins over the core count");
+    check(given.error() == derived.error(), "the place of the token does not depend on the core count");
+    check(place_of(text, derived.error()) == *reference.invalid_token,
+          "the reported place holds the invalid token");
     check(derived.error().message() == "„" + *reference.invalid_token + "“ není platné číslo",
           "text of an invalid number");
     return 0;
@@ -133,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!derived && derived.error().kind == InputError::Kind::InconsistentRows,
           "rows of different lengths are rejected");
     check(!given && given.error() == derived.error(), "rows of different lengths win over the core count");
+    check(!place_of(text, derived.error()).empty(), "the row of another length is a line of the text");
     return 0;
   }
   check(derived && derived->rows == reference.rows && derived->cores == columns,

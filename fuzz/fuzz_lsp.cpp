@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::expected<std::string, std::error_code>("1 2 3\n4 5 6\n");
           },
       .log = nullptr,
+      .stamp = nullptr,
   });
   std::size_t requests = 0;
   std::size_t received = 0;

@@ -296,6 +296,31 @@ TEST(AnalysisTest, NearMissesKeepToTheirBudget) {
   EXPECT_NE(first_without, analysis.errors.end());
 }
 
+TEST(AnalysisTest, ProgramAboveTheFirstError) {
+  struct Case {
+    std::string_view source;
+    std::size_t rows;
+    std::size_t instructions;  // in the prefix
+    std::size_t stop_line;
+  };
+  const Case cases[] = {
+      {"x: input 1\ny: + x x\nz: +\n", 1, 2, 3},
+      {"const 1\r\n# poznámka\r\ncopy 1\r\nw: copy 9\r\nw: copy 1\r\n", 0, 2, 4},
+      {"a:\n\nb: const 2\nc:\n+ a b c\n", 0, 1, 5},  // labels that name a faulty line
+      {"foo\nconst 1\n", 0, 0, 1},
+      {"const 1\ncopy 1\n", 0, 0, 0},  // no error
+      {"# nic\n", 0, 0, 0},             // an empty program
+      {"const 1\ncopy 5\nfoo", 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const ProgramAnalysis analysis = analyze(c.source, c.rows);
+    const ProgramPrefix prefix = program_above_first_error(c.source, analysis, c.rows);
+    EXPECT_EQ(prefix.program.size(), c.instructions);
+    EXPECT_EQ(prefix.stop_line, c.stop_line);
+  }
+}
+
 // Variants of a program with one fault on one line.
 std::vector<std::string> faulty_variants(const std::string& source) {
   const std::string_view faults[] = {"foo ", "1 ", "x y: ", "copy 999 ", "input 0", " 7", " nic"};
@@ -323,7 +348,7 @@ TEST(AnalysisTest, ExamplesAgreeWithParseAndMachine) {
   const std::filesystem::path examples = std::filesystem::path(TREVALO_SOURCE_DIR) / "examples";
   std::size_t checked = 0;
   for (const auto& entry : std::filesystem::directory_iterator(examples)) {
-    if (entry.path().extension() != ".txt") {
+    if (entry.path().extension() != ".trv") {
       continue;
     }
     SCOPED_TRACE(entry.path().string());
@@ -332,13 +357,21 @@ TEST(AnalysisTest, ExamplesAgreeWithParseAndMachine) {
     const auto input = parse_input(read_file(path.replace_extension(".in")), std::nullopt);
     ASSERT_TRUE(input);
     expect_same_as_parse(source, input->rows.size());
+    const ProgramAnalysis analysis = analyze(source, input->rows.size());
+    ASSERT_TRUE(analysis.errors.empty());
     for (const std::string& variant : faulty_variants(source)) {
       expect_same_as_parse(variant, input->rows.size());
+      // Above the fault, the program is the example's own beginning.
+      const ProgramAnalysis faulty = analyze(variant, input->rows.size());
+      const ProgramPrefix prefix = program_above_first_error(variant, faulty, input->rows.size());
+      const auto above = std::ranges::count_if(
+          faulty.instructions, [&](const InstructionSite& s) { return s.line < prefix.stop_line; });
+      ASSERT_EQ(prefix.program.size(), static_cast<std::size_t>(above));
+      EXPECT_TRUE(std::ranges::equal(prefix.program,
+                                     std::span(analysis.program).first(prefix.program.size())));
       ++checked;
     }
 
-    const ProgramAnalysis analysis = analyze(source, input->rows.size());
-    ASSERT_TRUE(analysis.errors.empty());
     const BoundedRun run =
         run_bounded(analysis.program, *input,
                     {.max_work = std::numeric_limits<std::size_t>::max(), .values = 5});

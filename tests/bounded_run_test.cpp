@@ -32,9 +32,29 @@ TEST(BoundedRun, ShowsValuesAndTheOrderAfterASort) {
   EXPECT_TRUE(run.results[3].order.empty());
   EXPECT_EQ(run.results[4].first, (Values{-7, -7, -7}));
 
+  // Where the left's values came from: the core before each in the order.
+  EXPECT_EQ(run.results[3].sources, (Order{2, 0, 3}));
+  EXPECT_TRUE(run.results[2].sources.empty());
+
   const BoundedRun all = run_bounded(*program, input, RunLimits{.max_work = 24, .values = 10});
   EXPECT_EQ(all.results[2].order, (Order{1, 3, 2, 0}));
   EXPECT_EQ(all.results[3].first, (Values{2, 0, 3, 1}));
+  EXPECT_EQ(all.results[3].sources, (Order{2, 0, 3, 1}));
+}
+
+TEST(BoundedRun, TellsWhereLeftAndRightTookTheirValues) {
+  const auto program = parse("i: id\nleft i\nright i", 0);
+  ASSERT_TRUE(program);
+  using Cores = std::vector<std::size_t>;
+  const BoundedRun run =
+      run_bounded(*program, InputRows{.rows = {}, .cores = 5}, {.max_work = 100, .values = 5});
+  EXPECT_EQ(run.results[1].sources, (Cores{4, 0, 1, 2, 3}));
+  EXPECT_EQ(run.results[2].sources, (Cores{1, 2, 3, 4, 0}));
+  // The values agree: a core's value is its source's.
+  EXPECT_EQ(run.results[1].first, (std::vector<std::int64_t>{4, 0, 1, 2, 3}));
+  const BoundedRun one =
+      run_bounded(*program, InputRows{.rows = {}, .cores = 1}, {.max_work = 100, .values = 5});
+  EXPECT_EQ(one.results[1].sources, (Cores{0}));
 }
 
 TEST(BoundedRun, SkipsWorkOverTheLimit) {

@@ -125,7 +125,7 @@ TEST(RunCase, PlainLineIsTheCommandLinesOutput) {
   const std::filesystem::path examples = std::filesystem::path(TREVALO_SOURCE_DIR) / "examples";
   int compared = 0;
   for (const auto& entry : std::filesystem::directory_iterator(examples)) {
-    if (entry.path().extension() != ".txt") continue;
+    if (entry.path().extension() != ".trv") continue;
     auto base = entry.path();
     if (std::filesystem::exists(base.replace_extension(".args"))) continue;
     SCOPED_TRACE(entry.path().string());

@@ -67,19 +67,29 @@ TEST(ParseInput, Rejects) {
     InputError error;
     std::string_view message;
   };
-  const auto invalid = [](std::string_view token) {
-    return InputError{.kind = Kind::InvalidNumber, .value = std::string(token)};
+  // The token, its line and its first byte in the line.
+  const auto invalid = [](std::string_view token, std::size_t line = 1, std::size_t begin = 0) {
+    return InputError{.kind = Kind::InvalidNumber,
+                      .value = std::string(token),
+                      .line = line,
+                      .begin = begin,
+                      .end = begin + token.size()};
   };
   const InputError empty{.kind = Kind::EmptyInput};
-  const InputError inconsistent{.kind = Kind::InconsistentRows};
+  // The first row of another length: its line and its length in bytes.
+  const auto inconsistent = [](std::size_t line, std::size_t bytes) {
+    return InputError{.kind = Kind::InconsistentRows, .line = line, .end = bytes};
+  };
   const Case cases[] = {
       {"", std::nullopt, empty, "není možné odvodit počet jader ze vstupu, protože je prázný"},
       {"\n \t\n\r\n", std::nullopt, empty,
        "není možné odvodit počet jader ze vstupu, protože je prázný"},
-      {"1 2\n3\n", std::nullopt, inconsistent, "některé řádky mají různý počet hodnot"},
-      {"1 2\n3 4 5\n", std::nullopt, inconsistent, "některé řádky mají různý počet hodnot"},
+      {"1 2\n3\n", std::nullopt, inconsistent(2, 1), "některé řádky mají různý počet hodnot"},
+      {"1 2\n3 4 5\n", std::nullopt, inconsistent(2, 5), "některé řádky mají různý počet hodnot"},
+      {"1 2\n\n3 4\r\n5\r\n6\n", std::nullopt, inconsistent(4, 2),
+       "některé řádky mají různý počet hodnot"},
       // Rows of different lengths win over a core count that does not fit.
-      {"1 2\n3\n", 5, inconsistent, "některé řádky mají různý počet hodnot"},
+      {"1 2\n3\n", 5, inconsistent(2, 1), "některé řádky mají různý počet hodnot"},
       {"1 2\n3 4\n",
        3,
        {.kind = Kind::CoreCountMismatch, .cores = 3, .columns = 2},
@@ -89,9 +99,9 @@ TEST(ParseInput, Rejects) {
        {.kind = Kind::CoreCountMismatch, .cores = 0, .columns = 1},
        "vstup má 1 sloupců, ale procesor má 0 jader"},
       // An invalid token wins over everything and ends the reading at once.
-      {"1 x\n2\n", std::nullopt, invalid("x"), "„x“ není platné číslo"},
-      {"1 2\n3\n4 y z\n", 9, invalid("y"), "„y“ není platné číslo"},
-      {"1 - 2", std::nullopt, invalid("-"), "„-“ není platné číslo"},
+      {"1 x\n2\n", std::nullopt, invalid("x", 1, 2), "„x“ není platné číslo"},
+      {"1 2\n3\n4 y z\n", 9, invalid("y", 3, 2), "„y“ není platné číslo"},
+      {"1 - 2", std::nullopt, invalid("-", 1, 2), "„-“ není platné číslo"},
       {"1,2", std::nullopt, invalid("1,2"), "„1,2“ není platné číslo"},
       {"0x10", std::nullopt, invalid("0x10"), "„0x10“ není platné číslo"},
       {"1.5", std::nullopt, invalid("1.5"), "„1.5“ není platné číslo"},
@@ -105,12 +115,12 @@ TEST(ParseInput, Rejects) {
       {"-+5", std::nullopt, invalid("-+5"), "„-+5“ není platné číslo"},
       {"--5", std::nullopt, invalid("--5"), "„--5“ není platné číslo"},
       {"5-", std::nullopt, invalid("5-"), "„5-“ není platné číslo"},
-      {"1 2\r3x\r\n", std::nullopt, invalid("3x"), "„3x“ není platné číslo"},
+      {"1 2\r3x\r\n", std::nullopt, invalid("3x", 1, 4), "„3x“ není platné číslo"},
       // Digits outside ASCII are no digits; other characters stay inside the token.
       {"\u0661\u0662", std::nullopt, invalid("\u0661\u0662"), "„\u0661\u0662“ není platné číslo"},
       {"\uFF11", std::nullopt, invalid("\uFF11"), "„\uFF11“ není platné číslo"},
       {"12\u00E93 4", std::nullopt, invalid("12\u00E93"), "„12\u00E93“ není platné číslo"},
-      {"1 x\u00A0y", std::nullopt, invalid("x"), "„x“ není platné číslo"},
+      {"1 x\u00A0y", std::nullopt, invalid("x", 1, 2), "„x“ není platné číslo"},
       // A byte order mark is not white space.
       {"\uFEFF1 2\n", std::nullopt, invalid("\uFEFF1"), "„\uFEFF1“ není platné číslo"},
   };

@@ -31,6 +31,14 @@ TEST(Teaching, ExcerptCutsCharactersNotBytes) {
   }
 }
 
+TEST(Teaching, ResultValues) {
+  const InstructionValues plain{.first = {3, 1, 4}, .order = {}};
+  EXPECT_EQ(result_values(plain, 3), "⇒ 3 1 4");
+  EXPECT_EQ(result_values(plain, 9), "⇒ 3 1 4 …");
+  const InstructionValues sorted{.first = {1, 3, 4}, .order = {1, 0, 2}};
+  EXPECT_EQ(result_values(sorted, 3), "⇒ 1 3 4   pořadí jader: 1 0 2");
+}
+
 TEST(Teaching, FirstValues) {
   const std::vector<std::int64_t> nine = {1, -2, 3, 4, 5, 6, 7, 8, 9};
   EXPECT_EQ(first_values(std::span(nine).first(3), 3), "1 -2 3");

@@ -5,6 +5,7 @@
 // copy). The folder can be served by any static host as it is.
 //   node web/build.mjs [output folder]
 import { build } from 'esbuild';
+import MarkdownIt from 'markdown-it';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -31,7 +32,7 @@ await build({
   legalComments: 'none',
   logLevel: 'warning',
 });
-for (const file of ['index.html', 'style.css']) copyFileSync(join(web, 'static', file), join(out, file));
+for (const file of ['index.html', 'style.css', 'guide.css', 'favicon.svg']) copyFileSync(join(web, 'static', file), join(out, file));
 copyFileSync(wasm, join(out, 'trevalo.wasm'));
 // The bundle keeps no comments, so the notices travel in a file of their own.
 writeFileSync(
@@ -40,12 +41,12 @@ writeFileSync(
     `Bundled into app.js and worker.js:\n\n${notices(lock, web)}`,
 );
 
-// The examples: every examples/NAME.txt with NAME.in and NAME.args beside it
+// The examples: every examples/NAME.trv with NAME.in and NAME.args beside it
 // if present; the title is the program's first comment line.
 const examples = join(root, 'examples');
 const read = (name) => (existsSync(join(examples, name)) ? readFileSync(join(examples, name), 'utf8') : '');
-const list = readdirSync(examples).filter((name) => name.endsWith('.txt')).sort().map((file) => {
-  const name = file.slice(0, -'.txt'.length);
+const list = readdirSync(examples).filter((name) => name.endsWith('.trv')).sort().map((file) => {
+  const name = file.slice(0, -'.trv'.length);
   const program = read(file);
   const comment = program.split('\n').find((line) => line.startsWith('#'));
   // The first comment up to its colon or full stop names the example.
@@ -60,4 +61,39 @@ const list = readdirSync(examples).filter((name) => name.endsWith('.txt')).sort(
   };
 });
 writeFileSync(join(out, 'examples.json'), JSON.stringify(list));
+// The guide (docs/jazyk.md) as a page of its own; raw HTML in it stays text.
+// Headings get the anchors the guide's own table of contents links to.
+const guide = readFileSync(join(root, 'docs', 'jazyk.md'), 'utf8');
+const markdown = new MarkdownIt({ html: false, linkify: false });
+const slug = (text) => text.toLowerCase().replace(/[^\p{L}\p{N}\s-]/gu, '').trim().replace(/\s/g, '-');
+markdown.core.ruler.push('anchors', (state) => {
+  state.tokens.forEach((token, index) => {
+    if (token.type === 'heading_open') token.attrSet('id', slug(state.tokens[index + 1].content));
+  });
+});
+writeFileSync(join(out, 'jazyk.html'), `<!doctype html>
+<html lang="cs">
+<head>
+  <meta charset="utf-8">
+  <meta name="viewport" content="width=device-width, initial-scale=1">
+  <title>trevalo – průvodce jazykem</title>
+  <link rel="icon" href="favicon.svg" type="image/svg+xml">
+  <link rel="stylesheet" href="guide.css">
+</head>
+<body>
+  <nav class="back"><a href="./">← zpět na hřiště</a></nav>
+  <main class="guide">
+${markdown.render(guide)}
+  </main>
+</body>
+</html>
+`);
+
+// What each exit status means, from the guide's table of them (the page says
+// it on the status badge): { "0": "úspěch (i po -h)", … }.
+const statusSection = guide.split(/^## /m).find((section) => section.startsWith('8. '));
+const statuses = Object.fromEntries([...(statusSection ?? '').matchAll(/^\| (\d+) \| ([^|]+) \|/gm)]
+  .map(([, code, meaning]) => [code, meaning.replaceAll('`', '').trim()]));
+if (!statuses['0'] || !statuses['1']) throw new Error('the guide lost its table of exit statuses');
+writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses }));
 console.log(`playground in ${out}`);

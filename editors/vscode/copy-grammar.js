@@ -1,9 +1,14 @@
-// The extension carries the repository's one TextMate grammar: copied here
-// before packaging, never edited here.
+// The extension carries the repository's one TextMate grammar and its
+// license: copied here before packaging, never edited here.
 const fs = require('fs');
 const path = require('path');
 
-const source = path.join(__dirname, '..', 'textmate', 'trevalo.tmLanguage.json');
-const target = path.join(__dirname, 'syntaxes', 'trevalo.tmLanguage.json');
-fs.mkdirSync(path.dirname(target), { recursive: true });
-fs.copyFileSync(source, target);
+const copies = [
+  [path.join('..', 'textmate', 'trevalo.tmLanguage.json'), path.join('syntaxes', 'trevalo.tmLanguage.json')],
+  [path.join('..', '..', 'LICENSE'), 'LICENSE'],
+];
+for (const [from, to] of copies) {
+  const target = path.join(__dirname, to);
+  fs.mkdirSync(path.dirname(target), { recursive: true });
+  fs.copyFileSync(path.join(__dirname, from), target);
+}

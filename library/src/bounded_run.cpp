@@ -34,6 +34,18 @@ BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& in
     if (kind_of(instruction) == InstructionKind::Sort) {
       const auto order = machine.order().first(shown);
       values.order.assign(order.begin(), order.end());
+    } else if (kind_of(instruction) == InstructionKind::Rotate && shown > 0) {
+      // Where each shown core stands in the order, and so its neighbour there
+      // (one pass over the order; the shown cores are few).
+      const auto order = machine.order();
+      const std::size_t n = order.size();
+      const bool left = std::get<Rotate>(instruction).side == Side::Left;
+      values.sources.resize(shown);
+      for (std::size_t position = 0; position < n; ++position) {
+        const std::size_t core = order[position];
+        if (core >= shown) continue;
+        values.sources[core] = order[left ? (position + n - 1) % n : (position + 1) % n];
+      }
     }
     run.results.push_back(std::move(values));
   }

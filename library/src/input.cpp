@@ -212,14 +212,30 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
   const char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t pos = 0;
+  // The line being read (1-based) and where it starts; the first row whose
+  // count differs from the first row's.
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  InputError ragged{.kind = InputError::Kind::InconsistentRows};
+  const auto end_line = [&](std::size_t line_end) {
+    const bool was_consistent = !rows.inconsistent();
+    rows.end_line();
+    if (was_consistent && rows.inconsistent()) {
+      ragged.line = line;
+      ragged.begin = 0;
+      ragged.end = line_end - line_start;
+    }
+  };
   for (;;) {
     // White space up to the next token; every LF ends a line. A CR before
     // the LF is white space like any other and needs no rule of its own.
     while (pos < size) {
       const auto byte = static_cast<unsigned char>(data[pos]);
       if (byte == '\n') {
-        rows.end_line();
+        end_line(pos);
         ++pos;
+        ++line;
+        line_start = pos;
       } else if (byte < 0x80) {
         if (!unicode::is_white_space(byte)) break;
         ++pos;
@@ -259,22 +275,24 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
     const bool valid = error == std::errc{} && (digits == start || is_digit(data[digits])) &&
                        ends_token(text, stop);
     if (!valid) {
+      const std::size_t token_stop = token_end(text, start);
       return std::unexpected(
           InputError{.kind = InputError::Kind::InvalidNumber,
-                     .value = std::string(text.substr(start, token_end(text, start) - start))});
+                     .value = std::string(text.substr(start, token_stop - start)),
+                     .line = line,
+                     .begin = start - line_start,
+                     .end = token_stop - line_start});
     }
     rows.push(value);
     pos = stop;
   }
-  rows.end_line();
+  end_line(size);
 
   if (rows.empty()) {
     if (cores) return InputRows{.rows = {}, .cores = *cores};
     return std::unexpected(InputError{.kind = InputError::Kind::EmptyInput});
   }
-  if (rows.inconsistent()) {
-    return std::unexpected(InputError{.kind = InputError::Kind::InconsistentRows});
-  }
+  if (rows.inconsistent()) return std::unexpected(ragged);
   const std::size_t columns = rows.columns();
   if (cores && *cores != columns) {
     return std::unexpected(InputError{

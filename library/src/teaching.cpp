@@ -62,12 +62,46 @@ std::string label_detail(const LabelDefinition& label, std::string_view instruct
   return "instrukce " + std::to_string(*label.instruction + 1) + ": " + excerpt(instruction);
 }
 
+std::string label_defined_below(std::string_view name, std::size_t line) {
+  return "návěští „" + excerpt(name) + "“ je definováno až na řádku " + std::to_string(line);
+}
+
+std::string make_constant(std::string_view number) {
+  return "Vytvořit konstantu " + excerpt(number);
+}
+
+std::string input_file_read(std::string_view path) {
+  return "(čteno ze souboru „" + std::string(path) + "“)";
+}
+
+std::string input_file_missing(std::string_view path) {
+  return "(soubor se vstupem „" + std::string(path) + "“ neexistuje)";
+}
+
+std::string input_file_fault(std::string_view path, std::string_view problem) {
+  return "soubor se vstupem „" + std::string(path) + "“: " + std::string(problem);
+}
+
+std::string create_input_file(std::string_view name) {
+  return "Vytvořit soubor se vstupem " + excerpt(name);
+}
+
 std::string first_values(std::span<const std::int64_t> values, std::size_t count) {
   return joined(values, count);
 }
 
 std::string first_values(std::span<const std::size_t> values, std::size_t count) {
   return joined(values, count);
+}
+
+std::string result_values(const InstructionValues& values, std::size_t cores) {
+  std::string text = "⇒ " + first_values(values.first, cores);
+  if (!values.order.empty()) text += "   pořadí jader: " + first_values(values.order, cores);
+  return text;
+}
+
+std::string values_stop_here() {
+  return "⇒ hodnoty končí nad tímto řádkem: je na něm chyba";
 }
 
 std::string run_too_large(std::size_t work, std::size_t limit) {

@@ -18,6 +18,7 @@ void Document::set_text(std::string new_text) {
   lines = analysed ? LineIndex(text) : LineIndex();
   analysis = {};
   run.reset();
+  run_stop_line = 0;
 }
 
 std::string_view Document::line_text(std::size_t line) const {

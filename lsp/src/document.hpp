@@ -40,6 +40,8 @@ struct LiveInput {
   // The file's bytes as read, so that an unchanged file is not read again
   // on every keystroke (a large input takes longer to parse than a program).
   std::shared_ptr<const std::string> bytes;
+  // True when `path` names something that cannot be read as the input.
+  bool unreadable = false;
   // The number of rows the program is checked against: the file's rows, 0
   // with only a core count, and "any" when the file is faulty (so that its
   // fault is reported once, not as an error on every "input" line) or when
@@ -61,6 +63,8 @@ struct Document {
   bool analysed = false;  // false for a document above kMaxAnalysedBytes
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;  // the live values, computed on first request
+  // The first line with an error when `run` covers only the lines above it.
+  std::size_t run_stop_line = 0;
   // The exercise the program belongs to (read on opening and saving), and
   // the last check of its public tests, kept until the next one.
   std::shared_ptr<const LinkedExercise> exercise;

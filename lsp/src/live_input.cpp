@@ -80,6 +80,7 @@ LiveInput load_input(std::string_view uri, const Settings& settings, const ReadF
         // command line would.
         input.problem = CliError{CliError::ReadFailed{.path = path, .error = text.error()}}.message();
         input.path = std::move(path);
+        input.unreadable = true;
         return input;
       }
     }

@@ -1,5 +1,5 @@
 // The input that a program's live values are computed from: the file
-// "name.in" beside "name.txt" (the convention of the shipped examples), or,
+// "name.in" beside "name.trv" (the convention of the shipped examples), or,
 // without such a file, a core count from the client's settings.
 #pragma once
 
@@ -21,7 +21,7 @@ using ReadFile =
 // The file system path of a "file:" URI (percent escapes decoded), or nullopt.
 [[nodiscard]] std::optional<std::string> path_of_uri(std::string_view uri);
 
-// "dir/name.txt" → "dir/name.in"; a name without an extension gets ".in".
+// "dir/name.trv" → "dir/name.in"; a name without an extension gets ".in".
 [[nodiscard]] std::string input_path_for(std::string_view program_path);
 
 // An input already loaded for another program from file `path` with bytes

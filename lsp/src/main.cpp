@@ -28,6 +28,7 @@ int main() {
           [&](std::string_view line) {
             (void)log.write_all(std::string("trevalo-lsp: ").append(line).append("\n"));
           },
+      .stamp = &stamp_of,
   });
   FdSource input(STDIN_FILENO);
   MessageReader reader(input);

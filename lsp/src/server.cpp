@@ -44,6 +44,7 @@ std::expected<std::pair<Document::Place, Document::Place>, RpcError> range_param
 using Reply = std::expected<Json, RpcError>;
 
 Reply hover(Document& document, Document::Place place, const Json&) {
+  compute_live_values(document);
   return to_proto::hover(document, lsp::hover(document, place));
 }
 
@@ -72,7 +73,7 @@ Reply rename(Document& document, Document::Place place, const Json& params) {
 }
 
 Reply completion(Document& document, Document::Place place, const Json&) {
-  return to_proto::completion(lsp::completion(document, place));
+  return to_proto::completion(document, lsp::completion(document, place));
 }
 
 Reply document_symbol(Document& document, const Json&) {
@@ -119,6 +120,7 @@ const Server::Method Server::kMethods[] = {
     {"textDocument/didSave", nullptr, &Server::did_save},
     {"textDocument/didClose", nullptr, &Server::did_close},
     {"workspace/didChangeConfiguration", nullptr, &Server::did_change_configuration},
+    {"workspace/didChangeWatchedFiles", nullptr, &Server::did_change_watched_files},
     {"$/cancelRequest", nullptr,
      &Server::ignore},  // every request is answered before the next is read
     {"$/setTrace", nullptr, &Server::ignore},
@@ -224,6 +226,7 @@ Server::Reply Server::answer(const Method& method, const Json& params) {
   if (method.request != nullptr) return (this->*method.request)(params);
   auto document = document_of(params);
   if (!document) return std::unexpected(document.error());
+  follow_input(**document);
   if (method.on_document != nullptr) return method.on_document(**document, params);
   const auto position = position_param(params);
   if (!position) return std::unexpected(invalid_params("chybí position"));
@@ -270,6 +273,8 @@ void Server::refresh(Document& document) {
   document.analysis =
       document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
   document.run.reset();
+  document.run_stop_line = 0;
+  note_input_stamp(document);
   publish_diagnostics(document);
 }
 
@@ -288,6 +293,9 @@ Server::Reply Server::initialize(const Json& params) {
   initialized_ = true;
   if (const Json* options = member(params, "initializationOptions"))
     read_settings(*options, settings_);
+  if (const Json* capabilities = member(params, "capabilities")) {
+    read_client_capabilities(*capabilities);
+  }
   return Json{
       {"capabilities",
        {
@@ -308,7 +316,9 @@ Server::Reply Server::initialize(const Json& params) {
   };
 }
 
-void Server::initialized(const Json&) {}
+void Server::initialized(const Json&) {
+  watch_inputs();
+}
 
 Server::Reply Server::shutdown(const Json&) {
   shutdown_ = true;
@@ -377,6 +387,7 @@ void Server::did_close(const Json& params) {
   const auto uri = document_uri(params);
   // Closing what is not open (twice, say) is ignored, as for any notification.
   if (!uri || documents_.erase(*uri) == 0) return;
+  input_stamps_.erase(*uri);
   notify("textDocument/publishDiagnostics", Json{{"uri", *uri}, {"diagnostics", Json::array()}});
 }
 
@@ -386,6 +397,7 @@ void Server::did_change_configuration(const Json& params) {
   const Json* section = member(*settings, "trevalo");
   read_settings(section != nullptr ? *section : *settings, settings_);
   for (auto& [uri, document] : documents_) refresh(document);
+  refresh_hints();
 }
 
 }  // namespace trevalo::lsp

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "document.hpp"
+#include "input_watch.hpp"
 #include "live_input.hpp"
 #include "protocol.hpp"
 #include "transport.hpp"
@@ -26,6 +27,9 @@ struct Environment {
   ReadFile read_file;
   // One line for the server's log (standard error).
   std::function<void(std::string_view line)> log;
+  // The stamp of a file, to notice that the input beside a program changed
+  // (none: the input is read again only when the program changes).
+  StampFile stamp;
 };
 
 class Server {
@@ -53,6 +57,16 @@ class Server {
   [[nodiscard]] std::expected<Document*, RpcError> document_of(const Json& params);
   void publish_diagnostics(Document& document);
   void refresh(Document& document);
+  // Following the input files (server_input.cpp): the client's abilities,
+  // watching the files through the client or comparing their stamps, and
+  // asking the client to draw the hints again.
+  void read_client_capabilities(const Json& capabilities);
+  void watch_inputs();
+  void follow_input(Document& document);
+  void note_input_stamp(const Document& document);
+  void refresh_hints();
+  void did_change_watched_files(const Json& params);
+  void request(std::string_view method, Json params);
 
   // The answer to a request of `method`.
   Reply answer(const Method& method, const Json& params);
@@ -81,6 +95,10 @@ class Server {
   Environment env_;
   std::unordered_map<std::string, Document> documents_;
   Settings settings_;
+  bool client_watches_inputs_ = false;
+  bool client_refreshes_hints_ = false;
+  std::int64_t next_request_id_ = 1;
+  std::unordered_map<std::string, std::optional<FileStamp>> input_stamps_;  // by document URI
   bool initialized_ = false;
   bool shutdown_ = false;
   bool done_ = false;

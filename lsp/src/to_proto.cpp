@@ -69,6 +69,24 @@ void append_range(std::string& out, const Document& document, Location where) {
   out += '}';
 }
 
+// The edits in the document, and a file to create: the form with
+// documentChanges, where a creation goes before the edit that fills it.
+Json action_edit(const Document& document, const CodeAction& action) {
+  if (!action.creates) return edits_of(document, action.edits);
+  const Json start = range_json({}, {});
+  Json changes = Json::array(
+      {{{"kind", "create"}, {"uri", action.creates->uri}, {"options", {{"ignoreIfExists", true}}}},
+       {{"textDocument", {{"uri", action.creates->uri}, {"version", nullptr}}},
+        {"edits", Json::array({{{"range", start}, {"newText", action.creates->text}}})}}});
+  if (!action.edits.empty()) {
+    Json edits = Json::array();
+    for (const TextEdit& edit : action.edits) edits.push_back(text_edit(document, edit));
+    changes.push_back({{"textDocument", {{"uri", document.uri}, {"version", document.version}}},
+                       {"edits", std::move(edits)}});
+  }
+  return Json{{"documentChanges", std::move(changes)}};
+}
+
 }  // namespace
 
 Json range(const Document& document, Location where) {
@@ -151,11 +169,17 @@ Json symbols(const Document& document, const std::vector<Symbol>& symbols) {
   return out;
 }
 
-Json completion(const std::vector<CompletionItem>& items) {
+Json completion(const Document& document, const std::vector<CompletionItem>& items) {
   Json out = Json::array();
   for (const CompletionItem& item : items) {
-    Json entry{{"label", item.label}, {"kind", static_cast<int>(item.kind)}, {"detail", item.detail}};
-    if (!item.documentation.empty()) entry["documentation"] = item.documentation;
+    Json entry{{"label", item.label},
+               {"kind", static_cast<int>(item.kind)},
+               {"detail", item.detail},
+               {"textEdit", {{"range", range(document, item.replaces)}, {"newText", item.label}}}};
+    if (!item.documentation.empty()) {
+      entry["documentation"] = {{"kind", item.markdown ? "markdown" : "plaintext"},
+                                {"value", item.documentation}};
+    }
     out.push_back(std::move(entry));
   }
   return out;
@@ -179,7 +203,7 @@ Json code_actions(const Document& document, const std::vector<CodeAction>& actio
         {"kind", "quickfix"},
         {"diagnostics", Json::array({diagnostic(document, action.fixes)})},
         {"isPreferred", action.preferred},
-        {"edit", edits_of(document, {action.edit})},
+        {"edit", action_edit(document, action)},
     });
   }
   return out;

@@ -29,7 +29,8 @@ namespace trevalo::lsp::to_proto {
                                   const std::optional<RenameTarget>& target);
 [[nodiscard]] Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits);
 [[nodiscard]] Json symbols(const Document& document, const std::vector<Symbol>& symbols);
-[[nodiscard]] Json completion(const std::vector<CompletionItem>& items);
+[[nodiscard]] Json completion(const Document& document,
+                                const std::vector<CompletionItem>& items);
 [[nodiscard]] Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints);
 [[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
 

@@ -186,7 +186,7 @@ TEST(Driver, ProgramFromAPipe) {
   EXPECT_EQ(result.err, "");
 }
 
-// Every examples/NAME.txt runs with NAME.in as its input (when present) and the
+// Every examples/NAME.trv runs with NAME.in as its input (when present) and the
 // options listed one per line in NAME.args (when present), and prints NAME.out.
 TEST(Driver, ShippedExamples) {
   int checked = 0;
@@ -200,7 +200,7 @@ TEST(Driver, ShippedExamples) {
       }
     }
     invocation.args.push_back("program.txt");
-    invocation.files.emplace_back("program.txt", e2e::source_file("examples/" + stem + ".txt"));
+    invocation.files.emplace_back("program.txt", e2e::source_file("examples/" + stem + ".trv"));
     if (e2e::example_has(stem, "in")) {
       invocation.args.push_back("input.txt");
       invocation.files.emplace_back("input.txt", e2e::source_file("examples/" + stem + ".in"));

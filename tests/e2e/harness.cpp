@@ -205,7 +205,7 @@ std::vector<std::string> example_names() {
   namespace fs = std::filesystem;
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::path(TREVALO_SOURCE_DIR) / "examples")) {
-    if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+    if (entry.path().extension() == ".trv") names.push_back(entry.path().stem().string());
   }
   std::ranges::sort(names);
   return names;

@@ -51,7 +51,7 @@ void expect_case(const Case& c);
 // Reads a file of the source tree (examples/, tests/e2e/data/).
 [[nodiscard]] std::string source_file(const std::string& relative_path);
 
-// The shipped examples: NAME of every examples/NAME.txt, in name order.
+// The shipped examples: NAME of every examples/NAME.trv, in name order.
 [[nodiscard]] std::vector<std::string> example_names();
 
 // Whether examples/NAME.EXTENSION exists (an input file, an options file).

@@ -124,7 +124,7 @@ TEST(Reports, ShippedExamplesAsCsvAndPlain) {
   for (const std::string& stem : e2e::example_names()) {
     SCOPED_TRACE(stem);
     std::vector<std::pair<std::string, std::string>> files{
-        {"program.txt", e2e::source_file("examples/" + stem + ".txt")}};
+        {"program.txt", e2e::source_file("examples/" + stem + ".trv")}};
     std::vector<std::string> args{"program.txt"};
     if (e2e::example_has(stem, "in")) {
       files.emplace_back("input.txt", e2e::source_file("examples/" + stem + ".in"));

@@ -222,6 +222,14 @@ TEST(ExerciseProtocol, InputWithoutAnyInputIsAWarning) {
   }
   EXPECT_EQ(lines, (std::vector<int>{0, 1}));
   EXPECT_TRUE(client.request("textDocument/codeLens", document(uri))["result"].empty());
+  // The quick fix that creates the input file is offered on the warning.
+  Json params = document(uri);
+  params["range"] = {{"start", {{"line", 1}, {"character", 9}}}, {"end", {{"line", 1}, {"character", 9}}}};
+  params["context"] = {{"diagnostics", Json::array()}};
+  const Json actions = client.request("textDocument/codeAction", params)["result"];
+  ASSERT_EQ(actions.size(), 1U) << actions;
+  EXPECT_EQ(actions[0]["title"], "Vytvořit soubor se vstupem bez.in");
+  EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "no-input");
 
   // With a core count the input is known (no rows): "input 1" is the error
   // the command line gives.

@@ -28,7 +28,7 @@ local ok, failure = pcall(function()
   end
 
   -- An example: hover on an instruction name and on a label, then go to a definition.
-  open(env.TREVALO_WORK .. '/soucet.txt')
+  open(env.TREVALO_WORK .. '/soucet.trv')
   local function hover_at(line, col)
     vim.api.nvim_win_set_cursor(0, { line, col })
     local results = vim.lsp.buf_request_sync(0, 'textDocument/hover',
@@ -50,9 +50,12 @@ local ok, failure = pcall(function()
   vim.lsp.buf.definition()
   wait(function() return vim.api.nvim_win_get_cursor(0)[1] ~= out.s1_line end)
   out.definition = vim.api.nvim_win_get_cursor(0)
+  out.omnifunc = vim.bo.omnifunc
 
   -- A program of an exercise: the code lens is drawn, and running it
-  -- publishes the failing public test.
+  -- publishes the failing public test. The example stays the buffer that
+  -- completion is tried in below.
+  local example = vim.api.nvim_get_current_buf()
   open(env.TREVALO_WORK .. '/ukol/program.trv')
   vim.lsp.codelens.refresh()
   wait(function() return #vim.lsp.codelens.get(0) > 0 end)
@@ -73,10 +76,32 @@ local ok, failure = pcall(function()
   end
   wait(function() return #failed_tests() > 0 end)
   out.failed_tests = failed_tests()
+  vim.api.nvim_set_current_buf(example)
 end)
 if not ok then out.failure = tostring(failure) end
 
-local file = io.open(env.TREVALO_OUT, 'w')
-file:write(vim.fn.json_encode(out))
-file:close()
-vim.cmd('qa!')
+local function finish()
+  local file = io.open(env.TREVALO_OUT, 'w')
+  file:write(vim.fn.json_encode(out))
+  file:close()
+  vim.cmd('qa!')
+end
+
+-- Completion as a user gets it: a new line "+ x " and Ctrl-X Ctrl-O in
+-- Insert mode; the menu is read once the server's answer is in.
+function TrevaloCompleted()
+  wait(function() return #vim.fn.complete_info({ 'items' }).items > 0 end)
+  out.completion = {}
+  for _, item in ipairs(vim.fn.complete_info({ 'items' }).items) do
+    table.insert(out.completion, item.word)
+  end
+  finish()
+end
+
+if ok then
+  vim.defer_fn(finish, 30000)  -- a menu that never comes still ends the test
+  vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes(
+    'Go+ x <C-x><C-o><Cmd>lua TrevaloCompleted()<CR>', true, false, true), 't', false)
+else
+  finish()
+end

@@ -2,7 +2,8 @@
 """Debian's Neovim, a real LSP client set up by editors/nvim, against the
 built trevalo-lsp: the diagnostics of a faulty program (in Neovim's byte
 columns, so its UTF-16 conversion meets ours), a hover and a go-to-definition
-in a shipped example, and the code lens of an exercise, drawn and run.
+in a shipped example, a hover that shows values, completion through
+'omnifunc' (Ctrl-X Ctrl-O), and the code lens of an exercise, drawn and run.
 Skipped (77) when nvim is missing."""
 import json
 import os
@@ -39,7 +40,7 @@ def main():
         work_dir = pathlib.Path(work)
         (work_dir / "chyby.trv").write_text(FAULTY, encoding="utf-8")
         (work_dir / "chyby.in").write_text("1 2 3\n", encoding="utf-8")
-        for name in ("soucet.txt", "soucet.in"):
+        for name in ("soucet.trv", "soucet.in"):
             shutil.copy(source / "examples" / name, work_dir / name)
         (work_dir / "ukol").mkdir()
         (work_dir / "ukol" / "ukol.toml").write_text(EXERCISE, encoding="utf-8")
@@ -71,6 +72,14 @@ def main():
     if not isinstance(hover_label, str) or f"Výsledek instrukce 1 na řádku {x_line}" not in hover_label \
             or "x: input 1" not in hover_label:
         failures.append(f"hover on 'x': {hover_label!r}")
+    if not isinstance(hover_label, str) or "`⇒ 3 1 4 1`" not in hover_label:
+        failures.append(f"hover on 'x' shows no values: {hover_label!r}")
+    if facts.get("omnifunc") != "v:lua.vim.lsp.omnifunc":
+        failures.append(f"omnifunc: {facts.get('omnifunc')!r}")
+    # After "+ x " the labels above: "x" and the others, no instruction names.
+    completion = facts.get("completion") or []
+    if "x" not in completion or "s1" not in completion or "const" in completion:
+        failures.append(f"completion after '+ x ': {completion!r}")
     if x_line is None or facts.get("definition") != [x_line, 0]:
         failures.append(f"definition of 'x' moved the cursor to {facts.get('definition')!r}, not [{x_line}, 0]")
     if "Ověřit úkol" not in "".join(facts.get("lens_text", [])):

@@ -16,6 +16,8 @@
 
 #include "lsp_client.hpp"
 #include "trevalo/analysis.hpp"
+#include "trevalo/input.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace lsp_test {
 namespace {
@@ -112,7 +114,8 @@ TEST(Protocol, DiagnosticsOnOpenAndChange) {
   const Json changed = client.notification("textDocument/publishDiagnostics");
   EXPECT_EQ(changed["params"]["version"], 8);
   EXPECT_EQ(errors_of(changed),
-            (std::vector<std::string>{"0:13-14 vstup číslo 2 neexistuje, vstupů je 1"}));
+            (std::vector<std::string>{"0:13-14 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
+                                      dir.path() + "/chyby.in“)"}));
 
   client.notify("textDocument/didChange",
                 {{"textDocument", {{"uri", uri}, {"version", 9}}},
@@ -143,7 +146,7 @@ TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
   client.initialize(Json{{"cores", 1}});
   std::vector<std::pair<std::string, std::string>> programs;
   for (const std::string& name : names) {
-    programs.emplace_back(name, source_file("examples/" + name + ".txt"));
+    programs.emplace_back(name, source_file("examples/" + name + ".trv"));
     dir.write(name + ".in", source_file("examples/" + name + ".in"));
   }
   programs.emplace_back("chyby", kFaulty);
@@ -155,11 +158,15 @@ TEST(Protocol, ErrorsAreTheCommandLinesErrors) {
     open(client, uri, text);
     std::vector<std::string> from_server;
     const Json published = client.notification("textDocument/publishDiagnostics");
+    // The server also says which input file it looked for.
+    const std::string note = " (soubor se vstupem „" + dir.path() + "/" + name + ".in“ neexistuje)";
     for (const Json& d : published["params"]["diagnostics"]) {
       if (d["severity"] == 1) {
+        std::string message = d["message"];
+        if (message.ends_with(note)) message.resize(message.size() - note.size());
         from_server.push_back("Chyba na řádku " +
                               std::to_string(d["range"]["start"]["line"].get<int>() + 1) + ": " +
-                              d["message"].get<std::string>());
+                              message);
       }
     }
     const std::string input = dir.path() + "/" + name + ".in";
@@ -217,6 +224,46 @@ TEST(Protocol, HoverDefinitionReferences) {
   std::vector<std::string> names;
   for (const Json& symbol : symbols) names.push_back(symbol["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"čísla", "dvojnásobek", "žluť"}));
+}
+
+// The references of a label and of a bare number naming the same result agree.
+TEST(Protocol, ReferencesOfALabelIncludeItsNumbers) {
+  TempDir dir;
+  const std::string text = "x: const 1\n+ x 1\ncopy x\n";
+  const std::string uri = dir.write("r.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  for (const auto& [line, character] : {std::pair{0, 0}, std::pair{1, 4}}) {
+    Json params = at(uri, line, character);
+    params["context"] = {{"includeDeclaration", false}};
+    std::set<std::string> ranges;
+    const Json reply = client.request("textDocument/references", params);
+    for (const Json& location : reply["result"])
+      ranges.insert(location["range"].dump());
+    EXPECT_EQ(ranges, (std::set<std::string>{range(1, 2, 1, 3).dump(), range(1, 4, 1, 5).dump(),
+                                             range(2, 5, 2, 6).dump()}))
+        << params << reply;
+  }
+}
+
+// An empty new file is not yet an error; a file with only a comment is.
+TEST(Protocol, EmptyNewFile) {
+  TempDir dir;
+  Client client;
+  client.initialize();
+  const struct {
+    std::string text;
+    int severity;
+  } cases[] = {{"", 3}, {"\n  \n", 3}, {"# jen komentář\n", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    open(client, dir.uri("prazdny.txt"), c.text);
+    const Json published = client.notification("textDocument/publishDiagnostics");
+    ASSERT_EQ(published["params"]["diagnostics"].size(), 1U);
+    EXPECT_EQ(published["params"]["diagnostics"][0]["message"], "program je prázdný");
+    EXPECT_EQ(published["params"]["diagnostics"][0]["severity"], c.severity);
+  }
 }
 
 TEST(Protocol, Rename) {
@@ -280,6 +327,38 @@ TEST(Protocol, Completion) {
             (std::set<std::string>{"a", "b", "c"}));
 }
 
+// Completion offers only what fits where the cursor is, and replaces the word typed.
+TEST(Protocol, CompletionWhereItFits) {
+  TempDir dir;
+  const std::string text = "a: const 1\n# a b \n+ a a \ny: <\nid \n+ a a # \n";
+  const std::string uri = dir.write("c.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const auto items = [&](int line, int character) {
+    return client.request("textDocument/completion", at(uri, line, character))["result"];
+  };
+  EXPECT_EQ(items(1, 6), Json::array());  // in a comment
+  EXPECT_EQ(items(2, 6), Json::array());  // after the last operand
+  EXPECT_EQ(items(4, 3), Json::array());  // an instruction without operands
+  EXPECT_EQ(items(5, 8), Json::array());  // a comment after an instruction
+  EXPECT_EQ(labels_of(items(2, 5)), (std::set<std::string>{"a"}));  // the last operand typed
+
+  const Json operators = items(3, 4);
+  bool found = false;
+  for (const Json& item : operators) {
+    EXPECT_EQ(item["textEdit"]["range"], range(3, 3, 3, 4)) << item;
+    EXPECT_EQ(item["textEdit"]["newText"], item["label"]);
+    EXPECT_EQ(item["documentation"]["kind"], "markdown");
+    if (item["label"] != "<=") continue;
+    found = true;
+    EXPECT_NE(item["documentation"]["value"].get<std::string>().find("```trevalo\n<= X Y\n```"),
+              std::string::npos)
+        << item;
+  }
+  EXPECT_TRUE(found);
+}
+
 std::vector<std::string> hints(Client& client, const std::string& uri) {
   const Json reply = client.request("textDocument/inlayHint", {{"textDocument", {{"uri", uri}}},
                                                                {"range", range(0, 0, 1000, 0)}});
@@ -302,7 +381,7 @@ std::size_t code_points(std::string_view text) {
 TEST(Protocol, LiveValuesFromTheInputBeside) {
   TempDir dir;
   dir.write("soucet.in", source_file("examples/soucet.in"));
-  const std::string text = source_file("examples/soucet.txt");
+  const std::string text = source_file("examples/soucet.trv");
   const std::string uri = dir.write("soucet.txt", text);
   Client client;
   client.initialize();
@@ -364,11 +443,167 @@ TEST(Protocol, LiveValuesFollowTheInputOnDisk) {
   change(3, text);
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 4 5 6", "1:5 ⇒ 8 10 12"}));
   dir.write("zmena.in", "4 \xFF 6\n");
-  EXPECT_EQ(change(4, text)["params"]["diagnostics"][0]["message"], "soubor není v kódování UTF-8");
+  EXPECT_EQ(change(4, text)["params"]["diagnostics"][0]["message"],
+            "soubor se vstupem „" + dir.path() + "/zmena.in“: soubor není v kódování UTF-8");
   EXPECT_TRUE(hints(client, uri).empty());
   dir.write("zmena.in", "7 8 9\n");
   EXPECT_TRUE(change(5, text)["params"]["diagnostics"].empty());
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 7 8 9", "1:5 ⇒ 14 16 18"}));
+}
+
+// While a line is being typed, the lines above it keep their values, and
+// the faulty line says that the values stop there.
+TEST(Protocol, LiveValuesAboveTheFirstError) {
+  TempDir dir;
+  dir.write("rozepsany.in", "1 2 3\n");
+  const std::string text = "x: input 1\ny: + x x\nz: +\ncopy y\n";
+  const std::string uri = dir.write("rozepsany.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  EXPECT_EQ(hints(client, uri),
+            (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:8 ⇒ 2 4 6",
+                                      "2:4 " + trevalo::teaching::values_stop_here()}));
+  // An error on the first line leaves no values, only the note.
+  const std::string top = "z: +\nx: input 1\n";
+  dir.write("nahore.in", "1 2 3\n");
+  open(client, dir.write("nahore.txt", top), top);
+  EXPECT_EQ(hints(client, dir.uri("nahore.txt")),
+            (std::vector<std::string>{"0:4 " + trevalo::teaching::values_stop_here()}));
+}
+
+// Hover shows the values that the hints show, for clients that draw no hints.
+TEST(Protocol, HoverShowsValues) {
+  TempDir dir;
+  dir.write("h.in", "3 1 2\n");
+  const std::string text = "x: input 1\nsort x\n+  x   2\nfoo\n";
+  const std::string uri = dir.write("h.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const auto hover_at = [&](int line, int character) {
+    const Json reply = client.request("textDocument/hover", at(uri, line, character))["result"];
+    return reply.is_null() ? std::string("null") : reply["contents"]["value"].get<std::string>();
+  };
+  const std::string first = "`⇒ 3 1 2`";
+  const std::string sorted = "`⇒ 3 1 2   pořadí jader: 1 2 0`";
+  EXPECT_TRUE(hover_at(0, 0).ends_with(first)) << hover_at(0, 0);   // the label
+  EXPECT_TRUE(hover_at(1, 6).ends_with(first)) << hover_at(1, 6);   // a reference
+  EXPECT_TRUE(hover_at(1, 1).ends_with(sorted)) << hover_at(1, 1);  // the name: help, values
+  EXPECT_TRUE(hover_at(2, 7).ends_with(sorted)) << hover_at(2, 7);  // a bare number
+  EXPECT_EQ(hover_at(2, 5), "`⇒ 6 2 4`");  // elsewhere on the line
+  EXPECT_EQ(hover_at(3, 1), "null");       // the faulty line has none
+}
+
+// Initializes with the client's capabilities.
+void initialize_with(Client& client, Json capabilities) {
+  client.request("initialize", {{"processId", nullptr},
+                                {"rootUri", nullptr},
+                                {"capabilities", std::move(capabilities)}});
+  client.notify("initialized", Json::object());
+}
+
+// A client that watches files for the server: it is asked to watch the
+// input files, and after it reports a change the diagnostics and hints follow.
+TEST(Protocol, InputFileWatchedByTheClient) {
+  TempDir dir;
+  dir.write("sledovany.in", "1 2 3\n");
+  const std::string text = "x: input 1\n+ x x\n";
+  const std::string uri = dir.write("sledovany.txt", text);
+  Client client;
+  initialize_with(client, {{"workspace",
+                            {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}},
+                             {"inlayHint", {{"refreshSupport", true}}}}}});
+  const Json registration = client.notification("client/registerCapability");
+  EXPECT_EQ(registration["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(registration["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"],
+            "**/*.in");
+  client.send({{"jsonrpc", "2.0"}, {"id", registration["id"]}, {"result", nullptr}});
+  open(client, uri, text);
+  client.notification("textDocument/publishDiagnostics");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
+
+  dir.write("sledovany.in", "1 2 3\n4 5\n");
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes", Json::array({{{"uri", dir.uri("sledovany.in")}, {"type", 2}}})}});
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  ASSERT_EQ(published["params"]["diagnostics"].size(), 1U);
+  EXPECT_EQ(client.notification("workspace/inlayHint/refresh")["method"],
+            "workspace/inlayHint/refresh");
+  dir.write("sledovany.in", "7 8 9\n");
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes", Json::array({{{"uri", dir.uri("sledovany.in")}, {"type", 2}}})}});
+  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 7 8 9", "1:5 ⇒ 14 16 18"}));
+
+  // A new core count redraws the hints too.
+  client.notify("workspace/didChangeConfiguration", {{"settings", {{"trevalo", {{"cores", 2}}}}}});
+  client.notification("workspace/inlayHint/refresh");
+}
+
+// Without watching, each request notices a changed input by its stamp.
+TEST(Protocol, InputFileFollowedByItsStamp) {
+  TempDir dir;
+  const std::string text = "x: input 1\n+ x x\n";
+  const std::string uri = dir.write("bez_sledovani.txt", text);
+  Client client;
+  initialize_with(client, {{"workspace", {{"inlayHint", {{"refreshSupport", true}}}}}});
+  open(client, uri, text);
+  ASSERT_EQ(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].size(), 1U);
+  EXPECT_TRUE(hints(client, uri).empty());
+
+  dir.write("bez_sledovani.in", "1 2 3\n");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
+  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  client.notification("workspace/inlayHint/refresh");
+  dir.write("bez_sledovani.in", "10 20 30 40\n");
+  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 10 20 30 40", "1:5 ⇒ 20 40 60 80"}));
+  // Unchanged: nothing more is sent.
+  client.notification("textDocument/publishDiagnostics");
+  client.notification("workspace/inlayHint/refresh");
+  hints(client, uri);
+  EXPECT_TRUE(client.quiet(std::chrono::milliseconds(200)));
+}
+
+// A missing input file is named in the message and offered as a quick fix;
+// a faulty one is named, where the program reads the input.
+TEST(Protocol, MissingOrFaultyInputFile) {
+  TempDir dir;
+  const std::string text = "# součet\nx: input 1\ny: input 2\n+ x y\n";
+  const std::string uri = dir.write("kopie.txt", text);
+  Client client;
+  client.initialize(Json{{"cores", 3}});
+  open(client, uri, text);
+  const std::string missing = " (soubor se vstupem „" + dir.path() + "/kopie.in“ neexistuje)";
+  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
+            (std::vector<std::string>{"1:9-10 vstup číslo 1 neexistuje, vstupů je 0" + missing,
+                                      "2:9-10 vstup číslo 2 neexistuje, vstupů je 0" + missing}));
+  const Json actions = client.request("textDocument/codeAction",
+                                      {{"textDocument", {{"uri", uri}}},
+                                       {"range", range(1, 9, 1, 9)},
+                                       {"context", {{"diagnostics", Json::array()}}}})["result"];
+  ASSERT_EQ(actions.size(), 1U) << actions;
+  EXPECT_EQ(actions[0]["title"], "Vytvořit soubor se vstupem kopie.in");
+  const std::string input_uri = dir.uri("kopie.in");
+  EXPECT_EQ(actions[0]["edit"]["documentChanges"],
+            Json::array({{{"kind", "create"}, {"uri", input_uri}, {"options", {{"ignoreIfExists", true}}}},
+                         {{"textDocument", {{"uri", input_uri}, {"version", nullptr}}},
+                          {"edits", Json::array({{{"range", range(0, 0, 0, 0)},
+                                                  {"newText", "0 0 0\n0 0 0\n"}}})}}}));
+
+  dir.write("kopie.in", "1 2 3\n4 5\n");
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
+            (std::vector<std::string>{"1:3-10 soubor se vstupem „" + dir.path() +
+                                      "/kopie.in“: " +
+                                      trevalo::parse_input("1 2 3\n4 5\n", std::nullopt)
+                                          .error()
+                                          .message()}));
+  dir.write("kopie.in", "1 2 3\n");
+  client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
+  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
+            (std::vector<std::string>{"2:9-10 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
+                                      dir.path() + "/kopie.in“)"}));
 }
 
 TEST(Protocol, LiveValuesSkipALargeRun) {
@@ -410,6 +645,63 @@ TEST(Protocol, QuickFixForANearMiss) {
                                          {"context", {{"diagnostics", Json::array()}}}})["result"];
   ASSERT_EQ(label_fix.size(), 1U);
   EXPECT_EQ(label_fix[0]["title"], "Nahradit „dvojnasobek“ za „dvojnásobek“");
+}
+
+Json actions_at(Client& client, const std::string& uri, const Json& where) {
+  return client.request("textDocument/codeAction",
+                        {{"textDocument", {{"uri", uri}}},
+                         {"range", where},
+                         {"context", {{"diagnostics", Json::array()}}}})["result"];
+}
+
+// A number meant as a value becomes a constant of its own, above the labels
+// of its line; the numbers that name the results below it follow the shift.
+TEST(Protocol, QuickFixMakesAConstant) {
+  TempDir dir;
+  const std::string text = "x: const 4\ny:\n+ x 5\ncopy 2\n- x -1\n";
+  const std::string uri = dir.write("k.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const struct {
+    Json where;
+    std::string title;
+    Json edits;
+  } cases[] = {
+      {range(2, 4, 2, 5), "Vytvořit konstantu 5",  // names no result
+       Json::array({{{"range", range(1, 0, 1, 0)}, {"newText", "k5: const 5\n"}},
+                    {{"range", range(2, 4, 2, 5)}, {"newText", "k5"}},
+                    {{"range", range(3, 5, 3, 6)}, {"newText", "3"}}})},
+      {range(3, 5, 3, 5), "Vytvořit konstantu 2",  // names a result (the "+")
+       Json::array({{{"range", range(3, 0, 3, 0)}, {"newText", "k2: const 2\n"}},
+                    {{"range", range(3, 5, 3, 6)}, {"newText", "k2"}}})},
+      {range(4, 4, 4, 6), "Vytvořit konstantu -1",  // no label either
+       Json::array({{{"range", range(4, 0, 4, 0)}, {"newText", "k_minus1: const -1\n"}},
+                    {{"range", range(4, 4, 4, 6)}, {"newText", "k_minus1"}}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const Json actions = actions_at(client, uri, c.where);
+    ASSERT_EQ(actions.size(), 1U) << actions;
+    EXPECT_EQ(actions[0]["title"], c.title);
+    EXPECT_EQ(actions[0]["edit"]["changes"][uri], c.edits);
+  }
+}
+
+TEST(Protocol, LabelUsedAboveItsDefinition) {
+  TempDir dir;
+  const std::string text = "const 1\n+ w w\nw: const 2\n";
+  const std::string uri = dir.write("w.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  std::vector<std::string> notes;
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  for (const Json& d : published["params"]["diagnostics"]) {
+    if (d["severity"] == 3) notes.push_back(d["range"].dump() + " " + d["message"].get<std::string>());
+  }
+  const std::string note = " návěští „w“ je definováno až na řádku 3";
+  EXPECT_EQ(notes, (std::vector<std::string>{range(1, 2, 1, 3).dump() + note}));
 }
 
 // Bad input never ends the server: each gets the protocol's answer or is

@@ -44,7 +44,7 @@ def instruction_table(guide, binary, scratch, failures):
 
 
 def option_sessions(guide, binary, scratch, failures):
-    (scratch / "uk.txt").write_text(block_after(guide, "používají program `uk.txt`"), "utf-8")
+    (scratch / "uk.trv").write_text(block_after(guide, "používají program `uk.trv`"), "utf-8")
     (scratch / "uk.in").write_text(block_after(guide, "a vstup `uk.in`"), "utf-8")
     sessions = [m.group(2) for m in FENCE.finditer(guide) if m.group(1) == "console"]
     if len(sessions) < 6:
@@ -72,14 +72,14 @@ def grading_script(guide, binary, scratch, failures):
     bin_dir.mkdir()
     (bin_dir / "trevalo").symlink_to(os.path.abspath(binary))
     env = dict(os.environ, PATH=f"{bin_dir}{os.pathsep}{os.environ.get('PATH', '')}", NO_COLOR="1")
-    (scratch / "konstanty.txt").write_text("const 7\n", "utf-8")
+    (scratch / "konstanty.trv").write_text("const 7\n", "utf-8")
     (scratch / "sedm.out").write_text("7 7\n", "utf-8")
     (scratch / "osm.out").write_text("8 8\n", "utf-8")
     (scratch / "soucet.out").write_text("22 44 66\n", "utf-8")
     cases = [
-        (["sedm.out", "konstanty.txt", "-n", "2"], "správně\n"),
-        (["osm.out", "konstanty.txt", "-n", "2"], "špatný výsledek: 7 7\n"),
-        (["soucet.out", "uk.txt", "uk.in"], "správně\n"),
+        (["sedm.out", "konstanty.trv", "-n", "2"], "správně\n"),
+        (["osm.out", "konstanty.trv", "-n", "2"], "špatný výsledek: 7 7\n"),
+        (["soucet.out", "uk.trv", "uk.in"], "správně\n"),
     ]
     for args, expected in cases:
         result = subprocess.run(["sh", "hodnot.sh", *args], cwd=scratch, env=env,

@@ -26,7 +26,7 @@ INSTALLED = [
     "share/trevalo/trevalo.tmLanguage.json",
     "share/trevalo/nvim/lua/trevalo_lsp.lua",
     "share/doc/trevalo/jazyk.md",
-    "share/doc/trevalo/examples/soucet.txt",
+    "share/doc/trevalo/examples/soucet.trv",
     "share/doc/trevalo/examples/soucet.in",
     "share/doc/trevalo/examples/soucet.out",
     "bin/trevalo-ukol",
@@ -79,7 +79,7 @@ def main():
             if usage.returncode != 0 or not usage.stdout.startswith("Použití:".encode()):
                 failures.append(f"trevalo -h: status {usage.returncode}, output {usage.stdout[:40]!r}")
             examples = root / "share/doc/trevalo/examples"
-            run = subprocess.run([root / "bin/trevalo", examples / "soucet.txt", examples / "soucet.in"],
+            run = subprocess.run([root / "bin/trevalo", examples / "soucet.trv", examples / "soucet.in"],
                                  capture_output=True, timeout=60, env=env)
             if run.stdout != (examples / "soucet.out").read_bytes():
                 failures.append(f"installed example: {run.stdout!r} {run.stderr!r}")

@@ -41,7 +41,7 @@ def parts(line):
 
 
 def example_programs(source_dir):
-    return sorted(pathlib.Path(source_dir, "examples").glob("*.txt"))
+    return sorted(pathlib.Path(source_dir, "examples").glob("*.trv"))
 
 
 # Lines that the examples do not show but editors meet: labels named like

@@ -2,7 +2,8 @@
 """The VS Code extension in editors/vscode is whole: its package names the
 trevalo language with the repository's TextMate grammar (copied, never
 forked: the copy script yields the same bytes), its lock file pins the
-language client, and its script parses (when node is there)."""
+language client, and its script parses (when node is there). Packaging is
+checked by vscode_package_test.py."""
 import json
 import pathlib
 import shutil
@@ -30,23 +31,32 @@ def main():
     client = lock["packages"].get("node_modules/vscode-languageclient")
     if client is None or not client["version"].startswith("9."):
         failures.append(f"package-lock.json pins no vscode-languageclient 9: {client!r}")
-    if lock["packages"][""]["dependencies"] != package["dependencies"]:
+    if lock["packages"][""]["devDependencies"] != package["devDependencies"]:
         failures.append("package-lock.json does not match package.json")
+    # The client is bundled into package["main"] before packaging: nothing is
+    # installed at run time, and the package names where it comes from.
+    if package.get("dependencies"):
+        failures.append(f"run-time dependencies: {package['dependencies']!r}")
+    if package.get("license") != "MIT" or "url" not in package.get("repository", {}):
+        failures.append(f"license {package.get('license')!r}, repository {package.get('repository')!r}")
+    if not (extension / ".vscodeignore").is_file():
+        failures.append("no .vscodeignore")
 
     node = shutil.which("node")
     if node:
         with tempfile.TemporaryDirectory() as work:
             copy = pathlib.Path(work) / "editors"
             shutil.copytree(root / "editors/textmate", copy / "textmate")
-            shutil.copytree(extension, copy / "vscode", ignore=shutil.ignore_patterns("node_modules", "syntaxes"))
+            shutil.copy(root / "LICENSE", pathlib.Path(work) / "LICENSE")
+            shutil.copytree(extension, copy / "vscode", ignore=shutil.ignore_patterns("node_modules", "syntaxes", "dist", "LICENSE"))
             subprocess.run([node, "copy-grammar.js"], cwd=copy / "vscode", check=True, timeout=60)
             target = copy / "vscode" / contributed["path"]
             if not target.is_file() or target.read_bytes() != grammar.read_bytes():
                 failures.append(f"copy-grammar.js did not yield the grammar at {contributed['path']}")
-            checked = subprocess.run([node, "--check", str(extension / package["main"])],
+            checked = subprocess.run([node, "--check", str(extension / "extension.js")],
                                      capture_output=True, text=True, timeout=60)
             if checked.returncode != 0:
-                failures.append(f"{package['main']}: {checked.stderr}")
+                failures.append(f"extension.js: {checked.stderr}")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

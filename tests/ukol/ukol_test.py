@@ -263,7 +263,7 @@ class Guide(unittest.TestCase):
         chapter = self.chapter()
         with tempfile.TemporaryDirectory() as tmp:
             shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), os.path.join(tmp, "soucet"))
-            shutil.copy(os.path.join(SOURCE, "examples", "soucet.txt"), os.path.join(tmp, "program.txt"))
+            shutil.copy(os.path.join(SOURCE, "examples", "soucet.trv"), os.path.join(tmp, "program.txt"))
             result = run("over", "program.txt", "soucet", cwd=tmp)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout.decode(), self.block_after(chapter, "Výstup kontroly programu", "text"))

@@ -1,7 +1,10 @@
 // Figures of the playground: the size of what the page loads (raw and
 // gzipped), the time from navigation to an interactive page with its first
-// result, and a run over 10^6 cores in Chromium against the native binary on
-// the same program (plain output).
+// result, the step-by-step view (stepping through 200 instructions on 10^4
+// cores, scrolling its grid, and the longest main-thread task in each), the
+// longest main-thread task with thousands of errors, and a run over 10^6
+// cores in Chromium against the native binary on the same program (plain
+// output).
 //   scripts/build-web.sh && node web/bench/playground_bench.mjs [native binary]
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -52,6 +55,102 @@ try {
   }
   console.log(`load to interactive: median ${median(ready).toFixed(0)} ms ` +
               `(first result shown at ${median(firstResult).toFixed(0)} ms) over ${REPEATS} loads`);
+
+  // The step-by-step view and many errors: the longest task of the page's
+  // main thread (what a user feels as a stuck page) while doing each.
+  const watched = async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1400, height: 1000 });
+    await page.evaluateOnNewDocument(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+      }).observe({ type: 'longtask', buffered: true });
+    });
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-ready=true]');
+    await page.waitForSelector('body[data-busy=false]');
+    return { page, context };
+  };
+  // Replaces an editor's text as one paste, or the core count, and waits for the result.
+  const setText = async (page, selector, content) => {
+    await page.evaluate((selector, content) => {
+      const editor = document.querySelector(`${selector} .cm-content`);
+      editor.focus();
+      window.getSelection().selectAllChildren(editor);
+      const data = new DataTransfer();
+      data.setData('text/plain', content);
+      editor.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    }, selector, content);
+    await page.waitForSelector('body[data-busy=true]');
+    await page.waitForSelector('body[data-busy=false]', { timeout: 300_000 });
+  };
+  const longest = (page) => page.evaluate(() => {
+    const value = window.longestTask;
+    window.longestTask = 0;
+    return value;
+  });
+  {
+    const { page, context } = await watched();
+    await page.$eval('#cores', (field) => {
+      field.value = '10000';
+      field.dispatchEvent(new Event('input'));
+    });
+    await setText(page, '#input', '');
+    const program = ['x: id', ...Array.from({ length: 199 }, (_, i) => `r${i}: ${['+ x 1', 'left x', 'sort x', '* x x'][i % 4]}`)].join('\n');
+    await setText(page, '#program', program);
+    await longest(page);
+    // Each step is a click of its own, then a frame (as a user steps).
+    const stepping = await page.evaluate(async () => {
+      const previous = document.getElementById('step-previous');
+      const next = document.getElementById('step-next');
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      let busy = 0;
+      for (const button of [...Array(200).fill(previous), ...Array(200).fill(next)]) {
+        const started = performance.now();
+        button.click();
+        busy += performance.now() - started;
+        await frame();
+      }
+      return busy;
+    });
+    // Let the observer see the tasks.
+    await new Promise((done) => setTimeout(done, 300));
+    const steppingTask = await longest(page);
+    const scrolling = await page.evaluate(async () => {
+      const box = document.getElementById('grid');
+      const frame = () => new Promise((done) => requestAnimationFrame(done));
+      const started = performance.now();
+      for (let i = 0; i <= 100; i++) {
+        box.scrollTop = (box.scrollHeight - box.clientHeight) * (i / 100);
+        box.scrollLeft = (box.scrollWidth - box.clientWidth) * (i / 100);
+        await frame();
+      }
+      return performance.now() - started;
+    });
+    await new Promise((done) => setTimeout(done, 300));
+    const scrollingTask = await longest(page);
+    const columns = await page.$$eval('#grid-header .grid-value', (list) => list.length);
+    console.log(`step by step, 200 instructions on 10^4 cores (${columns} columns shown):`);
+    console.log(`  400 steps (back to the start and forth again): ${stepping.toFixed(0)} ms of script, ` +
+                `${(stepping / 400).toFixed(2)} ms a step; longest main-thread task ${steppingTask.toFixed(0)} ms`);
+    console.log(`  scrolling the grid through in 100 frames: ${scrolling.toFixed(0)} ms; ` +
+                `longest main-thread task ${scrollingTask.toFixed(0)} ms`);
+    await context.close();
+  }
+  for (const [what, input, program] of [
+    ['2,000 invalid labels on one line', '1 2', `${'1: '.repeat(2000)}id`],
+    ['5,000 faulty lines', '1 2', Array.from({ length: 5000 }, (_, i) => `r${i}: + x${i} 1`).join('\n')],
+  ]) {
+    const { page, context } = await watched();
+    await setText(page, '#input', input);
+    await longest(page);
+    await setText(page, '#program', program);
+    await new Promise((done) => setTimeout(done, 300));
+    console.log(`${what}: longest main-thread task ${(await longest(page)).toFixed(0)} ms`);
+    await context.close();
+  }
 
   // 10^6 cores: the run inside the page's worker.
   const context = await browser.createBrowserContext();

@@ -1,16 +1,18 @@
 // The two editors (program and input), the program language's highlighting,
 // and what the analysis from the module adds to the program editor: error
-// underlines and hovers over operands and instruction names. Positions come
+// underlines, information underlines under bare numbers that name a result,
+// and hovers over operands and instruction names. Positions come
 // from the analysis as 1-based lines and byte ranges; byteRange converts them.
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
 import { lintGutter, setDiagnostics } from '@codemirror/lint';
-import { EditorState, Prec } from '@codemirror/state';
+import { EditorState, Prec, StateEffect, StateField } from '@codemirror/state';
 import {
-  EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
-  keymap, lineNumbers, placeholder,
+  Decoration, EditorView, drawSelection, highlightActiveLine, highlightActiveLineGutter, hoverTooltip,
+  keymap, lineNumbers, placeholder, showTooltip,
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
+import { BytePositions } from './positions.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
 // a "#" comment. Only for colours; the module decides what the words mean.
@@ -42,22 +44,14 @@ const highlight = HighlightStyle.define([
   { tag: tags.variableName, color: 'var(--reference)' },
 ]);
 
-const encoder = new TextEncoder();
+// Converted lines of the document last asked about (a document is immutable:
+// a new text is a new document).
+let positions = null;
 
 // The document offsets [from, to) of bytes [begin, end) of line `lineNumber`.
 export function byteRange(doc, lineNumber, begin, end) {
-  const line = doc.line(Math.min(Math.max(lineNumber, 1), doc.lines));
-  const offsetOf = (byte) => {
-    let bytes = 0;
-    let index = 0;
-    for (const character of line.text) {
-      if (bytes >= byte) break;
-      bytes += encoder.encode(character).length;
-      index += character.length;
-    }
-    return line.from + index;
-  };
-  return { from: offsetOf(begin), to: offsetOf(end) };
+  if (positions?.doc !== doc) positions = new BytePositions(doc);
+  return positions.range(lineNumber, begin, end);
 }
 
 let analysis = null;
@@ -72,7 +66,7 @@ function describeValues(result) {
 
 // The hover text at document offset `pos`, or null.
 function hoverText(doc, pos) {
-  if (!analysis || !analysis.input) return null;
+  if (!analysis?.errors) return null;
   const covers = (site) => {
     const { from, to } = byteRange(doc, site.line, site.begin, site.end);
     return from <= pos && pos <= to ? { from, to } : null;
@@ -100,7 +94,8 @@ function hoverText(doc, pos) {
   return null;
 }
 
-const hover = hoverTooltip((view, pos) => {
+// The tooltip of what lies at document offset `pos`, or null.
+function tooltipAt(view, pos) {
   const found = hoverText(view.state.doc, pos);
   if (!found) return null;
   return {
@@ -114,10 +109,33 @@ const hover = hoverTooltip((view, pos) => {
       return { dom };
     },
   };
-}, { hoverTime: 250 });
+}
+
+const hover = hoverTooltip(tooltipAt, { hoverTime: 250 });
+
+// A tap (touch has no hover) shows the same tooltip; the next tap or an edit
+// takes it away.
+const tapped = StateEffect.define();
+const tapTooltip = StateField.define({
+  create: () => null,
+  update(value, transaction) {
+    for (const effect of transaction.effects) if (effect.is(tapped)) return effect.value;
+    return transaction.docChanged ? null : value;
+  },
+  provide: (field) => showTooltip.from(field),
+});
+const tap = EditorView.domEventHandlers({
+  pointerup(event, view) {
+    if (event.pointerType !== 'touch') return false;
+    const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+    view.dispatch({ effects: tapped.of(pos === null ? null : tooltipAt(view, pos)) });
+    return false;
+  },
+});
 
 // `onRun` answers Ctrl+Enter (before the editor's own binding of that key).
-function baseExtensions(onChange, onRun, label) {
+// `keys`: the id of the element that says how to leave the editor.
+function baseExtensions(onChange, onRun, label, keys) {
   return [
     Prec.highest(keymap.of([{ key: 'Mod-Enter', run: () => { onRun(); return true; } }])),
     lineNumbers(),
@@ -129,24 +147,55 @@ function baseExtensions(onChange, onRun, label) {
     // Lines end at line feeds only, as the program and the input are read: a
     // carriage return elsewhere (a pasted file) stays in the text it came in.
     EditorState.lineSeparator.of('\n'),
-    EditorView.contentAttributes.of({ 'aria-label': label }),
+    EditorView.contentAttributes.of({ 'aria-label': label, 'aria-describedby': keys }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange();
     }),
   ];
 }
 
-export function createProgramEditor(parent, onChange, onRun) {
+// The line of the step shown in the step-by-step view.
+const stepLine = StateEffect.define();
+const stepLineField = StateField.define({
+  create: () => Decoration.none,
+  update(value, transaction) {
+    let next = value.map(transaction.changes);
+    for (const effect of transaction.effects) if (effect.is(stepLine)) next = effect.value;
+    return next;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+// Marks line `line` (1-based; 0: none) as the current step.
+export function markStepLine(view, line) {
+  const doc = view.state.doc;
+  const marks = line > 0 && line <= doc.lines
+    ? Decoration.set([Decoration.line({ class: 'cm-stepLine' }).range(doc.line(line).from)])
+    : Decoration.none;
+  view.dispatch({ effects: stepLine.of(marks) });
+}
+
+// `onCursorLine(line)`: the cursor moved to another line (1-based).
+export function createProgramEditor(parent, onChange, onRun, onCursorLine = () => {}) {
+  let cursorLine = 0;
   return new EditorView({
     parent,
     state: EditorState.create({
       extensions: [
-        baseExtensions(onChange, onRun, 'Program'),
+        baseExtensions(onChange, onRun, 'Program', 'program-keys'),
+        stepLineField,
+        EditorView.updateListener.of((update) => {
+          if (!update.selectionSet && !update.docChanged) return;
+          const line = update.state.doc.lineAt(update.state.selection.main.head).number;
+          if (line !== cursorLine) onCursorLine((cursorLine = line));
+        }),
         EditorView.lineWrapping,
         language,
         syntaxHighlighting(highlight),
         lintGutter(),
         hover,
+        tapTooltip,
+        tap,
         placeholder('x: input 1\ny: + x x'),
       ],
     }),
@@ -157,7 +206,7 @@ export function createInputEditor(parent, onChange, onRun) {
   return new EditorView({
     parent,
     state: EditorState.create({
-      extensions: [baseExtensions(onChange, onRun, 'Vstup'), placeholder('1 2 3 4')],
+      extensions: [baseExtensions(onChange, onRun, 'Vstup', 'input-keys'), placeholder('1 2 3 4')],
     }),
   });
 }
@@ -171,7 +220,7 @@ export function setText(view, text) {
 export function showAnalysis(view, next) {
   analysis = next;
   const doc = view.state.doc;
-  const errors = (next && next.input ? next.errors : []).map((error) => ({
+  const errors = (next?.errors ?? []).map((error) => ({
     ...error,
     ...(error.line > 0 ? byteRange(doc, error.line, error.begin, error.end) : { from: 0, to: 0 }),
   }));
@@ -182,8 +231,27 @@ export function showAnalysis(view, next) {
     message: error.message +
              (error.suggestions.length ? ` (nemysleli jste ${error.suggestions.join(', ')}?)` : ''),
   }));
+  // A bare number that names a result: an information underline with the
+  // module's hint.
+  for (const reference of next?.references ?? []) {
+    if (!reference.hint) continue;
+    const { from, to } = byteRange(doc, reference.line, reference.begin, reference.end);
+    diagnostics.push({ from, to, severity: 'info', message: plain(reference.hint) });
+  }
   view.dispatch(setDiagnostics(view.state, diagnostics));
   return errors;
+}
+
+// Underlines the input's fault (`problem`: { message, line, begin, end } of
+// the analysis, line 0 for the input as a whole; null when there is none);
+// returns its document range.
+export function showInputProblem(view, problem) {
+  const range = problem && problem.line > 0
+    ? byteRange(view.state.doc, problem.line, problem.begin, problem.end) : null;
+  view.dispatch(setDiagnostics(view.state, range ? [{
+    from: range.from, to: Math.max(range.to, range.from), severity: 'error', message: problem.message,
+  }] : []));
+  return range;
 }
 
 // Puts the cursor at `offset` and brings it into view.

@@ -4,7 +4,9 @@
 //
 // A request: { args (the words of the command line after the tool's name),
 // files ([name, text] pairs: the files the command line may name), styles
-// (whether the output shows bold, faint and red) }.
+// (whether the output shows bold, faint and red), terminal (whether standard
+// output is shown as a terminal shows it: stand-ins for control characters
+// in CSV texts; off for bytes that are saved) }.
 import { ProcessExit, wasiImports } from './wasi.js';
 
 // The name the tool is started by: the first word of every command line.
@@ -69,7 +71,8 @@ function attempt(module, request, call) {
 // report of that, after what the run had written.
 export function run(module, request) {
   const styles = request.styles ? 1 : 0;
-  const outcome = attempt(module, request, (exports) => exports.trevalo_run(styles));
+  const terminal = request.terminal ? 1 : 0;
+  const outcome = attempt(module, request, (exports) => exports.trevalo_run(styles, terminal));
   if (!outcome.trap) {
     return { stdout: outcome.stdout, stderr: outcome.stderr, status: outcome.status };
   }
@@ -108,4 +111,24 @@ export function describe(module, request) {
 // finish.
 export function analyze(module, request) {
   return answer(module, request, 'trevalo_analyze');
+}
+
+// The instruction help table: [{ name, syntax, operands, summary }].
+export function instructionHelp(module) {
+  return answer(module, null, 'trevalo_help');
+}
+
+// The values of the colour strips of the program the command line runs:
+// { width, values (BigInt64Array, width values per input row and result) },
+// or null when there are none.
+export function stripValues(module, request) {
+  let values = null;
+  const outcome = attempt(module, request, (exports) => {
+    const address = exports.trevalo_strips();
+    values = new BigInt64Array(
+      exports.memory.buffer.slice(address, address + exports.trevalo_json_size()));
+    return 0;
+  });
+  if (outcome.trap || values === null || values.length === 0) return null;
+  return { width: Number(values[0]), values: values.subarray(1) };
 }

@@ -1,16 +1,24 @@
 // The page: wires the editors, the switches, the runner and the output
 // panels. Runs as you type (after a short pause) and on Ctrl+Enter.
 import {
-  createInputEditor, createProgramEditor, jumpTo, setText, showAnalysis,
+  createInputEditor, createProgramEditor, jumpTo, markStepLine, setText, showAnalysis,
+  showInputProblem,
 } from './editor.js';
+import { StepGrid } from './grid.js';
+import { showMoves } from './moves.js';
+import { instructionHelp } from './engine.js';
 import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { Runner } from './runner.js';
-import { loadState, saveState, shareLink, stateFromFragment } from './share.js';
+import {
+  LONG_LINK, REPLACED_KEY, loadState, saveState, shareLink, stateFromFragment,
+} from './share.js';
 
 const TYPING_PAUSE_MS = 300;
+// The example a first visit opens.
+const FIRST_EXAMPLE = 'soucet';
 const $ = (id) => document.getElementById(id);
 
 const ui = {
@@ -19,9 +27,11 @@ const ui = {
   order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
+  notice: $('notice'), results: $('result-panel'), stale: $('stale'),
 };
 
 let programEditor;
+let grid;
 let inputEditor;
 let runner;
 let examples = [];
@@ -43,6 +53,7 @@ function switches() {
     mode: [...modeButtons()].find((button) => button.checked)?.value ?? 'plain',
     resolve: ui.resolve.checked,
     comments: ui.comments.checked,
+    order: ui.order.checked,
   };
 }
 
@@ -57,12 +68,13 @@ function showCommand(command, request) {
   ui.comments.checked = command.comments;
 }
 
-// state: { program, input, command } (see share.js), already checked.
+// state: { program, input, command, order } (see share.js), already checked.
 function state() {
   return {
     program: programEditor.state.doc.toString(),
     input: inputEditor.state.doc.toString(),
     command: ui.command.value,
+    order: ui.order.checked,
   };
 }
 
@@ -70,6 +82,68 @@ function applyState(next) {
   setText(programEditor, next.program);
   setText(inputEditor, next.input);
   ui.command.value = next.command;
+  ui.order.checked = next.order;
+  showOrders();
+}
+
+// A line above the page about what just happened, with buttons for the way
+// back: notify(text, [{ label, run }]); notify(null) takes it away.
+function notify(text, actions = [], extra = null) {
+  ui.notice.hidden = text === null;
+  if (text === null) return;
+  const buttons = actions.map(({ label, run }) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = label;
+    button.addEventListener('click', () => {
+      notify(null);
+      run();
+    });
+    return button;
+  });
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'close';
+  close.textContent = '×';
+  close.title = 'Zavřít';
+  close.setAttribute('aria-label', 'Zavřít');
+  close.addEventListener('click', () => notify(null));
+  const message = document.createElement('span');
+  message.textContent = text;
+  ui.notice.replaceChildren(message, ...(extra ? [extra] : []), ...buttons, close);
+}
+
+const sameWork = (a, b) => a.program === b.program && a.input === b.input;
+
+// Brings back the work that a link or an example replaced, keeping the
+// replacing one for the way forth.
+function restoreReplaced() {
+  const replaced = loadState(REPLACED_KEY)?.state;
+  if (!replaced) return;
+  saveState(state(), REPLACED_KEY);
+  applyState(replaced);
+  runNow();
+  notify('Vrácena předchozí práce.', [{ label: 'Zpět na nahrazenou', run: restoreReplaced }]);
+}
+
+// Puts `next` in place of the work on screen; when that work is not kept
+// elsewhere (an example as it is shipped), it is kept for the way back.
+function replaceWork(next, what) {
+  const current = state();
+  const kept = !sameWork(current, next) && current.program.trim() !== '' &&
+               !examples.some((example) => sameWork(example, current));
+  if (kept) saveState(current, REPLACED_KEY);
+  applyState(next);
+  if (kept) notify(`${what} Vaše dosavadní práce je uschována.`, [{ label: 'Vrátit moji práci', run: restoreReplaced }]);
+  else notify(null);
+}
+
+// A link is a starting point: it replaces the work on screen (kept for the
+// way back) and leaves the address bar, so that later edits survive a reload.
+function openLinked(linked) {
+  replaceWork(linked, 'Otevřen sdílený odkaz.');
+  saveState(state());
+  history.replaceState(null, '', location.href.split('#')[0]);
 }
 
 function runNow() {
@@ -82,7 +156,17 @@ function runNow() {
     args: splitWords(current.command),
     files: [[PROGRAM_FILE, current.program], [INPUT_FILE, current.input]],
     styles: true,
+    terminal: true,
+    strips: $('strips').checked,
   });
+}
+
+// The result on screen belongs to an older text from a change until the
+// change's result is shown; a stopped or failed run leaves it so, and says so.
+function setStale(stale, why = '') {
+  ui.results.dataset.stale = String(stale);
+  ui.stale.hidden = why === '';
+  ui.stale.textContent = why;
 }
 
 // body[data-busy] is "true" from a change until its result is shown (tests
@@ -91,9 +175,18 @@ function setBusy(busy) {
   document.body.dataset.busy = String(busy);
 }
 
+// The example menu names the example on screen, or none once it is edited.
+function markExample() {
+  const current = state();
+  const shown = examples.find((example) => sameWork(example, current));
+  ui.examples.value = shown ? shown.name : '';
+}
+
 function changed() {
   stateNote = '';
   saveState(state());
+  markExample();
+  setStale(true);
   if (!runner) return;  // the first run follows when the module is there
   pending = true;
   setBusy(true);
@@ -103,24 +196,65 @@ function changed() {
 
 function setStatus(text, kind) {
   ui.status.textContent = text;
+  $('tab-status').textContent = `(${text.split(' · ')[0]})`;
+  ui.status.title = '';
   ui.status.className = `status ${kind}`;
 }
 
+// An item of the error list: a button that leads to the place.
+function errorItem(place, message, go) {
+  const item = document.createElement('li');
+  const button = document.createElement('button');
+  button.type = 'button';
+  const where = document.createElement('strong');
+  where.textContent = place;
+  button.append(where, message);
+  button.addEventListener('click', go);
+  item.append(button);
+  return item;
+}
+
+// At most this many errors are listed; the editor underlines all of them.
+const LISTED_ERRORS = 100;
+
 function showErrors(analysis) {
   const errors = showAnalysis(programEditor, analysis);
-  ui.errors.replaceChildren(...errors.map((error) => {
-    const item = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    const where = document.createElement('strong');
-    where.textContent = error.line > 0 ? `Řádek ${error.line}:` : 'Program:';
-    button.append(where, error.message);
-    if (error.suggestions.length) button.append(` – nemysleli jste ${error.suggestions.join(', ')}?`);
-    button.addEventListener('click', () => jumpTo(programEditor, error.from));
-    item.append(button);
-    return item;
-  }));
-  ui.errors.hidden = errors.length === 0;
+  const items = errors.slice(0, LISTED_ERRORS).map((error) => errorItem(
+    error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
+    error.message + (error.suggestions.length ? ` – nemysleli jste ${error.suggestions.join(', ')}?` : ''),
+    () => {
+      showTab('program');
+      jumpTo(programEditor, error.from);
+    }));
+  // The input's fault first, with the row it is on.
+  const problem = analysis?.inputError;
+  const range = showInputProblem(inputEditor, problem ?? null);
+  if (problem) {
+    items.unshift(errorItem(problem.line > 0 ? `Vstup, řádek ${problem.line}:` : 'Vstup:', problem.message, () => {
+      showTab('input');
+      jumpTo(inputEditor, range ? range.from : 0);
+    }));
+  }
+  if (errors.length > LISTED_ERRORS) {
+    const more = document.createElement('li');
+    more.className = 'more';
+    more.textContent = `a ${(errors.length - LISTED_ERRORS).toLocaleString('cs')} dalších`;
+    items.push(more);
+  }
+  ui.errors.replaceChildren(...items);
+  ui.errors.hidden = items.length === 0;
+}
+
+// The step-by-step view of the analysis, or why there is none.
+function showSteps(analysis) {
+  let message = '';
+  if (!analysis || !analysis.input || analysis.errors.length > 0) {
+    message = 'Kroky se ukážou, až program i vstup projdou bez chyb.';
+  } else if (analysis.run === 'too_large') {
+    message = analysis.runNote;
+  }
+  const doc = programEditor.state.doc;
+  grid.show(analysis, (line) => (line <= doc.lines ? doc.line(line).text.trim() : ''), message);
 }
 
 function showOrders() {
@@ -158,12 +292,16 @@ function showResult(result, request) {
   document.body.dataset.firstResultAt ??= String(performance.now());
   document.body.dataset.runs = String(Number(document.body.dataset.runs ?? 0) + 1);
   const csv = lastCommand?.output === 'csv';
-  lastResult = { ...result, csv };
+  lastResult = { ...result, csv, request };
+  setStale(false);
   const failed = result.status !== 0;
   setStatus(`stav ${result.status} · ${Math.max(1, Math.round(result.milliseconds))} ms`,
             failed ? 'fail' : 'ok');
+  ui.status.title = statuses[result.status]
+    ? `Návratový kód ${result.status}: ${statuses[result.status]}` : '';
   showStyled(ui.stderr, result.stderr);
-  ui.stderr.hidden = result.stderr.length === 0;
+  // The program's errors are listed once: the list above holds them.
+  ui.stderr.hidden = result.stderr.length === 0 || (result.status === 1 && !ui.errors.hidden);
   const omitted = showStyled(ui.stdout, result.stdout);
   const notes = stateNote ? [stateNote] : [];
   if (omitted > 0) {
@@ -179,10 +317,69 @@ function showResult(result, request) {
   ui.download.textContent = csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
 }
 
+// The help's texts mark code with backticks and emphasis with double stars.
+function marked(text) {
+  return text.split(/(`[^`]*`|\*\*[^*]*\*\*)/).filter(Boolean).map((part) => {
+    if (part.startsWith('`')) {
+      const code = document.createElement('code');
+      code.textContent = part.slice(1, -1);
+      return code;
+    }
+    if (part.startsWith('**')) {
+      const strong = document.createElement('strong');
+      strong.textContent = part.slice(2, -2);
+      return strong;
+    }
+    return part;
+  });
+}
+
+// The instruction list of the library's help table, filtered by the search.
+let helpRows = null;
+function showHelp() {
+  if (!helpRows) {
+    helpRows = instructionHelp(runner.module).map((entry) => {
+      const row = document.createElement('tr');
+      const syntax = document.createElement('td');
+      const code = document.createElement('code');
+      code.textContent = entry.syntax;
+      syntax.append(code);
+      const summary = document.createElement('td');
+      summary.append(...marked(entry.summary));
+      const operands = document.createElement('td');
+      operands.textContent = entry.operands;
+      row.append(syntax, summary, operands);
+      row.dataset.text = `${entry.syntax} ${entry.summary} ${entry.operands}`.toLocaleLowerCase('cs');
+      return row;
+    });
+    $('help-list').replaceChildren(...helpRows);
+  }
+  const words = $('help-search').value.toLocaleLowerCase('cs').split(/\s+/).filter(Boolean);
+  for (const row of helpRows) row.hidden = !words.every((word) => row.dataset.text.includes(word));
+}
+
+// On a phone one part shows at a time: 'program', 'input' or 'result'.
+function showTab(name) {
+  document.querySelector('main.layout').dataset.tab = name;
+  for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
+    tab.setAttribute('aria-selected', String(tab.dataset.tab === name));
+  }
+  window.scrollTo(0, 0);
+}
+
 function downloadOutput() {
   if (!lastResult) return;
   if (lastResult.csv) {
-    download(lastResult.stdout, 'vysledek.csv', 'text/csv');
+    // What the page shows has stand-ins for control characters; the file
+    // gets the exact bytes, from a run of its own.
+    const worker = new Worker('worker.js');
+    worker.postMessage({ module: runner.module });
+    worker.onmessage = ({ data }) => {
+      if (data.kind !== 'result' && data.kind !== 'failure') return;
+      worker.terminate();
+      if (data.kind === 'result') download(data.stdout, 'vysledek.csv', 'text/csv');
+    };
+    worker.postMessage({ id: 1, request: { ...lastResult.request, terminal: false, strips: false } });
   } else if (!lastResult.stdout.includes(0x1b)) {
     // No styles to take out (the plain line): the bytes as they are, however
     // many; decoding them could exceed the longest string.
@@ -194,26 +391,38 @@ function downloadOutput() {
 }
 
 async function copyShareLink() {
-  const link = shareLink(state(), location.href);
-  history.replaceState(null, '', link);
+  const link = await shareLink(state(), location.href);
+  const field = document.createElement('input');
+  field.id = 'share-link';
+  field.type = 'text';
+  field.readOnly = true;
+  field.value = link;
+  field.setAttribute('aria-label', 'Odkaz');
+  field.addEventListener('focus', () => field.select());
+  let copied = true;
   try {
     await navigator.clipboard.writeText(link);
-    ui.share.textContent = 'Odkaz zkopírován';
   } catch {
-    ui.share.textContent = 'Odkaz je v adresním řádku';
+    copied = false;
   }
-  setTimeout(() => { ui.share.textContent = 'Sdílet odkaz'; }, 2000);
+  const long = link.length > LONG_LINK
+    ? ` Odkaz má ${link.length.toLocaleString('cs')} znaků; některé prohlížeče a aplikace ` +
+      'tak dlouhý odkaz zkrátí. Velký vstup raději pošlete jako soubor.'
+    : '';
+  notify((copied ? 'Odkaz je zkopírován do schránky.' : 'Zkopírujte si odkaz:') + long, [], field);
+  ui.notice.classList.toggle('warn', long !== '');
 }
 
 function loadExample(name) {
   const example = examples.find((candidate) => candidate.name === name);
   if (!example) return;
   // The example's own words, then the two files; the module reads them.
-  applyState({
+  replaceWork({
     program: example.program,
     input: example.input,
     command: joinWords([...example.args, PROGRAM_FILE, INPUT_FILE]),
-  });
+    order: ui.order.checked,
+  }, `Otevřen příklad „${example.title}“.`);
   runNow();
 }
 
@@ -221,22 +430,43 @@ function loadExample(name) {
 const loading = Promise.all([
   fetch('trevalo.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile),
   fetch('examples.json').then((response) => response.json()),
+  fetch('guide.json').then((response) => response.json()),
 ]);
+let statuses = {};
 
 async function start() {
   setStatus('načítání…', 'busy');
   const runKey = () => runner && runNow();
-  programEditor = createProgramEditor($('program'), changed, runKey);
+  programEditor = createProgramEditor($('program'), changed, runKey, (line) => grid?.highlightLine(line));
+  grid = new StepGrid({
+    body: $('grid'), header: $('grid-header'), canvas: $('grid-canvas'), label: $('step-label'),
+    slider: $('step-slider'), previous: $('step-previous'), next: $('step-next'),
+  }, {
+    onStep(row) {
+      markStepLine(programEditor, row && !grid.atEnd ? row.line : 0);
+    },
+    onMoves(row, read, cores) {
+      showMoves($('moves'), row?.result, read, cores, row?.help);
+    },
+    onRowClick(row) {
+      if (row.line === 0) return;
+      showTab('program');
+      jumpTo(programEditor, programEditor.state.doc.line(Math.min(row.line, programEditor.state.doc.lines)).from);
+    },
+  });
   inputEditor = createInputEditor($('input'), changed, runKey);
-  // A link wins over the saved state; a note says what either could not give.
-  const linked = stateFromFragment(location.hash);
-  const saved = linked?.state ? null : loadState();
+  const [module, list, guide] = await loading;
+  examples = list;
+  statuses = guide.statuses;
+  // A link wins over the saved state: it takes the saved work's place, which
+  // is kept for the way back. A note says what either could not give.
+  const linked = await stateFromFragment(location.hash);
+  const saved = loadState();
+  if (saved?.state) applyState(saved.state);
+  if (linked?.state) openLinked(linked.state);
   const initial = linked?.state ?? saved?.state ?? null;
-  if (initial) applyState(initial);
   document.body.dataset.readyAt = String(performance.now());
 
-  const [module, list] = await loading;
-  examples = list;
   for (const example of examples) {
     const option = document.createElement('option');
     option.value = example.name;
@@ -252,10 +482,16 @@ async function start() {
       lastAnalysis = analysis;
       showErrors(analysis);
       showOrders();
+      showSteps(analysis);
+    },
+    onStrips(strips) {
+      grid.setStrips(strips);
+      $('strips-note').hidden = strips !== null;
     },
     onResult: showResult,
     onFailure(message) {
       setStatus('chyba stránky', 'fail');
+      setStale(true, 'Zobrazený výsledek patří k dřívějšímu textu: nový běh se nepodařilo spustit.');
       ui.note.hidden = false;
       ui.note.textContent = `Stroj se nepodařilo spustit: ${message}`;
     },
@@ -264,14 +500,17 @@ async function start() {
       // The end of an older run while a change waits is not the end.
       setBusy(busy || pending);
       if (busy) setStatus('běží…', 'busy');
+      if (busy) setStale(true);
     },
   });
 
   if (initial) {
     runNow();
   } else {
-    ui.examples.value = examples[0]?.name ?? '';
-    loadExample(ui.examples.value);
+    // A first visit: the simplest example, and what to do with it.
+    loadExample((examples.find((example) => example.name === FIRST_EXAMPLE) ?? examples[0])?.name);
+    notify('Vítejte! Upravte program nebo vstup a výsledek se hned přepočítá. ' +
+           'Najetím myší (nebo ťuknutím) na číslo či instrukci zjistíte, co znamená.');
   }
   // Shown with the first result; set only now, since filling the editors
   // counts as a change, which clears it.
@@ -280,9 +519,25 @@ async function start() {
   ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
   ui.run.addEventListener('click', runNow);
   ui.stop.addEventListener('click', () => {
-    if (runner.stop()) setStatus('zastaveno', 'fail');
+    if (runner.stop()) {
+      setStatus('zastaveno', 'fail');
+      setStale(true, 'Běh byl zastaven: zobrazený výsledek patří k dřívějšímu textu nebo nastavení.');
+    }
   });
   ui.share.addEventListener('click', copyShareLink);
+  $('help-panel').addEventListener('toggle', () => { if ($('help-panel').open) showHelp(); });
+  $('help-search').addEventListener('input', showHelp);
+  $('strips').addEventListener('change', () => {
+    if ($('strips').checked) {
+      runNow();
+    } else {
+      grid.setStrips(null);
+      $('strips-note').hidden = true;
+    }
+  });
+  for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
+    tab.addEventListener('click', () => showTab(tab.dataset.tab));
+  }
   ui.download.addEventListener('click', downloadOutput);
   // A switch writes the command line anew; a typed line is taken as it is.
   const switched = () => {
@@ -297,12 +552,15 @@ async function start() {
   ui.command.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.ctrlKey && !event.metaKey) runNow();
   });
-  ui.order.addEventListener('change', showOrders);
-  window.addEventListener('hashchange', () => {
-    const shared = stateFromFragment(location.hash);
+  ui.order.addEventListener('change', () => {
+    showOrders();
+    saveState(state());
+  });
+  window.addEventListener('hashchange', async () => {
+    const shared = await stateFromFragment(location.hash);
     if (!shared) return;
     if (shared.state) {
-      applyState(shared.state);
+      openLinked(shared.state);
       runNow();
       stateNote = shared.note;
     } else {
@@ -311,6 +569,11 @@ async function start() {
     }
   });
   document.addEventListener('keydown', (event) => {
+    if (event.altKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp') && !event.defaultPrevented) {
+      event.preventDefault();
+      grid.setStep(grid.step + (event.key === 'ArrowDown' ? 1 : -1));
+      return;
+    }
     if ((event.ctrlKey || event.metaKey) && event.key === 'Enter' && !event.defaultPrevented) {
       event.preventDefault();
       runNow();

@@ -4,7 +4,8 @@
 
 export class Runner {
   // `handlers`: onCommand(command, request), onAnalysis(analysis, request),
-  // onResult(result, request), onFailure(message), onBusy(bool).
+  // onStrips(strips, request), onResult(result, request), onFailure(message),
+  // onBusy(bool).
   constructor(module, workerUrl, handlers) {
     this.module = module;
     this.workerUrl = workerUrl;
@@ -29,6 +30,10 @@ export class Runner {
     }
     if (data.kind === 'analysis') {
       this.handlers.onAnalysis(data.analysis, request);
+      return;
+    }
+    if (data.kind === 'strips') {
+      this.handlers.onStrips?.(data.strips, request);
       return;
     }
     this.current = null;

@@ -3,44 +3,59 @@
 // from outside the page (an older version of it, a hand-edited link), so every
 // field is checked: one that cannot be used gives way to its default, and the
 // page says so.
-import { DEFAULT_COMMAND, commandOf } from './command.js';
+import { commandOf } from './command.js';
 
 const STORAGE_KEY = 'trevalo-hriste';
 const MODES = ['plain', 'table', 'csv'];
 // How a note names each field.
 const LABELS = {
   program: 'program', input: 'vstup', command: 'příkazová řádka', cores: 'počet jader',
-  mode: 'výstup', resolve: '-r', comments: '-i',
+  mode: 'výstup', resolve: '-r', comments: '-i', order: 'pořadí jader',
 };
 
-function toBase64Url(text) {
+async function transform(bytes, stream) {
+  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+}
+
+function bytesToBase64Url(bytes) {
   let binary = '';
-  for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
   return btoa(binary).replaceAll('+', '-').replaceAll('/', '_').replace(/=+$/, '');
 }
 
 const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
-function fromBase64Url(encoded) {
-  const binary = atob(encoded.replaceAll('-', '+').replaceAll('_', '/'));
-  return strictUtf8.decode(Uint8Array.from(binary, (c) => c.charCodeAt(0)));
+function base64UrlToBytes(encoded) {
+  return Uint8Array.from(atob(encoded.replaceAll('-', '+').replaceAll('_', '/')), (c) => c.charCodeAt(0));
 }
 
-// state: { program, input, command (the words after the tool's name, as a line) }
-export function shareLink(state, base) {
-  const fields = new URLSearchParams();
-  fields.set('p', toBase64Url(state.program));
-  if (state.input !== '') fields.set('v', toBase64Url(state.input));
-  if (state.command !== DEFAULT_COMMAND) fields.set('a', state.command);
-  return `${base.split('#')[0]}#${fields}`;
+const fromBase64Url = (encoded) => strictUtf8.decode(base64UrlToBytes(encoded));
+
+// Links longer than this may be cut by some browsers, mail and chat programs.
+export const LONG_LINK = 8000;
+
+// state: { program, input, command (the words after the tool's name, as a
+// line), order (the core-order switch) }. The link's fragment is `z=` and the
+// state's JSON compressed (raw deflate) in base64url; older links held each
+// field apart (`p=` and `v=` in base64, `a=`, or before it `n=`, `m=`, `r=`,
+// `i=`; `o=`) and still open.
+export async function shareLink(state, base) {
+  const fields = {
+    program: state.program, input: state.input, command: state.command, order: state.order,
+  };
+  const packed = await transform(new TextEncoder().encode(JSON.stringify(fields)),
+                                 new CompressionStream('deflate-raw'));
+  return `${base.split('#')[0]}#z=${bytesToBase64Url(packed)}`;
 }
 
 // A state from fields read from outside: { program, input, command } as
-// texts, or, from before the command line was one field, { cores (text),
-// mode, resolve, comments }; `undefined` for a field that is absent. Returns
-// { state, note }: the state with defaults for the fields that cannot be used
-// and a note that names them (empty when all could), or { state: null, note }
-// when not even the program can be used.
+// texts and `order` a flag, or, from before the command line was one field,
+// { cores (text), mode, resolve, comments }; `undefined` for a field that is
+// absent. Returns { state, note }: the state with defaults for the fields that
+// cannot be used and a note that names them (empty when all could), or
+// { state: null, note } when not even the program can be used.
 function checked(fields, source) {
   const unusable = [];
   const field = (name, valid, fallback) => {
@@ -53,9 +68,7 @@ function checked(fields, source) {
   const isText = (value) => typeof value === 'string';
   const isFlag = (value) => typeof value === 'boolean';
   const program = field('program', isText, null);
-  if (program === null) {
-    return { state: null, note: `${source} nelze použít: neobsahuje platný program.` };
-  }
+  if (program === null) return unusableState(source);
   const input = field('input', isText, '');
   let command = field('command', isText, null);
   if (command === null) {
@@ -66,15 +79,48 @@ function checked(fields, source) {
       comments: field('comments', isFlag, false),
     });
   }
+  const order = field('order', isFlag, false);
   const note = unusable.length === 0 ? ''
     : `${source} obsahoval neplatné údaje (${unusable.join(', ')}); místo nich platí výchozí.`;
-  return { state: { program, input, command }, note };
+  return { state: { program, input, command, order }, note };
+}
+
+function unusableState(source) {
+  return { state: null, note: `${source} nelze použít: neobsahuje platný program.` };
+}
+
+// checked() over the own fields of a parsed JSON value (anything but an
+// object holds no state).
+function checkedObject(fields, source) {
+  if (fields === null || typeof fields !== 'object' || Array.isArray(fields)) return null;
+  const own = (key) => (Object.hasOwn(fields, key) ? fields[key] : undefined);
+  return checked({
+    program: own('program'),
+    input: own('input'),
+    command: own('command'),
+    cores: own('cores'),
+    mode: own('mode'),
+    resolve: own('resolve'),
+    comments: own('comments'),
+    order: own('order'),
+  }, source);
 }
 
 // The state in a link's fragment ({ state, note } as above), or null when it
 // holds none.
-export function stateFromFragment(fragment) {
+export async function stateFromFragment(fragment) {
   const fields = new URLSearchParams(fragment.replace(/^#/, ''));
+  if (fields.has('z')) {
+    let saved = null;
+    try {
+      const unpacked = await transform(base64UrlToBytes(fields.get('z')),
+                                       new DecompressionStream('deflate-raw'));
+      saved = JSON.parse(strictUtf8.decode(unpacked));
+    } catch {
+      // Not a packed state: unusable.
+    }
+    return checkedObject(saved, 'Odkaz') ?? unusableState('Odkaz');
+  }
   if (!fields.has('p')) return null;
   const given = (key) => (fields.has(key) ? fields.get(key) : undefined);
   const text = (key) => {
@@ -98,28 +144,33 @@ export function stateFromFragment(fragment) {
     mode: given('m'),
     resolve: flag('r'),
     comments: flag('i'),
+    order: flag('o'),
   }, 'Odkaz');
 }
 
-export function saveState(state) {
+// The student's own work that a link replaced, kept for the way back.
+export const REPLACED_KEY = 'trevalo-hriste-pred-odkazem';
+
+export function saveState(state, key = STORAGE_KEY) {
   try {
-    localStorage.setItem(STORAGE_KEY, JSON.stringify(state));
+    localStorage.setItem(key, JSON.stringify(state));
   } catch {
     // Storage full (an input of megabytes): the program at least, so that a
     // reload does not bring back an older one; refused: the page works without.
     try {
-      localStorage.setItem(STORAGE_KEY, JSON.stringify({ ...state, input: '' }));
+      localStorage.setItem(key, JSON.stringify({ ...state, input: '' }));
     } catch {
       // Nothing to be done.
     }
   }
 }
 
-// The saved state ({ state, note } as above), or null when none is saved.
-export function loadState() {
+// The state saved under `key` ({ state, note } as above), or null when none
+// is saved.
+export function loadState(key = STORAGE_KEY) {
   let saved;
   try {
-    saved = localStorage.getItem(STORAGE_KEY);
+    saved = localStorage.getItem(key);
   } catch {
     return null;  // storage refused: the page works without
   }
@@ -130,17 +181,6 @@ export function loadState() {
   } catch {
     fields = null;
   }
-  if (fields === null || typeof fields !== 'object' || Array.isArray(fields)) {
-    return { state: null, note: 'Uložený stav stránky nešel přečíst.' };
-  }
-  const own = (key) => (Object.hasOwn(fields, key) ? fields[key] : undefined);
-  return checked({
-    program: own('program'),
-    input: own('input'),
-    command: own('command'),
-    cores: own('cores'),
-    mode: own('mode'),
-    resolve: own('resolve'),
-    comments: own('comments'),
-  }, 'Uložený stav');
+  return checkedObject(fields, 'Uložený stav') ??
+    { state: null, note: 'Uložený stav stránky nešel přečíst.' };
 }

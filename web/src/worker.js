@@ -1,8 +1,9 @@
 // The worker that owns the WebAssembly module: the page sends it requests, it
 // answers each with how the command line reads and the analysis first (quick,
-// for the switches and the editor) and then the run. A long run blocks only
-// this worker; the page stops it by terminating the worker.
-import { analyze, describe, run } from './engine.js';
+// for the switches and the editor), the colour strips when asked, and then
+// the run. A long run blocks only this worker; the page stops it by
+// terminating the worker.
+import { analyze, describe, run, stripValues } from './engine.js';
 
 let module = null;
 
@@ -15,6 +16,10 @@ self.onmessage = ({ data }) => {
   try {
     self.postMessage({ id, kind: 'command', command: describe(module, request) });
     self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
+    if (request.strips) {
+      const strips = stripValues(module, request);
+      self.postMessage({ id, kind: 'strips', strips }, strips ? [strips.values.buffer] : []);
+    }
     const started = performance.now();
     const result = run(module, request);
     result.milliseconds = performance.now() - started;

@@ -12,6 +12,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { deflateRawSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { DEFAULT_COMMAND } from '../src/command.js';
 import { shareLink } from '../src/share.js';
@@ -31,6 +32,27 @@ after(async () => {
   await browser?.close();
   await server?.close();
 });
+
+const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+// The centre of the first `character` on line `line` (0-based) of the program.
+function characterBox(page, line, character) {
+  return page.evaluate((line, character) => {
+    const element = [...document.querySelectorAll('#program .cm-line')][line];
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    for (let node; (node = walker.nextNode());) {
+      const at = node.textContent.indexOf(character);
+      if (at >= 0) {
+        const range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + 1);
+        const rect = range.getBoundingClientRect();
+        return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+      }
+    }
+    return null;
+  }, line, character);
+}
 
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 
@@ -67,10 +89,35 @@ async function editorText(page, selector) {
     [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
 }
 
+// Pastes `content` into an editor as one change (a long text typed key by key
+// would take minutes).
+async function paste(page, selector, content) {
+  await page.focus(`${selector} .cm-content`);
+  await page.evaluate((selector, content) => {
+    const editor = document.querySelector(`${selector} .cm-content`);
+    const selection = window.getSelection();
+    selection.selectAllChildren(editor);
+    const data = new DataTransfer();
+    data.setData('text/plain', content);
+    editor.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, selector, content);
+}
+
+// From the next load of `page` on, window.longestTask holds the longest task
+// of its main thread in milliseconds.
+async function watchLongTasks(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.longestTask = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+    }).observe({ type: 'longtask', buffered: true });
+  });
+}
+
 test('every example shows its expected output', async () => {
   const page = await openPage(browser, server.url);
   const folder = join(root, 'examples');
-  const names = readdirSync(folder).filter((file) => file.endsWith('.txt')).map((file) => file.slice(0, -4));
+  const names = readdirSync(folder).filter((file) => file.endsWith('.trv')).map((file) => file.slice(0, -4));
   assert.ok(names.length >= 7);
   for (const name of names) {
     await page.select('#examples', name);
@@ -114,7 +161,7 @@ test('errors are underlined, listed, and jump to their line', async () => {
   await page.close();
 });
 
-test('a hover tells what a number operand names, and the core order after each sort', async () => {
+test('a hover tells what a number operand names, a bare number has the hint, and the core order after each sort', async () => {
   const page = await openPage(browser, server.url);
   await type(page, '#input', '30 10 20');
   await type(page, '#program', 'x: input 1\ns: sort 1\nd: + 2 x');
@@ -141,6 +188,13 @@ test('a hover tells what a number operand names, and the core order after each s
   const hover = await text(page, '.hover');
   assert.match(hover, /Výsledek instrukce 2 na řádku 2/);
   assert.match(hover, /30 10 20/);
+  // A bare number that names a result is underlined as information, with the
+  // library's hint; a row number of "input" and a label are not.
+  assert.deepEqual(await page.$$eval('#program .cm-lintRange-info', (list) => list.map((item) => item.textContent)),
+                   ['1', '2']);
+  await page.waitForSelector('.cm-diagnostic-info', { timeout: 5000 });
+  assert.equal(await text(page, '.cm-diagnostic-info'), 'odkaz na výsledek instrukce 2 (řádek 2: sort 1)');
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true, 'a hint is not an error');
   await page.click('#order');
   await page.waitForSelector('#orders li');
   assert.equal(await text(page, '#orders li'), 'Řádek 2 (instrukce č. 2): jádra v pořadí 1 2 0');
@@ -156,8 +210,10 @@ test('a share link opens the same program, input and switches', async () => {
   await settled(page);
   const shown = await text(page, '#stdout');
   await page.click('#share');
-  const link = await page.evaluate(() => location.href);
-  assert.match(link, /#p=/);
+  await page.waitForSelector('#share-link');
+  const link = await page.$eval('#share-link', (field) => field.value);
+  assert.match(link, /#z=/);
+  assert.equal(await page.evaluate(() => location.hash), '', 'the address bar keeps the bare page');
   await page.close();
 
   // A fresh profile, so nothing comes from local storage.
@@ -227,6 +283,7 @@ test('a saved state or a link the page cannot use gives way to defaults, with a 
   const program = 'x: id\ny: + x x';
   const link = (fields) => `${server.url}#${new URLSearchParams(fields)}`;
   const encoded = Buffer.from(program).toString('base64url');
+  const packed = (fields) => `${server.url}#z=${deflateRawSync(JSON.stringify(fields)).toString('base64url')}`;
   for (const { name, saved, url = server.url, shown, note } of [
     { name: 'an unknown mode', saved: { program, mode: 'x', cores: '2' }, shown: program, note: /výstup/ },
     { name: 'a mode that is no selector', saved: { program, mode: 'a]', cores: '2' }, shown: program, note: /výstup/ },
@@ -236,6 +293,9 @@ test('a saved state or a link the page cannot use gives way to defaults, with a 
     { name: 'not JSON', saved: '{"program":', shown: null, note: /nešel přečíst/ },
     { name: 'a link with an unknown mode', url: link({ p: encoded, m: 'a]', n: '2', r: 'ano' }), shown: program, note: /^Odkaz .*výstup, -r/ },
     { name: 'a link whose program is no text', url: link({ p: '_w' }), shown: null, note: /^Odkaz nelze použít/ },
+    { name: 'a core order switch that is no flag', saved: { program, input: '5 6', order: 'ano' }, shown: program, note: /pořadí jader/ },
+    { name: 'a packed link that does not unpack', url: link({ z: 'AAAA' }), shown: null, note: /^Odkaz nelze použít/ },
+    { name: 'a packed link with a faulty field', url: packed({ program, input: '5 6', command: 7 }), shown: program, note: /^Odkaz .*příkazová řádka/ },
   ]) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -279,8 +339,8 @@ test('carriage returns from a pasted file keep their meaning', async () => {
       writeFileSync(join(folder, 'v.txt'), input);
       const native = spawnSync(binary, [join(folder, 'p.txt'), join(folder, 'v.txt')],
                                { encoding: 'utf8', env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8' } });
-      const page = await openPage(browser, shareLink(
-        { program, input, command: DEFAULT_COMMAND }, server.url));
+      const page = await openPage(browser, await shareLink(
+        { program, input, command: DEFAULT_COMMAND, order: false }, server.url));
       assert.match(await settled(page), new RegExp(`^stav ${native.status} `), JSON.stringify(program));
       assert.equal(await text(page, '#stdout'), native.stdout, JSON.stringify(program));
       // The page shows styled output, and with it a stand-in for a quoted CR.
@@ -312,9 +372,27 @@ test('the CSV downloads with the command line bytes', async () => {
     await page.click('#download');
     const file = join(downloads, 'vysledek.csv');
     for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((done) => setTimeout(done, 100));
-    const expected = execFileSync(binary, ['-c', join(root, 'examples', 'skalarni_soucin.txt'),
+    const expected = execFileSync(binary, ['-c', join(root, 'examples', 'skalarni_soucin.trv'),
                                            join(root, 'examples', 'skalarni_soucin.in')]);
     assert.ok(readFileSync(file).equals(expected), 'the downloaded CSV is the command line output');
+    rmSync(file);
+
+    // Escape sequences in a comment: the page shows stand-ins as a terminal
+    // does (no red text, no cleared screen); the download keeps the bytes.
+    const program = 'x: input 1   # \x1b[31mčervená\x1b[2J\ny: + x x\n';
+    await type(page, '#input', '1 2');
+    await paste(page, '#program', program);
+    await page.click('#comments');
+    assert.match(await settled(page), /^stav 0 /);
+    writeFileSync(join(downloads, 'p.txt'), program);
+    writeFileSync(join(downloads, 'v.txt'), '1 2');
+    const exact = execFileSync(binary, ['-c', '-i', join(downloads, 'p.txt'), join(downloads, 'v.txt')]);
+    assert.ok(exact.includes(0x1b));
+    assert.equal(await text(page, '#stdout'), exact.toString('utf8').replaceAll('\x1b', '\u241b'));
+    assert.equal(await page.$$eval('#stdout span', (list) => list.length), 0, 'nothing styled by the user');
+    await page.click('#download');
+    for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((done) => setTimeout(done, 100));
+    assert.ok(readFileSync(file).equals(exact), 'the download keeps the exact bytes');
     await page.close();
   } finally {
     rmSync(downloads, { recursive: true, force: true });
@@ -434,5 +512,472 @@ test('bad input gets the command line message, memory running out included', asy
   await settled(page);
   assert.equal(await editorText(page, '#program'), 'x: id\ny: + x x # \u0007 zvonek');
   assert.equal(await page.$eval('#cores', (input) => input.value), '2');
+  await page.close();
+});
+
+test('thousands of errors on one line leave the page responsive, also after a reload', async () => {
+  // 2,000 invalid labels on one line, each after a two-byte letter: every
+  // error's byte range must land on its own "1", and no task of the page may
+  // come near five seconds (converting each range from the line's start took
+  // 45 s; the bound leaves room for a machine under load).
+  const page = await openPage(browser, server.url);
+  await watchLongTasks(page);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await type(page, '#input', '1 2');
+  await paste(page, '#program', `${'ž: 1: '.repeat(2000)}id`);
+  assert.match(await settled(page), /^stav 1 /);
+  const underlined = await page.$$eval('.cm-lintRange-error', (list) => list.map((item) => item.textContent));
+  assert.ok(underlined.length > 0);
+  assert.ok(underlined.every((text) => /^1+$/.test(text)), underlined.slice(0, 5).join('|'));
+  assert.ok(await page.evaluate(() => window.longestTask) < 5000,
+            `longest task ${await page.evaluate(() => window.longestTask)} ms`);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 1 /);
+  assert.ok(await page.evaluate(() => window.longestTask) < 5000,
+            `longest task after reload ${await page.evaluate(() => window.longestTask)} ms`);
+  await page.close();
+});
+
+const plainState = { input: '', command: DEFAULT_COMMAND, order: false };
+
+test('a link is a starting point: later edits survive a reload, the own work has a way back', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#program', 'x: input 1\nvlastni: + x x');
+  await type(page, '#input', '1 2');
+  assert.match(await settled(page), /^stav 0 /);
+  const teacher = await shareLink(
+    { ...plainState, program: 'u: id\nv: * u u', command: '-n 3 program.txt vstup.txt' }, server.url);
+  await page.goto(teacher);
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: * u u');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  // The way back, and forth again.
+  const [back] = await page.$$('#notice button:not(.close)');
+  assert.equal(await page.evaluate((button) => button.textContent, back), 'Vrátit moji práci');
+  await back.click();
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\nvlastni: + x x');
+  assert.equal(await editorText(page, '#input'), '1 2');
+  await page.click('#notice button:not(.close)');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: * u u');
+  // Edits to the linked program survive a reload.
+  await type(page, '#program', 'u: id\nv: + u u');
+  assert.match(await settled(page), /^stav 0 /);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: + u u');
+  assert.equal(await text(page, '#stdout'), '0 2 4\n');
+  // A link opened afresh (as in a new tab) keeps the saved work it replaces too.
+  await page.goto('about:blank');
+  await page.goto(teacher);
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: * u u');
+  assert.equal(await text(page, '#notice button:not(.close)'), 'Vrátit moji práci');
+  await page.click('#notice button:not(.close)');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'u: id\nv: + u u');
+  await page.close();
+});
+
+test('links are compressed, older links open, long links warn, the core order switch is kept', async () => {
+  // 5,000 lines: the older plain base64 link of this program is 63 KB.
+  const program = Array.from({ length: 5000 }, (_, i) => `r${i}: + x x   # řádek ${i}`).join('\n');
+  const compressed = await shareLink({ ...plainState, program: `x: id\n${program}` }, server.url);
+  const older = `${server.url}#p=${Buffer.from(`x: id\n${program}`).toString('base64url')}&o=1`;
+  assert.ok(compressed.length * 4 < older.length, `${compressed.length} against ${older.length}`);
+
+  // An older link opens, and its core order switch with it.
+  const page = await openPage(browser, `${server.url}#p=${Buffer.from('x: id\ny: sort x').toString('base64url')}&n=3&o=1`);
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: id\ny: sort x');
+  assert.equal(await page.$eval('#order', (input) => input.checked), true);
+  // The switch is kept by a reload and by a new link.
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await settled(page);
+  assert.equal(await page.$eval('#order', (input) => input.checked), true);
+  await page.click('#share');
+  await page.waitForSelector('#share-link');
+  assert.equal(await page.$eval('#notice', (notice) => notice.classList.contains('warn')), false);
+  const link = await page.$eval('#share-link', (field) => field.value);
+  const reopened = await openPage(browser, link);
+  await settled(reopened);
+  assert.equal(await reopened.$eval('#order', (input) => input.checked), true);
+  assert.equal(await editorText(reopened, '#program'), 'x: id\ny: sort x');
+  await reopened.close();
+
+  // Input that does not compress makes a long link: the page says so.
+  let seed = 7;
+  const noise = Array.from({ length: 4000 }, () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % 100000; }).join(' ');
+  await paste(page, '#input', noise);
+  await settled(page);
+  await page.click('#share');
+  await page.waitForFunction(() => document.querySelector('#share-link')?.value.length > 8000);
+  assert.equal(await page.$eval('#notice', (notice) => notice.classList.contains('warn')), true);
+  assert.match(await text(page, '#notice'), /zkrátí/);
+  await page.close();
+});
+
+test('a result that does not belong to the text on screen is marked', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await type(page, '#program', 'x: id\ny: * x x\nz: sort y\nw: - z x');
+  await setField(page, '#cores', '4');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#stale', (note) => note.hidden), true);
+  const opacity = () => page.$eval('#stdout', (element) => Number(getComputedStyle(element).opacity));
+  assert.equal(await opacity(), 1);
+  await setField(page, '#cores', '100000000');
+  await page.waitForSelector('#stop:not([disabled])');
+  await page.click('#stop');
+  assert.equal(await text(page, '#status'), 'zastaveno');
+  assert.equal(await text(page, '#stdout'), '0 0 2 6\n');
+  assert.equal(await page.$eval('#stale', (note) => note.hidden), false);
+  assert.match(await text(page, '#stale'), /zastaven.*dřívějšímu/);
+  assert.ok(await opacity() < 0.6, 'the old result is dimmed');
+  // The next result is current again.
+  await setField(page, '#cores', '3');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '0 0 2\n');
+  assert.equal(await page.$eval('#stale', (note) => note.hidden), true);
+  await page.waitForFunction(() => getComputedStyle(document.querySelector('#stdout')).opacity === '1');
+  await page.close();
+});
+
+test('many errors are listed once, bounded', async () => {
+  const page = await openPage(browser, server.url);
+  await watchLongTasks(page);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await type(page, '#input', '1 2');
+  await paste(page, '#program', Array.from({ length: 5000 }, (_, i) => `r${i}: + x${i} 1`).join('\n'));
+  assert.match(await settled(page), /^stav 1 /);
+  const items = await page.$$eval('#errors li', (list) => list.map((item) => item.textContent));
+  assert.equal(items.length, 101);
+  assert.match(items[0], /^Řádek 1:.*„x0“/);
+  assert.equal(items[100], `a ${(4900).toLocaleString('cs')} dalších`);
+  // Not a second time in the block of the command line's messages.
+  assert.equal(await page.$eval('#stderr', (block) => block.hidden), true);
+  assert.match(await text(page, '#stderr'), /^Chyba na řádku 1: /);
+  console.log(`longest main-thread task with 5,000 errors: ${await page.evaluate(() => window.longestTask)} ms`);
+  // Mended, the list goes and the output shows.
+  await type(page, '#program', 'x: input 1');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
+  await page.close();
+});
+
+// The contrast ratio of two CSS colours "rgb(r, g, b)".
+function contrast(first, second) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((part) => {
+      const c = Number(part) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [high, low] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (high + 0.05) / (low + 0.05);
+}
+
+test('keyboard: Tab indents, the way out is shown and works; focus, comments and status are legible', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '1 2');
+  await type(page, '#program', 'x: input 1 # vstup');
+  await settled(page);
+  const hint = '#program-keys';
+  assert.equal(await page.$eval(hint, (element) => getComputedStyle(element).visibility), 'visible');
+  assert.match(await text(page, hint), /Esc.*Tab.*opustí editor/);
+  assert.equal(await page.$eval('#program .cm-content', (element) =>
+    document.getElementById(element.getAttribute('aria-describedby'))?.id), 'program-keys');
+  // Tab indents (the standard behaviour stays) ...
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Tab');
+  assert.match(await editorText(page, '#program'), /^\s+x: input 1/);
+  // ... and Escape, then Tab, leaves the editor.
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#program') === null), true);
+  assert.equal(await page.$eval(hint, (element) => getComputedStyle(element).visibility), 'hidden');
+
+  // The focus outline against the page around the editor (at least 3:1).
+  await page.click('#program .cm-content');
+  const outline = await page.$eval('#program .cm-editor', (element) => getComputedStyle(element).outlineColor);
+  const panel = await page.$eval('.program-panel', (element) => getComputedStyle(element).backgroundColor);
+  assert.ok(contrast(outline, panel) >= 3, `focus outline ${contrast(outline, panel).toFixed(2)}:1`);
+  // Comment text (at least 4.5:1 on the editor).
+  const comment = await page.evaluate(() => {
+    const span = [...document.querySelectorAll('#program .cm-line span')].find((s) => s.textContent.startsWith('#'));
+    return getComputedStyle(span).color;
+  });
+  assert.ok(contrast(comment, 'rgb(255, 255, 255)') >= 4.5, `comment ${contrast(comment, 'rgb(255, 255, 255)').toFixed(2)}:1`);
+  // Every kind of status badge.
+  for (const kind of ['ok', 'fail', 'busy', '']) {
+    const [color, background] = await page.$eval('#status', (element, kind) => {
+      element.className = `status ${kind}`;
+      const style = getComputedStyle(element);
+      return [style.color, style.backgroundColor];
+    }, kind);
+    assert.ok(contrast(color, background) >= 4.5, `status ${kind}: ${contrast(color, background).toFixed(2)}:1`);
+  }
+  await page.close();
+});
+
+test('first visit, examples over edited work, the menu, the favicon, the status and the guide', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const missing = [];
+  page.on('response', (response) => { if (response.status() >= 400) missing.push(response.url()); });
+  await page.setViewport({ width: 1400, height: 1000 });
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(page), /^stav 0 /);
+  // The first visit: the simplest example and one line on what to do.
+  assert.equal(await editorText(page, '#program'), readFileSync(join(root, 'examples', 'soucet.txt'), 'utf8'));
+  assert.equal(await page.$eval('#examples', (select) => select.value), 'soucet');
+  assert.match(await text(page, '#notice'), /Vítejte/);
+  assert.deepEqual(missing, [], 'nothing the page asks for is missing (the favicon included)');
+  assert.equal(await page.$eval('link[rel=icon]', (link) => link.href), `${server.url}favicon.svg`);
+  // What the status means, on hover.
+  assert.equal(await page.$eval('#status', (badge) => badge.title), 'Návratový kód 0: úspěch (i po -h)');
+
+  // Edited, the menu no longer names the example.
+  await type(page, '#program', 'x: input 1\nmoje: * x x');
+  await type(page, '#input', '5 6');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#examples', (select) => select.value), '');
+  assert.equal(await page.$eval('#examples', (select) => select.selectedOptions[0].textContent), '— vlastní program —');
+  // An example over edited work can be undone, program and input together.
+  await page.select('#examples', 'maximum');
+  await settled(page);
+  assert.equal(await page.$eval('#examples', (select) => select.value), 'maximum');
+  assert.match(await text(page, '#notice'), /Otevřen příklad „Maximum“\. Vaše dosavadní práce je uschována\./);
+  await page.click('#notice button:not(.close)');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\nmoje: * x x');
+  assert.equal(await editorText(page, '#input'), '5 6');
+  assert.equal(await text(page, '#stdout'), '25 36\n');
+  // A failed run: its status too.
+  await type(page, '#program', 'x: nic');
+  assert.match(await settled(page), /^stav 1 /);
+  assert.equal(await page.$eval('#status', (badge) => badge.title), 'Návratový kód 1: program je chybný (nic se nespustilo)');
+
+  // The guide, rendered with raw HTML left as text.
+  const guide = await page.$eval('#guide', (link) => link.href);
+  await page.goto(guide);
+  assert.match(await text(page, 'h2[id="8-návratové-kódy"]'), /Návratové kódy/);
+  assert.equal(await page.$$eval('main script, main iframe, main style', (list) => list.length), 0);
+  assert.deepEqual(missing, []);
+  await context.close();
+});
+
+test('on a phone the result is one tap away, and a tap shows what a hover shows', async () => {
+  const page = await openPage(browser, server.url, PHONE);
+  await page.click('#tab-input');
+  await type(page, '#input', '30 10 20');
+  await page.click('#tab-program');
+  await type(page, '#program', 'x: input 1\ns: sort 1\nd: + 2 x');
+  assert.match(await settled(page), /^stav 0 /);
+  // The input editor is on its own tab; the result on another, at the top.
+  assert.equal(await page.$eval('#input', (element) => element.offsetParent === null), true);
+  await page.click('#tab-result');
+  const top = await page.$eval('#stdout', (element) => element.getBoundingClientRect().top);
+  assert.ok(top >= 0 && top < 844, `the result starts at ${top}px`);
+  assert.equal(await text(page, '#stdout'), '60 20 40\n');
+  assert.equal(await page.$eval('#program', (element) => element.offsetParent === null), true);
+  await page.screenshot({ path: join(artefacts, 'phone-result.png') });
+  // A tap on the "2" of the last line tells what it names.
+  await page.click('#tab-program');
+  const box = await characterBox(page, 2, '2');
+  await page.touchscreen.tap(box.x, box.y);
+  await page.waitForSelector('.hover', { timeout: 5000 });
+  assert.match(await text(page, '.hover'), /^Výsledek instrukce 2 na řádku 2\./);
+  await page.screenshot({ path: join(artefacts, 'phone-program.png') });
+  await page.close();
+});
+
+test('a faulty input is underlined where it is wrong, and the program is still checked', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '3 1 tři 4');
+  await type(page, '#program', 'x: input 1\ny: + x zz\nz: * x x');
+  assert.match(await settled(page), /^stav 2 /);
+  // The command line's message as it is.
+  assert.equal(await text(page, '#stderr'), 'Chyba: „tři“ není platné číslo\n');
+  assert.deepEqual(await page.$$eval('#input .cm-lintRange-error', (list) => list.map((item) => item.textContent)), ['tři']);
+  const items = await page.$$eval('#errors li', (list) => list.map((item) => item.textContent));
+  assert.deepEqual(items, ['Vstup, řádek 1:„tři“ není platné číslo', 'Řádek 2:návěšť „zz“ nebyla definována']);
+  assert.deepEqual(await page.$$eval('#program .cm-lintRange-error', (list) => list.map((item) => item.textContent)), ['zz']);
+  // Hovers go on.
+  const box = await characterBox(page, 2, 'x');
+  await page.mouse.move(box.x, box.y);
+  await page.waitForSelector('.hover', { timeout: 5000 });
+  assert.match(await text(page, '.hover'), /^Výsledek instrukce 1 na řádku 1 \(návěští x\)/);
+  // The item leads to the word.
+  await page.click('#errors li:first-child button');
+  assert.equal(await text(page, '#input .cm-activeLine'), '3 1 tři 4');
+
+  // A ragged input names its row.
+  await type(page, '#program', 'x: input 1');
+  await type(page, '#input', '1 2\n\n3 4\n5');
+  assert.match(await settled(page), /^stav 2 /);
+  assert.equal(await text(page, '#stderr'), 'Chyba: některé řádky mají různý počet hodnot\n');
+  assert.deepEqual(await page.$$eval('#input .cm-lintRange-error', (list) => list.map((item) => item.textContent)), ['5']);
+  assert.deepEqual(await page.$$eval('#errors li', (list) => list.map((item) => item.textContent)),
+                   ['Vstup, řádek 4:některé řádky mají různý počet hodnot']);
+  // Mended, nothing is left underlined.
+  await type(page, '#input', '1 2');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$$eval('#input .cm-lintRange-error', (list) => list.length), 0);
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
+  await page.close();
+});
+
+test('step through: the grid, the current line, the rows its operands read, a click to the line', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '3 1 4 1\n5 9 2 6');
+  await type(page, '#program', 'x: input 1\ny: input 2\n# součet\ns: + x y\nd: * s 2');
+  assert.match(await settled(page), /^stav 0 /);
+  const rows = () => page.$$eval('#grid-canvas .grid-row', (list) => list.map((row) => ({
+    name: row.querySelector('.grid-name').textContent,
+    values: [...row.querySelectorAll('.grid-value')].map((cell) => cell.textContent),
+    classes: [...row.classList].filter((name) => name !== 'grid-row'),
+  })));
+  assert.deepEqual(await page.$$eval('#grid-header .grid-value', (list) => list.map((cell) => cell.textContent)), ['0', '1', '2', '3']);
+  // At the end: every row with the values the command line's table shows.
+  assert.deepEqual((await rows()).map((row) => [row.name, row.values.join(' ')]), [
+    ['vstup 1', '3 1 4 1'], ['vstup 2', '5 9 2 6'],
+    ['x: input 1', '3 1 4 1'], ['y: input 2', '5 9 2 6'], ['s: + x y', '8 10 6 7'], ['d: * s 2', '40 90 12 42'],
+  ]);
+  assert.equal(await page.$eval('#step-label', (label) => label.textContent), 'Krok 4 z 4: řádek 5');
+  // One step back: the last row is not done yet, the current one is line 4,
+  // whose operands read the rows of x and y; the editor marks line 4.
+  await page.click('#step-previous');
+  let shown = await rows();
+  assert.deepEqual(shown[5].values, ['', '', '', '']);
+  assert.ok(shown[5].classes.includes('pending'));
+  assert.ok(shown[4].classes.includes('current'));
+  assert.deepEqual(shown.map((row, index) => (row.classes.includes('reads') ? index : -1)).filter((i) => i >= 0), [2, 3]);
+  assert.equal(await text(page, '#program .cm-stepLine'), 's: + x y');
+  // The keys step too; at the end the editor's mark goes.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.up('Alt');
+  assert.equal(await page.$eval('#step-slider', (slider) => slider.value), '1');
+  assert.equal(await text(page, '#program .cm-stepLine'), 'x: input 1');
+  shown = await rows();
+  assert.deepEqual(shown.map((row, index) => (row.classes.includes('reads') ? index : -1)).filter((i) => i >= 0), [0]);
+  await page.screenshot({ path: join(artefacts, 'steps-desktop.png') });
+  // Hovering a core marks its column.
+  await page.hover('#grid-canvas .grid-row:nth-child(1) .grid-value[data-core="2"]');
+  assert.equal(await page.$$eval('#grid .column', (list) => new Set(list.map((cell) => cell.dataset.core)).size), 1);
+  // A click on a row moves the editor to its line; the editor's line marks its row.
+  await page.click('#grid-canvas .grid-row:nth-child(5) .grid-name');
+  assert.equal(await text(page, '#program .cm-activeLine'), 's: + x y');
+  assert.ok((await rows())[4].classes.includes('cursor'));
+  await page.click('#step-next');
+  await page.click('#step-next');
+  await page.click('#step-next');
+  assert.equal(await page.$eval('#step-slider', (slider) => slider.value), '4');
+  assert.equal(await page.$$eval('#program .cm-stepLine', (list) => list.length), 0);
+  await page.setViewport(PHONE);
+  await page.click('#tab-result');
+  await page.evaluate(() => document.querySelector('#steps-panel').scrollIntoView());
+  await page.screenshot({ path: join(artefacts, 'steps-phone.png') });
+  await page.close();
+});
+
+test('the grid keeps a thousand rows light: only the rows in view are in the page', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await setField(page, '#cores', '64');
+  await paste(page, '#program', ['x: id', ...Array.from({ length: 999 }, (_, i) => `r${i}: + x ${i + 1}`)].join('\n'));
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$$eval('#grid-header .grid-value', (list) => list.length), 64);
+  const count = await page.$$eval('#grid-canvas .grid-row', (list) => list.length);
+  assert.ok(count > 5 && count < 60, `${count} rows in the page`);
+  await page.$eval('#grid', (box) => { box.scrollTop = box.scrollHeight; });
+  await page.waitForFunction(() => [...document.querySelectorAll('#grid-canvas .grid-name')].some((name) => name.textContent === 'r998: + x 999'));
+  await page.close();
+});
+
+test('values move: left and right draw where each value came from, sort the core order', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '30 10 20 5');
+  await type(page, '#program', 'x: input 1\ns: sort x\nl: left x\nr: right x');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '5 20 30 10\n');
+  const arrows = () => page.$$eval('#moves line.moves-arrow', (list) => list.map((line) => [line.getAttribute('x1'), line.getAttribute('x2')]));
+  const cores = (row) => page.$$eval(`#moves .moves-core.row-${row} text:not(.moves-number)`, (list) => list.map((item) => item.textContent));
+  // Step 3: the left after the sort; every core took the value of the core
+  // before it in the order 3 1 2 0.
+  await page.click('#step-previous');
+  assert.equal(await page.$eval('#moves', (element) => element.hidden), false);
+  assert.match(await text(page, '#moves .moves-help'), /^left/);
+  assert.deepEqual(await cores(0), ['30', '10', '20', '5']);
+  assert.deepEqual(await cores(1), ['20', '5', '10', '30']);
+  const x = (core) => String(96 + core * 44 + 22);
+  assert.deepEqual(await arrows(), [[x(2), x(0)], [x(3), x(1)], [x(1), x(2)], [x(0), x(3)]]);
+  await page.screenshot({ path: join(artefacts, 'moves-left.png') });
+  // Step 2: the sort, and the core order it leaves.
+  await page.click('#step-previous');
+  assert.equal(await text(page, '#moves .moves-order'), 'Pořadí jader po řazení: 3 1 2 0');
+  assert.deepEqual(await cores(1), ['5', '10', '20', '30']);
+  // Step 1: an input moves nothing.
+  await page.click('#step-previous');
+  assert.equal(await page.$eval('#moves', (element) => element.dataset.moves), 'false');
+  assert.equal(await page.$$eval('#moves svg', (list) => list.length), 0);
+  await page.close();
+});
+
+test('the instruction help is in the page, from the library, and searchable', async () => {
+  const page = await openPage(browser, server.url);
+  await page.click('#help-panel summary');
+  await page.waitForSelector('#help-list tr');
+  const rows = () => page.$$eval('#help-list tr:not([hidden])', (list) => list.map((row) => row.textContent));
+  const all = await rows();
+  // Every instruction of the guide's table is there.
+  const guide = readFileSync(join(root, 'docs', 'jazyk.md'), 'utf8');
+  for (const name of ['const N', 'input R', 'sort X', 'left X', 'right X', '+ X Y']) {
+    assert.ok(all.some((row) => row.startsWith(name)), name);
+    assert.ok(guide.includes(`\`${name}\``), `the guide has ${name}`);
+  }
+  await page.type('#help-search', 'doprava');
+  const found = await rows();
+  assert.ok(found.length >= 1 && found.length < all.length, `${found.length} of ${all.length}`);
+  assert.ok(found.every((row) => row.toLocaleLowerCase('cs').includes('doprava')));
+  await page.close();
+});
+
+test('colour strips show up to 10^4 cores a row, the sign on a diverging scale', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '');
+  await setField(page, '#cores', '10000');
+  await type(page, '#program', 'x: id\nc: const 5000\ny: - x c');
+  assert.match(await settled(page), /^stav 0 /);
+  await page.click('#strips');
+  await page.waitForSelector('#grid-canvas canvas.grid-strip');
+  await settled(page);
+  assert.equal(await text(page, '#grid-header .grid-strip-header'), `jádra 0 až ${(9999).toLocaleString('cs')}`);
+  // The row of y: -5000 at core 0 (full orange), 0 at core 5000 (pale),
+  // 4999 at core 9999 (nearly full purple).
+  const pixels = await page.$eval('#grid-canvas .grid-row:nth-child(3) canvas', (canvas) => {
+    const context = canvas.getContext('2d');
+    return [0, 5000, 9999].map((x) => [...context.getImageData(x, 0, 1, 1).data.slice(0, 3)]);
+  });
+  assert.equal(await page.$eval('#grid-canvas .grid-row:nth-child(3) canvas', (canvas) => canvas.width), 10000);
+  assert.deepEqual(pixels, [[230, 97, 1], [247, 247, 247], [94, 60, 153]].map((rgb, i) => (i === 2 ? pixels[2] : rgb)));
+  assert.ok(pixels[2].every((channel, i) => Math.abs(channel - [94, 60, 153][i]) <= 1), String(pixels[2]));
+  await page.screenshot({ path: join(artefacts, 'strips-desktop.png') });
+  // Off again: the numbers of the first cores.
+  await page.click('#strips');
+  assert.equal(await page.$$eval('#grid-canvas canvas', (list) => list.length), 0);
+  assert.equal(await page.$$eval('#grid-header .grid-value', (list) => list.length), 64);
   await page.close();
 });

@@ -15,8 +15,10 @@ import {
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, test } from 'node:test';
+import { Text } from '@codemirror/state';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { run } from '../src/engine.js';
+import { BytePositions } from '../src/positions.js';
 import { root, site } from './support.mjs';
 
 // Absolute: the binary runs in folders of its own.
@@ -193,12 +195,12 @@ test('every example, as shipped and in every mode', async () => {
   const folder = join(root, 'examples');
   const cases = [];
   const shipped = [];
-  for (const file of readdirSync(folder).filter((name) => name.endsWith('.txt'))) {
+  for (const file of readdirSync(folder).filter((name) => name.endsWith('.trv'))) {
     const name = file.slice(0, -4);
     const read = (suffix) => (existsSync(join(folder, name + suffix))
       ? readFileSync(join(folder, name + suffix), 'utf8') : '');
     const args = read('.args').split('\n').map((line) => line.trim()).filter(Boolean);
-    const texts = { program: read('.txt'), input: read('.in') };
+    const texts = { program: read('.trv'), input: read('.in') };
     shipped.push([`${name} as shipped`, { ...texts, args: [...args, PROGRAM_FILE, INPUT_FILE] }]);
     for (const flags of [{ resolve: false, comments: false }, { resolve: args.includes('-r'), comments: args.includes('-i') }, { resolve: true, comments: true }]) {
       cases.push([name, { ...texts, cores: '', ...flags }]);
@@ -293,4 +295,30 @@ test('generated programs and inputs', async () => {
   // The generator must reach successful runs and every kind of failure.
   console.log(`outcomes by status: ${[...outcomes].sort().join(' ')}`);
   for (const status of [0, 1, 2, 3]) assert.ok(outcomes.get(status) > count / 50, `status ${status}: ${[...outcomes]}`);
+});
+
+test('byte positions convert to the characters that hold them', () => {
+  // Every byte of every line against a count of UTF-8 bytes character by
+  // character: ASCII, two-, three- and four-byte characters, and lone
+  // surrogates (the encoder writes U+FFFD for them, three bytes).
+  const lines = ['', 'x: id', 'ž: 1: ř', 'a\u{1F600}b\u20ACc', '\uD800x\uDC00', 'y\uD83D'];
+  const doc = Text.of(lines);
+  const positions = new BytePositions(doc);
+  const encoder = new TextEncoder();
+  for (const [index, text] of lines.entries()) {
+    const line = doc.line(index + 1);
+    const total = encoder.encode(text).length;
+    for (let byte = 0; byte <= total + 1; byte++) {
+      // The expected offset: after every character that begins before `byte`.
+      let bytes = 0;
+      let at = 0;
+      for (const character of text) {
+        if (bytes >= byte) break;
+        bytes += encoder.encode(character).length;
+        at += character.length;
+      }
+      assert.equal(positions.offset(index + 1, byte), line.from + at, `${JSON.stringify(text)} byte ${byte}`);
+    }
+  }
+  assert.deepEqual(positions.range(3, 3, 4), { from: doc.line(3).from + 2, to: doc.line(3).from + 3 });
 });

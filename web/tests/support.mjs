@@ -13,6 +13,7 @@ export const site = process.env.TREVALO_WEB_DIR ?? join(root, 'build', 'web');
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
 };
 
 // Serves `folder` on an ephemeral port of 127.0.0.1; { url, close() }.

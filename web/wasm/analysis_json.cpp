@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <expected>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -125,8 +127,15 @@ void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& 
     json.boolean(reference.by_label).raw(",").key("input");
     json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
     json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
+    json.raw(",").key("instruction").number(reference.instruction);
     json.raw(",").key("text").string(
         teaching::reference(reference, lines.word(reference.line, reference.span)));
+    // A bare number names a result, not a value: the hint says which one.
+    if (!reference.by_label && reference.target == Reference::Target::Result) {
+      const InstructionSite& named = analysis.instructions[reference.index];
+      json.raw(",").key("hint").string(
+          teaching::bare_number(reference, lines.word(named.line, named.written())));
+    }
     json.raw("}");
   }
   json.raw("]");
@@ -165,6 +174,15 @@ void write_instructions(Json& json, const ProgramAnalysis& analysis) {
   json.raw("]");
 }
 
+void numbers(Json& json, std::span<const std::size_t> values) {
+  json.raw("[");
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) json.raw(",");
+    json.number(values[k]);
+  }
+  json.raw("]");
+}
+
 void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& input) {
   const BoundedRun run = run_bounded(
       analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
@@ -173,6 +191,20 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
     json.raw(",").key("runNote").string(teaching::run_too_large(run.work, kMaxAnalysisWork));
   }
   json.raw(",").key("cores").number(input.cores);
+  // The input rows' first values, as the results' (the first rows of a step
+  // by step view).
+  json.raw(",").key("inputs").raw("[");
+  for (std::size_t i = 0; i < input.rows.size(); ++i) {
+    if (i > 0) json.raw(",");
+    json.raw("[");
+    const auto& row = input.rows[i];
+    for (std::size_t k = 0; k < std::min(row.size(), kShownCores); ++k) {
+      if (k > 0) json.raw(",");
+      json.signed_number(row[k]);
+    }
+    json.raw("]");
+  }
+  json.raw("]");
   json.raw(",").key("results").raw("[");
   for (std::size_t i = 0; i < run.results.size(); ++i) {
     if (i > 0) json.raw(",");
@@ -182,12 +214,11 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
       if (k > 0) json.raw(",");
       json.signed_number(values.first[k]);
     }
-    json.raw("],").key("order").raw("[");
-    for (std::size_t k = 0; k < values.order.size(); ++k) {
-      if (k > 0) json.raw(",");
-      json.number(values.order[k]);
-    }
-    json.raw("],").key("shown").string(teaching::first_values(values.first, input.cores));
+    json.raw("],").key("order");
+    numbers(json, values.order);
+    json.raw(",").key("sources");
+    numbers(json, values.sources);
+    json.raw(",").key("shown").string(teaching::first_values(values.first, input.cores));
     json.raw("}");
   }
   json.raw("]");
@@ -195,19 +226,37 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
 
 }  // namespace
 
+namespace {
+
+// The input as the command line reads it with the core count it gives, or
+// nullopt when that count is beyond what this target can address.
+std::optional<std::expected<InputRows, InputError>> read_input(std::string_view input,
+                                                               std::optional<std::uint64_t> cores) {
+  if (cores && *cores > std::numeric_limits<std::size_t>::max()) return std::nullopt;
+  std::optional<std::size_t> core_count;
+  if (cores) core_count = static_cast<std::size_t>(*cores);
+  return parse_input(input, core_count);
+}
+
+}  // namespace
+
 std::string analysis_to_json(std::string_view program, std::string_view input,
                              std::optional<std::uint64_t> cores) {
   Json json;
-  if (cores && *cores > std::numeric_limits<std::size_t>::max()) {
-    return json.raw("{").key("input").boolean(false).raw("}").take();
+  json.raw("{");
+  // When the input fails, the program is still analysed, against any number
+  // of input rows (the input's own fault is reported once, not on every
+  // "input" line).
+  const auto rows = read_input(input, cores);
+  const bool input_valid = rows && rows->has_value();
+  json.key("input").boolean(input_valid).raw(",");
+  if (rows && !rows->has_value()) {
+    const InputError& error = rows->error();
+    json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
+    json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
   }
-  std::optional<std::size_t> core_count;
-  if (cores) core_count = static_cast<std::size_t>(*cores);
-  auto rows = parse_input(input, core_count);
-  if (!rows) return json.raw("{").key("input").boolean(false).raw("}").take();
-
-  const ProgramAnalysis analysis = analyze(program, rows->rows.size());
-  json.raw("{").key("input").boolean(true).raw(",");
+  const ProgramAnalysis analysis =
+      analyze(program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
   write_errors(json, analysis);
   json.raw(",");
   write_references(json, analysis, Lines(program));
@@ -215,11 +264,53 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   write_labels(json, analysis);
   json.raw(",");
   write_instructions(json, analysis);
-  if (analysis.errors.empty()) {
+  if (input_valid && analysis.errors.empty()) {
     json.raw(",");
-    write_run(json, analysis, *rows);
+    write_run(json, analysis, **rows);
   }
   json.raw("}");
+  return json.take();
+}
+
+std::string strip_values(std::string_view program, std::string_view input,
+                         std::optional<std::uint64_t> cores) {
+  const auto read = read_input(input, cores);
+  if (!read || !read->has_value()) return {};
+  const InputRows* rows = &**read;
+  const ProgramAnalysis analysis = analyze(program, rows->rows.size());
+  if (!analysis.errors.empty()) return {};
+  const std::size_t width = std::min(rows->cores, kStripCores);
+  const std::size_t count = rows->rows.size() + analysis.program.size();
+  if (width == 0 || count > kMaxStripValues / width) return {};
+  const BoundedRun run = run_bounded(analysis.program, *rows,
+                                     RunLimits{.max_work = kMaxAnalysisWork, .values = width});
+  if (run.status != BoundedRun::Status::Ran) return {};
+  std::vector<std::int64_t> values;
+  values.reserve(1 + count * width);
+  values.push_back(static_cast<std::int64_t>(width));
+  for (const auto& row : rows->rows) {
+    values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
+  }
+  for (const InstructionValues& result : run.results) {
+    values.insert(values.end(), result.first.begin(), result.first.end());
+  }
+  std::string bytes(values.size() * sizeof(std::int64_t), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+std::string help_to_json() {
+  Json json;
+  json.raw("[");
+  bool first = true;
+  for (const InstructionHelp& help : kInstructionHelp) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").key("name").string(help.name).raw(",").key("syntax").string(help.syntax);
+    json.raw(",").key("operands").string(help.operands).raw(",").key("summary");
+    json.string(help.summary).raw("}");
+  }
+  json.raw("]");
   return json.take();
 }
 

@@ -1,8 +1,12 @@
 // The analysis of a program as the page's script reads it: a JSON text with
-// the errors and their positions, what each operand names, where each
-// instruction's name stands with its help, and the core order after each sort
-// from a run of bounded size. Positions are 1-based lines and byte ranges of
-// the line's UTF-8 text; the page converts them to its own offsets.
+// the errors and their positions, what each operand and label names (with
+// the library's text, on which instruction an operand is written, and for a
+// bare number that names a result the hint that says so), where
+// each instruction's name stands with its help, and from a run of bounded
+// size the first values of every input row and result, the core order after
+// each sort and where a left's or right's values came from. Positions are 1-based lines
+// and byte ranges of the line's UTF-8 text; the page converts them to its own
+// offsets.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +25,9 @@ inline constexpr std::size_t kMaxAnalysisWork = 4'000'000;
 inline constexpr std::size_t kShownCores = 64;
 
 // `cores` is the core count of the command line, if it gives one. A faulty
-// input or core count gives {"input": false} and nothing else, as the run
-// reports it.
+// input or core count gives "input": false and no run; a faulty input also
+// "inputError" with the reader's message and where the fault is (line 0: the
+// input as a whole). The program's errors and operands are there either way.
 [[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
                                            std::optional<std::uint64_t> cores);
 
@@ -32,5 +37,20 @@ inline constexpr std::size_t kShownCores = 64;
 // for a help request or a rejected command line.
 [[nodiscard]] std::string command_to_json(
     const std::variant<Args, args::HelpRequest, args::Error>& decision);
+
+// Colour strips: at most this many cores per row, and values in all.
+inline constexpr std::size_t kStripCores = 10'000;
+inline constexpr std::size_t kMaxStripValues = 2'000'000;
+
+// The values behind the colour strips, as raw little-endian 64-bit integers:
+// the width W (cores per row, at most kStripCores), then W values of every
+// input row and of every result. Empty when the program or the input is
+// faulty or the run is too large.
+[[nodiscard]] std::string strip_values(std::string_view program, std::string_view input,
+                                       std::optional<std::uint64_t> cores);
+
+// The instruction help table: [{name, syntax, operands, summary}] in the
+// instruction table's order.
+[[nodiscard]] std::string help_to_json();
 
 }  // namespace trevalo::web

@@ -60,11 +60,13 @@ std::vector<std::string_view> command_line;
 PageFiles files;
 
 // Standard output and standard error, styled as the page asks (it shows bold,
-// faint and red), neither of them a terminal.
-trevalo::Sinks page_sinks(bool styles) {
+// faint and red). Standard output is a terminal when the page shows it as
+// one (escape sequences in the user's text then appear as stand-ins), not
+// when it is saved; standard error never is.
+trevalo::Sinks page_sinks(bool styles, bool terminal) {
   static trevalo::io::FdSink out(1);
   static trevalo::io::FdSink err(2);
-  return {.out = {.sink = out, .styles = styles, .terminal = false},
+  return {.out = {.sink = out, .styles = styles, .terminal = terminal},
           .err = {.sink = err, .styles = styles, .terminal = false},
           .files = files};
 }
@@ -75,7 +77,17 @@ std::variant<trevalo::Args, trevalo::args::HelpRequest, trevalo::args::Error> de
   return trevalo::parse_args(words.empty() ? words : words.subspan(1));
 }
 
-// The last JSON answer, kept until the next one.
+// Calls `use` with the command line and the texts of the files it names,
+// when it is a run and they are read as the run reads them.
+template <typename Use>
+void with_texts(Use use) {
+  const auto decided = decision();
+  if (const auto* args = std::get_if<trevalo::Args>(&decided)) {
+    if (auto texts = trevalo::read_texts(*args, files)) use(*args, *texts);
+  }
+}
+
+// The last answer, kept until the next one.
 std::string json;
 
 }  // namespace
@@ -103,16 +115,18 @@ __attribute__((export_name("trevalo_file"))) void trevalo_file(const char* name,
   files.add(view(name, name_size), view(text, text_size));
 }
 
-// Runs the command line; returns the exit status.
-__attribute__((export_name("trevalo_run"))) int trevalo_run(std::uint32_t styles) {
-  return trevalo::run_command_line(command_line, page_sinks(styles != 0));
+// Runs the command line, its output shown with `styles` and as on a
+// `terminal` (both 0 or 1); returns the exit status.
+__attribute__((export_name("trevalo_run"))) int trevalo_run(std::uint32_t styles,
+                                                            std::uint32_t terminal) {
+  return trevalo::run_command_line(command_line, page_sinks(styles != 0, terminal != 0));
 }
 
 // What the command line reports when memory runs out; the page calls it on a
 // fresh instance after a run trapped.
 __attribute__((export_name("trevalo_report_out_of_memory"))) int trevalo_report_out_of_memory(
     std::uint32_t styles) {
-  return trevalo::report_out_of_memory(page_sinks(styles != 0));
+  return trevalo::report_out_of_memory(page_sinks(styles != 0, false));
 }
 
 // How the command line reads (see command_to_json); returns the address of
@@ -122,18 +136,33 @@ __attribute__((export_name("trevalo_command"))) const char* trevalo_command() {
   return json.data();
 }
 
+// The values of the colour strips of the program the command line runs (see
+// strip_values); their length in bytes is trevalo_json_size's. Empty when
+// the command line or a file it names is not accepted.
+__attribute__((export_name("trevalo_strips"))) const char* trevalo_strips() {
+  json.clear();
+  with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
+    json = trevalo::web::strip_values(texts.program, texts.input, args.cores);
+  });
+  return json.data();
+}
+
+// The instruction help table as JSON (see analysis_json.hpp); its length is
+// trevalo_json_size's.
+__attribute__((export_name("trevalo_help"))) const char* trevalo_help() {
+  json = trevalo::web::help_to_json();
+  return json.data();
+}
+
 // The analysis of the program the command line runs, against its input and
 // with its core count (see analysis_json.hpp), read as the run reads them;
 // {"input": false} when the command line or a file it names is not accepted.
 // Returns the address of the JSON text, whose length trevalo_json_size gives.
 __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
   json = R"({"input":false})";
-  const auto decided = decision();
-  if (const auto* args = std::get_if<trevalo::Args>(&decided)) {
-    if (auto texts = trevalo::read_texts(*args, files)) {
-      json = trevalo::web::analysis_to_json(texts->program, texts->input, args->cores);
-    }
-  }
+  with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
+    json = trevalo::web::analysis_to_json(texts.program, texts.input, args.cores);
+  });
   return json.data();
 }
 

@@ -78,6 +78,11 @@ struct InstructionSite {
   // The table entry for the name; nullptr for an unknown name.
   const InstructionSpec* spec = nullptr;
   bool parsed = false;  // false: this line has an error
+
+  // The instruction as written: from its name to the end of its last operand.
+  [[nodiscard]] Span written() const noexcept {
+    return {.begin = name.begin, .end = operands.empty() ? name.end : operands.back().end};
+  }
 };
 
 struct ProgramAnalysis {
@@ -94,5 +99,19 @@ struct ProgramAnalysis {
 // Analyses `source` against `input_rows` input rows, through the same parser
 // as `parse` (so the same errors, order and messages). All lists are in text order.
 [[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows);
+
+// The instructions above the first line with an error, as `parse` gives
+// them for that beginning of `source`: what can still run while a program
+// is being edited. `analysis` is the analysis of `source` against
+// `input_rows` rows. Its instructions 0 .. size-1 are the prefix's, so each
+// result belongs to analysis.instructions[i]. `stop_line` is the first
+// faulty line (0 when the program has no error or no line at all).
+struct ProgramPrefix {
+  std::vector<Instruction> program;
+  std::size_t stop_line = 0;
+};
+[[nodiscard]] ProgramPrefix program_above_first_error(std::string_view source,
+                                                      const ProgramAnalysis& analysis,
+                                                      std::size_t input_rows);
 
 }  // namespace trevalo

@@ -1,6 +1,7 @@
 // A run of bounded size for editors and the playground: each instruction's
-// first values and the core order after a sort, or nothing when the run would
-// be larger than the caller allows.
+// first values, the core order after a sort and where a left's or right's
+// values came from, or nothing when the run would be larger than the caller
+// allows.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,9 @@ struct InstructionValues {
   // After a sort: the first min(values, cores) entries of the core order
   // (0-based core numbers); empty for every other instruction.
   std::vector<std::size_t> order;
+  // After a left or right: for each of the first min(values, cores) cores,
+  // the core whose value it took; empty for every other instruction.
+  std::vector<std::size_t> sources;
 };
 
 struct BoundedRun {

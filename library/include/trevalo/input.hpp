@@ -23,6 +23,14 @@ struct InputError {
   std::size_t columns = 0;  // CoreCountMismatch: values per row
   std::string value{};      // InvalidNumber: the offending token as written
 
+  // Where, for editors (the message does not say it): the 1-based line of the
+  // text and the bytes [begin, end) within it of the offending token
+  // (InvalidNumber) or of the first row whose count of values differs from
+  // the first row's (InconsistentRows); line 0 when the fault has no place.
+  std::size_t line = 0;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
   // The Czech message, without prefix or line end; the quoted token is the
   // user's text.
   [[nodiscard]] Message message_parts() const;

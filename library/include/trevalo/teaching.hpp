@@ -43,10 +43,31 @@ inline constexpr std::size_t kExcerptLength = 80;
 // as written, cut), or "nepojmenovává nic".
 [[nodiscard]] std::string label_detail(const LabelDefinition& label, std::string_view instruction);
 
+// A label used above its definition: "návěští „w“ je definováno až na řádku 16".
+[[nodiscard]] std::string label_defined_below(std::string_view name, std::size_t line);
+// The quick fix that gives a number meant as a value a const line of its own.
+[[nodiscard]] std::string make_constant(std::string_view number);
+
+// Which input file an editor read for a program, or looked for in vain (a
+// path is bounded by the system, so it is shown whole):
+// "(čteno ze souboru „/d/a.in“)", "(soubor se vstupem „/d/a.in“ neexistuje)".
+[[nodiscard]] std::string input_file_read(std::string_view path);
+[[nodiscard]] std::string input_file_missing(std::string_view path);
+// A fault of the input file, named: "soubor se vstupem „/d/a.in“: {problem}".
+[[nodiscard]] std::string input_file_fault(std::string_view path, std::string_view problem);
+// The quick fix that creates a missing input file: "Vytvořit soubor se vstupem a.in".
+[[nodiscard]] std::string create_input_file(std::string_view name);
+
 // The first kShownValues of `values` separated by spaces, and " …" when the
 // result has more than that (`count` values in all).
 [[nodiscard]] std::string first_values(std::span<const std::int64_t> values, std::size_t count);
 [[nodiscard]] std::string first_values(std::span<const std::size_t> values, std::size_t count);
+
+// The first values of one result, and the core order after a sort, as an
+// editor shows them beside the instruction: "⇒ 3 1 4 1   pořadí jader: 1 3 …".
+[[nodiscard]] std::string result_values(const InstructionValues& values, std::size_t cores);
+// On the first line with an error: the values above it are all there are.
+[[nodiscard]] std::string values_stop_here();
 
 // Why no values are shown: the run's work is above what an editor allows.
 [[nodiscard]] std::string run_too_large(std::size_t work, std::size_t limit);

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <iterator>
+
 #include "features/features.hpp"
+#include "features/sites.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -7,9 +11,6 @@ namespace {
 // program can be many, and each fix repeats the error it fixes.
 constexpr std::size_t kMaxFixes = 3;
 
-bool before(Document::Place a, Document::Place b) noexcept {
-  return a.line < b.line || (a.line == b.line && a.byte < b.byte);
-}
 
 }  // namespace
 
@@ -21,9 +22,7 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
     if (site.suggestions.empty() || site.line == 0) continue;
-    const Document::Place from{.line = site.line, .byte = site.span.begin};
-    const Document::Place to{.line = site.line, .byte = site.span.end};
-    if (before(to, start) || before(end, from)) continue;
+    if (!overlaps({site.line, site.span}, start, end)) continue;
     const std::string_view written =
         document.line_text(site.line).substr(site.span.begin, site.span.end - site.span.begin);
     const Diagnostic fixed = error_diagnostic(document, i);
@@ -33,10 +32,13 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
           .title = "Nahradit „" + std::string(written) + "“ za „" + suggestion + "“",
           .fixes = fixed,
           .preferred = k == 0,
-          .edit = TextEdit{.where = {site.line, site.span}, .new_text = suggestion},
+          .edits = {TextEdit{.where = {site.line, site.span}, .new_text = suggestion}},
+          .creates = std::nullopt,
       });
     }
   }
+  std::ranges::move(constant_fixes(document, start, end), std::back_inserter(out));
+  std::ranges::move(input_file_fixes(document, start, end), std::back_inserter(out));
   return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
+#include "trevalo/cursor.hpp"
 #include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
@@ -21,7 +22,8 @@ std::vector<CompletionItem> instruction_names() {
         .label = std::string(help.name),
         .kind = word ? Kind::Keyword : Kind::Operator,
         .detail = std::string(help.syntax),
-        .documentation = std::string(help.summary) + " (" + std::string(help.operands) + ")"});
+        .documentation = instruction_help_markdown(help),
+        .markdown = true});
   }
   return items;
 }
@@ -61,21 +63,27 @@ std::vector<CompletionItem> row_numbers(const Document& document) {
 
 std::vector<CompletionItem> completion(const Document& document, Document::Place place) {
   if (!document.analysed) return {};
-  const auto index = instruction_on_line(document.analysis, place.line);
-  if (!index) return instruction_names();
-  const InstructionSite& site = document.analysis.instructions[*index];
-  if (place.byte <= site.name.end) return instruction_names();
-  if (site.spec == nullptr) return {};
-  switch (site.spec->operand_type) {
-    case OperandType::Reference:
-      return labels_above(document, *index);
-    case OperandType::RowNumber:
-      return row_numbers(document);
-    case OperandType::None:
-    case OperandType::SignedNumber:
+  const CursorSlot slot = slot_at(document.line_text(place.line), place.byte);
+  std::vector<CompletionItem> items;
+  switch (slot.kind) {
+    case CursorSlot::Kind::Nothing:
+      return {};
+    case CursorSlot::Kind::Name:
+      items = instruction_names();
+      break;
+    case CursorSlot::Kind::Operand:
+      if (slot.spec->operand_type == OperandType::RowNumber) {
+        items = row_numbers(document);
+      } else if (slot.spec->operand_type == OperandType::Reference) {
+        if (const auto index = instruction_on_line(document.analysis, place.line)) {
+          items = labels_above(document, *index);
+        }
+      }
       break;
   }
-  return {};
+  // Each item replaces the word being typed ("<" becomes "<=", not "<<=").
+  for (CompletionItem& item : items) item.replaces = Location{place.line, slot.word};
+  return items;
 }
 
 }  // namespace trevalo::lsp

@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
 #include "trevalo/teaching.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -41,10 +44,16 @@ constexpr Location kStartOfDocument{};
 Diagnostic error_diagnostic(const Document& document, std::size_t index) {
   const ErrorSite& site = document.analysis.errors[index];
   if (site.error.kind == ParseError::Kind::EmptyProgram) {
-    return diagnostic(kStartOfDocument, Severity::Error, site.error.message());
+    // A new file is empty for a moment: no error until it has a line.
+    const bool blank = unicode::trim(document.text).empty();
+    return diagnostic(kStartOfDocument, blank ? Severity::Information : Severity::Error,
+                      site.error.message());
   }
   Diagnostic out = diagnostic({site.line, site.span}, Severity::Error, site.error.error.message());
   out.code = code_of(site.error.error.kind);
+  if (site.error.error.kind == ParseInstructionError::Kind::NoSuchInput) {
+    if (std::string note = input_note(document); !note.empty()) out.message += " " + note;
+  }
   return out;
 }
 
@@ -55,23 +64,24 @@ std::vector<Diagnostic> diagnostics(const Document& document) {
                              teaching::document_too_large(document.text.size(), kMaxAnalysedBytes)));
     return out;
   }
-  if (document.input.problem) {
-    // The command line stops at a faulty input before it parses the program.
-    Diagnostic input_error = diagnostic(kStartOfDocument, Severity::Error, *document.input.problem);
-    input_error.source = "trevalo: " + document.input.path;
-    out.push_back(std::move(input_error));
-  }
+  // The command line stops at a faulty input before it parses the program.
+  if (document.input.problem) out.push_back(input_fault_diagnostic(document));
   const ProgramAnalysis& analysis = document.analysis;
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     out.push_back(error_diagnostic(document, i));
   }
+  std::ranges::move(labels_defined_below(document), std::back_inserter(out));
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
     if (reference.by_label || reference.target != Reference::Target::Result) continue;
-    out.push_back(diagnostic({reference.line, reference.span}, Severity::Information,
-                             teaching::bare_number(reference, instruction_text(document, reference.index))));
+    out.push_back(bare_number_diagnostic(document, reference));
   }
   return out;
+}
+
+Diagnostic bare_number_diagnostic(const Document& document, const Reference& reference) {
+  return diagnostic({reference.line, reference.span}, Severity::Information,
+                    teaching::bare_number(reference, instruction_text(document, reference.index)));
 }
 
 }  // namespace trevalo::lsp

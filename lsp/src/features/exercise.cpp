@@ -75,26 +75,29 @@ CheckSummary check_exercise(Document& document) {
   return summary;
 }
 
-std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
+std::vector<Diagnostic> no_input_warnings(const Document& document) {
   std::vector<Diagnostic> out;
-  if (!document.analysed) return out;
-  if (document.input.unknown()) {
-    const auto program = path_of_uri(document.uri);
-    std::string name;
-    if (program) {
-      const std::string input = input_path_for(*program);
-      name = input.substr(input.rfind('/') + 1);
-    }
-    const std::string message = teaching::input_not_found(name);
-    for (const Reference& reference : document.analysis.references) {
-      if (reference.target != Reference::Target::InputRow) continue;
-      out.push_back(Diagnostic{.where = {reference.line, reference.span},
-                               .severity = Diagnostic::Severity::Warning,
-                               .message = message,
-                               .code = "no-input"});
-    }
+  if (!document.analysed || !document.input.unknown()) return out;
+  const auto program = path_of_uri(document.uri);
+  std::string name;
+  if (program) {
+    const std::string input = input_path_for(*program);
+    name = input.substr(input.rfind('/') + 1);
   }
-  if (!document.exercise) return out;
+  const std::string message = teaching::input_not_found(name);
+  for (const Reference& reference : document.analysis.references) {
+    if (reference.target != Reference::Target::InputRow) continue;
+    out.push_back(Diagnostic{.where = {reference.line, reference.span},
+                             .severity = Diagnostic::Severity::Warning,
+                             .message = message,
+                             .code = "no-input"});
+  }
+  return out;
+}
+
+std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
+  std::vector<Diagnostic> out = no_input_warnings(document);
+  if (!document.analysed || !document.exercise) return out;
   const LinkedExercise& linked = *document.exercise;
   if (!linked.problems.empty()) {
     std::string message = "úkol nejde načíst:";

@@ -1,7 +1,7 @@
 // Exercises in the editor: a code lens that checks the program against the
 // public tests of its exercise (ukol.toml), the same check on saving, each
 // failing test as a diagnostic, and the warning for an `input N` when no
-// input is known at all.
+// input is known at all (the program is likely right, its input elsewhere).
 #pragma once
 
 #include <string>
@@ -33,6 +33,11 @@ struct CheckSummary {
   bool passed = false;
 };
 [[nodiscard]] CheckSummary check_exercise(Document& document);
+
+// The warning on each `input N` operand when no input is known at all (no
+// input file, no core count, no exercise): that none was found and how to
+// give one.
+[[nodiscard]] std::vector<Diagnostic> no_input_warnings(const Document& document);
 
 // Diagnostics of the exercise: why its file cannot be used, one per failing
 // test of the last check, and the warning on each `input N` operand when no

@@ -43,15 +43,43 @@ struct TextEdit {
   std::string new_text;
 };
 
-// "Did you mean": one quick fix per suggestion of an error between two places.
+// A file that a quick fix creates, with its text.
+struct NewFile {
+  std::string uri;
+  std::string text;
+};
+
+// Quick fixes between two places: "did you mean" (one per suggestion of an
+// error), a constant for a number meant as a value, an input file to create.
 struct CodeAction {
   std::string title;
   Diagnostic fixes;
   bool preferred = false;
-  TextEdit edit;
+  std::vector<TextEdit> edits;  // in the document
+  std::optional<NewFile> creates;
 };
 [[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
                                                    Document::Place start, Document::Place end);
+// The constant fixes between two places.
+[[nodiscard]] std::vector<CodeAction> constant_fixes(const Document& document,
+                                                     Document::Place start, Document::Place end);
+// Where a label used above its definition is defined, as information.
+[[nodiscard]] std::vector<Diagnostic> labels_defined_below(const Document& document);
+// The input file a quick fix creates has at most this many rows and cores.
+inline constexpr std::size_t kMaxCreatedRows = 1000;
+inline constexpr std::size_t kMaxCreatedCores = 1000;
+// Quick fixes that create the missing input file (rows of zeros, as many
+// as the program reads, one per core of the settings or one).
+[[nodiscard]] std::vector<CodeAction> input_file_fixes(const Document& document,
+                                                       Document::Place start, Document::Place end);
+// Which input file was read or looked for: a note for messages about the
+// input; empty for a document that is no file.
+[[nodiscard]] std::string input_note(const Document& document);
+// The fault of the input file, named, where the program first reads the input.
+[[nodiscard]] Diagnostic input_fault_diagnostic(const Document& document);
+// What a bare number operand names, as information.
+[[nodiscard]] Diagnostic bare_number_diagnostic(const Document& document,
+                                                const Reference& reference);
 
 // Markdown help on an instruction name, a reference or a label.
 struct Hover {
@@ -90,13 +118,16 @@ struct Symbol {
 [[nodiscard]] std::vector<Symbol> document_symbols(const Document& document);
 
 // Instruction names and operators where a name is written; labels defined
-// above and input row numbers where an operand is.
+// above and input row numbers where an operand of that kind is still missing;
+// nothing in a comment, a label or after the last operand.
 struct CompletionItem {
   enum class Kind : std::uint8_t { Variable = 6, Value = 12, Keyword = 14, Operator = 24 };
   std::string label;
   Kind kind = Kind::Keyword;
   std::string detail;
   std::string documentation;
+  bool markdown = false;  // the documentation is Markdown, else plain text
+  Location replaces{};    // the word that the item replaces
 };
 [[nodiscard]] std::vector<CompletionItem> completion(const Document& document,
                                                      Document::Place place);
@@ -107,6 +138,10 @@ inline constexpr std::size_t kLiveWorkLimit = 30'000'000;
 // Runs the document's program on its input for the live values (bounded by
 // kLiveWorkLimit), unless already done for this text.
 void compute_live_values(Document& document);
+
+// The live values of instruction line `instruction`, if they were computed.
+[[nodiscard]] const InstructionValues* live_values(const Document& document,
+                                                   std::size_t instruction);
 
 // The live values of every instruction line from line `first` to `last`
 // (1-based), each at the end of its line.

@@ -11,13 +11,21 @@ Hover markdown(std::size_t line, Span span, std::string text) {
   return Hover{.markdown = std::move(text), .where = {line, span}};
 }
 
-std::string code_block(std::string_view code) {
-  return "```trevalo\n" + std::string(code) + "\n```";
+// The live values of result `instruction` as the inlay hints show them,
+// for clients that draw no hints; empty when there are none.
+std::string values_text(const Document& document, std::size_t instruction) {
+  const InstructionValues* values = live_values(document, instruction);
+  if (values == nullptr) return {};
+  const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
+  return "`" + teaching::result_values(*values, cores) + "`";
 }
 
-std::string instruction_help_text(const InstructionHelp& help) {
-  return code_block(help.syntax) + "\n" + std::string(help.summary) +
-         "\n\nOperandy: " + std::string(help.operands);
+// `text` and, after an empty line, the values of result `instruction`.
+std::string with_values(std::string text, const Document& document, std::size_t instruction) {
+  if (std::string values = values_text(document, instruction); !values.empty()) {
+    text += "\n\n" + values;
+  }
+  return text;
 }
 
 std::string reference_text(const Document& document, const Reference& reference) {
@@ -33,7 +41,8 @@ std::string reference_text(const Document& document, const Reference& reference)
     }
     return text;
   }
-  return text + ":\n" + code_block(document.line_text(reference.target_line));
+  return with_values(text + ":\n" + code_block(document.line_text(reference.target_line)),
+                     document, reference.index);
 }
 
 }  // namespace
@@ -50,7 +59,8 @@ std::optional<Hover> hover(const Document& document, Document::Place place) {
     std::string text = teaching::label(label, analysis);
     if (label.instruction) {
       const InstructionSite& named = analysis.instructions[*label.instruction];
-      text += ":\n" + code_block(document.line_text(named.line));
+      text = with_values(text + ":\n" + code_block(document.line_text(named.line)), document,
+                         *label.instruction);
     }
     return markdown(label.line, label.span, std::move(text));
   }
@@ -58,8 +68,16 @@ std::optional<Hover> hover(const Document& document, Document::Place place) {
     const InstructionSite& site = analysis.instructions[*index];
     if (touches(site.name, place.byte) && site.spec != nullptr) {
       if (const InstructionHelp* help = instruction_help(site.spec->name)) {
-        return markdown(site.line, site.name, instruction_help_text(*help));
+        return markdown(site.line, site.name,
+                        with_values(instruction_help_markdown(*help), document, *index));
       }
+    }
+    // Elsewhere on the instruction: its values.
+    const std::string_view written = instruction_text(document, *index);
+    const Span part{site.name.begin, site.name.begin + written.size()};
+    if (std::string values = values_text(document, *index);
+        !values.empty() && touches(part, place.byte)) {
+      return markdown(site.line, part, std::move(values));
     }
   }
   return std::nullopt;

@@ -13,12 +13,28 @@ InlayHint hint_at_end(const Document& document, std::size_t line, std::string la
 }  // namespace
 
 void compute_live_values(Document& document) {
-  if (document.run || !document.analysed || !document.analysis.errors.empty() ||
-      !document.input.rows || document.analysis.program.empty()) {
+  if (document.run || !document.analysed || !document.input.rows) return;
+  const RunLimits limits{.max_work = kLiveWorkLimit, .values = teaching::kShownValues};
+  if (document.analysis.errors.empty()) {
+    if (document.analysis.program.empty()) return;
+    document.run = run_bounded(document.analysis.program, *document.input.rows, limits);
     return;
   }
-  document.run = run_bounded(document.analysis.program, *document.input.rows,
-                             RunLimits{.max_work = kLiveWorkLimit, .values = teaching::kShownValues});
+  // A program being typed is faulty most of the time: the lines above the
+  // first error still have their values.
+  const ProgramPrefix prefix = program_above_first_error(
+      document.text, document.analysis, document.input.rows->rows.size());
+  if (prefix.stop_line == 0) return;
+  document.run = run_bounded(prefix.program, *document.input.rows, limits);
+  document.run_stop_line = prefix.stop_line;
+}
+
+const InstructionValues* live_values(const Document& document, std::size_t instruction) {
+  if (!document.run || document.run->status != BoundedRun::Status::Ran ||
+      instruction >= document.run->results.size()) {
+    return nullptr;
+  }
+  return &document.run->results[instruction];
 }
 
 std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
@@ -39,12 +55,11 @@ std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
   for (std::size_t i = 0; i < sites.size() && i < run.results.size(); ++i) {
     const std::size_t line = sites[i].line;
     if (line < first || line > last) continue;
-    const InstructionValues& values = run.results[i];
-    std::string label = "⇒ " + teaching::first_values(values.first, cores);
-    if (!values.order.empty()) {
-      label += "   pořadí jader: " + teaching::first_values(values.order, cores);
-    }
-    out.push_back(hint_at_end(document, line, std::move(label)));
+    out.push_back(hint_at_end(document, line, teaching::result_values(run.results[i], cores)));
+  }
+  const std::size_t stop = document.run_stop_line;
+  if (stop != 0 && first <= stop && stop <= last) {
+    out.push_back(hint_at_end(document, stop, teaching::values_stop_here()));
   }
   return out;
 }

@@ -14,8 +14,14 @@ std::vector<Location> references(const Document& document, Document::Place place
   if (const auto label = label_at(analysis, place)) {
     const LabelDefinition& definition = analysis.labels[*label];
     if (include_declaration) add(definition.line, definition.span);
+    // Bare numbers name the same result as the label (as the references of
+    // a number include the label).
+    const auto& named = definition.instruction;
     for (const Reference& reference : analysis.references) {
-      if (reference.label == label) add(reference.line, reference.span);
+      const bool bare_number = !reference.by_label &&
+                               reference.target == Reference::Target::Result && named &&
+                               reference.index == *named;
+      if (reference.label == label || bare_number) add(reference.line, reference.span);
     }
     return out;
   }

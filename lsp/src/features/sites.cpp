@@ -40,8 +40,29 @@ std::optional<std::size_t> label_at(const ProgramAnalysis& analysis, Document::P
 
 std::string_view instruction_text(const Document& document, std::size_t index) {
   const InstructionSite& site = document.analysis.instructions[index];
-  const std::size_t end = site.operands.empty() ? site.name.end : site.operands.back().end;
-  return document.line_text(site.line).substr(site.name.begin, end - site.name.begin);
+  const Span written = site.written();
+  return document.line_text(site.line).substr(written.begin, written.end - written.begin);
+}
+
+}  // namespace trevalo::lsp
+
+namespace trevalo::lsp {
+
+bool overlaps(Location where, Document::Place start, Document::Place end) noexcept {
+  const auto before = [](Document::Place a, Document::Place b) {
+    return a.line < b.line || (a.line == b.line && a.byte < b.byte);
+  };
+  return !before({where.line, where.span.end}, start) &&
+         !before(end, {where.line, where.span.begin});
+}
+
+std::string code_block(std::string_view code) {
+  return "```trevalo\n" + std::string(code) + "\n```";
+}
+
+std::string instruction_help_markdown(const InstructionHelp& help) {
+  return code_block(help.syntax) + "\n" + std::string(help.summary) +
+         "\n\nOperandy: " + std::string(help.operands);
 }
 
 }  // namespace trevalo::lsp

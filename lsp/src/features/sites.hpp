@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "document.hpp"
+#include "features/features.hpp"
 
 namespace trevalo::lsp {
 
@@ -22,6 +25,12 @@ namespace trevalo::lsp {
 // label reference there goes through.
 [[nodiscard]] std::optional<std::size_t> label_at(const ProgramAnalysis& analysis,
                                                   Document::Place place);
+// True when `where` meets the range from `start` to `end` (ends included).
+[[nodiscard]] bool overlaps(Location where, Document::Place start, Document::Place end) noexcept;
+// A piece of the program as a Markdown code block.
+[[nodiscard]] std::string code_block(std::string_view code);
+// Markdown help on one instruction: its syntax, what it does, its operands.
+[[nodiscard]] std::string instruction_help_markdown(const InstructionHelp& help);
 // The instruction part of instruction line `index` as written (name to last operand).
 [[nodiscard]] std::string_view instruction_text(const Document& document, std::size_t index);
 

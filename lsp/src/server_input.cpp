@@ -1,0 +1,86 @@
+// The server's part in following the input file beside each program: when
+// the client watches files for it, the client says when one changed;
+// otherwise each request compares the file's stamp with the one it had when
+// it was read. Either way the program is checked and run again, and a client
+// that can is asked to draw the hints again.
+#include "live_input.hpp"
+#include "server.hpp"
+
+namespace trevalo::lsp {
+namespace {
+
+bool flag(const Json& object, std::initializer_list<std::string_view> path) {
+  const Json* at = &object;
+  for (const std::string_view key : path) {
+    at = member(*at, key);
+    if (at == nullptr) return false;
+  }
+  return at->is_boolean() && at->get<bool>();
+}
+
+}  // namespace
+
+void Server::read_client_capabilities(const Json& capabilities) {
+  client_watches_inputs_ =
+      flag(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
+  client_refreshes_hints_ = flag(capabilities, {"workspace", "inlayHint", "refreshSupport"});
+}
+
+void Server::watch_inputs() {
+  if (!client_watches_inputs_) return;
+  request("client/registerCapability",
+          Json{{"registrations",
+                Json::array({{{"id", "trevalo-input-files"},
+                              {"method", "workspace/didChangeWatchedFiles"},
+                              {"registerOptions",
+                               {{"watchers", Json::array({{{"globPattern", "**/*.in"}}})}}}}})}});
+}
+
+void Server::note_input_stamp(const Document& document) {
+  if (!env_.stamp) return;
+  const auto path = input_path_of(document.uri);
+  input_stamps_[document.uri] = path ? env_.stamp(*path) : std::nullopt;
+}
+
+void Server::follow_input(Document& document) {
+  if (client_watches_inputs_ || !env_.stamp) return;
+  const auto path = input_path_of(document.uri);
+  if (!path) return;
+  const auto known = input_stamps_.find(document.uri);
+  if (known != input_stamps_.end() && known->second == env_.stamp(*path)) return;
+  refresh(document);
+  refresh_hints();
+}
+
+void Server::did_change_watched_files(const Json& params) {
+  const Json* changes = member(params, "changes");
+  if (changes == nullptr || !changes->is_array()) return;
+  bool changed = false;
+  for (const Json& change : *changes) {
+    const auto uri = string_member(change, "uri");
+    const auto path = uri ? path_of_uri(*uri) : std::nullopt;
+    if (!path) continue;
+    for (auto& [program, document] : documents_) {
+      if (input_path_of(program) == path) {
+        refresh(document);
+        changed = true;
+      }
+    }
+  }
+  if (changed) refresh_hints();
+}
+
+void Server::refresh_hints() {
+  if (client_refreshes_hints_) request("workspace/inlayHint/refresh", nullptr);
+}
+
+void Server::request(std::string_view method, Json params) {
+  if (!env_.send) return;
+  // Requests of the server's own: their answers are read and dropped.
+  Json message{{"jsonrpc", "2.0"}, {"id", "trevalo-" + std::to_string(next_request_id_++)},
+               {"method", method}};
+  if (!params.is_null()) message["params"] = std::move(params);
+  env_.send(serialize(message));
+}
+
+}  // namespace trevalo::lsp

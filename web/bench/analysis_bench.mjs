@@ -1,0 +1,116 @@
+// The analysis behind the page's editor on hostile programs, as the page's
+// worker asks for it (src/engine.js's analyze: a fresh instance, the command
+// line and the two texts handed over, trevalo_analyze, its JSON read back):
+// the time of the module's call and of the whole step, the instance's memory
+// and the size of the JSON, at 1×, 2× and 4× of 256 KiB of program text. The
+// time and memory should grow with the text, no faster; the aims at 1 MiB are
+// under 1 s and under 10 times the text in memory.
+//   scripts/build-web.sh && node web/bench/analysis_bench.mjs
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
+import { analyze } from '../src/engine.js';
+import { site } from '../tests/support.mjs';
+
+const REPEATS = 3;
+const SIZES = [256 << 10, 512 << 10, 1 << 20];
+const INPUT = '1 2 3 4\n5 6 7 8\n';
+const ARGS = wordsOf({ cores: '', mode: 'plain', resolve: false, comments: false });
+
+// Lines of `line(i)` for i = 0, 1, ... until the text has `bytes` bytes.
+function repeated(bytes, line, text = '') {
+  for (let i = 0; text.length < bytes; i++) text += line(i);
+  return text;
+}
+
+const SHAPES = [
+  // Numbers where labels go, all on one line: every one an error.
+  ['invalid labels, one line', (bytes) => `${'1: '.repeat(Math.ceil(bytes / 3))}id\n`],
+  ['labels, one line', (bytes) => `${repeated(bytes, (i) => `l${i}: `)}id\ncopy l0\n`],
+  // As many labels as references to labels that are not defined, each name
+  // a near miss of many others (same length, one or two letters apart).
+  ['undefined labels', (bytes) => {
+    const labels = repeated(bytes / 2, (i) => `v${100_000 + i}: const 1\n`);
+    const count = labels.split('\n').length - 1;
+    return repeated(bytes, (i) => `copy w${100_000 + (i % count)}\n`, labels);
+  }],
+  // One instruction of 50,000 characters under 2,000 labels, named by a bare
+  // number on every line below.
+  ['bare numbers, long instr.', (bytes) => {
+    const head = Array.from({ length: 2_000 }, (_, i) => `n${i}: `).join('');
+    return `${repeated(bytes, () => 'copy 1\n', `${head}const${' '.repeat(50_000)}1\n`)}copy `;
+  }],
+  // A fault on every line: an unknown name, a surplus operand, a number out
+  // of range, a reference ahead, an undefined label.
+  ['faulty lines', (bytes) => repeated(bytes, (i) => [
+    'sortt 1\n', '+ 1 1 1\n', 'const 99999999999999999999\n', `copy ${i + 5}\n`, 'copy hodnta\n',
+  ][i % 5])],
+];
+
+// CPU time (user and system) of this process: the machine may be busy.
+const milliseconds = ({ user, system }) => (user + system) / 1000;
+
+// Records the instance engine.js makes, and times its trevalo_analyze.
+let measured = null;
+class MeasuredInstance extends WebAssembly.Instance {
+  #exports = null;
+
+  get exports() {
+    if (this.#exports) return this.#exports;
+    const exports = super.exports;
+    const record = { milliseconds: 0, memory: 0, json: 0 };
+    measured = record;
+    this.#exports = {
+      ...exports,
+      trevalo_analyze() {
+        const started = process.cpuUsage();
+        const address = exports.trevalo_analyze();
+        record.milliseconds = milliseconds(process.cpuUsage(started));
+        // Linear memory only grows: its size now is the instance's peak.
+        record.memory = exports.memory.buffer.byteLength;
+        record.json = exports.trevalo_json_size();
+        return address;
+      },
+    };
+    return this.#exports;
+  }
+}
+WebAssembly.Instance = MeasuredInstance;
+
+const module = new WebAssembly.Module(readFileSync(join(site, 'trevalo.wasm')));
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function measure(program) {
+  const request = { args: ARGS, files: [[PROGRAM_FILE, program], [INPUT_FILE, INPUT]], styles: false };
+  const calls = [];
+  const steps = [];
+  let record = null;
+  for (let i = 0; i < REPEATS; i++) {
+    const started = process.cpuUsage();
+    const analysis = analyze(module, request);
+    steps.push(milliseconds(process.cpuUsage(started)));
+    if (analysis === null) throw new Error('the analysis did not finish');
+    record = measured;
+    calls.push(record.milliseconds);
+  }
+  return { call: median(calls), step: median(steps), memory: record.memory, json: record.json };
+}
+
+const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
+const baseline = measure('').memory;
+console.log(`an instance analysing an empty program: ${mib(baseline)} MiB of memory; ` +
+            `median of ${REPEATS} fresh instances`);
+console.log(['shape'.padEnd(26), 'text KiB', ' call ms', ' step ms', 'memory MiB', 'mem/text',
+             'JSON KiB', 'JSON/text'].join('  '));
+for (const [name, shape] of SHAPES) {
+  for (const size of SIZES) {
+    const program = shape(size);
+    const bytes = Buffer.byteLength(program);
+    const { call, step, memory, json } = measure(program);
+    console.log([
+      name.padEnd(26), (bytes / 1024).toFixed(0).padStart(8), call.toFixed(0).padStart(8),
+      step.toFixed(0).padStart(8), mib(memory).padStart(10), (memory / bytes).toFixed(1).padStart(8),
+      (json / 1024).toFixed(0).padStart(8), (json / bytes).toFixed(1).padStart(9),
+    ].join('  '));
+  }
+}

@@ -1,0 +1,304 @@
+// The step-by-step view: a grid with a row per input row and per instruction
+// and a column per core (the first cores the analysis gives values of), and
+// the machine stepped one instruction at a time. Everything it shows comes
+// from the analysis: the values, which rows each instruction's operands read,
+// the lines the instructions stand on. Only the rows in view are in the page
+// (a thousand rows scroll as lightly as ten).
+
+const ROW_HEIGHT = 26;  // px, as .grid-row in style.css
+const SPARE_ROWS = 4;   // rendered beyond the visible ones on either side
+
+export class StepGrid {
+  // `elements`: { body (the scrolling box), header (its sticky first row),
+  // canvas (below the header, as high as all rows), label, slider, previous,
+  // next }; `handlers`: { onStep(row or null), onRowClick(row),
+  // onMoves(row, or null when no instruction moves values, values its operand
+  // read, cores) }.
+  constructor(elements, handlers) {
+    this.ui = elements;
+    this.handlers = handlers;
+    this.rows = [];     // { kind: 'input'|'instruction', index, line, name, values }
+    this.cores = 0;
+    this.shown = 0;     // columns with values
+    this.step = 0;      // instructions done
+    this.steps = 0;
+    this.reads = new Map();  // instruction index -> Set of row positions its operands read
+    this.highlightedLine = 0;
+    this.atEnd = true;
+    this.column = -1;
+    this.frame = 0;
+    this.elements = new Map();  // row position -> its element in the page
+    this.strips = null;         // { width, values } while rows show as colour strips
+    this.scrollTop = 0;
+    this.height = 0;
+    this.ui.body.addEventListener('scroll', () => {
+      this.scrollTop = this.ui.body.scrollTop;
+      this.schedule();
+    });
+    new ResizeObserver(() => {
+      this.height = this.ui.body.clientHeight;
+      this.schedule();
+    }).observe(this.ui.body);
+    this.ui.body.addEventListener('click', (event) => {
+      const row = event.target.closest('[data-row]');
+      if (row) this.handlers.onRowClick(this.rows[Number(row.dataset.row)]);
+    });
+    this.ui.body.addEventListener('mouseover', (event) => {
+      const cell = event.target.closest('[data-core]');
+      this.highlightColumn(cell ? Number(cell.dataset.core) : -1);
+    });
+    this.ui.body.addEventListener('mouseleave', () => this.highlightColumn(-1));
+    this.ui.slider.addEventListener('input', () => this.setStep(Number(this.ui.slider.value)));
+    this.ui.previous.addEventListener('click', () => this.setStep(this.step - 1));
+    this.ui.next.addEventListener('click', () => this.setStep(this.step + 1));
+  }
+
+  // Shows `analysis` (with `lineText(line)` for the instructions' rows), or
+  // `message` when there is nothing to step through.
+  show(analysis, lineText, message) {
+    for (const element of this.elements.values()) element.remove();
+    this.elements.clear();
+    this.rows = [];
+    this.reads = new Map();
+    if (message) {
+      this.message = message;
+    } else {
+      this.message = '';
+      analysis.inputs.forEach((values, index) => {
+        this.rows.push({ kind: 'input', index, line: 0, name: `vstup ${index + 1}`, values });
+      });
+      const inputs = analysis.inputs.length;
+      analysis.results.forEach((result, index) => {
+        const line = analysis.instructions[index].line;
+        this.rows.push({
+          kind: 'instruction', index, line, name: lineText(line), values: result.first, result,
+          help: analysis.instructions[index].help,
+        });
+      });
+      for (const reference of analysis.references) {
+        const row = reference.input ? reference.index : inputs + reference.index;
+        if (!this.reads.has(reference.instruction)) this.reads.set(reference.instruction, new Set());
+        this.reads.get(reference.instruction).add(row);
+      }
+      this.inputs = inputs;
+      this.cores = analysis.cores;
+    }
+    this.shown = this.rows.reduce((most, row) => Math.max(most, row.values.length), 0);
+    this.steps = this.rows.length - (this.inputs ?? 0);
+    if (this.message) this.steps = 0;
+    this.ui.slider.max = String(this.steps);
+    // At the end (as at first), a new analysis shows its end too; a step in
+    // between stays where it is.
+    this.step = this.atEnd ? this.steps : Math.min(this.step, this.steps);
+    this.moving = this.rows.some((row) => row.result &&
+      (row.result.sources.length > 0 || row.result.order.length > 0));
+    // As high as its rows, up to 15 of them (then it scrolls).
+    this.ui.body.style.height = `${Math.min(16, this.rows.length + 1) * ROW_HEIGHT + 2}px`;
+    this.renderHeader();
+    this.setStep(this.step, true);
+  }
+
+  renderHeader() {
+    const cells = [cell('th', 'grid-name', this.message ? '' : 'řádek / jádro')];
+    if (this.strips) {
+      const width = this.strips.width;
+      cells.push(cell('th', 'grid-strip-header',
+                      `jádra 0 až ${(width - 1).toLocaleString('cs')}` +
+                      (this.cores > width ? ` z ${this.cores.toLocaleString('cs')}` : '')));
+      this.ui.header.replaceChildren(...cells);
+      this.ui.header.style.gridTemplateColumns = this.columns();
+      return;
+    }
+    for (let core = 0; core < this.shown; core++) {
+      const th = cell('th', 'grid-value', String(core));
+      th.dataset.core = String(core);
+      cells.push(th);
+    }
+    if (this.cores > this.shown) cells.push(cell('th', 'grid-more', `… ${this.cores.toLocaleString('cs')} jader`));
+    this.ui.header.replaceChildren(...cells);
+    this.ui.header.style.gridTemplateColumns = this.columns();
+  }
+
+  // Rows as colour strips of `strips` ({ width, values } from the run), or
+  // as numbers again (null).
+  setStrips(strips) {
+    this.strips = strips;
+    for (const element of this.elements.values()) element.remove();
+    this.elements.clear();
+    this.renderHeader();
+    this.render();
+  }
+
+  columns() {
+    if (this.strips) return 'var(--grid-name-width) minmax(0, 1fr)';
+    // Fixed widths: a row's layout then needs no measuring of its cells.
+    return `var(--grid-name-width) repeat(${this.shown}, var(--grid-value-width))` +
+           (this.cores > this.shown ? ' 9rem' : '');
+  }
+
+  // The instruction done last at `step` (-1 before the first).
+  current() {
+    return this.step - 1;
+  }
+
+  setStep(step, quiet = false) {
+    this.step = Math.max(0, Math.min(step, this.steps));
+    this.atEnd = this.step === this.steps;
+    const done = this.current();
+    const row = done >= 0 ? this.rows[this.inputs + done] : null;
+    // Scrolling first, while the layout is still that of the last frame: a
+    // scroll position set after any change to the page makes the browser lay
+    // it out at once.
+    if (row) this.scrollTo(this.inputs + done);
+    this.ui.slider.value = String(this.step);
+    this.ui.previous.disabled = this.step === 0;
+    this.ui.next.disabled = this.step === this.steps;
+    this.ui.label.textContent = this.message ||
+      (row ? `Krok ${this.step} z ${this.steps}: řádek ${row.line}` : `Krok 0 z ${this.steps}: jen vstup`);
+    this.render();
+    // The row the current instruction's first operand reads (what a left,
+    // right or sort takes its values from).
+    const read = row ? [...(this.reads.get(done) ?? [])][0] : undefined;
+    this.handlers.onMoves(this.moving ? row : null, read === undefined ? null : this.rows[read].values, this.cores);
+    if (!quiet) this.handlers.onStep(row);
+  }
+
+  // Marks the row of program line `line` (the editor's cursor line).
+  highlightLine(line) {
+    this.highlightedLine = line;
+    this.render();
+  }
+
+  highlightColumn(core) {
+    if (core === this.column) return;
+    this.column = core;
+    for (const element of this.ui.body.querySelectorAll('.column')) element.classList.remove('column');
+    if (core < 0) return;
+    for (const element of this.ui.body.querySelectorAll(`[data-core="${core}"]`)) {
+      element.classList.add('column');
+    }
+  }
+
+  // Brings row `position` into view (from the kept scroll position and
+  // height: stepping reads no layout); the caller renders.
+  scrollTo(position) {
+    const top = position * ROW_HEIGHT;
+    const visible = this.height - ROW_HEIGHT;  // below the header row
+    if (top < this.scrollTop || top + ROW_HEIGHT > this.scrollTop + visible) {
+      this.scrollTop = Math.max(0, Math.min(top - visible / 2, this.rows.length * ROW_HEIGHT - visible));
+      this.ui.body.scrollTop = this.scrollTop;
+    }
+  }
+
+  schedule() {
+    if (this.frame) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.render();
+    });
+  }
+
+  // Renders the rows in view: a row already in the page is only updated
+  // (its classes, and its values when they show or hide), so a step touches
+  // little more than the rows whose state changed.
+  render() {
+    const total = this.rows.length;
+    const top = this.scrollTop;
+    const first = Math.max(0, Math.floor(top / ROW_HEIGHT) - SPARE_ROWS);
+    const last = Math.min(total, Math.ceil((top + this.height) / ROW_HEIGHT) + SPARE_ROWS);
+    const done = this.current();
+    const reads = this.reads.get(done) ?? new Set();
+    this.ui.canvas.style.height = `${total * ROW_HEIGHT}px`;
+    for (const [position, element] of this.elements) {
+      if (position < first || position >= last) {
+        element.remove();
+        this.elements.delete(position);
+      }
+    }
+    for (let position = first; position < last; position++) {
+      const row = this.rows[position];
+      let element = this.elements.get(position);
+      if (!element) {
+        element = this.rowElement(row, position);
+        this.elements.set(position, element);
+        this.ui.canvas.append(element);
+      }
+      const pending = row.kind === 'instruction' && row.index > done;
+      if (element.classList.contains('pending') !== pending) {
+        element.classList.toggle('pending', pending);
+        if (!this.strips) {
+          row.values.forEach((value, core) => { element.children[core + 1].textContent = pending ? '' : value; });
+        }
+      }
+      element.classList.toggle('current', row.kind === 'instruction' && row.index === done);
+      element.classList.toggle('reads', reads.has(position));
+      element.classList.toggle('cursor', row.line > 0 && row.line === this.highlightedLine);
+    }
+  }
+
+  rowElement(row, position) {
+    const line = document.createElement('div');
+    line.className = row.kind === 'input' ? 'grid-row input' : 'grid-row';
+    line.dataset.row = String(position);
+    line.style.top = `${position * ROW_HEIGHT}px`;
+    line.style.gridTemplateColumns = this.columns();
+    const name = cell('div', 'grid-name', row.name);
+    name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
+    line.append(name);
+    if (this.strips) {
+      // As wide as the box: the strip scales its cores to the width.
+      line.style.width = '100%';
+      line.append(strip(this.strips, position));
+      return line;
+    }
+    row.values.forEach((value, core) => {
+      const element = cell('div', 'grid-value', value);
+      element.dataset.core = String(core);
+      if (core === this.column) element.classList.add('column');
+      line.append(element);
+    });
+    return line;
+  }
+}
+
+// Colours of a diverging scale that colour-blind readers tell apart:
+// purple for positive, orange for negative values, pale grey for 0.
+const ZERO = [247, 247, 247];
+const POSITIVE = [94, 60, 153];
+const NEGATIVE = [230, 97, 1];
+
+// Row `position` of `strips` as a canvas one pixel per core, each value's
+// colour as strong as its size against the row's largest.
+function strip({ width, values }, position) {
+  const canvas = document.createElement('canvas');
+  canvas.className = 'grid-strip';
+  canvas.width = width;
+  canvas.height = 1;
+  const row = values.subarray(position * width, (position + 1) * width);
+  let largest = 0n;
+  for (const value of row) {
+    const size = value < 0n ? -value : value;
+    if (size > largest) largest = size;
+  }
+  const image = new ImageData(width, 1);
+  const scale = largest === 0n ? 0 : 1 / Number(largest);
+  row.forEach((value, core) => {
+    const share = Number(value) * scale;
+    const end = share < 0 ? NEGATIVE : POSITIVE;
+    const t = Math.abs(share);
+    for (let channel = 0; channel < 3; channel++) {
+      image.data[core * 4 + channel] = Math.round(ZERO[channel] + (end[channel] - ZERO[channel]) * t);
+    }
+    image.data[core * 4 + 3] = 255;
+  });
+  canvas.getContext('2d').putImageData(image, 0, 0);
+  canvas.title = `největší velikost hodnoty v řádku: ${largest}`;
+  return canvas;
+}
+
+function cell(tag, className, text) {
+  const element = document.createElement(tag);
+  element.className = className;
+  element.textContent = text;
+  return element;
+}

@@ -1,0 +1,99 @@
+// The picture of where values go at one step: after a left or a right, an
+// arrow from the core each value came from to the core that took it; after a
+// sort, the new core order (a sort moves no value, it orders the cores). The
+// sources and the order come from the analysis' run.
+
+const SVG = 'http://www.w3.org/2000/svg';
+const MOST = 64;     // cores drawn
+const STEP = 44;     // px between cores
+const RADIUS = 15;
+
+function node(name, attributes, text) {
+  const element = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, String(value));
+  if (text !== undefined) element.textContent = text;
+  return element;
+}
+
+// Two rows of cores with their values, and arrows from `from[c]` (top) to c
+// (bottom); `labels`: the two rows' captions.
+function arrows(before, after, from, labels) {
+  const count = after.length;
+  const width = 96 + count * STEP;
+  const svg = node('svg', { viewBox: `0 0 ${width} 160`, width, height: 160, role: 'img', class: 'moves-svg' });
+  const marker = node('marker', { id: 'moves-head', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' });
+  marker.append(node('path', { d: 'M0,0 L10,5 L0,10 z', class: 'moves-head' }));
+  const defs = node('defs', {});
+  defs.append(marker);
+  svg.append(defs);
+  svg.append(node('text', { x: 4, y: 38, class: 'moves-caption' }, labels[0]));
+  svg.append(node('text', { x: 4, y: 134, class: 'moves-caption' }, labels[1]));
+  const x = (core) => 96 + core * STEP + STEP / 2;
+  for (let core = 0; core < count; core++) {
+    const source = from[core];
+    if (source < count) {
+      svg.append(node('line', {
+        x1: x(source), y1: 34 + RADIUS, x2: x(core), y2: 130 - RADIUS - 2, class: 'moves-arrow', 'marker-end': 'url(#moves-head)',
+      }));
+    }
+  }
+  for (const [row, y, values] of [[0, 34, before], [1, 130, after]]) {
+    for (let core = 0; core < count; core++) {
+      const group = node('g', { class: `moves-core row-${row}`, 'data-core': core });
+      group.append(node('circle', { cx: x(core), cy: y, r: RADIUS }));
+      group.append(node('text', { x: x(core), y: y + 4, 'text-anchor': 'middle' }, values[core] ?? ''));
+      if (row === 0) group.append(node('text', { x: x(core), y: 12, 'text-anchor': 'middle', class: 'moves-number' }, `j${core}`));
+      svg.append(group);
+    }
+  }
+  return svg;
+}
+
+// Fills `element` for the instruction done at this step (`result` from the
+// analysis, `read`: the values of the row its operand read, `help`: the
+// instruction's help from the library), or empties it when the step moves
+// nothing.
+export function showMoves(element, result, read, cores, help) {
+  element.replaceChildren();
+  // The box keeps its size at every step (nothing around it moves).
+  element.hidden = !result;
+  if (!result) return;
+  if (result.sources.length === 0 && result.order.length === 0) {
+    const note = document.createElement('p');
+    note.className = 'moves-note';
+    note.textContent = 'Tato instrukce hodnoty mezi jádry nepřesouvá.';
+    element.append(note);
+    element.dataset.moves = 'false';
+    return;
+  }
+  element.dataset.moves = 'true';
+  if (help) {
+    const line = document.createElement('p');
+    line.className = 'moves-help';
+    const code = document.createElement('code');
+    code.textContent = help.syntax;
+    line.append(code, `: ${help.summary.replaceAll('`', '').replaceAll('**', '')}`);
+    element.append(line);
+  }
+  const caption = document.createElement('p');
+  caption.className = 'moves-note';
+  if (cores > MOST) {
+    caption.textContent = `Obrázek ukazuje jen prvních ${MOST} z ${cores.toLocaleString('cs')} jader; šipky ze zbylých jader nejsou zakresleny.`;
+  }
+  if (result.sources.length > 0) {
+    const shown = result.sources.slice(0, MOST);
+    element.append(arrows(read ?? [], result.first.slice(0, MOST), shown, ['před', 'po']));
+    if (!caption.textContent) caption.textContent = 'Šipka vede od jádra, jehož hodnotu jádro dole převzalo.';
+  } else {
+    // The order: position p holds core order[p]; drawn as core -> its position.
+    const order = result.order.slice(0, MOST);
+    const atPosition = order.map((core) => (read ?? [])[core] ?? '');
+    element.append(arrows(read ?? [], atPosition, order, ['jádra', 'pořadí']));
+    const text = document.createElement('p');
+    text.className = 'moves-order';
+    text.textContent = `Pořadí jader po řazení: ${order.join(' ')}${cores > order.length ? ' …' : ''}`;
+    element.append(text);
+    if (!caption.textContent) caption.textContent = 'Šipka vede od jádra k jeho místu v pořadí.';
+  }
+  element.append(caption);
+}
