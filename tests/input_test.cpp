@@ -230,8 +230,9 @@ TEST(ParseInput, TokensAtEveryOffset) {
             EXPECT_EQ(result->rows, rows);
           } else {
             ASSERT_FALSE(result.has_value());
-            EXPECT_EQ(result.error(),
-                      (InputError{.kind = Kind::InvalidNumber, .value = std::string(c.token)}));
+            EXPECT_EQ(result.error().kind, Kind::InvalidNumber);
+            EXPECT_EQ(result.error().value, c.token);
+            EXPECT_EQ(result.error().line, 1U);
           }
         }
       }

@@ -32,10 +32,10 @@ TEST(Teaching, ExcerptCutsCharactersNotBytes) {
 }
 
 TEST(Teaching, ResultValues) {
-  const InstructionValues plain{.first = {3, 1, 4}, .order = {}};
+  const InstructionValues plain{.first = {3, 1, 4}, .order = {}, .sources = {}};
   EXPECT_EQ(result_values(plain, 3), "⇒ 3 1 4");
   EXPECT_EQ(result_values(plain, 9), "⇒ 3 1 4 …");
-  const InstructionValues sorted{.first = {1, 3, 4}, .order = {1, 0, 2}};
+  const InstructionValues sorted{.first = {1, 3, 4}, .order = {1, 0, 2}, .sources = {}};
   EXPECT_EQ(result_values(sorted, 3), "⇒ 1 3 4   pořadí jader: 1 0 2");
 }
 

@@ -739,7 +739,7 @@ test('first visit, examples over edited work, the menu, the favicon, the status 
   await page.waitForSelector('body[data-ready=true]');
   assert.match(await settled(page), /^stav 0 /);
   // The first visit: the simplest example and one line on what to do.
-  assert.equal(await editorText(page, '#program'), readFileSync(join(root, 'examples', 'soucet.txt'), 'utf8'));
+  assert.equal(await editorText(page, '#program'), readFileSync(join(root, 'examples', 'soucet.trv'), 'utf8'));
   assert.equal(await page.$eval('#examples', (select) => select.value), 'soucet');
   assert.match(await text(page, '#notice'), /Vítejte/);
   assert.deepEqual(missing, [], 'nothing the page asks for is missing (the favicon included)');
