@@ -8,6 +8,7 @@ import { build } from 'esbuild';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeExerciseBundles } from './exercises.mjs';
 import { notices, readLock, refused } from './licenses.mjs';
 
 const web = dirname(fileURLToPath(import.meta.url));
@@ -22,7 +23,11 @@ for (const entry of refused(lock)) {
 
 mkdirSync(out, { recursive: true });
 await build({
-  entryPoints: { app: join(web, 'src', 'main.js'), worker: join(web, 'src', 'worker.js') },
+  entryPoints: {
+    app: join(web, 'src', 'main.js'),
+    worker: join(web, 'src', 'worker.js'),
+    exercise_worker: join(web, 'src', 'exercise_worker.js'),
+  },
   outdir: out,
   bundle: true,
   minify: true,
@@ -60,4 +65,6 @@ const list = readdirSync(examples).filter((name) => name.endsWith('.txt')).sort(
   };
 });
 writeFileSync(join(out, 'examples.json'), JSON.stringify(list));
+copyFileSync(join(web, 'static', 'task.css'), join(out, 'task.css'));
+writeExerciseBundles(root, out);
 console.log(`playground in ${out}`);

@@ -7,6 +7,7 @@ import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
+import { createExercises } from './exercise.js';
 import { Runner } from './runner.js';
 import { loadState, saveState, shareLink, stateFromFragment } from './share.js';
 
@@ -33,6 +34,7 @@ let lastAnalysis = null;
 let stateNote = '';
 let timer = null;
 let pending = false;  // a change waits for its run (the typing pause)
+let exercises = null;  // the open exercise's controller (exercise.js)
 
 const modeButtons = () => document.querySelectorAll('input[name=mode]');
 
@@ -83,6 +85,7 @@ function runNow() {
     files: [[PROGRAM_FILE, current.program], [INPUT_FILE, current.input]],
     styles: true,
   });
+  exercises?.check(current.program);
 }
 
 // body[data-busy] is "true" from a change until its result is shown (tests
@@ -316,6 +319,20 @@ async function start() {
       runNow();
     }
   });
+  exercises = createExercises({
+    module, select: ui.examples, panel: $('task'), openButton: $('open-task'), fileInput: $('task-file'),
+    program: () => state().program,
+    open(program, words, input) {
+      applyState({ program, input, command: joinWords(words) });
+      runNow();
+    },
+    note(text) {
+      stateNote = text;
+      ui.note.textContent = text;
+      ui.note.hidden = false;
+    },
+  });
+  await exercises.ready;
   document.body.dataset.ready = 'true';
 }
 
