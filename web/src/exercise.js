@@ -190,6 +190,9 @@ export function createExercises(hooks) {
     }
     current = { bundle, report: null };
     document.body.dataset.exercise = bundle.id;
+    // The menu names the exercise when it is a shipped one, else nothing.
+    const shipped = [...hooks.select.options].some((option) => option.value === SHIPPED_PREFIX + bundle.id);
+    hooks.select.value = shipped && source.shipped ? SHIPPED_PREFIX + bundle.id : '';
     panel.open(bundle, source);
     // The first public test as the run, the program kept for this exercise.
     const first = bundle.testy.find((test) => test.pripady.length > 0)?.pripady[0];
@@ -250,7 +253,7 @@ export function createExercises(hooks) {
         return;
       }
       openFrom(() => fetchBundle(new URL(option.dataset.file, location.href)),
-               { text: `příklady stránky (${option.dataset.file})` });
+               { text: `příklady stránky (${option.dataset.file})`, shipped: true });
     });
   }
 
@@ -271,7 +274,7 @@ export function createExercises(hooks) {
   });
 
   return {
-    ready: Promise.all([listShipped(), openFromAddress()]),
+    ready: listShipped().then(openFromAddress),
     // After each run request: keeps the program for the open exercise and
     // checks it.
     check(program) {
