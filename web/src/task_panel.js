@@ -127,6 +127,8 @@ export class TaskPanel {
     const tests = report.gradable ? report.tests : report.tests.map((test) => ({ ...test, mark: 'error' }));
     this.showTests(tests);
     this.showFailure(report.gradable ? tests.find((test) => !test.limits && test.mark !== 'ok') : undefined);
+    // No cost for a program that cannot be graded (as the tool reports it).
+    this.cost.hidden = !report.gradable;
     this.cost.textContent = report.limit ? `${report.cost} (${report.limit})` : report.cost;
     const limits = report.tests.find((test) => test.limits);
     this.cost.className = `cost ${limits ? limits.mark : ''}`;

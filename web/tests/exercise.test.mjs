@@ -16,6 +16,8 @@ import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before, test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
+import { check } from '../src/exercise_engine.js';
+import { parseBundle } from '../src/exercise.js';
 import { launch, openPage, root, serve, site } from './support.mjs';
 
 const tool = process.env.TREVALO_UKOL ?? join(root, 'build', 'dev', 'trevalo-ukol', 'trevalo-ukol');
@@ -70,13 +72,14 @@ function over(name, program) {
   const file = join(scratch, 'program.txt');
   writeFileSync(file, program);
   const result = spawnSync(tool, ['over', file, join(exercises, name, 'ukol.toml')], { encoding: 'utf8' });
-  assert.ok(result.status === 0 || result.status === 1, result.stderr);
+  assert.ok([0, 1, 2].includes(result.status), result.stderr);
   const lines = result.stdout.split('\n');
   return {
     tests: lines.filter((line) => /^ {2}[✓✗] /.test(line))
       .map((line) => `${line[2] === '✓' ? 'ok' : 'bad'} ${line.slice(4).split('  ')[0]}`),
     cost: lines.find((line) => line.startsWith('Cena: ')),
     score: lines.find((line) => line.startsWith('Body: ')),
+    errors: lines.filter((line) => line.startsWith('Chyba')),
   };
 }
 
@@ -212,6 +215,27 @@ test('on a phone the task panel fits the width', async () => {
   assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);
   await page.screenshot({ path: join(artefacts, 'ukol-phone.png'), fullPage: true });
   await page.close();
+});
+
+test('the module checks a program as trevalo-ukol over does, for every shipped exercise', async () => {
+  const module = await WebAssembly.compile(readFileSync(join(site, 'trevalo.wasm')));
+  const programs = ['x: input 1\n', '+ 1 2\n', 'x: input 1\ny: left x\n', 'x: id\n'];
+  for (const name of readdirSync(exercises).filter((folder) => existsSync(join(exercises, folder, 'ukol.toml')))) {
+    const bundle = parseBundle(readFileSync(join(site, 'ukoly', `${name}.json`), 'utf8'));
+    for (const program of [...programs, readFileSync(join(exercises, name, 'reseni.txt'), 'utf8')]) {
+      const report = check(module, bundle, program);
+      const want = over(name, program);
+      const label = `${name}: ${program.slice(0, 20)}`;
+      assert.equal(report.score, want.score, label);
+      if (report.gradable) {
+        assert.equal(report.limit ? `${report.cost} (${report.limit})` : report.cost, want.cost, label);
+      }
+      assert.deepEqual(report.errors, want.errors, label);
+      // A program that cannot be graded gets its errors and no test list.
+      const marks = report.tests.map((test) => `${test.mark === 'ok' ? 'ok' : 'bad'} ${test.name}`);
+      assert.deepEqual(report.gradable ? marks : [], want.tests, label);
+    }
+  }
 });
 
 test('the built page holds no hidden test and no reference program', () => {
