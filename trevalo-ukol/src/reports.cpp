@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exercise_file.hpp"
+#include "trevalo/exercise_text.hpp"
 #include "text.hpp"
 
 namespace trevalo::ukol {
@@ -45,80 +46,6 @@ std::string shortened(std::string_view line) {
   return std::string(line.substr(0, cut)) + " … (celkem " + std::to_string(line.size()) + " bajtů)";
 }
 
-// The lines an outcome shows, as the command line would print them.
-std::vector<std::string> outcome_lines(const Outcome& outcome) {
-  std::vector<std::string> lines;
-  switch (outcome.kind) {
-    case Outcome::Kind::Line:
-      lines.push_back(outcome.text);
-      break;
-    case Outcome::Kind::Failure: {
-      std::size_t start = 0;
-      while (start <= outcome.text.size()) {
-        std::size_t end = outcome.text.find('\n', start);
-        if (end == std::string::npos) end = outcome.text.size();
-        const std::string_view line = std::string_view(outcome.text).substr(start, end - start);
-        lines.push_back(line.starts_with("na řádku ") ? "Chyba " + std::string(line)
-                                                       : "Chyba: " + std::string(line));
-        start = end + 1;
-      }
-      break;
-    }
-    case Outcome::Kind::Refused:
-      lines.push_back("neprovedeno, " + outcome.text);
-      break;
-  }
-  return lines;
-}
-
-std::string outcome_text(const Outcome& outcome) {
-  std::string out;
-  for (const std::string& line : outcome_lines(outcome)) {
-    if (!out.empty()) out.push_back('\n');
-    out += line;
-  }
-  return out;
-}
-
-// Where two result lines first differ, for a reader who cannot compare a
-// thousand numbers by eye.
-std::string first_difference(const Outcome& expected, const Outcome& actual) {
-  if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
-  std::vector<std::string_view> want;
-  std::vector<std::string_view> got;
-  const auto split = [](const std::string& line, std::vector<std::string_view>& words) {
-    std::size_t start = 0;
-    while (start < line.size()) {
-      std::size_t end = line.find(' ', start);
-      if (end == std::string::npos) end = line.size();
-      words.push_back(std::string_view(line).substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  split(expected.text, want);
-  split(actual.text, got);
-  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
-    if (want[core] != got[core]) {
-      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) + ", výsledek " +
-             std::string(got[core]);
-    }
-  }
-  if (want.size() != got.size()) {
-    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
-  }
-  return {};
-}
-
-std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
-
-std::string score_line(const CheckReport& report) {
-  std::string line = "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
-  if (report.unseen_hidden_points > 0) {
-    line += "; skryté testy: ? z " + points_text(report.unseen_hidden_points);
-  }
-  return line;
-}
-
 std::string program_errors_text(const Checked& checked) {
   const CheckReport& report = *checked.report;
   if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
@@ -155,13 +82,7 @@ std::string failure_details(const Checked& checked, const TestResult& test, std:
   }
   labelled("znovu:      ", reproduce_command(checked.program, test.input) +
                              (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
-  if (!test.input.text.empty()) {
-    std::string rows = test.input.text;
-    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
-    labelled("vstup:      ", rows);
-  } else if (test.input.cores) {
-    labelled("vstup:      ", "žádný, " + std::to_string(*test.input.cores) + " jader");
-  }
+  if (std::string input = input_text(test.input); !input.empty()) labelled("vstup:      ", input);
   labelled("očekáváno:  ", outcome_text(test.expected));
   labelled("výsledek:   ", outcome_text(test.actual));
   if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {

@@ -1,0 +1,94 @@
+#include "trevalo/exercise_text.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace trevalo {
+
+std::vector<std::string> outcome_lines(const Outcome& outcome) {
+  std::vector<std::string> lines;
+  switch (outcome.kind) {
+    case Outcome::Kind::Line:
+      lines.push_back(outcome.text);
+      break;
+    case Outcome::Kind::Failure: {
+      std::size_t start = 0;
+      while (start <= outcome.text.size()) {
+        std::size_t end = outcome.text.find('\n', start);
+        if (end == std::string::npos) end = outcome.text.size();
+        const std::string_view line = std::string_view(outcome.text).substr(start, end - start);
+        lines.push_back(line.starts_with("na řádku ") ? "Chyba " + std::string(line)
+                                                       : "Chyba: " + std::string(line));
+        start = end + 1;
+      }
+      break;
+    }
+    case Outcome::Kind::Refused:
+      lines.push_back("neprovedeno, " + outcome.text);
+      break;
+  }
+  return lines;
+}
+
+std::string outcome_text(const Outcome& outcome) {
+  std::string out;
+  for (const std::string& line : outcome_lines(outcome)) {
+    if (!out.empty()) out.push_back('\n');
+    out += line;
+  }
+  return out;
+}
+
+std::string first_difference(const Outcome& expected, const Outcome& actual) {
+  if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
+  std::vector<std::string_view> want;
+  std::vector<std::string_view> got;
+  const auto split = [](const std::string& line, std::vector<std::string_view>& words) {
+    std::size_t start = 0;
+    while (start < line.size()) {
+      std::size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      words.push_back(std::string_view(line).substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  split(expected.text, want);
+  split(actual.text, got);
+  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
+    if (want[core] != got[core]) {
+      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) + ", výsledek " +
+             std::string(got[core]);
+    }
+  }
+  if (want.size() != got.size()) {
+    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
+  }
+  return {};
+}
+
+std::string input_text(const TestInput& input) {
+  if (!input.text.empty()) {
+    std::string rows = input.text;
+    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+    return rows;
+  }
+  return input.cores ? "žádný, " + std::to_string(*input.cores) + " jader" : std::string();
+}
+
+std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
+
+std::string score_line(const CheckReport& report) {
+  std::string line = "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
+  if (report.unseen_hidden_points > 0) {
+    line += "; skryté testy: ? z " + points_text(report.unseen_hidden_points);
+  }
+  return line;
+}
+
+std::string submission_header(const Exercise& exercise) {
+  std::string title;
+  for (const char c : exercise.title) title.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  return "# Úkol „" + title + "“ (" + exercise.id + ", verze " + std::to_string(exercise.version) + ")\n";
+}
+
+}  // namespace trevalo
