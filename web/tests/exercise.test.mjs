@@ -222,7 +222,7 @@ test('the module checks a program as trevalo-ukol over does, for every shipped e
   const programs = ['x: input 1\n', '+ 1 2\n', 'x: input 1\ny: left x\n', 'x: id\n'];
   for (const name of readdirSync(exercises).filter((folder) => existsSync(join(exercises, folder, 'ukol.toml')))) {
     const bundle = parseBundle(readFileSync(join(site, 'ukoly', `${name}.json`), 'utf8'));
-    for (const program of [...programs, readFileSync(join(exercises, name, 'reseni.txt'), 'utf8')]) {
+    for (const program of [...programs, readFileSync(join(exercises, name, 'reseni.trv'), 'utf8')]) {
       const report = check(module, bundle, program);
       const want = over(name, program);
       const label = `${name}: ${program.slice(0, 20)}`;
@@ -256,7 +256,7 @@ test('the built page holds no hidden test and no reference program', () => {
   for (const exercise of readdirSync(exercises)) {
     const folder = join(exercises, exercise);
     if (!existsSync(join(folder, 'ukol.skryte.toml'))) continue;
-    const reference = readFileSync(join(folder, 'reseni.txt'), 'utf8');
+    const reference = readFileSync(join(folder, 'reseni.trv'), 'utf8');
     secrets.push(reference, ...reference.split('\n').filter((line) => line.startsWith('#') && line.length > 20));
     const hidden = readFileSync(join(folder, 'ukol.skryte.toml'), 'utf8');
     const publicNames = [...readFileSync(join(folder, 'ukol.toml'), 'utf8').matchAll(/^nazev = "(.*)"$/gm)].map((m) => m[1]);
