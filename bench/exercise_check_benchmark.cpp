@@ -29,7 +29,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 const std::string& reference() {
   static const std::string text =
-      read_file(std::filesystem::path(TREVALO_SOURCE_DIR) / "exercises/prefixovy-soucet/reseni.txt");
+      read_file(std::filesystem::path(TREVALO_SOURCE_DIR) / "exercises/prefixovy-soucet/reseni.trv");
   return text;
 }
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the browser playground into build/web: the WebAssembly module (preset
-# `wasm`) and the bundle. It installs nothing: scripts/setup.sh brings the
+# `wasm`), the bundle, and the shipped exercises' public bundles (written by
+# the native trevalo-ukol of preset `dev`, built here if need be). It installs nothing: scripts/setup.sh brings the
 # compilers and the npm packages first.
 # With --serve, then serves the folder on http://127.0.0.1:8000/ (Ctrl+C ends).
 # Usage: scripts/build-web.sh [--serve]
@@ -14,6 +15,8 @@ if [ ! -f web/node_modules/.package-lock.json ] ||
 fi
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm
+[ -f build/dev/CMakeCache.txt ] || cmake --preset dev >/dev/null
+cmake --build --preset dev --target trevalo-ukol
 node web/build.mjs build/web
 
 if [ "${1-}" = "--serve" ]; then

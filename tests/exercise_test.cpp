@@ -10,6 +10,7 @@
 #include <string>
 
 #include "trevalo/exercise_check.hpp"
+#include "trevalo/exercise_text.hpp"
 #include "trevalo/result_line.hpp"
 
 namespace trevalo {
@@ -229,6 +230,35 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   EXPECT_EQ(broken.points, 0U);
   ASSERT_EQ(broken.errors.size(), 1U);
   EXPECT_EQ(broken.tests[0].actual.kind, Outcome::Kind::Failure);
+}
+
+TEST(ExerciseText, WhatReportsAndThePageShow) {
+  const Outcome failure{.kind = Outcome::Kind::Failure,
+                        .text = "na řádku 2: neznámá instrukce\nvstup nemá řádek 3", .status = 1};
+  EXPECT_EQ(outcome_text(failure), "Chyba na řádku 2: neznámá instrukce\nChyba: vstup nemá řádek 3");
+  EXPECT_EQ(outcome_text(Outcome{.kind = Outcome::Kind::Refused, .text = "práce 10 > 5"}), "neprovedeno, práce 10 > 5");
+
+  const Outcome want{.text = "1 3 6"};
+  EXPECT_EQ(first_difference(want, Outcome{.text = "1 3 5"}), "jádro 2: očekáváno 6, výsledek 5");
+  EXPECT_EQ(first_difference(want, Outcome{.text = "1 3"}), "očekáváno 3 hodnot, výsledek má 2");
+  EXPECT_EQ(first_difference(want, failure), "");
+
+  EXPECT_EQ(input_text(TestInput{.text = "1 2\n3 4\n\n", .cores = std::nullopt}), "1 2\n3 4");
+  EXPECT_EQ(input_text(TestInput{.text = "", .cores = 8}), "žádný, 8 jader");
+  EXPECT_EQ(input_text(TestInput{}), "");
+
+  CheckReport report;
+  report.points = 4;
+  report.max_points = 6;
+  EXPECT_EQ(score_line(report), "Body: 4 z 6 b.");
+  report.unseen_hidden_points = 5;
+  EXPECT_EQ(score_line(report), "Body: 4 z 6 b.; skryté testy: ? z 5 b.");
+
+  Exercise exercise;
+  exercise.id = "soucet";
+  exercise.version = 3;
+  exercise.title = "Součet\nvšech";  // a line break would end the comment
+  EXPECT_EQ(submission_header(exercise), "# Úkol „Součet všech“ (soucet, verze 3)\n");
 }
 
 TEST(Settle, NoReferenceNamesTheTest) {

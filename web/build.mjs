@@ -9,6 +9,7 @@ import MarkdownIt from 'markdown-it';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeExerciseBundles } from './exercises.mjs';
 import { notices, readLock, refused } from './licenses.mjs';
 
 const web = dirname(fileURLToPath(import.meta.url));
@@ -23,7 +24,11 @@ for (const entry of refused(lock)) {
 
 mkdirSync(out, { recursive: true });
 await build({
-  entryPoints: { app: join(web, 'src', 'main.js'), worker: join(web, 'src', 'worker.js') },
+  entryPoints: {
+    app: join(web, 'src', 'main.js'),
+    worker: join(web, 'src', 'worker.js'),
+    exercise_worker: join(web, 'src', 'exercise_worker.js'),
+  },
   outdir: out,
   bundle: true,
   minify: true,
@@ -96,4 +101,6 @@ const statuses = Object.fromEntries([...(statusSection ?? '').matchAll(/^\| (\d+
   .map(([, code, meaning]) => [code, meaning.replaceAll('`', '').trim()]));
 if (!statuses['0'] || !statuses['1']) throw new Error('the guide lost its table of exit statuses');
 writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses }));
+copyFileSync(join(web, 'static', 'task.css'), join(out, 'task.css'));
+writeExerciseBundles(root, out);
 console.log(`playground in ${out}`);

@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 // minified, asks only that the notice go with the copy.
 export const PERMISSIVE = new Set([
   '0BSD', 'Apache-2.0', 'BlueOak-1.0.0', 'BSD-2-Clause', 'BSD-3-Clause', 'CC0-1.0', 'ISC', 'MIT',
-  'MIT-0', 'Unlicense', 'Zlib',
+  'MIT-0', 'PSF-2.0', 'Unlicense', 'Zlib',
 ]);
 
 // Whether an SPDX expression lets the page be redistributed: every part of an
@@ -89,7 +89,7 @@ export function notices(lock, web) {
     .map((entry) => {
       const folder = join(web, entry.path);
       const file = existsSync(folder)
-        ? readdirSync(folder).find((name) => /^(licen[cs]e|copying)(\.(md|txt))?$/i.test(name))
+        ? readdirSync(folder).find((name) => /^(licen[cs]e|copying)(-[a-z0-9.]+)?(\.(md|txt))?$/i.test(name))
         : undefined;
       if (file === undefined) throw new Error(`${entry.name}: no license file in ${folder}`);
       const text = readFileSync(join(folder, file), 'utf8').trim();

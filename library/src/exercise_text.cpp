@@ -1,15 +1,9 @@
 #include "trevalo/exercise_text.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace trevalo {
-
-std::string shortened(std::string_view line) {
-  if (line.size() <= kShownBytes) return std::string(line);
-  std::size_t cut = kShownBytes;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(line.substr(0, cut)) + " … (celkem " + std::to_string(line.size()) + " bajtů)";
-}
 
 std::vector<std::string> outcome_lines(const Outcome& outcome) {
   std::vector<std::string> lines;
@@ -45,36 +39,40 @@ std::string outcome_text(const Outcome& outcome) {
   return out;
 }
 
-namespace {
-
-std::vector<std::string_view> words_of(const std::string& line) {
-  std::vector<std::string_view> words;
-  std::size_t start = 0;
-  while (start < line.size()) {
-    std::size_t end = line.find(' ', start);
-    if (end == std::string::npos) end = line.size();
-    words.push_back(std::string_view(line).substr(start, end - start));
-    start = end + 1;
-  }
-  return words;
-}
-
-}  // namespace
-
 std::string first_difference(const Outcome& expected, const Outcome& actual) {
   if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
-  const std::vector<std::string_view> want = words_of(expected.text);
-  const std::vector<std::string_view> got = words_of(actual.text);
+  std::vector<std::string_view> want;
+  std::vector<std::string_view> got;
+  const auto split = [](const std::string& line, std::vector<std::string_view>& words) {
+    std::size_t start = 0;
+    while (start < line.size()) {
+      std::size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      words.push_back(std::string_view(line).substr(start, end - start));
+      start = end + 1;
+    }
+  };
+  split(expected.text, want);
+  split(actual.text, got);
   for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
     if (want[core] != got[core]) {
-      return "jádro " + std::to_string(core) + ": očekáváno " + shortened(want[core]) + ", výsledek " +
-             shortened(got[core]);
+      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) + ", výsledek " +
+             std::string(got[core]);
     }
   }
   if (want.size() != got.size()) {
     return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
   }
   return {};
+}
+
+std::string input_text(const TestInput& input) {
+  if (!input.text.empty()) {
+    std::string rows = input.text;
+    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
+    return rows;
+  }
+  return input.cores ? "žádný, " + std::to_string(*input.cores) + " jader" : std::string();
 }
 
 std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
@@ -87,24 +85,17 @@ std::string score_line(const CheckReport& report) {
   return line;
 }
 
-std::string check_summary(const Exercise& exercise, const CheckReport& report) {
-  std::string out = "Úkol „" + shortened(exercise.title.empty() ? exercise.id : exercise.title) + "“: ";
-  if (!report.gradable) {
-    out += "program nejde hodnotit";
-    if (!report.errors.empty()) out += " (" + shortened(report.errors.front().message()) + ")";
-    return out + "; " + score_line(report);
-  }
-  return out + score_line(report) + "; cena: " + cost_text(report.cost);
+std::string submission_header(const Exercise& exercise) {
+  std::string title;
+  for (const char c : exercise.title) title.push_back(c == '\n' || c == '\r' ? ' ' : c);
+  return "# Úkol „" + title + "“ (" + exercise.id + ", verze " + std::to_string(exercise.version) + ")\n";
 }
 
-std::string test_heading(const TestResult& test) {
-  std::string out = test.passed ? "✓ " : "✗ ";
-  out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
-  if (test.hidden) out += "  (skrytý)";
-  if (!test.passed && test.cases > 1) {
-    out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
-  }
-  return out;
+std::string shortened(std::string_view line) {
+  if (line.size() <= kShownBytes) return std::string(line);
+  std::size_t cut = kShownBytes;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(line.substr(0, cut)) + " … (celkem " + std::to_string(line.size()) + " bajtů)";
 }
 
 std::string shown_lines(std::string_view value, std::size_t max_lines) {
@@ -125,6 +116,26 @@ std::string shown_lines(std::string_view value, std::size_t max_lines) {
   return out;
 }
 
+std::string test_heading(const TestResult& test) {
+  std::string out = test.passed ? "✓ " : "✗ ";
+  out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
+  if (test.hidden) out += "  (skrytý)";
+  if (!test.passed && test.cases > 1) {
+    out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
+  }
+  return out;
+}
+
+std::string check_summary(const Exercise& exercise, const CheckReport& report) {
+  std::string out = "Úkol „" + shortened(exercise.title.empty() ? exercise.id : exercise.title) + "“: ";
+  if (!report.gradable) {
+    out += "program nejde hodnotit";
+    if (!report.errors.empty()) out += " (" + shortened(report.errors.front().message()) + ")";
+    return out + "; " + score_line(report);
+  }
+  return out + score_line(report) + "; cena: " + cost_text(report.cost);
+}
+
 std::vector<FailureDetail> failure_details(const TestResult& test) {
   std::vector<FailureDetail> out;
   if (test.kind == TestResult::Kind::Limits) {
@@ -132,13 +143,7 @@ std::vector<FailureDetail> failure_details(const TestResult& test) {
     out.push_back({"program:", outcome_text(test.actual)});
     return out;
   }
-  if (!test.input.text.empty()) {
-    std::string rows = test.input.text;
-    while (!rows.empty() && rows.back() == '\n') rows.pop_back();
-    out.push_back({"vstup:", std::move(rows)});
-  } else if (test.input.cores) {
-    out.push_back({"vstup:", "žádný, " + std::to_string(*test.input.cores) + " jader"});
-  }
+  if (std::string input = input_text(test.input); !input.empty()) out.push_back({"vstup:", std::move(input)});
   out.push_back({"očekáváno:", outcome_text(test.expected)});
   out.push_back({"výsledek:", outcome_text(test.actual)});
   if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {

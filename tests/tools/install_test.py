@@ -38,7 +38,7 @@ INSTALLED = [
 # Never installed: what only the teacher may see.
 NOT_INSTALLED = [
     "share/trevalo/ukoly/soucet/ukol.skryte.toml",
-    "share/trevalo/ukoly/soucet/reseni.txt",
+    "share/trevalo/ukoly/soucet/reseni.trv",
 ]
 
 

@@ -75,12 +75,12 @@ class ShippedExercises(unittest.TestCase):
         for name in EXERCISES:
             with self.subTest(exercise=name):
                 folder = os.path.join(SOURCE, "exercises", name)
-                over = run("over", os.path.join(folder, "reseni.txt"), folder)
+                over = run("over", os.path.join(folder, "reseni.trv"), folder)
                 self.assertEqual(over.returncode, 0, over.stdout.decode() + over.stderr.decode())
                 bundle = run("balicek", folder)
                 self.assertEqual(bundle.returncode, 0, bundle.stderr.decode())
                 data = json.loads(bundle.stdout)
-                with open(os.path.join(folder, "reseni.txt"), encoding="utf-8") as f:
+                with open(os.path.join(folder, "reseni.trv"), encoding="utf-8") as f:
                     reference = f.read()
                 with open(os.path.join(folder, "ukol.skryte.toml"), "rb") as f:
                     hidden = tomllib.load(f)
@@ -228,7 +228,7 @@ class Statuses(unittest.TestCase):
             with open(bad, "w", encoding="utf-8") as f:
                 f.write('format = "trevalo-ukol/1"\nid = "x"\n[[test]]\nnazev = "a"\nbody = -1\njadra = 1\n')
             cases = [
-                (["over", os.path.join(folder, "reseni.txt"), folder], 0, b""),
+                (["over", os.path.join(folder, "reseni.trv"), folder], 0, b""),
                 (["over", os.path.join(submissions, "posun.txt"), folder], 1, b""),
                 (["over", os.path.join(submissions, "chybny.txt"), folder], 2, b""),
                 (["over", os.path.join(submissions, "posun.txt"), bad], 3,
@@ -274,7 +274,7 @@ class Guide(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
                 f.write(sample.replace('zadani = "zadani.md"', 'zadani = "Sečtěte."'))
-            shutil.copy(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "reseni.txt"), tmp)
+            shutil.copy(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "reseni.trv"), tmp)
             self.assertEqual(run("zmraz", tmp).returncode, 0)
             checked = run("zkontroluj", tmp)
             self.assertEqual(checked.returncode, 0, checked.stderr.decode())

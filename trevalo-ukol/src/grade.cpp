@@ -14,6 +14,14 @@
 #include "text.hpp"
 
 namespace trevalo::ukol {
+namespace {
+
+// A program as students hand it in: editors name them .trv, older ones .txt.
+bool is_program_file(const std::filesystem::path& path) {
+  return path.extension() == ".trv" || path.extension() == ".txt";
+}
+
+}  // namespace
 
 std::expected<std::string, std::string> read_submission(const std::filesystem::path& path) {
   // O_NONBLOCK: a FIFO planted as a submission must not stall the class.
@@ -68,17 +76,17 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const std::
       std::vector<std::filesystem::path> programs;
       for (const auto& inner : std::filesystem::directory_iterator(entry.path(), ignored)) {
         const std::string inner_name = inner.path().filename().string();
-        if (!inner_name.starts_with(".") && inner.path().extension() == ".txt") programs.push_back(inner.path());
+        if (!inner_name.starts_with(".") && is_program_file(inner.path())) programs.push_back(inner.path());
       }
       std::ranges::sort(programs);
       if (programs.size() == 1) {
         submission.program = programs[0];
       } else if (programs.empty()) {
-        submission.problem = "ve složce není žádný program (.txt)";
+        submission.problem = "ve složce není žádný program (.trv nebo .txt)";
       } else {
-        submission.problem = "ve složce je víc programů (.txt): " + std::to_string(programs.size());
+        submission.problem = "ve složce je víc programů (.trv nebo .txt): " + std::to_string(programs.size());
       }
-    } else if (submission.student.ends_with(".txt")) {
+    } else if (is_program_file(entry.path())) {
       submission.student.resize(submission.student.size() - 4);
     }
     submissions.push_back(std::move(submission));

@@ -23,7 +23,7 @@ inline constexpr std::size_t kMaxProgramBytes = 16 * 1024 * 1024;
 [[nodiscard]] std::expected<std::string, std::string> read_submission(const std::filesystem::path& path);
 
 // One submission of a class: a file directly in the folder, or the one
-// program (.txt) in a student's folder.
+// program (.trv or .txt) in a student's folder.
 struct Submission {
   std::string student;  // the file or folder name, fit to show
   std::filesystem::path program;

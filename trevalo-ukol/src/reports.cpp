@@ -1,7 +1,5 @@
 #include "reports.hpp"
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "exercise_file.hpp"
@@ -48,34 +46,37 @@ std::string program_errors_text(const Checked& checked) {
   return out;
 }
 
-// The details of a failed test: how to reproduce it, then the library's
-// details (input, expected and actual outcome), each line after a label.
+// The details of a failed test: how to reproduce it, the input, the expected
+// and the actual outcome, each line after a label.
 std::string failure_details(const Checked& checked, const TestResult& test, std::string_view indent) {
   std::string out;
   const auto labelled = [&](std::string_view label, const std::string& value) {
-    // Labels padded to one column of 12 characters.
-    std::string padded(label);
-    const auto length = static_cast<std::size_t>(
-        std::ranges::count_if(label, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    padded.append(length < 12 ? 12 - length : 1, ' ');
     bool first = true;
     std::size_t start = 0;
     do {
       std::size_t end = value.find('\n', start);
       if (end == std::string::npos) end = value.size();
       out += indent;
-      out += first ? std::string_view(padded) : std::string_view("            ");
+      out += first ? label : std::string_view("            ");
       out += shortened(std::string_view(value).substr(start, end - start));
       out += "\n";
       first = false;
       start = end + 1;
     } while (start < value.size());
   };
-  if (test.kind == TestResult::Kind::Test) {
-    labelled("znovu:", reproduce_command(checked.program, test.input) +
-                           (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
+  if (test.kind == TestResult::Kind::Limits) {
+    labelled("limit:      ", test.expected.text);
+    labelled("program:    ", outcome_text(test.actual));
+    return out;
   }
-  for (const FailureDetail& detail : trevalo::failure_details(test)) labelled(detail.label, detail.value);
+  labelled("znovu:      ", reproduce_command(checked.program, test.input) +
+                             (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
+  if (std::string input = input_text(test.input); !input.empty()) labelled("vstup:      ", input);
+  labelled("očekáváno:  ", outcome_text(test.expected));
+  labelled("výsledek:   ", outcome_text(test.actual));
+  if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {
+    labelled("rozdíl:     ", difference);
+  }
   return out;
 }
 
@@ -92,7 +93,13 @@ std::string write_text(const Checked& checked) {
   }
   out += "\n";
   for (const TestResult& test : report.tests) {
-    out += "  " + test_heading(test) + "\n";
+    out += test.passed ? "  ✓ " : "  ✗ ";
+    out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
+    if (test.hidden) out += "  (skrytý)";
+    if (!test.passed && test.cases > 1) {
+      out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
+    }
+    out += "\n";
     if (!test.passed) out += failure_details(checked, test, "      ");
   }
   out += "\nCena: " + cost_text(report.cost);

@@ -36,21 +36,24 @@ function instantiate(module) {
   return { exports: instance.exports, output };
 }
 
+// Writes `text` into the instance's memory: [address, length].
+export function placeText(exports, text) {
+  const bytes = encoder.encode(text);
+  const address = exports.trevalo_alloc(bytes.length);
+  new Uint8Array(exports.memory.buffer, address, bytes.length).set(bytes);
+  return [address, bytes.length];
+}
+
 // Hands the instance the request's command line and files.
 function hand(exports, request) {
-  const place = (text) => {
-    const bytes = encoder.encode(text);
-    const address = exports.trevalo_alloc(bytes.length);
-    new Uint8Array(exports.memory.buffer, address, bytes.length).set(bytes);
-    return [address, bytes.length];
-  };
+  const place = (text) => placeText(exports, text);
   for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...place(word));
   for (const [name, text] of request.files) exports.trevalo_file(...place(name), ...place(text));
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
 // outcome with what it wrote, or the trap.
-function attempt(module, request, call) {
+export function attempt(module, request, call) {
   const { exports, output } = instantiate(module);
   let status;
   let trap = null;

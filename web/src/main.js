@@ -11,6 +11,7 @@ import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
+import { createExercises } from './exercise.js';
 import { Runner } from './runner.js';
 import {
   LONG_LINK, REPLACED_KEY, loadState, saveState, shareLink, stateFromFragment,
@@ -43,6 +44,7 @@ let lastAnalysis = null;
 let stateNote = '';
 let timer = null;
 let pending = false;  // a change waits for its run (the typing pause)
+let exercises = null;  // the open exercise's controller (exercise.js)
 
 const modeButtons = () => document.querySelectorAll('input[name=mode]');
 
@@ -159,6 +161,7 @@ function runNow() {
     terminal: true,
     strips: $('strips').checked,
   });
+  exercises?.check(current.program);
 }
 
 // The result on screen belongs to an older text from a change until the
@@ -579,6 +582,20 @@ async function start() {
       runNow();
     }
   });
+  exercises = createExercises({
+    module, select: ui.examples, panel: $('task'), openButton: $('open-task'), fileInput: $('task-file'),
+    program: () => state().program,
+    open(program, words, input) {
+      applyState({ program, input, command: joinWords(words) });
+      runNow();
+    },
+    note(text) {
+      stateNote = text;
+      ui.note.textContent = text;
+      ui.note.hidden = false;
+    },
+  });
+  await exercises.ready;
   document.body.dataset.ready = 'true';
 }
 

@@ -16,6 +16,7 @@ test('SPDX expressions: permissive ones pass, anything else waits for review', (
   const cases = [
     ['MIT', true],
     ['ISC', true],
+    ['PSF-2.0', true],
     ['(MIT OR GPL-3.0-only)', true],
     ['Apache-2.0 WITH LLVM-exception', true],
     ['MIT AND (ISC OR GPL-2.0-only)', true],

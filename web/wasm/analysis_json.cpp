@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "args.hpp"
+#include "json_writer.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/teaching.hpp"
@@ -19,57 +20,13 @@ namespace trevalo::web {
 
 namespace {
 
-// A minimal JSON writer: the page parses what it writes, nothing else does.
-class Json {
+// The page's JSON writer, with the position of a part of a line.
+class Json : public JsonWriter<Json> {
  public:
-  Json& raw(std::string_view text) {
-    out_.append(text);
-    return *this;
-  }
-  Json& number(std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-  Json& signed_number(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    // The page reads these as text: values beyond 2^53 must keep every digit.
-    out_.push_back('"');
-    raw(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    out_.push_back('"');
-    return *this;
-  }
-  Json& boolean(bool value) { return raw(value ? "true" : "false"); }
-  Json& string(std::string_view text) {
-    out_.push_back('"');
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out_.push_back('\\');
-        out_.push_back(c);
-      } else if (byte < 0x20) {
-        constexpr std::string_view kHex = "0123456789abcdef";
-        out_.append("\\u00");
-        out_.push_back(kHex[byte >> 4]);
-        out_.push_back(kHex[byte & 0xF]);
-      } else {
-        out_.push_back(c);
-      }
-    }
-    out_.push_back('"');
-    return *this;
-  }
-  // `"name":`
-  Json& key(std::string_view name) { return string(name).raw(":"); }
   Json& span(std::size_t line, Span span) {
     return key("line").number(line).raw(",").key("begin").number(span.begin).raw(",")
         .key("end").number(span.end);
   }
-  std::string take() { return std::move(out_); }
-
- private:
-  std::string out_;
 };
 
 void write_errors(Json& json, const ProgramAnalysis& analysis) {

@@ -1,7 +1,6 @@
-// The texts of a check's results that every front end shows the same way:
-// an outcome as the command line prints it, where two result lines differ,
-// the details of a failed test and the score line. Czech plain text; each
-// value is cut to kShownBytes, so no text grows with a test's input.
+// The words a check is reported in, shared by every front end that shows one
+// (the tool's reports, the playground's task panel): outcomes as the command
+// line prints them, where two result lines differ, points and the score line.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +14,31 @@
 
 namespace trevalo {
 
+// The lines an outcome shows, as the command line would print them
+// ("Chyba: …" per program error, "neprovedeno, …" for a refused case).
+[[nodiscard]] std::vector<std::string> outcome_lines(const Outcome& outcome);
+// The same lines joined by line feeds.
+[[nodiscard]] std::string outcome_text(const Outcome& outcome);
+
+// Where two result lines first differ ("jádro 3: očekáváno 6, výsledek 5"),
+// or empty when they are not both lines or do not differ.
+[[nodiscard]] std::string first_difference(const Outcome& expected, const Outcome& actual);
+
+// A test's input as a report shows it: its rows without the last line feed,
+// or "žádný, 8 jader" for a core count alone (empty for neither).
+[[nodiscard]] std::string input_text(const TestInput& input);
+
+// "6 b."
+[[nodiscard]] std::string points_text(std::uint32_t points);
+
+// "Body: 4 z 6 b.; skryté testy: ? z 6 b." (the second part only when hidden
+// tests were not run).
+[[nodiscard]] std::string score_line(const CheckReport& report);
+
+// The comment that heads a submitted program: which exercise, which version.
+// "# Úkol „Součet“ (soucet, verze 1)\n"
+[[nodiscard]] std::string submission_header(const Exercise& exercise);
+
 // How many bytes of one line of an input or a result a text shows.
 inline constexpr std::size_t kShownBytes = 300;
 
@@ -22,36 +46,20 @@ inline constexpr std::size_t kShownBytes = 300;
 // of its whole length after a cut.
 [[nodiscard]] std::string shortened(std::string_view line);
 
-// The lines an outcome shows, as the command line would print them
-// ("Chyba: …" for a failure, "neprovedeno, …" for a refused run).
-[[nodiscard]] std::vector<std::string> outcome_lines(const Outcome& outcome);
-// outcome_lines joined by line feeds.
-[[nodiscard]] std::string outcome_text(const Outcome& outcome);
-
-// Where two result lines first differ ("jádro 3: očekáváno 9, výsledek 4"),
-// or empty when they are not both result lines or do not differ.
-[[nodiscard]] std::string first_difference(const Outcome& expected, const Outcome& actual);
-
-// "3 b."
-[[nodiscard]] std::string points_text(std::uint32_t points);
-// "Body: 3 z 4 b.; skryté testy: ? z 6 b."
-[[nodiscard]] std::string score_line(const CheckReport& report);
-
-// The line of one test in a list of results: "✗ čtyři jádra  0/1 b.", with
-// " (skrytý)" and, for a failed group of cases, "  (případ 2 z 6)".
-[[nodiscard]] std::string test_heading(const TestResult& test);
-
 // At most `max_lines` lines of `value`, each shortened, and a note of the
 // number of lines when there are more.
 [[nodiscard]] std::string shown_lines(std::string_view value, std::size_t max_lines);
+
+// The line of one test in a list of results: "✗ čtyři jádra  0/1 b.", with
+// "  (skrytý)" and, for a failed group of cases, "  (případ 2 z 6)".
+[[nodiscard]] std::string test_heading(const TestResult& test);
 
 // One line on a whole check: "Úkol „Součet“: Body: 3 z 4 b.; skryté testy:
 // ? z 6 b.; cena: instrukcí: 5, přesunů: 1", or why the program cannot be
 // graded (its first error).
 [[nodiscard]] std::string check_summary(const Exercise& exercise, const CheckReport& report);
 
-// One labelled value of a failed test's details; the value may have several
-// lines, each cut to kShownBytes.
+// One labelled value of a failed test's details; the value may have several lines.
 struct FailureDetail {
   std::string_view label;  // "vstup:", "očekáváno:", "výsledek:", "rozdíl:", "limit:", "program:"
   std::string value;

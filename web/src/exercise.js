@@ -1,0 +1,290 @@
+// Exercises in the page: a public bundle (the JSON `trevalo-ukol balicek`
+// writes: the task and the public tests, never hidden tests or the reference
+// program) opened from `?ukol=URL`, from `#ukol=` (the bundle compressed in
+// the link), from a local file or from the shipped exercises in the examples
+// menu. While one is open, every run also checks the program against its
+// public tests in a worker of its own; the program is kept per exercise id and
+// version in local storage, and "Odevzdat" downloads it with a header comment
+// that names the exercise and its version.
+import { wordsOf } from './command.js';
+import { download } from './output.js';
+import { Runner } from './runner.js';
+import { TaskPanel } from './task_panel.js';
+
+export const BUNDLE_FORMAT = 'trevalo-ukol-balicek/1';
+// A bundle larger than this is refused before it is read (the shipped ones
+// are a few kilobytes).
+export const MAX_BUNDLE_BYTES = 4 << 20;
+const STORAGE_PREFIX = 'trevalo-ukol';
+const SHIPPED_PREFIX = 'ukol:';
+
+const isText = (value) => typeof value === 'string';
+const isCount = (value, max = Number.MAX_SAFE_INTEGER) => Number.isSafeInteger(value) && value >= 0 && value <= max;
+const isOptionalCount = (value) => value === null || isCount(value);
+const U32 = 0xFFFF_FFFF;
+
+function validCase(testCase) {
+  const expected = testCase?.ocekavano;
+  return isText(testCase?.vstup) && (testCase.jadra === null || isCount(testCase.jadra)) &&
+    (expected?.druh === 'radek' || expected?.druh === 'chyba') && isText(expected.text) &&
+    (expected.kod === undefined || (Number.isInteger(expected.kod) && expected.kod >= 0 && expected.kod <= 255));
+}
+
+// The bundle in `text`, checked field by field; throws an Error with a Czech
+// message when it is not one the page can use.
+export function parseBundle(text) {
+  if (text.length > MAX_BUNDLE_BYTES) {
+    throw new Error(`Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
+  }
+  let bundle;
+  try {
+    bundle = JSON.parse(text);
+  } catch {
+    throw new Error('Soubor úkolu není platný JSON.');
+  }
+  if (bundle?.format !== BUNDLE_FORMAT) {
+    throw new Error(`Soubor není balíček úkolu (očekáván formát ${BUNDLE_FORMAT}).`);
+  }
+  const valid = isText(bundle.id) && bundle.id !== '' && Number.isSafeInteger(bundle.verze) &&
+    isText(bundle.nazev) && isText(bundle.zadani) && isOptionalCount(bundle.max_instrukci) &&
+    isOptionalCount(bundle.max_presunu) && isCount(bundle.body_za_limity, U32) &&
+    isCount(bundle.max_prace) && bundle.max_prace > 0 && isCount(bundle.skryte_body, U32) &&
+    Array.isArray(bundle.testy) && bundle.testy.every((test) =>
+      isText(test?.nazev) && isCount(test.body, U32) && Array.isArray(test.pripady) && test.pripady.every(validCase));
+  if (!valid) throw new Error('Balíček úkolu má neplatné nebo chybějící údaje.');
+  return bundle;
+}
+
+async function transform(bytes, stream) {
+  return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+}
+
+// The fragment that carries `text` (a bundle) compressed: "#ukol=…" (raw
+// deflate in base64url).
+export async function bundleFragment(text) {
+  const packed = await transform(new TextEncoder().encode(text), new CompressionStream('deflate-raw'));
+  let binary = '';
+  for (let i = 0; i < packed.length; i += 0x8000) binary += String.fromCharCode(...packed.subarray(i, i + 0x8000));
+  return `#ukol=${btoa(binary).replaceAll('+', '-').replaceAll('/', '_').replace(/=+$/, '')}`;
+}
+
+// The bundle text a "#ukol=" fragment carries, or null when there is none.
+// Decompression stops past MAX_BUNDLE_BYTES.
+export async function bundleFromFragment(fragment) {
+  const match = /^#?ukol=([A-Za-z0-9_-]*)$/.exec(fragment);
+  if (!match) return null;
+  let packed;
+  try {
+    packed = Uint8Array.from(atob(match[1].replaceAll('-', '+').replaceAll('_', '/')), (c) => c.charCodeAt(0));
+  } catch {
+    throw new Error('Odkaz na úkol je poškozený.');
+  }
+  const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  const chunks = [];
+  let size = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > MAX_BUNDLE_BYTES) {
+        await reader.cancel();
+        throw new Error(`Úkol v odkazu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
+      }
+      chunks.push(value);
+    }
+  } catch (error) {
+    if (error.message.startsWith('Úkol v odkazu')) throw error;
+    throw new Error('Odkaz na úkol je poškozený.');
+  }
+  return new TextDecoder().decode(await new Blob(chunks).arrayBuffer());
+}
+
+// The text at an http(s) address, refused when larger than MAX_BUNDLE_BYTES.
+async function fetchBundle(url) {
+  const response = await fetch(url);
+  if (!response.ok) throw new Error(`Úkol se nepodařilo stáhnout (HTTP ${response.status}).`);
+  if (Number(response.headers.get('content-length')) > MAX_BUNDLE_BYTES) {
+    throw new Error(`Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
+  }
+  return response.text();
+}
+
+const storageKey = (bundle) => `${STORAGE_PREFIX}/${bundle.id}/${bundle.verze}`;
+
+function savedProgram(bundle) {
+  try {
+    return localStorage.getItem(storageKey(bundle));
+  } catch {
+    return null;
+  }
+}
+
+// The submitted file: the header comment first (unless the program already
+// starts with it), then the program as it is.
+export function submission(header, program) {
+  return program.startsWith(header) ? program : header + program;
+}
+
+// `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
+// note(text) shows a message, program() the program's text,
+// open(program, words, input) puts a program and a run into the editors and
+// runs it }. Returns the exercise controller: check(program) after each run
+// request.
+export function createExercises(hooks) {
+  let current = null;  // { bundle, report }
+  const panel = new TaskPanel(hooks.panel, {
+    onRunTest(test) {
+      const words = wordsOf({ cores: test.cores === null ? '' : String(test.cores), mode: 'plain',
+                              resolve: false, comments: false });
+      hooks.open(hooks.program(), words, test.input);
+    },
+    onSubmit() {
+      if (!current?.report) return;
+      const text = submission(current.report.header, hooks.program());
+      download(new TextEncoder().encode(text), `${current.bundle.id}-verze-${current.bundle.verze}.txt`,
+               'text/plain');
+    },
+    async onShare(button) {
+      const link = `${location.href.split('#')[0]}${await bundleFragment(JSON.stringify(current.bundle))}`;
+      history.replaceState(null, '', link);
+      try {
+        await navigator.clipboard.writeText(link);
+        button.textContent = 'Odkaz zkopírován';
+      } catch {
+        button.textContent = 'Odkaz je v adresním řádku';
+      }
+      setTimeout(() => { button.textContent = 'Odkaz na úkol'; }, 2000);
+    },
+    onClose() {
+      current = null;
+      panel.close();
+      document.body.dataset.exercise = '';
+    },
+  });
+  const checker = new Runner(hooks.module, 'exercise_worker.js', {
+    onCommand() {},
+    onAnalysis() {},
+    onResult(data) {
+      if (!current) return;
+      current.report = data.report;
+      panel.show(data.report);
+      document.body.dataset.checks = String(Number(document.body.dataset.checks ?? 0) + 1);
+    },
+    onFailure(message) {
+      hooks.note(`Kontrolu úkolu se nepodařilo spustit: ${message}`);
+    },
+    onBusy(busy) {
+      document.body.dataset.checking = String(busy);
+    },
+  });
+
+  // Opens the bundle in `text`, from `source` ({ text, href }).
+  function open(text, source) {
+    let bundle;
+    try {
+      bundle = parseBundle(text);
+    } catch (error) {
+      hooks.note(`${source.text}: ${error.message}`);
+      return false;
+    }
+    current = { bundle, report: null };
+    document.body.dataset.exercise = bundle.id;
+    // The menu names the exercise when it is a shipped one, else nothing.
+    const shipped = [...hooks.select.options].some((option) => option.value === SHIPPED_PREFIX + bundle.id);
+    hooks.select.value = shipped && source.shipped ? SHIPPED_PREFIX + bundle.id : '';
+    panel.open(bundle, source);
+    // The first public test as the run, the program kept for this exercise.
+    const first = bundle.testy.find((test) => test.pripady.length > 0)?.pripady[0];
+    const words = wordsOf({ cores: first?.jadra == null ? '' : String(first.jadra), mode: 'plain',
+                            resolve: false, comments: false });
+    hooks.open(savedProgram(bundle) ?? '', words, first?.vstup ?? '');
+    return true;
+  }
+
+  async function openFrom(load, source) {
+    try {
+      return open(await load(), source);
+    } catch (error) {
+      hooks.note(`${source.text}: ${error.message}`);
+      return false;
+    }
+  }
+
+  // The exercise the address names, if any.
+  async function openFromAddress() {
+    const given = new URLSearchParams(location.search).get('ukol');
+    if (given !== null) {
+      let url;
+      try {
+        url = new URL(given, location.href);
+      } catch {
+        url = null;
+      }
+      if (!url || !['http:', 'https:'].includes(url.protocol)) {
+        hooks.note('Adresa úkolu musí začínat http:// nebo https://.');
+        return false;
+      }
+      return openFrom(() => fetchBundle(url), { text: url.href, href: url.href });
+    }
+    if (/^#ukol=/.test(location.hash)) {
+      return openFrom(() => bundleFromFragment(location.hash), { text: 'odkaz' });
+    }
+    return false;
+  }
+
+  async function listShipped() {
+    const list = await fetch('ukoly.json').then((response) => response.json());
+    const group = document.createElement('optgroup');
+    group.label = 'Úkoly';
+    for (const exercise of list) {
+      const option = document.createElement('option');
+      option.value = SHIPPED_PREFIX + exercise.id;
+      option.textContent = `Úkol: ${exercise.title}`;
+      option.dataset.file = exercise.file;
+      group.append(option);
+    }
+    hooks.select.append(group);
+    hooks.select.addEventListener('change', () => {
+      const option = hooks.select.selectedOptions[0];
+      if (!option?.value.startsWith(SHIPPED_PREFIX)) {
+        // Another example: the exercise gives way.
+        if (current) panel.handlers.onClose();
+        return;
+      }
+      openFrom(() => fetchBundle(new URL(option.dataset.file, location.href)),
+               { text: `příklady stránky (${option.dataset.file})`, shipped: true });
+    });
+  }
+
+  hooks.openButton.addEventListener('click', () => hooks.fileInput.click());
+  hooks.fileInput.addEventListener('change', () => {
+    const file = hooks.fileInput.files[0];
+    hooks.fileInput.value = '';
+    if (!file) return;
+    const source = { text: `soubor ${file.name}` };
+    if (file.size > MAX_BUNDLE_BYTES) {
+      hooks.note(`${source.text}: Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
+      return;
+    }
+    openFrom(() => file.text(), source);
+  });
+  window.addEventListener('hashchange', () => {
+    if (/^#ukol=/.test(location.hash)) openFromAddress();
+  });
+
+  return {
+    ready: listShipped().then(openFromAddress),
+    // After each run request: keeps the program for the open exercise and
+    // checks it.
+    check(program) {
+      if (!current) return;
+      try {
+        localStorage.setItem(storageKey(current.bundle), program);
+      } catch {
+        // Storage full or refused: the program stays in the editor.
+      }
+      checker.start({ bundle: current.bundle, program });
+    },
+  };
+}

@@ -1,0 +1,154 @@
+// The task panel of an open exercise: the task (Markdown with raw HTML left
+// as text and only http(s) links), the public tests in file order with their
+// marks, the first failure with its input, expected and actual outcome side
+// by side, the cost against the limits and the score line. Every text about
+// the program comes from the check (the library's words); the panel only
+// places them.
+import MarkdownIt from 'markdown-it';
+
+const markdown = new MarkdownIt({ html: false, linkify: false });
+const WEB_LINK = /^https?:\/\//i;
+markdown.validateLink = (url) => WEB_LINK.test(url.trim());
+const renderToken = (tokens, index, options, env, renderer) => renderer.renderToken(tokens, index, options);
+const linkOpen = markdown.renderer.rules.link_open ?? renderToken;
+markdown.renderer.rules.link_open = (tokens, index, options, env, renderer) => {
+  tokens[index].attrSet('target', '_blank');
+  tokens[index].attrSet('rel', 'noopener noreferrer');
+  return linkOpen(tokens, index, options, env, renderer);
+};
+
+// The task's Markdown as HTML.
+export function renderTask(text) {
+  return markdown.render(text);
+}
+
+const MARKS = {
+  ok: ['✓', 'prošel'], fail: ['✗', 'neprošel'], error: ['!', 'chyba běhu'], waiting: ['…', 'čeká'],
+};
+
+function element(tag, className, ...children) {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  node.append(...children);
+  return node;
+}
+
+// A labelled box of text: the input, the expected or the actual outcome.
+function box(label, text) {
+  return element('figure', 'box', element('figcaption', '', label), element('pre', '', text));
+}
+
+export class TaskPanel {
+  // `handlers`: onRunTest(test) loads a test into the normal run, onSubmit(),
+  // onShare(), onClose().
+  constructor(panel, handlers) {
+    this.panel = panel;
+    this.handlers = handlers;
+  }
+
+  // Shows `bundle` (opened from `source`: { text, href (http(s) or absent) })
+  // with its tests waiting for the first check.
+  open(bundle, source) {
+    this.bundle = bundle;
+    const origin = element('p', 'source', 'Úkol z: ');
+    if (source.href) {
+      const link = element('a', '', source.text);
+      link.href = source.href;
+      link.rel = 'noopener noreferrer';
+      origin.append(link);
+    } else {
+      origin.append(source.text);
+    }
+    const submit = element('button', 'primary', 'Odevzdat');
+    submit.type = 'button';
+    submit.id = 'task-submit';
+    submit.title = 'Stáhne program s hlavičkou, která jmenuje úkol a jeho verzi';
+    submit.disabled = true;
+    submit.addEventListener('click', () => this.handlers.onSubmit());
+    const share = element('button', '', 'Odkaz na úkol');
+    share.type = 'button';
+    share.id = 'task-share';
+    share.addEventListener('click', () => this.handlers.onShare(share));
+    const close = element('button', '', 'Zavřít úkol');
+    close.type = 'button';
+    close.addEventListener('click', () => this.handlers.onClose());
+    const text = element('div', 'task-text');
+    text.innerHTML = renderTask(bundle.zadani);
+    this.tests = element('ol', 'tests');
+    this.failure = element('div', 'failure');
+    this.failure.hidden = true;
+    this.cost = element('p', 'cost');
+    this.score = element('p', 'score');
+    this.errors = element('ul', 'task-errors');
+    this.errors.hidden = true;
+    this.submit = submit;
+    this.panel.replaceChildren(
+      element('header', '', element('h2', '', `Úkol: ${bundle.nazev}`),
+              element('span', 'version', `${bundle.id}, verze ${bundle.verze}`), share, close, submit),
+      origin, text,
+      element('h3', '', 'Veřejné testy'), this.errors, this.tests, this.failure, this.cost, this.score);
+    this.showTests(bundle.testy.map((test) => ({ name: test.nazev, mark: 'waiting' })));
+    this.panel.hidden = false;
+    this.panel.dataset.state = 'waiting';
+  }
+
+  close() {
+    this.panel.hidden = true;
+    this.panel.replaceChildren();
+    this.bundle = null;
+  }
+
+  showTests(tests) {
+    this.tests.replaceChildren(...tests.map((test) => {
+      const [symbol, meaning] = MARKS[test.mark];
+      const mark = element('span', 'mark', symbol);
+      mark.title = meaning;
+      mark.setAttribute('aria-label', meaning);
+      const item = element('li', `test ${test.mark}`, mark, element('span', 'name', test.name));
+      if (test.points_text !== undefined) {
+        item.append(element('span', 'points', `${test.earned}/${test.points_text}`));
+      }
+      return item;
+    }));
+  }
+
+  // A check's report (see exercise_engine.js), or null when it could not finish.
+  show(report) {
+    if (!report) {
+      this.panel.dataset.state = 'failed';
+      this.score.textContent = 'Kontrolu se nepodařilo dokončit: prohlížeči došla paměť.';
+      return;
+    }
+    this.submit.disabled = false;
+    this.errors.replaceChildren(...report.errors.map((error) => element('li', '', error)));
+    this.errors.hidden = report.errors.length === 0;
+    // In file order, the cost check last; a program that cannot be graded
+    // fails every test.
+    const tests = report.gradable ? report.tests : report.tests.map((test) => ({ ...test, mark: 'error' }));
+    this.showTests(tests);
+    this.showFailure(report.gradable ? tests.find((test) => !test.limits && test.mark !== 'ok') : undefined);
+    // No cost for a program that cannot be graded (as the tool reports it).
+    this.cost.hidden = !report.gradable;
+    this.cost.textContent = report.limit ? `${report.cost} (${report.limit})` : report.cost;
+    const limits = report.tests.find((test) => test.limits);
+    this.cost.className = `cost ${limits ? limits.mark : ''}`;
+    this.score.textContent = report.score;
+    this.panel.dataset.state = report.all_passed ? 'passed' : 'failed';
+  }
+
+  showFailure(test) {
+    this.failure.hidden = !test;
+    if (!test) return;
+    const heading = element('h4', '', `První neúspěšný test: ${test.name}`);
+    if (test.cases > 1) heading.append(` (případ ${test.shown_case + 1} z ${test.cases})`);
+    const sides = element('div', 'sides', box('vstup', test.input_text), box('očekáváno', test.expected),
+                          box('výsledek', test.actual));
+    const load = element('button', '', 'Načíst test do běhu');
+    load.type = 'button';
+    load.id = 'task-load-test';
+    load.addEventListener('click', () => this.handlers.onRunTest(test));
+    this.failure.replaceChildren(heading, sides);
+    if (test.difference) this.failure.append(element('p', 'difference', test.difference));
+    this.failure.append(load);
+  }
+}

@@ -1,0 +1,146 @@
+// The check of an exercise for the page. The page reads a public bundle (the
+// JSON that `trevalo-ukol balicek` writes) itself and hands its fields over,
+// test by test and case by case; the library's checker runs the program on
+// them, and the answer is the check as JSON, with every text the page shows
+// (outcomes, differences, the cost, the score line) written here by the
+// library's own words.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "json_writer.hpp"
+#include "trevalo/exercise.hpp"
+#include "trevalo/exercise_check.hpp"
+#include "trevalo/exercise_text.hpp"
+
+namespace {
+
+using trevalo::Outcome;
+using trevalo::TestResult;
+
+class Json : public trevalo::web::JsonWriter<Json> {};
+
+std::string_view view(const char* data, std::size_t size) {
+  return size == 0 ? std::string_view() : std::string_view(data, size);
+}
+
+trevalo::Exercise exercise;
+std::string answer;
+
+// "ok", "fail" (another line or status) or "error" (the program failed or was
+// refused where a line was expected).
+std::string_view mark(const TestResult& test) {
+  if (test.passed) return "ok";
+  if (test.kind == TestResult::Kind::Test && test.expected.kind == Outcome::Kind::Line &&
+      test.actual.kind != Outcome::Kind::Line) {
+    return "error";
+  }
+  return "fail";
+}
+
+void write_test(Json& json, const TestResult& test) {
+  json.raw("{").key("name").string(test.name);
+  json.raw(",").key("limits").boolean(test.kind == TestResult::Kind::Limits);
+  json.raw(",").key("points").number(test.points).raw(",").key("earned").number(test.earned);
+  json.raw(",").key("points_text").string(trevalo::points_text(test.points));
+  json.raw(",").key("mark").string(mark(test));
+  json.raw(",").key("cases").number(test.cases).raw(",").key("shown_case").number(test.shown_case);
+  json.raw(",").key("input").string(test.input.text);
+  json.raw(",").key("input_text").string(trevalo::input_text(test.input));
+  json.raw(",").key("cores");
+  if (test.input.cores) json.number(*test.input.cores);
+  else json.raw("null");
+  json.raw(",").key("expected").string(trevalo::outcome_text(test.expected));
+  json.raw(",").key("actual").string(trevalo::outcome_text(test.actual));
+  json.raw(",").key("difference").string(trevalo::first_difference(test.expected, test.actual));
+  json.raw("}");
+}
+
+std::string check_json(std::string_view program) {
+  const trevalo::CheckReport report = trevalo::check(exercise, program);
+  Json json;
+  json.raw("{").key("gradable").boolean(report.gradable).raw(",").key("errors").raw("[");
+  for (std::size_t k = 0; k < report.errors.size(); ++k) {
+    if (k > 0) json.raw(",");
+    const auto& error = report.errors[k];
+    json.string((error.kind == trevalo::ParseError::Kind::AtLine ? "Chyba " : "Chyba: ") + error.message());
+  }
+  json.raw("],").key("tests").raw("[");
+  for (std::size_t k = 0; k < report.tests.size(); ++k) {
+    if (k > 0) json.raw(",");
+    write_test(json, report.tests[k]);
+  }
+  json.raw("],").key("cost").string("Cena: " + trevalo::cost_text(report.cost));
+  json.raw(",").key("limit").raw("null");
+  for (const TestResult& test : report.tests) {
+    if (test.kind == TestResult::Kind::Limits) json.raw(",").key("limit").string("limit: " + test.expected.text);
+  }
+  json.raw(",").key("score").string(trevalo::score_line(report));
+  json.raw(",").key("header").string(trevalo::submission_header(exercise));
+  json.raw(",").key("all_passed").boolean(report.all_passed()).raw("}");
+  return json.take();
+}
+
+}  // namespace
+
+extern "C" {
+
+// A new exercise: its id, version and title, its limits (a negative number: none), the points for
+// keeping them, the work cap of one case and the points of the hidden tests
+// the bundle leaves out.
+__attribute__((export_name("trevalo_exercise"))) void trevalo_exercise(
+    const char* id, std::size_t id_size, std::int64_t version, const char* title,
+    std::size_t title_size, std::int64_t max_instructions, std::int64_t max_moves, std::uint32_t limit_points,
+    std::uint64_t work_cap, std::uint32_t unseen_hidden_points) {
+  exercise = trevalo::Exercise{};
+  exercise.id = std::string(view(id, id_size));
+  exercise.version = version;
+  exercise.title = std::string(view(title, title_size));
+  if (max_instructions >= 0) exercise.max_instructions = static_cast<std::size_t>(max_instructions);
+  if (max_moves >= 0) exercise.max_moves = static_cast<std::size_t>(max_moves);
+  exercise.limit_points = limit_points;
+  exercise.work_cap = work_cap;
+  exercise.unseen_hidden_points = unseen_hidden_points;
+}
+
+// The exercise's next test.
+__attribute__((export_name("trevalo_exercise_test"))) void trevalo_exercise_test(
+    const char* name, std::size_t name_size, std::uint32_t points) {
+  trevalo::ExerciseTest test;
+  test.name = std::string(view(name, name_size));
+  test.points = points;
+  exercise.tests.push_back(std::move(test));
+}
+
+// A case of the last test: its input text and core count (negative: none),
+// and what it must end with (kind 0 the result line, 1 a failure with the
+// message and the exit status, 0 for either).
+__attribute__((export_name("trevalo_exercise_case"))) void trevalo_exercise_case(
+    const char* input, std::size_t input_size, std::int64_t cores, std::uint32_t kind,
+    const char* text, std::size_t text_size, std::int32_t status) {
+  if (exercise.tests.empty()) return;
+  trevalo::TestCase test_case;
+  test_case.input.text = std::string(view(input, input_size));
+  if (cores >= 0) test_case.input.cores = static_cast<std::uint64_t>(cores);
+  test_case.expected = Outcome{.kind = kind == 0 ? Outcome::Kind::Line : Outcome::Kind::Failure,
+                               .text = std::string(view(text, text_size)),
+                               .status = status};
+  exercise.tests.back().cases.push_back(std::move(test_case));
+}
+
+// Checks `program` against the exercise; returns the address of the JSON
+// text, whose length trevalo_check_size gives.
+__attribute__((export_name("trevalo_check"))) const char* trevalo_check(const char* program,
+                                                                       std::size_t size) {
+  answer = check_json(view(program, size));
+  return answer.data();
+}
+
+__attribute__((export_name("trevalo_check_size"))) std::size_t trevalo_check_size() {
+  return answer.size();
+}
+
+}  // extern "C"
