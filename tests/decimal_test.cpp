@@ -48,8 +48,9 @@ TEST(Decimal, MasksOfEveryByteAtEveryPosition) {
 TEST(Decimal, ValueOfEveryCount) {
   std::mt19937_64 random(7);
   for (int round = 0; round < 2000; ++round) {
-    char block[kBlock];
-    for (char& byte : block) byte = static_cast<char>(random());
+    // A second block of zero bytes behind, for leading_digits's 16 bytes.
+    char block[2 * kBlock] = {};
+    for (std::size_t i = 0; i < kBlock; ++i) block[i] = static_cast<char>(random());
     for (unsigned count = 0; count <= kBlock; ++count) {
       std::uint64_t expected = 0;
       for (unsigned i = kBlock - count; i < kBlock; ++i) {
