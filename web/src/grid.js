@@ -93,7 +93,11 @@ export class StepGrid {
     this.moving = this.rows.some((row) => row.result &&
       (row.result.sources.length > 0 || row.result.order.length > 0));
     // As high as its rows, up to 15 of them (then it scrolls).
-    this.ui.body.style.height = `${Math.min(16, this.rows.length + 1) * ROW_HEIGHT + 2}px`;
+    const shown = Math.min(16, this.rows.length + 1) * ROW_HEIGHT;
+    this.ui.body.style.height = `${shown + 2}px`;
+    // Known now, before the resize observer reports it: the first step's
+    // scroll position is worked out from it.
+    this.height = shown;
     this.renderHeader();
     this.setStep(this.step, true);
   }
@@ -180,13 +184,17 @@ export class StepGrid {
   }
 
   // Brings row `position` into view (from the kept scroll position and
-  // height: stepping reads no layout); the caller renders.
+  // height: a step within the view reads no layout); the caller renders.
   scrollTo(position) {
     const top = position * ROW_HEIGHT;
     const visible = this.height - ROW_HEIGHT;  // below the header row
     if (top < this.scrollTop || top + ROW_HEIGHT > this.scrollTop + visible) {
       this.scrollTop = Math.max(0, Math.min(top - visible / 2, this.rows.length * ROW_HEIGHT - visible));
+      // The rows' full height first, so the page can scroll that far; it may
+      // still keep the position within its bounds: render what it shows.
+      this.ui.canvas.style.height = `${this.rows.length * ROW_HEIGHT}px`;
       this.ui.body.scrollTop = this.scrollTop;
+      this.scrollTop = this.ui.body.scrollTop;
     }
   }
 
