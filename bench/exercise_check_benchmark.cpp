@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "exercise_file.hpp"
+#include "trevalo/exercise_file.hpp"
 #include "grade.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"

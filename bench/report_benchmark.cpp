@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "csv.hpp"
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 #include "report.hpp"
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 #include "table.hpp"
 #include "trevalo/vector.hpp"
 

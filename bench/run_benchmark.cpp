@@ -12,8 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "io.hpp"
-#include "run.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/driver/run.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/parse.hpp"

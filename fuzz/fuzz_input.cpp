@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/input.hpp"
 
 namespace {

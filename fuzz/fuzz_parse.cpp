@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/parse.hpp"
 

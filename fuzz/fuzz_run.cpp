@@ -35,16 +35,16 @@
 
 #include "csv.hpp"
 #include "fuzz_support.hpp"
-#include "io.hpp"
-#include "run.hpp"
-#include "style.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/driver/run.hpp"
+#include "trevalo/platform/style.hpp"
 #include "table.hpp"
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/parse.hpp"
-#include "width.hpp"
+#include "trevalo/platform/width.hpp"
 
 namespace {
 

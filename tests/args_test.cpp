@@ -1,4 +1,4 @@
-#include "args.hpp"
+#include "trevalo/driver/args.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "expected_text.hpp"
-#include "io.hpp"
-#include "style.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
 
 namespace trevalo {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "expected_text.hpp"
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 
 namespace trevalo {
 namespace {

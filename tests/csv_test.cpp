@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 #include "report_data.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"

@@ -1,4 +1,4 @@
-#include "exercise_file.hpp"
+#include "trevalo/exercise_file.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

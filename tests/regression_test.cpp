@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "io.hpp"
-#include "style.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
 #include "table.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"

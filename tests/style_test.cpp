@@ -1,4 +1,4 @@
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "io.hpp"
-#include "width.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/width.hpp"
 
 namespace trevalo::style {
 namespace {

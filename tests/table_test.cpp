@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "expected_text.hpp"
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 #include "report_data.hpp"
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/vector.hpp"

@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 
 #include <gtest/gtest.h>
 

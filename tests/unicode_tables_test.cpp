@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "trevalo/unicode.hpp"
-#include "width.hpp"
+#include "trevalo/platform/width.hpp"
 
 namespace trevalo::unicode {
 namespace {

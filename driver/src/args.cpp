@@ -1,4 +1,4 @@
-#include "args.hpp"
+#include "trevalo/driver/args.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "exit_status.hpp"
-#include "text.hpp"
+#include "trevalo/platform/exit_status.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace trevalo {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/internal_error.hpp"
 
 namespace trevalo {

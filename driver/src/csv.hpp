@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 #include "report.hpp"
 #include "trevalo/machine.hpp"
 

@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <variant>
 
-#include "args.hpp"
-#include "exit_status.hpp"
-#include "io.hpp"
-#include "run.hpp"
-#include "style.hpp"
+#include "trevalo/driver/args.hpp"
+#include "trevalo/platform/exit_status.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/driver/run.hpp"
+#include "trevalo/platform/style.hpp"
 
 namespace trevalo {
 

@@ -1,15 +1,15 @@
-#include "run.hpp"
+#include "trevalo/driver/run.hpp"
 
 #include <charconv>
 #include <limits>
 #include <utility>
 
 #include "csv.hpp"
-#include "exit_status.hpp"
-#include "io.hpp"
-#include "style.hpp"
+#include "trevalo/platform/exit_status.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
 #include "table.hpp"
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/overloaded.hpp"

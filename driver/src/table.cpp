@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "trevalo/internal_error.hpp"
-#include "width.hpp"
+#include "trevalo/platform/width.hpp"
 
 namespace trevalo {
 namespace {

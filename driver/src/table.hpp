@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "report.hpp"
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/machine.hpp"
 
 namespace trevalo {

@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "exercise_file.hpp"
-#include "io.hpp"
+#include "trevalo/exercise_file.hpp"
+#include "trevalo/platform/io.hpp"
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/unicode.hpp"

@@ -1,6 +1,6 @@
 #include "live_input.hpp"
 
-#include "run.hpp"
+#include "trevalo/driver/run.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <string>
 
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 #include "server.hpp"
 #include "stdio.hpp"
 #include "transport.hpp"

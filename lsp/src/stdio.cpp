@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 
 namespace trevalo::lsp {
 

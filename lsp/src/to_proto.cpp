@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp::to_proto {

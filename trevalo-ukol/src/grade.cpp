@@ -10,8 +10,8 @@
 #include <system_error>
 #include <thread>
 
-#include "io.hpp"
-#include "text.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace trevalo::ukol {
 namespace {

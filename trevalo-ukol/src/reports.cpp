@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exercise_file.hpp"
+#include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_text.hpp"
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace trevalo::ukol {
 

@@ -17,11 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exercise_file.hpp"
+#include "trevalo/exercise_file.hpp"
 #include "grade.hpp"
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 #include "reports.hpp"
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace trevalo::ukol {
 

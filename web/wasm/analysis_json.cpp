@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "args.hpp"
+#include "trevalo/driver/args.hpp"
 #include "json_writer.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <variant>
 
-#include "args.hpp"
+#include "trevalo/driver/args.hpp"
 
 namespace trevalo::web {
 

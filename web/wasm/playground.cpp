@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "analysis_json.hpp"
-#include "args.hpp"
-#include "io.hpp"
-#include "run.hpp"
-#include "text.hpp"
+#include "trevalo/driver/args.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/driver/run.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/driver.hpp"
 
 namespace {

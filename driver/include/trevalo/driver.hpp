@@ -4,45 +4,12 @@
 // module the page's output panels and the texts the page holds.
 #pragma once
 
-#include <expected>
 #include <span>
-#include <string>
 #include <string_view>
-#include <system_error>
 
-#include "trevalo/sink.hpp"
+#include "trevalo/platform/streams.hpp"
 
 namespace trevalo {
-
-// One output stream of the tool.
-struct OutputStream {
-  io::Sink& sink;
-  // The style choice: whether bold, red and the like reach the stream.
-  bool styles;
-  // An interactive terminal: the user's text in the table, the CSV report and
-  // the error report gets stand-ins for its control characters, whatever the
-  // style choice.
-  bool terminal;
-};
-
-// The files a command line names.
-class FileReader {
- public:
-  virtual ~FileReader() = default;
-  // The whole file at `path` (the argument's bytes as given) as UTF-8 text,
-  // or why it could not be read: an errno value (a file that is not there is
-  // std::errc::no_such_file_or_directory), or the driver's own code for a
-  // file that is no UTF-8 text.
-  [[nodiscard]] virtual std::expected<std::string, std::error_code> read(
-      const std::string& path) = 0;
-};
-
-// What one command line writes to and reads from.
-struct Sinks {
-  OutputStream out;
-  OutputStream err;
-  FileReader& files;
-};
 
 // The process's standard output and standard error, each with the style
 // choice its terminal and the environment variables make, and its file system.

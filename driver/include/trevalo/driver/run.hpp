@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "args.hpp"
-#include "io.hpp"
+#include "trevalo/driver/args.hpp"
+#include "trevalo/platform/io.hpp"
 #include "trevalo/driver.hpp"
 #include "trevalo/vector.hpp"
 #include "trevalo/input.hpp"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/driver.hpp"
 #include "trevalo/message.hpp"
 

@@ -1,4 +1,4 @@
-#include "style.hpp"
+#include "trevalo/platform/style.hpp"
 
 #include <unistd.h>
 

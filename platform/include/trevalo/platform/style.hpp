@@ -13,8 +13,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "io.hpp"
-#include "trevalo/driver.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/streams.hpp"
 
 namespace trevalo::style {
 

@@ -1,4 +1,4 @@
-#include "width.hpp"
+#include "trevalo/platform/width.hpp"
 
 #include "trevalo/unicode.hpp"
 

@@ -1,4 +1,4 @@
-#include "exercise_file.hpp"
+#include "trevalo/exercise_file.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -7,8 +7,8 @@
 #include <set>
 #include <utility>
 
-#include "io.hpp"
-#include "text.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/text.hpp"
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 0

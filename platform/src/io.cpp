@@ -1,4 +1,4 @@
-#include "io.hpp"
+#include "trevalo/platform/io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "text.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/huge_pages.hpp"
 
 namespace trevalo::io {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "trevalo/sink.hpp"
+#include "trevalo/platform/sink.hpp"
 
 namespace trevalo::io {
 
