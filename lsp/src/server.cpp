@@ -310,7 +310,7 @@ Server::Reply Server::initialize(const Json& params) {
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
            {"codeLensProvider", {{"resolveProvider", false}}},
-           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand})}}},
+           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand})}}},
        }},
       {"serverInfo", {{"name", "trevalo-lsp"}, {"version", "0.1.0"}}},
   };
