@@ -453,7 +453,7 @@ WriteResult print_usage(style::StyledStream& stream, std::string_view program_na
 
 WriteResult print_error(style::StyledStream& stream, const Message& message) {
   return Writer(stream)
-      .styled(kBoldRedOpen, "Chyba:", kBoldRedClose)
+      .styled(kBoldRedOpen, kErrorHeading, kBoldRedClose)
       .plain(" ")
       .message(message)
       .plain("\n")
