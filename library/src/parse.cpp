@@ -43,13 +43,16 @@ std::optional<std::uint64_t> parse_digits(std::string_view digits) noexcept {
   return value;
 }
 
-// An unsigned number: an optional "+", then digits.
+}  // namespace
+
 std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
   if (word.starts_with('+')) {
     word.remove_prefix(1);
   }
   return parse_digits(word);
 }
+
+namespace {
 
 // A signed number: an optional "+" or "-", then digits, within the range of a
 // signed 64-bit integer.

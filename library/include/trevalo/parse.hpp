@@ -67,6 +67,11 @@ struct ParseError {
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };
 
+// An unsigned decimal number as programs and command lines write it: an
+// optional "+", then one or more ASCII digits and nothing else (no space, no
+// "-"), at most 18446744073709551615; nullopt otherwise.
+[[nodiscard]] std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept;
+
 // Heterogeneous hashing so that label lookups by string_view allocate nothing.
 struct LabelHash {
   using is_transparent = void;
