@@ -65,10 +65,10 @@ std::optional<LinkedExercise> find_exercise(std::string_view uri, const ReadFile
     if (text) return read_linked(std::move(path), *text);
     const std::error_code error = text.error();
     if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
-        error != io::Errc::NotRegularFile) {
+        !io::is_not_regular_file(error)) {
       // Something by that name that cannot be read (no permission, too large).
       LinkedExercise faulty{.path = path, .exercise = nullptr, .problems = {}, .input = {}};
-      faulty.problems.push_back(path + ": " + io::translate_io_error(error));
+      faulty.problems.push_back(path + ": " + io::describe_io_error(error));
       return faulty;
     }
     if (folder == folder.root_path()) break;
