@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "trevalo/exercise_search.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/text.hpp"
 
@@ -461,9 +462,8 @@ std::expected<std::string, FileError> read_exercise_file(const std::filesystem::
 
 std::expected<Exercise, std::vector<FileError>> load_exercise(const std::filesystem::path& given,
                                                              Tests tests) {
-  std::filesystem::path path = given;
+  const std::filesystem::path path = exercise_file_path(given);
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) path /= "ukol.toml";
   auto exercise = load_one(path, false);
   if (!exercise || tests == Tests::Public) return exercise;
   const std::filesystem::path secret = hidden_path(path);

@@ -247,6 +247,52 @@ class Statuses(unittest.TestCase):
                         self.assertTrue(result.stderr.startswith(stderr_start), result.stderr.decode())
 
 
+class Discovery(unittest.TestCase):
+    """Without UKOL, over finds the exercise as the editor does and says which file it used."""
+
+    MAX_FOLDERS = 32  # the program's own folder included
+
+    def exercise(self, tmp):
+        folder = os.path.join(tmp, "soucet")
+        shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), folder)
+        return folder
+
+    def program_in(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        program = os.path.join(folder, "p.trv")
+        shutil.copy(os.path.join(SOURCE, "exercises", "soucet", "reseni.trv"), program)
+        return program
+
+    def test_a_folder_named_like_the_file_is_passed_over(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.exercise(tmp)
+            os.makedirs(os.path.join(folder, "a", "ukol.toml"))
+            program = self.program_in(os.path.join(folder, "a", "b"))
+            result = run("over", program)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertEqual(result.stdout.decode().split("\n")[1],
+                             "Soubor úkolu: " + os.path.join(folder, "ukol.toml"))
+            report = json.loads(run("over", program, "--format", "json").stdout)
+            jsonschema.validate(report, schema("exercises/schema/vysledek.schema.json"))
+            self.assertEqual(report["ukol"]["soubor"], os.path.join(folder, "ukol.toml"))
+
+    def test_depth_limit(self):
+        for above, status in [(self.MAX_FOLDERS - 1, 0), (self.MAX_FOLDERS, 3)]:
+            with self.subTest(above=above), tempfile.TemporaryDirectory() as tmp:
+                folder = self.exercise(tmp)
+                program = self.program_in(os.path.join(folder, *["d"] * above))
+                result = run("over", program)
+                self.assertEqual(result.returncode, status, result.stderr.decode())
+                if status == 3:
+                    self.assertTrue(result.stderr.decode().startswith(
+                        "Chyba: nenašel jsem ukol.toml ve složce programu ani nad ní"), result.stderr.decode())
+
+    def test_the_given_exercise_is_named_too(self):
+        folder = os.path.join(SOURCE, "exercises", "soucet")
+        result = run("over", os.path.join(folder, "reseni.trv"), folder)
+        self.assertEqual(result.stdout.decode().split("\n")[1], "Soubor úkolu: " + os.path.join(folder, "ukol.toml"))
+
+
 class Guide(unittest.TestCase):
     """The guide's chapter on exercises shows what the tool does."""
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "trevalo/exercise_file.hpp"
+#include "trevalo/exercise_search.hpp"
 #include "grade.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/output_file.hpp"
@@ -197,17 +198,6 @@ int report_file_errors(const std::vector<FileError>& errors) {
   return exit_status::kBadExercise;
 }
 
-// ukol.toml in the program's folder or the nearest one above it.
-std::optional<std::filesystem::path> find_exercise(const std::filesystem::path& program) {
-  std::error_code ignored;
-  std::filesystem::path folder = std::filesystem::absolute(program, ignored).parent_path();
-  while (true) {
-    if (std::filesystem::exists(folder / "ukol.toml", ignored)) return folder / "ukol.toml";
-    if (!folder.has_parent_path() || folder.parent_path() == folder) return std::nullopt;
-    folder = folder.parent_path();
-  }
-}
-
 std::uint64_t fresh_seed() {
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32 | device()) & 0x7FFF'FFFF'FFFF'FFFFULL;
@@ -253,8 +243,8 @@ int command_over(const Options& options) {
   const std::string& program_path = options.positional[0];
   std::filesystem::path exercise_path;
   if (options.positional.size() == 2) {
-    exercise_path = options.positional[1];
-  } else if (auto found = find_exercise(program_path)) {
+    exercise_path = exercise_file_path(options.positional[1]);
+  } else if (auto found = find_exercise_file(program_path)) {
     exercise_path = *found;
   } else {
     return usage_error("nenašel jsem ukol.toml ve složce programu ani nad ní; zadejte UKOL");
@@ -268,7 +258,11 @@ int command_over(const Options& options) {
   }
   const Exercise& model = std::get<Exercise>(exercise);
   const CheckReport report = check(model, *program);
-  const Checked checked{.program = display_path(program_path), .exercise = &model, .report = &report, .seed = std::nullopt};
+  const Checked checked{.program = display_path(program_path),
+                        .exercise_file = display_path(exercise_path.string()),
+                        .exercise = &model,
+                        .report = &report,
+                        .seed = std::nullopt};
   return emit(options, write_report(options.format, checked), status_of(report));
 }
 
@@ -286,7 +280,9 @@ int command_grade(const Options& options) {
     // submission gets one too, graded as no program.
     auto program = read_submission(target);
     const CheckReport report = check(exercise, program ? std::string_view(*program) : std::string_view());
-    const Checked checked{.program = display_path(target.string()), .exercise = &exercise, .report = &report,
+    const Checked checked{.program = display_path(target.string()),
+                          .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
+                          .exercise = &exercise, .report = &report,
                           .seed = seed, .problem = program ? std::string() : program.error()};
     return emit(options, write_report(options.format, checked), status_of(report));
   }
@@ -297,7 +293,9 @@ int command_grade(const Options& options) {
   std::vector<std::string> write_failures;
   const auto each = [&](const Submission& submission, const CheckReport& report) {
     if (!options.json_folder) return;
-    const Checked checked{.program = display_path(submission.program.string()), .exercise = &exercise, .report = &report, .seed = seed};
+    const Checked checked{.program = display_path(submission.program.string()),
+                          .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
+                          .exercise = &exercise, .report = &report, .seed = seed};
     // The student's name is the file's own, never a path that leaves the folder.
     std::string name = submission.student;
     for (char& c : name) {
@@ -322,9 +320,8 @@ int command_grade(const Options& options) {
 // The public tests and the points of the hidden ones, for the public file.
 int command_freeze(const Options& options) {
   if (options.positional.size() != 1) return usage_error("zmraz potřebuje UKOL");
-  std::filesystem::path path = options.positional[0];
+  const std::filesystem::path path = exercise_file_path(options.positional[0]);
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) path /= "ukol.toml";
   auto loaded = load_settled(path, Tests::All, options, nullptr);
   if (const int* status = std::get_if<int>(&loaded)) return *status;
   const Exercise& exercise = std::get<Exercise>(loaded);
@@ -361,9 +358,7 @@ int command_freeze(const Options& options) {
 
 int command_lint(const Options& options) {
   if (options.positional.size() != 1) return usage_error("zkontroluj potřebuje UKOL");
-  std::filesystem::path path = options.positional[0];
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) path /= "ukol.toml";
+  const std::filesystem::path path = exercise_file_path(options.positional[0]);
   auto loaded = load_exercise(path, Tests::All);
   if (!loaded) return report_file_errors(loaded.error());
   auto public_only = load_exercise(path, Tests::Public);
