@@ -283,14 +283,22 @@ std::optional<std::string_view> other_errno(int value) noexcept {
       return "operace zrušena";
     case EILSEQ:
       return "neplatná posloupnost bajtů";
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
       return "v mechanice chybí médium";
+#endif
+#ifdef EMEDIUMTYPE
     case EMEDIUMTYPE:
       return "nesprávný druh média";
+#endif
+#ifdef EUCLEAN
     case EUCLEAN:
       return "souborový systém je poškozený";
+#endif
+#ifdef EREMOTEIO
     case EREMOTEIO:
       return "chyba vstupu nebo výstupu na vzdáleném zařízení";
+#endif
     case ENODATA:
       return "data nejsou k dispozici";
     case ENOTSOCK:
@@ -311,16 +319,22 @@ std::optional<std::string_view> other_errno(int value) noexcept {
       return "proces neexistuje";
     case ECHILD:
       return "proces nemá žádného potomka";
+#ifdef ENOTBLK
     case ENOTBLK:
       return "je třeba blokové zařízení";
+#endif
     case EDOM:
       return "argument mimo definiční obor";
     case ERANGE:
       return "výsledek mimo rozsah";
+#ifdef EKEYEXPIRED
     case EKEYEXPIRED:
       return "platnost klíče vypršela";
+#endif
+#ifdef ENOKEY
     case ENOKEY:
       return "klíč není k dispozici";
+#endif
     default:
       return std::nullopt;
   }
