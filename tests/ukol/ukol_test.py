@@ -373,7 +373,7 @@ class Statuses(unittest.TestCase):
                 (["zmraz", bad], 3, None),
                 (["prikaz"], 3, "Chyba: neznámý příkaz „prikaz“\n".encode()),
                 (["over", "--format", "xml", "p.txt"], 3, None),
-                (["hodnot", folder], 3, "Chyba: hodnot potřebuje UKOL a ODEVZDANE\n".encode()),
+                (["hodnot", folder], 3, "Chyba: nebyla uvedena cesta k odevzdaným programům\n".encode()),
                 (["--help"], 0, b""),
             ]
             for args, status, stderr_start in cases:
@@ -382,6 +382,49 @@ class Statuses(unittest.TestCase):
                     self.assertEqual(result.returncode, status, result.stderr.decode())
                     if stderr_start is not None:
                         self.assertTrue(result.stderr.startswith(stderr_start), result.stderr.decode())
+
+    def test_command_line_errors_are_worded_as_trevalo_words_them(self):
+        """The message, then the usage text that --help writes; status 3."""
+        help_text = run("--help")
+        self.assertEqual((help_text.returncode, help_text.stderr), (0, b""))
+        self.assertTrue(help_text.stdout.startswith("Použití: trevalo-ukol ".encode()))
+        self.assertEqual(run("-h").stdout, help_text.stdout)
+        cases = [
+            (["over", "-f"], "přepínač -f vyžaduje hodnotu"),
+            (["over", "p", "--output"], "přepínač --output vyžaduje hodnotu"),
+            (["over", "-x", "p"], "neznámý přepínač -x"),
+            (["over", "--table=1", "p"], "neznámý přepínač --table"),
+            (["over", "p", "-jh"], "hodnota „h“ není platná"),
+            (["hodnot", "-j", "0", "u", "o"], "hodnota „0“ není platná"),
+            (["hodnot", "--jobs=1025", "u", "o"], "hodnota „1025“ není platná"),
+            (["over", "--seed", "-1", "p"], "hodnota „-1“ není platná"),
+            (["over", "--seed", "\udcff", "p"], "hodnota „\ufffd“ není v kódování UTF-8"),
+            (["over", "-fxml", "p"],
+             "hodnota „xml“ není platná (platné jsou: text, json, gradescope, coderunner)"),
+            ([], "nebyl uveden příkaz"),
+            (["--", "-f"], "neznámý příkaz „-f“"),
+            (["over"], "nebyla uvedena cesta k programu"),
+            (["zmraz"], "nebyla uvedena cesta k úkolu"),
+            (["hodnot", "u"], "nebyla uvedena cesta k odevzdaným programům"),
+            (["balicek", "u", "v"], "argument „v“ přebývá"),
+            (["over", "p", "u", "--", "-x"], "argument „-x“ přebývá"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(*[os.fsencode(a) for a in args])
+                self.assertEqual(result.returncode, 3, result.stderr.decode())
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(), f"Chyba: {message}\n" + help_text.stdout.decode())
+
+    def test_values_are_read_as_trevalo_reads_them(self):
+        folder = os.path.join(SOURCE, "exercises", "prefixovy-soucet")
+        program = os.path.join(SOURCE, "tests", "ukol", "odevzdane", "osm-jader.txt")
+        expected = run("over", program, folder, "--format", "json").stdout
+        for form in (["-fjson"], ["-f=json"], ["--format=json"], ["-f", "json"]):
+            with self.subTest(form=form):
+                result = run("over", *form, program, folder)
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                self.assertEqual(result.stdout, expected)
 
 
 class Discovery(unittest.TestCase):
@@ -428,6 +471,7 @@ class Discovery(unittest.TestCase):
         folder = os.path.join(SOURCE, "exercises", "soucet")
         result = run("over", os.path.join(folder, "reseni.trv"), folder)
         self.assertEqual(result.stdout.decode().split("\n")[1], "Soubor úkolu: " + os.path.join(folder, "ukol.toml"))
+
 
 
 class Guide(unittest.TestCase):
