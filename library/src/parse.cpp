@@ -394,6 +394,20 @@ Message ParseError::message_parts() const {
   return out.own(prefix).append(error.message_parts());
 }
 
+std::string ParseError::heading() const {
+  if (kind == Kind::EmptyProgram) return std::string(kErrorHeading);
+  std::string out = "Chyba na řádku ";
+  append_decimal(out, line);
+  out.push_back(':');
+  return out;
+}
+
+Message ParseError::detail_parts() const {
+  return kind == Kind::EmptyProgram ? message_parts() : error.message_parts();
+}
+
+std::string ParseError::report_line() const { return heading() + " " + detail_parts().text(); }
+
 std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
     std::string_view part, const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {
   // No instruction takes more than three operands, so only the first four
