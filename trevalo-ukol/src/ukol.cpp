@@ -6,7 +6,6 @@
 #include <array>
 #include <functional>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "trevalo/exercise_search.hpp"
 #include "grade.hpp"
 #include "trevalo/platform/io.hpp"
+#include "trevalo/platform/output_file.hpp"
 #include "reports.hpp"
 #include "trevalo/platform/options.hpp"
 #include "trevalo/platform/style.hpp"
@@ -217,27 +217,20 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
   return options;
 }
 
-// Writes `text` to the -o file (replacing it whole) or to standard output.
+// Writes `text` to the -o file (replacing it whole, a device written in
+// place) or to standard output.
 int emit(const Options& options, std::string_view text, int status) {
   if (options.output) {
-    const std::string temporary = *options.output + ".tmp";
-    {
-      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-      file.write(text.data(), static_cast<std::streamsize>(text.size()));
-      if (!file.flush()) {
-        write_stderr("Chyba: nepodařilo se zapsat " + in_quotes(*options.output) + "\n");
-        return exit_status::kBadExercise;
-      }
-    }
-    if (std::rename(temporary.c_str(), options.output->c_str()) != 0) {
-      write_stderr("Chyba: nepodařilo se zapsat " + in_quotes(*options.output) + "\n");
+    if (auto written = io::write_output_file(*options.output, text); !written) {
+      write_stderr("Chyba: nepodařilo se zapsat " + in_quotes(*options.output) + ": " +
+                   io::describe_io_error(written.error()) + "\n");
       return exit_status::kBadExercise;
     }
     return status;
   }
   io::FdSink out(STDOUT_FILENO);
   if (auto written = out.write_all(text); !written) {
-    write_stderr("Chyba: " + io::translate_io_error(written.error()) + "\n");
+    write_stderr("Chyba: " + io::describe_io_error(written.error()) + "\n");
     return exit_status::kBadExercise;
   }
   return status;
@@ -350,16 +343,13 @@ int command_grade(const Options& options) {
       if (c == '/' || c == '\\') c = '_';
     }
     const std::filesystem::path file = std::filesystem::path(*options.json_folder) / (name + ".json");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    const std::string json = write_report(Format::Json, checked);
-    out.write(json.data(), static_cast<std::streamsize>(json.size()));
-    if (!out.flush()) {
+    if (auto written = io::write_output_file(file.string(), write_report(Format::Json, checked)); !written) {
       const std::lock_guard lock(failures_lock);
-      write_failures.push_back(file.string());
+      write_failures.push_back(in_quotes(file.string()) + ": " + io::describe_io_error(written.error()));
     }
   };
   const std::vector<ClassRow> rows = grade_class(exercise, *submissions, options.jobs, each);
-  for (const std::string& failure : write_failures) write_stderr("Chyba: nepodařilo se zapsat " + in_quotes(failure) + "\n");
+  for (const std::string& failure : write_failures) write_stderr("Chyba: nepodařilo se zapsat " + failure + "\n");
   int status = exit_status::kPassed;
   for (const ClassRow& row : rows) {
     if (!row.cost) status = std::max(status, exit_status::kNotGradable);
@@ -391,8 +381,8 @@ int command_freeze(const Options& options) {
   std::vector<std::pair<std::filesystem::path, const FreezeData*>> files = {{path, &public_data}};
   if (std::filesystem::exists(secret, ignored)) files.emplace_back(secret, &hidden_data);
   for (const auto& [file, data] : files) {
-    auto text = io::read_text_file(file.string());
-    if (!text) return report_file_errors({FileError{.path = display_path(file.string()), .line = 0, .column = 0, .message = io::translate_io_error(text.error())}});
+    auto text = read_exercise_file(file);
+    if (!text) return report_file_errors({std::move(text.error())});
     auto frozen = freeze_text(*text, file, *data);
     if (!frozen) return report_file_errors(frozen.error());
     Options to_file = options;
@@ -540,7 +530,7 @@ int run_ukol(int argc, char** argv) {
     }
     return command->run(options);
   } catch (const std::bad_alloc&) {
-    write_stderr("Chyba: " + io::translate_io_error(std::make_error_code(std::errc::not_enough_memory)) + "\n");
+    write_stderr("Chyba: " + io::describe_io_error(std::make_error_code(std::errc::not_enough_memory)) + "\n");
     return exit_status::kNotGradable;
   }
 }
