@@ -9,6 +9,7 @@
 #include "live_input.hpp"
 #include "text_editor.hpp"
 #include "to_proto.hpp"
+#include "trevalo/platform/version.hpp"
 
 namespace trevalo::lsp {
 
@@ -312,7 +313,7 @@ Server::Reply Server::initialize(const Json& params) {
            {"codeLensProvider", {{"resolveProvider", false}}},
            {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand})}}},
        }},
-      {"serverInfo", {{"name", "trevalo-lsp"}, {"version", "0.1.0"}}},
+      {"serverInfo", {{"name", "trevalo-lsp"}, {"version", std::string(kVersion)}}},
   };
 }
 
