@@ -39,10 +39,7 @@ std::string program_errors_text(const Checked& checked) {
   const CheckReport& report = *checked.report;
   if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
   std::string out;
-  for (const ParseError& error : report.errors) {
-    const std::string message = error.message();
-    out += (error.kind == ParseError::Kind::AtLine ? "Chyba " : "Chyba: ") + message + "\n";
-  }
+  for (const ParseError& error : report.errors) out += error.report_line() + "\n";
   return out;
 }
 
