@@ -121,7 +121,7 @@ jadra = [2]
   exercise->reference = "x: input 1\nleft x\n";
   exercise->tests[0].cases[0].expected.reset();
   ASSERT_TRUE(settle(*exercise, 0));
-  const FreezeData data{.tests = {&exercise->tests[0], &exercise->tests[1]}, .hidden_points = 4};
+  const FreezeData data{.exercise = &*exercise, .tests = {&exercise->tests[0], &exercise->tests[1]}, .hidden_points = 4};
   auto frozen = freeze_text(kText, "ukol.toml", data);
   ASSERT_TRUE(frozen);
   EXPECT_EQ(*frozen, R"(# Úkol
