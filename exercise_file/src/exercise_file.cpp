@@ -105,6 +105,9 @@ std::optional<std::int64_t> get_int(const toml::node& node, std::string_view key
 constexpr std::int64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMaxPoints = 1'000'000;
 constexpr std::int64_t kMaxCases = 10'000;
+// The most work one case may be allowed: cores x (instructions + rows) is
+// also about how many values the machine holds at once.
+constexpr std::int64_t kMaxWorkCap = 100'000'000;
 
 // Reads a file named in the exercise, relative to the exercise's folder: a
 // regular file only, opened without blocking (a FIFO by that name must not
@@ -295,8 +298,14 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
                     std::to_string(kMaxGroupCells));
     ok = false;
   }
+  if (const toml::node* cases = table.get("pripad"); cases != nullptr && !table.contains("seed")) {
+    // A live group is drawn afresh at every grading; frozen cases would hide that.
+    problems.at(cases->source(), "zmrazené případy má jen skupina se „seed“; bez něj se losují při každém hodnocení");
+    ok = false;
+  }
   // Frozen cases, written by `zmraz`.
-  if (const toml::node* cases = table.get("pripad"); cases != nullptr && frozen == Frozen::Read) {
+  if (const toml::node* cases = table.get("pripad"); cases != nullptr && frozen == Frozen::Read &&
+                                                      table.contains("seed")) {
     const auto* array = cases->as_array();
     if (array == nullptr || !array->is_array_of_tables()) {
       problems.at(cases->source(), "„pripad“ má být pole tabulek [[nahodne.pripad]]");
@@ -453,7 +462,8 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   exercise.max_moves = optional_size("max_presunu");
   exercise.limit_points = static_cast<std::uint32_t>(optional_size("body_za_limity").value_or(0));
   if (const auto* cap = root.get("max_prace")) {
-    exercise.work_cap = static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, kMaxInt).value_or(1));
+    exercise.work_cap =
+        static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, kMaxWorkCap).value_or(1));
   }
   exercise.unseen_hidden_points = static_cast<std::uint32_t>(optional_size("skryte_body").value_or(0));
   if (const auto* stamp = root.get("zmrazeno")) exercise.frozen_by = get_string(*stamp, "zmrazeno", problems).value_or("");
