@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "trevalo/exercise.hpp"
+#include "trevalo/platform/version.hpp"
 
 namespace trevalo::ukol {
 
 inline constexpr std::string_view kFormat = "trevalo-ukol/1";
-inline constexpr std::string_view kToolVersion = "trevalo-ukol 0.1.0";
+inline constexpr std::string_view kToolVersion = "trevalo-ukol " TREVALO_VERSION;
 
 // The largest file an exercise names (its task, reference program, inputs).
 inline constexpr std::size_t kMaxNamedFileBytes = std::size_t{256} << 20;
@@ -42,6 +43,11 @@ struct FileError {
   // "path:line:column: message" (or "path: message").
   [[nodiscard]] std::string text() const;
 };
+
+// The text of the exercise file at `path`: a regular file of UTF-8 text, at
+// most kMaxExerciseFileBytes, opened without blocking (a FIFO, a device or a
+// folder by that name is refused at once, never read).
+[[nodiscard]] std::expected<std::string, FileError> read_exercise_file(const std::filesystem::path& path);
 
 // Whether the results written by freezing are read: Skip reads a file as its
 // author wrote it (no [[nahodne.pripad]], no expectation of a [[test]]), as
