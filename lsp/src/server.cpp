@@ -311,7 +311,7 @@ Server::Reply Server::initialize(const Json& params) {
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
            {"codeLensProvider", {{"resolveProvider", false}}},
-           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand})}}},
+           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand})}}},
        }},
       {"serverInfo", {{"name", "trevalo-lsp"}, {"version", std::string(kVersion)}}},
   };
