@@ -32,7 +32,7 @@ CostExplanation explain(std::string_view source) {
 
 std::vector<std::string> texts(std::string_view source) {
   std::vector<std::string> out;
-  for (const CostNote& note : cost_notes(explain(source))) out.push_back(note.text);
+  for (const CostNote& note : cost_notes(explain(source))) out.push_back(note_text(note));
   return out;
 }
 

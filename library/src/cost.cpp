@@ -362,7 +362,7 @@ std::vector<CostNote> cost_notes(const CostExplanation& explanation) {
                 side + "`, pokaždé jen o jedno místo v pořadí jader (přesunů: " + grouped(chain.count) +
                 "). `left` a `right` posílají hodnoty sousedům v pořadí jader a to pořadí mění `sort`: "
                 "po vhodném řazení je sousedem jádra jádro o několik míst dál a jediné `" + side +
-                "` posune hodnoty o víc míst najednou. " + teaching::see_section(kOrderSection),
+                "` posune hodnoty o víc míst najednou.",
         .guide_section = kOrderSection});
   }
   if (explanation.duplicate_count > 0) {
@@ -399,6 +399,11 @@ std::vector<CostNote> cost_notes(const CostExplanation& explanation) {
                 "Limit tyto instrukce platit nemusí."});
   }
   return notes;
+}
+
+std::string note_text(const CostNote& note) {
+  if (note.guide_section == 0) return note.text;
+  return note.text + " " + teaching::see_section(note.guide_section);
 }
 
 std::string_view note_kind_name(CostNote::Kind kind) noexcept {

@@ -127,13 +127,17 @@ export function submission(header, program) {
 }
 
 // `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
-// note(text) shows a message, program() the program's text,
+// note(text) shows a message, program() the program's text, goToLine(line)
+// puts the program's cursor on a line,
 // open(program, words, input) puts a program and a run into the editors and
 // runs it }. Returns the exercise controller: check(program) after each run
 // request.
 export function createExercises(hooks) {
   let current = null;  // { bundle, report }
   const panel = new TaskPanel(hooks.panel, {
+    onGoToLine(line) {
+      hooks.goToLine(line);
+    },
     onRunTest(test) {
       const words = wordsOf({ cores: test.cores === null ? '' : String(test.cores), mode: 'plain',
                               resolve: false, comments: false });

@@ -103,8 +103,8 @@ struct CostExplanation {
                                            std::span<const std::size_t> lines);
 
 // One note of an explanation for a person: the lines it is about (0 and 0
-// for the program as a whole) and its Czech text, with the guide's section
-// it points to (0: none).
+// for the program as a whole) and its Czech text, and the guide's section
+// it points to (0: none), which note_text names after the text.
 struct CostNote {
   enum class Kind : std::uint8_t { Run, Rest, ShiftChain, Duplicate, Unused };
   Kind kind = Kind::Run;
@@ -116,6 +116,10 @@ struct CostNote {
 
 // The notes of `explanation`: the runs, the rest, then the shapes.
 [[nodiscard]] std::vector<CostNote> cost_notes(const CostExplanation& explanation);
+
+// The note as a person reads it: its text and "(viz oddíl 5 průvodce: …)";
+// a front end that can link shows the text and links teaching::see_section.
+[[nodiscard]] std::string note_text(const CostNote& note);
 
 // "řádky 5–1027" or "řádek 5".
 [[nodiscard]] std::string lines_text(const LineRange& lines);
