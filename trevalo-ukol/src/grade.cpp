@@ -1,17 +1,11 @@
 #include "grade.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 #include <thread>
 
 #include "trevalo/platform/io.hpp"
-#include "trevalo/platform/text.hpp"
 
 namespace trevalo::ukol {
 namespace {
@@ -24,39 +18,11 @@ bool is_program_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::expected<std::string, std::string> read_submission(const std::filesystem::path& path) {
-  // O_NONBLOCK: a FIFO planted as a submission must not stall the class.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return std::unexpected("nepodařilo se přečíst program: " +
-                           io::translate_io_error(std::error_code(errno, std::system_category())));
-  }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::unexpected(std::string("program není obyčejný soubor"));
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxProgramBytes) {
-    return std::unexpected("program je příliš velký (" + std::to_string(info.st_size) + " bajtů, nejvýš " +
-                           std::to_string(kMaxProgramBytes) + ")");
-  }
-  std::string text(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      return std::unexpected("nepodařilo se přečíst program: " +
-                             io::translate_io_error(std::error_code(errno, std::system_category())));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  if (!text::is_valid_utf8(text)) return std::unexpected(std::string("program není platný text v UTF-8"));
-  return text;
+  // Without blocking: a FIFO planted as a submission must not stall the class.
+  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxProgramBytes};
+  auto text = io::read_file(path.string(), options);
+  if (!text) return std::unexpected("nepodařilo se přečíst program: " + io::describe_read_error(text.error(), options));
+  return std::move(*text);
 }
 
 std::expected<std::vector<Submission>, std::string> find_submissions(const std::filesystem::path& folder) {
@@ -65,7 +31,7 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const std::
   std::filesystem::directory_iterator it(folder, error);
   if (error) {
     return std::unexpected("nepodařilo se otevřít složku " + display_path(folder.string()) + ": " +
-                           io::translate_io_error(error));
+                           io::describe_io_error(error));
   }
   for (const auto& entry : it) {
     const std::string name = entry.path().filename().string();
