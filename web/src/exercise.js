@@ -109,20 +109,13 @@ export function submission(header, program) {
 }
 
 // `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
-<<<<<<< HEAD
 // note(text) shows a message, program() the program's text, goToLine(line)
 // puts the program's cursor on a line,
-// open(program, words, input) puts a program and a run into the editors and
-// runs it }. Returns the exercise controller: check(program) after each run
-// request.
-=======
-// note(text) shows a message, program() the program's text,
 // open(program, words, input, what, ofExercise) puts a program and a run into
 // the editors in place of the work there (`what` says why; `ofExercise`: that
 // work is an exercise's) and runs it, closed() after
 // the student closed the exercise }. Returns the exercise controller:
 // check(program) after each run request, isOpen(), close().
->>>>>>> main
 export function createExercises(hooks) {
   let current = null;  // { bundle, report }
   const panel = new TaskPanel(hooks.panel, {
