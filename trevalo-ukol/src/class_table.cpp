@@ -22,10 +22,11 @@ std::expected<std::vector<CsvRecord>, std::string> read_csv(std::string_view tex
       const char c = text[at];
       if (c == '"' && cell.empty() && !quoted) {
         quoted = true;
+        const std::size_t opened = line;
         ++at;
         // The quoted part runs to a lone quote.
         while (true) {
-          if (at >= text.size()) return std::unexpected("řádek " + std::to_string(line) + ": neukončené uvozovky");
+          if (at >= text.size()) return std::unexpected("řádek " + std::to_string(opened) + ": neukončené uvozovky");
           if (text[at] == '"') {
             if (at + 1 < text.size() && text[at + 1] == '"') {
               cell.push_back('"');
