@@ -120,8 +120,8 @@ TEST(ParseArgs, Rejects) {
     std::string message;
   };
   const Case cases[] = {
-      {{}, Kind::ProgramMissing, "nebyla uvedena cesta k programu"},
-      {{"-t", "-n", "2"}, Kind::ProgramMissing, "nebyla uvedena cesta k programu"},
+      {{}, Kind::ArgumentMissing, "nebyla uvedena cesta k programu"},
+      {{"-t", "-n", "2"}, Kind::ArgumentMissing, "nebyla uvedena cesta k programu"},
       {{"-n"}, Kind::ValueMissing, "přepínač -n vyžaduje hodnotu"},
       {{"p", "-rn"}, Kind::ValueMissing, "přepínač -n vyžaduje hodnotu"},
       {{"p", "--cores"}, Kind::ValueMissing, "přepínač --cores vyžaduje hodnotu"},
@@ -233,19 +233,43 @@ TEST(PrintError, BoldRedHeadingThenTheMessage) {
   }
 }
 
-TEST(ParseOrExit, ReturnsAnAcceptedCommandLine) {
-  char name[] = "trevalo";
-  char table[] = "-t";
-  char program[] = "p";
-  char* argv[] = {name, table, program, nullptr};
-  EXPECT_EQ(Args::parse_or_exit(3, argv), with_output(accepted("p"), OutputMode::Table));
+// The files a test's command line never reads.
+class NoFiles final : public FileReader {
+ public:
+  [[nodiscard]] std::expected<std::string, std::error_code> read(const std::string&) override {
+    ADD_FAILURE() << "a command line read a file";
+    return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+};
+
+TEST(ParseOrAnswer, ReturnsAnAcceptedCommandLineAndWritesNothing) {
+  io::StringSink out;
+  io::StringSink err;
+  NoFiles files;
+  const Sinks sinks{.out = {.sink = out, .styles = false, .terminal = false},
+                    .err = {.sink = err, .styles = false, .terminal = false},
+                    .files = files};
+  const std::vector<std::string_view> command_line = {"trevalo", "-t", "p"};
+  const auto decision = parse_or_answer(command_line, sinks);
+  ASSERT_TRUE(std::holds_alternative<Args>(decision));
+  EXPECT_EQ(std::get<Args>(decision), with_output(accepted("p"), OutputMode::Table));
+  EXPECT_EQ(out.data, "");
+  EXPECT_EQ(err.data, "");
 }
 
-TEST(ParseOrExitDeathTest, WithoutAProgramNameTheUsageSaysTrevalo) {
-  ::setenv("NO_COLOR", "1", 1);
-  char* argv[] = {nullptr};
-  EXPECT_EXIT(static_cast<void>(Args::parse_or_exit(0, argv)), ::testing::ExitedWithCode(3),
-              "^Chyba: nebyla uvedena cesta k programu\nPoužití: trevalo \\[PŘEPÍNAČE\\]");
+TEST(ParseOrAnswer, WithoutAProgramNameTheUsageSaysTrevalo) {
+  io::StringSink out;
+  io::StringSink err;
+  NoFiles files;
+  const Sinks sinks{.out = {.sink = out, .styles = false, .terminal = false},
+                    .err = {.sink = err, .styles = false, .terminal = false},
+                    .files = files};
+  const auto decision = parse_or_answer({}, sinks);
+  ASSERT_TRUE(std::holds_alternative<args::Answered>(decision));
+  EXPECT_EQ(std::get<args::Answered>(decision).status, 3);
+  EXPECT_EQ(out.data, "");
+  EXPECT_EQ(err.data,
+            "Chyba: nebyla uvedena cesta k programu\n" + expected::plain_usage("trevalo"));
 }
 
 }  // namespace

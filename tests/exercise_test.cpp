@@ -149,14 +149,14 @@ TEST(RunCase, Outcomes) {
   } cases[] = {
       {"x: input 1\ny: left x\n", {"1 2 3\n", std::nullopt}, {Kind::Line, "3 1 2", 0}},
       {"i: id\n", {"", 4}, {Kind::Line, "0 1 2 3", 0}},
-      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "vstup má 2 sloupců, ale procesor má 3 jader", 2}},
+      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "Chyba: vstup má 2 sloupců, ale procesor má 3 jader", 2}},
       // The input is read first: its error wins over the program's.
-      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "„x“ není platné číslo", 2}},
+      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "Chyba: „x“ není platné číslo", 2}},
       {"a: const 1\n+ a b\nleft\n", {"", 2},
-       {Kind::Failure, "na řádku 2: návěšť „b“ nebyla definována\nna řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1}},
+       {Kind::Failure, "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1}},
       // Parsed once with any number of rows, again when a row read is missing.
-      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1}},
-      {"# nic\n", {"", 1}, {Kind::Failure, "program je prázdný", 1}},
+      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1}},
+      {"# nic\n", {"", 1}, {Kind::Failure, "Chyba: program je prázdný", 1}},
       {"i: id\n", {"", 1'000'000'000'000ULL},
        {Kind::Refused, "běh by byl příliš drahý: 1000000000000 jader × (1 instrukcí + 0 řádků vstupu) je víc než 20000000", 0}},
   };
@@ -230,12 +230,45 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   EXPECT_EQ(broken.points, 0U);
   ASSERT_EQ(broken.errors.size(), 1U);
   EXPECT_EQ(broken.tests[0].actual.kind, Outcome::Kind::Failure);
+  EXPECT_EQ(broken.tests[0].program_errors, broken.errors);
+}
+
+// A failed run keeps its errors as values: an editor places a rejection on
+// the line the error holds, never on one read back from its text.
+TEST(Check, FailedTestsCarryTheirErrors) {
+  Exercise exercise;
+  exercise.tests.push_back(ExerciseTest{
+      .name = "jeden řádek", .points = 1, .hidden = false,
+      .cases = {{{"5 6\n", std::nullopt}, Outcome{Outcome::Kind::Line, "5 6", 0}}}, .random = std::nullopt});
+  exercise.tests.push_back(ExerciseTest{
+      .name = "špatný vstup", .points = 1, .hidden = false,
+      .cases = {{{"5 x\n", std::nullopt}, Outcome{Outcome::Kind::Line, "5 6", 0}}}, .random = std::nullopt});
+  const CheckReport report = check(exercise, "# dva řádky\nx: input 1\ny: input 2\n");
+  ASSERT_TRUE(report.gradable);
+  ASSERT_EQ(report.tests.size(), 2U);
+
+  const TestResult& rejected = report.tests[0];
+  ASSERT_EQ(rejected.program_errors.size(), 1U);
+  EXPECT_EQ(rejected.program_errors[0].kind, ParseError::Kind::AtLine);
+  EXPECT_EQ(rejected.program_errors[0].line, 3U);
+  EXPECT_EQ(rejected.program_errors[0].error.kind, ParseInstructionError::Kind::NoSuchInput);
+  EXPECT_FALSE(rejected.input_error.has_value());
+  EXPECT_EQ(rejected.actual.text, rejected.program_errors[0].report_line());
+
+  const TestResult& bad_input = report.tests[1];
+  EXPECT_TRUE(bad_input.program_errors.empty());
+  ASSERT_TRUE(bad_input.input_error.has_value());
+  EXPECT_EQ(bad_input.input_error->kind, InputError::Kind::InvalidNumber);
+  EXPECT_EQ(bad_input.input_error->line, 1U);
+  EXPECT_EQ(bad_input.actual.text, "Chyba: „x“ není platné číslo");
 }
 
 TEST(ExerciseText, WhatReportsAndThePageShow) {
   const Outcome failure{.kind = Outcome::Kind::Failure,
-                        .text = "na řádku 2: neznámá instrukce\nvstup nemá řádek 3", .status = 1};
-  EXPECT_EQ(outcome_text(failure), "Chyba na řádku 2: neznámá instrukce\nChyba: vstup nemá řádek 3");
+                        .text = "Chyba na řádku 2: neznámá instrukce\nChyba: vstup nemá řádek 3", .status = 1};
+  EXPECT_EQ(outcome_lines(failure),
+            (std::vector<std::string>{"Chyba na řádku 2: neznámá instrukce", "Chyba: vstup nemá řádek 3"}));
+  EXPECT_EQ(outcome_text(failure), failure.text);
   EXPECT_EQ(outcome_text(Outcome{.kind = Outcome::Kind::Refused, .text = "práce 10 > 5"}), "neprovedeno, práce 10 > 5");
 
   const Outcome want{.text = "1 3 6"};

@@ -241,6 +241,17 @@ TEST(ParseErrorMessage, RendersBothKinds) {
             "na řádku 3: „a b“ není platný název návěšti");
 }
 
+// The command line's form of a program error, which every report shares.
+TEST(ParseErrorMessage, ReportLineAsTheCommandLineWritesIt) {
+  const ParseError empty{.kind = ParseError::Kind::EmptyProgram};
+  EXPECT_EQ(empty.heading(), "Chyba:");
+  EXPECT_EQ(empty.report_line(), "Chyba: program je prázdný");
+  const ParseError unknown = at(12, {.kind = Kind::UnknownInstruction, .text = "foo"});
+  EXPECT_EQ(unknown.heading(), "Chyba na řádku 12:");
+  EXPECT_EQ(unknown.detail_parts(), unknown.error.message_parts());
+  EXPECT_EQ(unknown.report_line(), "Chyba na řádku 12: instrukce s názvem „foo“ neexistuje");
+}
+
 using ProgramResult = std::expected<std::vector<Instruction>, std::vector<ParseError>>;
 
 ProgramResult errors(std::vector<ParseError> list) {

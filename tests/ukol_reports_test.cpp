@@ -60,8 +60,13 @@ TEST(TextReport, FailureShowsHowToReproduce) {
                                                    Outcome{Outcome::Kind::Line, "3 1 2", 0}}},
                                         .random = std::nullopt});
   const CheckReport report = check(exercise, "x: input 1\nright x\n");
-  const Checked checked{.program = "program.txt", .exercise = &exercise, .report = &report, .seed = std::nullopt};
+  const Checked checked{.program = "program.txt",
+                        .exercise_file = "p/ukol.toml",
+                        .exercise = &exercise,
+                        .report = &report,
+                        .seed = std::nullopt};
   EXPECT_EQ(write_report(Format::Text, checked), R"(Úkol „Posun“ (p, verze 1), program program.txt
+Soubor úkolu: p/ukol.toml
 
   ✗ tři jádra  0/2 b.
       znovu:      trevalo program.txt vstup.in   (vstup.in obsahuje vstup níže)
@@ -74,8 +79,13 @@ Cena: instrukcí: 2, přesunů: 1
 Body: 0 z 2 b.; skryté testy: ? z 6 b.
 )");
   const CheckReport broken = check(exercise, "x: input 1\n+ x\n");
-  const Checked not_graded{.program = "program.txt", .exercise = &exercise, .report = &broken, .seed = std::nullopt};
+  const Checked not_graded{.program = "program.txt",
+                           .exercise_file = "p/ukol.toml",
+                           .exercise = &exercise,
+                           .report = &broken,
+                           .seed = std::nullopt};
   EXPECT_EQ(write_report(Format::Text, not_graded), R"(Úkol „Posun“ (p, verze 1), program program.txt
+Soubor úkolu: p/ukol.toml
 
 Program nejde hodnotit:
 Chyba na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1

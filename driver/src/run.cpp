@@ -147,18 +147,10 @@ int report(const CliError& failure, const OutputStream& err) {
   style::StyledStream stream(err);
   if (const auto* program = std::get_if<CliError::InvalidProgram>(&failure.value)) {
     for (const ParseError& error : program->errors) {
-      std::expected<void, std::error_code> written;
-      if (error.kind == ParseError::Kind::AtLine) {
-        std::string heading = "Chyba na řádku ";
-        heading += std::to_string(error.line);
-        heading += ':';
-        written = stream.write_styled(kBoldRedOpen, heading, kBoldRedClose);
-        if (written) written = stream.write(" ");
-        if (written) written = write_message(stream, error.error.message_parts());
-        if (written) written = stream.write("\n");
-      } else {
-        written = print_error(stream, error.message_parts());
-      }
+      auto written = stream.write_styled(kBoldRedOpen, error.heading(), kBoldRedClose);
+      if (written) written = stream.write(" ");
+      if (written) written = write_message(stream, error.detail_parts());
+      if (written) written = stream.write("\n");
       if (!written) break;
     }
     (void)stream.flush();

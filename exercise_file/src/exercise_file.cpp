@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "trevalo/exercise_search.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/text.hpp"
 
@@ -107,12 +108,11 @@ constexpr std::int64_t kMaxCases = 10'000;
 std::optional<std::string> read_beside(const std::filesystem::path& base, const std::string& name,
                                        const toml::node& node, Problems& problems) {
   const std::filesystem::path path = base.parent_path() / name;
-  auto text = io::read_file(path.string(), io::ReadOptions{.utf8 = true,
-                                                           .regular_only = true,
-                                                           .max_bytes = kMaxNamedFileBytes});
+  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxNamedFileBytes};
+  auto text = io::read_file(path.string(), options);
   if (!text) {
     problems.at(node.source(), "nepodařilo se přečíst " + in_quotes(path.string()) + ": " +
-                                   io::translate_io_error(text.error()));
+                                   io::describe_read_error(text.error(), options));
     return std::nullopt;
   }
   return std::move(*text);
@@ -440,28 +440,36 @@ std::filesystem::path hidden_path(const std::filesystem::path& path) {
 namespace {
 
 std::expected<Exercise, std::vector<FileError>> load_one(const std::filesystem::path& path, bool hidden) {
-  auto text = io::read_text_file(path.string());
-  if (!text) {
-    return std::unexpected(std::vector<FileError>{FileError{
-        .path = text::to_lossy_utf8(path.string()),
-        .line = 0,
-        .column = 0,
-        .message = "nepodařilo se přečíst soubor: " + io::translate_io_error(text.error())}});
-  }
+  auto text = read_exercise_file(path);
+  if (!text) return std::unexpected(std::vector<FileError>{std::move(text.error())});
   return read_exercise(*text, path, hidden);
 }
 
 }  // namespace
 
+std::expected<std::string, FileError> read_exercise_file(const std::filesystem::path& path) {
+  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxExerciseFileBytes};
+  auto text = io::read_file(path.string(), options);
+  if (!text) {
+    return std::unexpected(FileError{.path = text::to_lossy_utf8(path.string()),
+                                     .line = 0,
+                                     .column = 0,
+                                     .message = "nepodařilo se přečíst soubor: " +
+                                                io::describe_read_error(text.error(), options)});
+  }
+  return std::move(*text);
+}
+
 std::expected<Exercise, std::vector<FileError>> load_exercise(const std::filesystem::path& given,
                                                              Tests tests) {
-  std::filesystem::path path = given;
+  const std::filesystem::path path = exercise_file_path(given);
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) path /= "ukol.toml";
   auto exercise = load_one(path, false);
   if (!exercise || tests == Tests::Public) return exercise;
   const std::filesystem::path secret = hidden_path(path);
-  if (!std::filesystem::exists(secret, ignored)) return exercise;
+  // Anything by that name is read, so a link that leads nowhere is reported
+  // rather than taken for no hidden tests.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(secret, ignored))) return exercise;
   auto hidden = load_one(secret, true);
   if (!hidden) return std::unexpected(std::move(hidden.error()));
   if (hidden->id != exercise->id) {

@@ -45,13 +45,27 @@ std::optional<Prepared> prepare(std::string_view program, std::vector<ParseError
   return prepared;
 }
 
-Outcome rejected(const std::vector<ParseError>& errors) {
+// A run's outcome with the errors it failed with, as values.
+struct Run {
+  Outcome outcome;
+  std::vector<ParseError> program_errors{};
+  std::optional<InputError> input_error{};
+};
+
+Run rejected(std::vector<ParseError> errors) {
   Outcome outcome{.kind = Outcome::Kind::Failure, .text = {}, .status = 1};
   for (const ParseError& error : errors) {
     if (!outcome.text.empty()) outcome.text.push_back('\n');
-    outcome.text += error.message();
+    outcome.text += error.report_line();
   }
-  return outcome;
+  return Run{.outcome = std::move(outcome), .program_errors = std::move(errors)};
+}
+
+Run input_failed(InputError error) {
+  return Run{.outcome = {.kind = Outcome::Kind::Failure,
+                         .text = std::string(kErrorHeading) + " " + error.message(),
+                         .status = 2},
+             .input_error = std::move(error)};
 }
 
 // cores x (instructions + rows), saturating.
@@ -65,29 +79,29 @@ std::uint64_t work_of(std::uint64_t cores, std::size_t instructions, std::size_t
 // Runs a case as the command line would: the input first, then the program
 // with that input's rows (reusing `prepared` when every row it reads exists,
 // since the parse would then be the same), then the machine.
-Outcome run_prepared(std::string_view program, const Prepared& prepared, const TestInput& input,
-                     std::uint64_t work_cap) {
+Run run_prepared(std::string_view program, const Prepared& prepared, const TestInput& input,
+                 std::uint64_t work_cap) {
   if (input.cores && *input.cores > std::numeric_limits<std::size_t>::max()) {
-    return Outcome{.kind = Outcome::Kind::Refused, .text = "příliš mnoho jader", .status = 0};
+    return {.outcome = {.kind = Outcome::Kind::Refused, .text = "příliš mnoho jader", .status = 0}};
   }
   std::optional<std::size_t> cores;
   if (input.cores) cores = static_cast<std::size_t>(*input.cores);
   auto rows = parse_input(input.text, cores);
-  if (!rows) return Outcome{.kind = Outcome::Kind::Failure, .text = rows.error().message(), .status = 2};
+  if (!rows) return input_failed(std::move(rows.error()));
 
   const std::uint64_t work = work_of(rows->cores, prepared.instructions.size(), rows->rows.size());
   if (work > work_cap) {
-    return Outcome{.kind = Outcome::Kind::Refused,
-                   .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) + " jader × (" +
-                           std::to_string(prepared.instructions.size()) + " instrukcí + " +
-                           std::to_string(rows->rows.size()) + " řádků vstupu) je víc než " +
-                           std::to_string(work_cap),
-                   .status = 0};
+    return {.outcome = {.kind = Outcome::Kind::Refused,
+                        .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) + " jader × (" +
+                                std::to_string(prepared.instructions.size()) + " instrukcí + " +
+                                std::to_string(rows->rows.size()) + " řádků vstupu) je víc než " +
+                                std::to_string(work_cap),
+                        .status = 0}};
   }
   std::optional<std::vector<Instruction>> reparsed;
   if (prepared.rows_needed > rows->rows.size()) {
     auto parsed = parse(program, rows->rows.size());
-    if (!parsed) return rejected(parsed.error());
+    if (!parsed) return rejected(std::move(parsed.error()));
     reparsed = std::move(*parsed);
   }
   const std::span<const Instruction> instructions =
@@ -95,9 +109,9 @@ Outcome run_prepared(std::string_view program, const Prepared& prepared, const T
   auto lifetimes = Lifetimes::of(instructions, rows->rows.size());
   Machine machine(rows->cores, std::move(rows->rows), std::move(lifetimes));
   for (const Instruction& instruction : instructions) machine.exec(instruction);
-  Outcome outcome{.kind = Outcome::Kind::Line, .text = {}, .status = 0};
-  append_result_line(outcome.text, machine.output());
-  return outcome;
+  Run run{.outcome = {.kind = Outcome::Kind::Line, .text = {}, .status = 0}};
+  append_result_line(run.outcome.text, machine.output());
+  return run;
 }
 
 std::string limits_text(const Exercise& exercise) {
@@ -126,10 +140,10 @@ Outcome run_case(std::string_view program, const TestInput& input, std::uint64_t
       cores = static_cast<std::size_t>(*input.cores);
     }
     auto rows = parse_input(input.text, cores);
-    if (!rows) return Outcome{.kind = Outcome::Kind::Failure, .text = rows.error().message(), .status = 2};
-    return rejected(errors);
+    if (!rows) return input_failed(std::move(rows.error())).outcome;
+    return rejected(std::move(errors)).outcome;
   }
-  return run_prepared(program, *prepared, input, work_cap);
+  return run_prepared(program, *prepared, input, work_cap).outcome;
 }
 
 bool satisfies(const Outcome& actual, const Outcome& expected) noexcept {
@@ -178,7 +192,7 @@ std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) 
         }
       }
       test_case.expected = run_prepared(exercise.reference, *reference, test_case.input,
-                                        exercise.work_cap);
+                                        exercise.work_cap).outcome;
     }
   }
   return {};
@@ -190,7 +204,7 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
   auto prepared = prepare(program, &report.errors);
   report.gradable = prepared.has_value();
   if (prepared) report.cost = cost_of(prepared->instructions);
-  const Outcome not_run = report.gradable ? Outcome{} : rejected(report.errors);
+  const Run not_run = report.gradable ? Run{} : rejected(report.errors);
 
   for (const ExerciseTest& test : exercise.tests) {
     TestResult result{.kind = TestResult::Kind::Test,
@@ -202,14 +216,15 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
                       .cases = test.cases.size()};
     for (std::size_t k = 0; k < test.cases.size(); ++k) {
       const TestCase& test_case = test.cases[k];
-      Outcome actual = prepared ? run_prepared(program, *prepared, test_case.input, exercise.work_cap)
-                                : not_run;
-      const bool ok = test_case.expected && satisfies(actual, *test_case.expected);
+      Run run = prepared ? run_prepared(program, *prepared, test_case.input, exercise.work_cap) : not_run;
+      const bool ok = test_case.expected && satisfies(run.outcome, *test_case.expected);
       if (k == 0 || !ok) {
         result.shown_case = k;
         result.input = test_case.input;
         result.expected = test_case.expected.value_or(Outcome{});
-        result.actual = std::move(actual);
+        result.actual = std::move(run.outcome);
+        result.program_errors = std::move(run.program_errors);
+        result.input_error = std::move(run.input_error);
       }
       if (!ok) {
         // The first failure stands for the group; the other cases add nothing
@@ -244,7 +259,7 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
                                   .text = cost_text(report.cost) +
                                           (all_tests ? "" : " (body za cenu jen se všemi testy splněnými)"),
                                   .status = 0}
-                        : not_run;
+                        : not_run.outcome;
     report.max_points += limits.points;
     report.points += limits.earned;
     report.tests.push_back(std::move(limits));

@@ -16,9 +16,7 @@ std::vector<std::string> outcome_lines(const Outcome& outcome) {
       while (start <= outcome.text.size()) {
         std::size_t end = outcome.text.find('\n', start);
         if (end == std::string::npos) end = outcome.text.size();
-        const std::string_view line = std::string_view(outcome.text).substr(start, end - start);
-        lines.push_back(line.starts_with("na řádku ") ? "Chyba " + std::string(line)
-                                                       : "Chyba: " + std::string(line));
+        lines.emplace_back(std::string_view(outcome.text).substr(start, end - start));
         start = end + 1;
       }
       break;

@@ -43,13 +43,16 @@ std::optional<std::uint64_t> parse_digits(std::string_view digits) noexcept {
   return value;
 }
 
-// An unsigned number: an optional "+", then digits.
+}  // namespace
+
 std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
   if (word.starts_with('+')) {
     word.remove_prefix(1);
   }
   return parse_digits(word);
 }
+
+namespace {
 
 // A signed number: an optional "+" or "-", then digits, within the range of a
 // signed 64-bit integer.
@@ -390,6 +393,20 @@ Message ParseError::message_parts() const {
   prefix.append(": ");
   return out.own(prefix).append(error.message_parts());
 }
+
+std::string ParseError::heading() const {
+  if (kind == Kind::EmptyProgram) return std::string(kErrorHeading);
+  std::string out = "Chyba na řádku ";
+  append_decimal(out, line);
+  out.push_back(':');
+  return out;
+}
+
+Message ParseError::detail_parts() const {
+  return kind == Kind::EmptyProgram ? message_parts() : error.message_parts();
+}
+
+std::string ParseError::report_line() const { return heading() + " " + detail_parts().text(); }
 
 std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
     std::string_view part, const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {

@@ -1,10 +1,10 @@
 #include "linked_exercise.hpp"
 
 #include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "trevalo/exercise_file.hpp"
+#include "trevalo/exercise_search.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/input.hpp"
@@ -13,7 +13,6 @@
 namespace trevalo::lsp {
 namespace {
 
-constexpr std::string_view kExerciseFile = "ukol.toml";
 // The seed of random groups that the file leaves live (the editor shows the
 // same cases on every check).
 constexpr std::uint64_t kEditorSeed = 1;
@@ -58,23 +57,15 @@ LinkedExercise read_linked(std::string path, std::string_view text) {
 std::optional<LinkedExercise> find_exercise(std::string_view uri, const ReadFile& read_file) {
   const auto program = path_of_uri(uri);
   if (!program || !read_file) return std::nullopt;
-  std::filesystem::path folder = std::filesystem::path(*program).parent_path();
-  for (std::size_t level = 0; level < kMaxExerciseFolders && !folder.empty(); ++level) {
-    std::string path = (folder / kExerciseFile).string();
-    auto text = read_file(path);
-    if (text) return read_linked(std::move(path), *text);
-    const std::error_code error = text.error();
-    if (error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
-        error != io::Errc::NotRegularFile) {
-      // Something by that name that cannot be read (no permission, too large).
-      LinkedExercise faulty{.path = path, .exercise = nullptr, .problems = {}, .input = {}};
-      faulty.problems.push_back(path + ": " + io::translate_io_error(error));
-      return faulty;
-    }
-    if (folder == folder.root_path()) break;
-    folder = folder.parent_path();
-  }
-  return std::nullopt;
+  auto found = ukol::find_exercise_file(*program);
+  if (!found) return std::nullopt;
+  std::string path = found->string();
+  auto text = read_file(path);
+  if (text) return read_linked(std::move(path), *text);
+  // Something by that name that cannot be read (a FIFO, no permission, too large).
+  LinkedExercise faulty{.path = path, .exercise = nullptr, .problems = {}, .input = {}};
+  faulty.problems.push_back(path + ": " + io::describe_io_error(text.error()));
+  return faulty;
 }
 
 }  // namespace trevalo::lsp

@@ -17,9 +17,6 @@
 
 namespace trevalo::lsp {
 
-// How many folders, the program's own included, are looked at for ukol.toml.
-inline constexpr std::size_t kMaxExerciseFolders = 32;
-
 struct LinkedExercise {
   std::string path;  // of ukol.toml
   // Its public tests with their expected outcomes; null when the file cannot
@@ -31,9 +28,8 @@ struct LinkedExercise {
   LiveInput input;
 };
 
-// Looks for ukol.toml from the folder of the program at `uri` upwards
-// (regular files only, read through `read_file`) and reads the first one
-// found; nullopt when there is none.
+// The exercise of the program at `uri`, found as `trevalo-ukol over` finds it
+// and read through `read_file`; nullopt when there is none.
 [[nodiscard]] std::optional<LinkedExercise> find_exercise(std::string_view uri,
                                                           const ReadFile& read_file);
 

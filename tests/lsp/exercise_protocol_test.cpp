@@ -261,12 +261,20 @@ TEST(ExerciseProtocol, FaultyOrUnusableExerciseFile) {
                                     {{"command", "trevalo.overitUkol"}, {"arguments", Json::array({uri})}});
   EXPECT_TRUE(reply["result"].get<std::string>().starts_with("úkol nejde načíst: ")) << reply;
 
-  // A FIFO by that name is no exercise, and never blocks the server.
+  // A FIFO by that name is reported as the exercise that cannot be read (as
+  // `trevalo-ukol over` reports it), and never blocks the server.
   TempDir fifo_dir;
   ASSERT_EQ(::mkfifo((fifo_dir.path() + "/ukol.toml").c_str(), 0600), 0);
   const std::string other = fifo_dir.write("q.trv", kEcho);
   open(client, other, kEcho);
-  EXPECT_TRUE(client.request("textDocument/codeLens", document(other))["result"].empty());
+  Json fifo = client.notification("textDocument/publishDiagnostics");
+  while (fifo["params"]["uri"] != other) fifo = client.notification("textDocument/publishDiagnostics");
+  bool fifo_reported = false;
+  for (const Json& d : fifo["params"]["diagnostics"]) {
+    const std::string message = d["message"];
+    fifo_reported = fifo_reported || message.starts_with("úkol nejde načíst:\n" + fifo_dir.path() + "/ukol.toml: ");
+  }
+  EXPECT_TRUE(fifo_reported) << fifo;
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
 }
 

@@ -767,7 +767,7 @@ TEST(Protocol, FifoBesideTheProgram) {
   const Json published = client.notification("textDocument/publishDiagnostics");
   ASSERT_FALSE(published["params"]["diagnostics"].empty());
   const Json& first = published["params"]["diagnostics"][0];
-  EXPECT_EQ(first["message"], "nepodařilo se přečíst \"" + fifo + "\": není obyčejný soubor");
+  EXPECT_EQ(first["message"], "nepodařilo se přečíst \"" + fifo + "\": je to roura (FIFO), ne obyčejný soubor");
   EXPECT_EQ(first["source"], "trevalo: " + fifo);
   EXPECT_TRUE(client.request("textDocument/hover", at(uri, 1, 2))["result"].is_object());
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));

@@ -11,6 +11,7 @@ import io
 import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -23,9 +24,9 @@ TOOL = SOURCE = None
 EXERCISES = ["soucet", "maximum", "prefixovy-soucet", "otoceni", "histogram"]
 
 
-def run(*args, cwd=None):
+def run(*args, cwd=None, timeout=600):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8"}
-    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, env=env, timeout=600)
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, env=env, timeout=timeout)
 
 
 def schema(path):
@@ -168,7 +169,7 @@ class ClassGrading(unittest.TestCase):
             self.assertEqual(students["'=1+1"][0], "'=1+1")
             self.assertIn("ridici?znak", students)
             self.assertEqual(students["milion-radku"][total:total + 3], ["0", "11", "1000000"])
-            self.assertEqual(students["roura"][-1], "program není obyčejný soubor")
+            self.assertEqual(students["roura"][-1], "nepodařilo se přečíst program: je to roura (FIFO), ne obyčejný soubor")
             self.assertTrue(all(row[-2] == "1" for row in body))
 
             own = schema("exercises/schema/vysledek.schema.json")
@@ -211,7 +212,8 @@ class ClassGrading(unittest.TestCase):
                     self.assertEqual(files, sorted(s + suffix for s in students))
             # An unreadable submission gets its report too, saying why.
             with open(os.path.join(tmp, "json", "roura.json"), encoding="utf-8") as f:
-                self.assertEqual(json.load(f)["chyby_programu"], ["program není obyčejný soubor"])
+                self.assertEqual(json.load(f)["chyby_programu"],
+                                 ["nepodařilo se přečíst program: je to roura (FIFO), ne obyčejný soubor"])
             with open(os.path.join(tmp, "zpetna-vazba", "osm-jader.txt"), encoding="utf-8") as f:
                 feedback = f.read()
             self.assertIn("program osm-jader.txt\n", feedback)
@@ -366,6 +368,142 @@ class Formats(unittest.TestCase):
         self.assertTrue(failed[0]["prikaz"].startswith("trevalo -n 64 "))
 
 
+class Files(unittest.TestCase):
+    """Exercise files and submissions that are no regular file, or too large,
+    or a loop of links, get a Czech reason at once (the timeout turns a hang
+    into a failure); output files are replaced safely, devices written in
+    place. Device nodes are made here with mknod (CI runs as root)."""
+
+    REASONS = {
+        "roura": "je to roura (FIFO), ne obyčejný soubor",
+        "zarizeni": "je to zařízení, ne obyčejný soubor",
+        "odkaz na zarizeni": "je to zařízení, ne obyčejný soubor",
+        "slozka": "cesta vede na složku",
+        "velky": "soubor je moc velký (nejvýš 16 MiB)",
+        "smycka": "příliš mnoho úrovní symbolických odkazů",
+    }
+
+    def exercise(self, tmp):
+        folder = os.path.join(tmp, "soucet")
+        shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), folder)
+        return folder
+
+    def plant(self, path, kind):
+        """Puts a `kind` in place of the file at `path`; False when this
+        machine does not allow it (mknod without root)."""
+        if os.path.lexists(path):
+            os.remove(path)
+        if kind == "roura":
+            os.mkfifo(path)
+        elif kind in ("zarizeni", "odkaz na zarizeni"):
+            node = path if kind == "zarizeni" else path + ".nula"
+            try:
+                os.mknod(node, 0o600 | stat.S_IFCHR, os.makedev(1, 5))
+            except PermissionError:
+                return False
+            if node != path:
+                os.symlink(os.path.basename(node), path)
+        elif kind == "slozka":
+            os.mkdir(path)
+        elif kind == "velky":
+            with open(path, "wb") as f:
+                f.truncate(16 * 1024 * 1024 + 1)
+        elif kind == "smycka":
+            os.symlink(os.path.basename(path), path)
+        return True
+
+    def test_exercise_files_refused_at_once(self):
+        for file, commands in (("ukol.toml", ("over", "zkontroluj", "hodnot", "zmraz")),
+                               ("ukol.skryte.toml", ("zkontroluj", "hodnot", "zmraz"))):
+            for kind, reason in self.REASONS.items():
+                # A folder named ukol.toml is a folder to look in, not a file.
+                if file == "ukol.toml" and kind == "slozka":
+                    continue
+                with self.subTest(file=file, kind=kind), tempfile.TemporaryDirectory() as tmp:
+                    folder = self.exercise(tmp)
+                    path = os.path.join(folder, file)
+                    if not self.plant(path, kind):
+                        self.skipTest("mknod is not permitted here")
+                    program = os.path.join(folder, "reseni.trv")
+                    for command in commands:
+                        args = {"over": [program, folder], "hodnot": [folder, program]}.get(command, [folder])
+                        result = run(command, *args, timeout=20)
+                        self.assertEqual(result.returncode, 3, command)
+                        self.assertEqual(result.stderr.decode(),
+                                         f"{path}: nepodařilo se přečíst soubor: {reason}\n", command)
+                        self.assertEqual(result.stdout, b"", command)
+
+    def test_submissions_refused_at_once(self):
+        for kind, reason in self.REASONS.items():
+            with self.subTest(kind=kind), tempfile.TemporaryDirectory() as tmp:
+                folder = self.exercise(tmp)
+                program = os.path.join(tmp, "program.trv")
+                if not self.plant(program, kind):
+                    self.skipTest("mknod is not permitted here")
+                result = run("over", program, folder, timeout=20)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr.decode(), f"Chyba: nepodařilo se přečíst program: {reason}\n")
+        with tempfile.TemporaryDirectory() as tmp:
+            program = os.path.join(tmp, "latin2.trv")
+            with open(program, "wb") as f:
+                f.write(b"x: input 1 # \xe8\n")
+            result = run("over", program, self.exercise(tmp))
+            # The words trevalo uses for the same file.
+            self.assertEqual(result.stderr.decode(),
+                             "Chyba: nepodařilo se přečíst program: soubor není v kódování UTF-8\n")
+
+    def test_output_onto_a_device_stays_a_device(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.exercise(tmp)
+            null = os.path.join(tmp, "null")
+            try:
+                os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+            except PermissionError:
+                self.skipTest("mknod is not permitted here")
+            for args in (["zkontroluj", folder], ["balicek", folder]):
+                with self.subTest(args=args):
+                    result = run(*args, "-o", null)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                    info = os.lstat(null)
+                    self.assertTrue(stat.S_ISCHR(info.st_mode))
+                    self.assertEqual(info.st_rdev, os.makedev(1, 3))
+            self.assertEqual(sorted(os.listdir(tmp)), ["null", "soucet"])
+
+    def test_output_follows_a_link_and_leaves_file_tmp_alone(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.exercise(tmp)
+            target = os.path.join(tmp, "skutecny.json")
+            with open(target, "w") as f:
+                f.write("staré\n")
+            link = os.path.join(tmp, "odkaz.json")
+            os.symlink("skutecny.json", link)
+            with open(link + ".tmp", "w") as f:
+                f.write("cizí\n")
+            result = run("balicek", folder, "-o", link)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertTrue(os.path.islink(link))
+            with open(target, encoding="utf-8") as f:
+                self.assertEqual(json.load(f)["id"], "soucet")
+            with open(link + ".tmp", encoding="utf-8") as f:
+                self.assertEqual(f.read(), "cizí\n")
+            self.assertEqual(sorted(os.listdir(tmp)), ["odkaz.json", "odkaz.json.tmp", "skutecny.json", "soucet"])
+            # Freezing through a linked exercise file keeps the link.
+            moved = os.path.join(tmp, "ukol-jinde.toml")
+            os.rename(os.path.join(folder, "ukol.toml"), moved)
+            os.symlink(moved, os.path.join(folder, "ukol.toml"))
+            self.assertEqual(run("zmraz", folder).returncode, 0)
+            self.assertTrue(os.path.islink(os.path.join(folder, "ukol.toml")))
+            with open(moved, "rb") as a, open(os.path.join(SOURCE, "exercises", "soucet", "ukol.toml"), "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+    def test_output_errors_say_why(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.exercise(tmp)
+            result = run("balicek", folder, "-o", tmp)
+            self.assertEqual(result.returncode, 3)
+            self.assertEqual(result.stderr.decode(), f"Chyba: nepodařilo se zapsat „{tmp}“: cesta vede na složku\n")
+
+
 class Statuses(unittest.TestCase):
     """0 passed, 1 failed, 2 not gradable, 3 bad exercise or command line."""
 
@@ -385,7 +523,7 @@ class Statuses(unittest.TestCase):
                 (["zmraz", bad], 3, None),
                 (["prikaz"], 3, "Chyba: neznámý příkaz „prikaz“\n".encode()),
                 (["over", "--format", "xml", "p.txt"], 3, None),
-                (["hodnot", folder], 3, "Chyba: hodnot potřebuje UKOL a ODEVZDANE\n".encode()),
+                (["hodnot", folder], 3, "Chyba: nebyla uvedena cesta k odevzdaným programům\n".encode()),
                 (["--help"], 0, b""),
             ]
             for args, status, stderr_start in cases:
@@ -394,6 +532,96 @@ class Statuses(unittest.TestCase):
                     self.assertEqual(result.returncode, status, result.stderr.decode())
                     if stderr_start is not None:
                         self.assertTrue(result.stderr.startswith(stderr_start), result.stderr.decode())
+
+    def test_command_line_errors_are_worded_as_trevalo_words_them(self):
+        """The message, then the usage text that --help writes; status 3."""
+        help_text = run("--help")
+        self.assertEqual((help_text.returncode, help_text.stderr), (0, b""))
+        self.assertTrue(help_text.stdout.startswith("Použití: trevalo-ukol ".encode()))
+        self.assertEqual(run("-h").stdout, help_text.stdout)
+        cases = [
+            (["over", "-f"], "přepínač -f vyžaduje hodnotu"),
+            (["over", "p", "--output"], "přepínač --output vyžaduje hodnotu"),
+            (["over", "-x", "p"], "neznámý přepínač -x"),
+            (["over", "--table=1", "p"], "neznámý přepínač --table"),
+            (["over", "p", "-jh"], "hodnota „h“ není platná"),
+            (["hodnot", "-j", "0", "u", "o"], "hodnota „0“ není platná"),
+            (["hodnot", "--jobs=1025", "u", "o"], "hodnota „1025“ není platná"),
+            (["over", "--seed", "-1", "p"], "hodnota „-1“ není platná"),
+            (["over", "--seed", "\udcff", "p"], "hodnota „\ufffd“ není v kódování UTF-8"),
+            (["over", "-fxml", "p"],
+             "hodnota „xml“ není platná (platné jsou: text, json, gradescope, coderunner)"),
+            ([], "nebyl uveden příkaz"),
+            (["--", "-f"], "neznámý příkaz „-f“"),
+            (["over"], "nebyla uvedena cesta k programu"),
+            (["zmraz"], "nebyla uvedena cesta k úkolu"),
+            (["hodnot", "u"], "nebyla uvedena cesta k odevzdaným programům"),
+            (["balicek", "u", "v"], "argument „v“ přebývá"),
+            (["over", "p", "u", "--", "-x"], "argument „-x“ přebývá"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(*[os.fsencode(a) for a in args])
+                self.assertEqual(result.returncode, 3, result.stderr.decode())
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(), f"Chyba: {message}\n" + help_text.stdout.decode())
+
+    def test_values_are_read_as_trevalo_reads_them(self):
+        folder = os.path.join(SOURCE, "exercises", "prefixovy-soucet")
+        program = os.path.join(SOURCE, "tests", "ukol", "odevzdane", "osm-jader.txt")
+        expected = run("over", program, folder, "--format", "json").stdout
+        for form in (["-fjson"], ["-f=json"], ["--format=json"], ["-f", "json"]):
+            with self.subTest(form=form):
+                result = run("over", *form, program, folder)
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                self.assertEqual(result.stdout, expected)
+
+
+class Discovery(unittest.TestCase):
+    """Without UKOL, over finds the exercise as the editor does and says which file it used."""
+
+    MAX_FOLDERS = 32  # the program's own folder included
+
+    def exercise(self, tmp):
+        folder = os.path.join(tmp, "soucet")
+        shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), folder)
+        return folder
+
+    def program_in(self, folder):
+        os.makedirs(folder, exist_ok=True)
+        program = os.path.join(folder, "p.trv")
+        shutil.copy(os.path.join(SOURCE, "exercises", "soucet", "reseni.trv"), program)
+        return program
+
+    def test_a_folder_named_like_the_file_is_passed_over(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.exercise(tmp)
+            os.makedirs(os.path.join(folder, "a", "ukol.toml"))
+            program = self.program_in(os.path.join(folder, "a", "b"))
+            result = run("over", program)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            self.assertEqual(result.stdout.decode().split("\n")[1],
+                             "Soubor úkolu: " + os.path.join(folder, "ukol.toml"))
+            report = json.loads(run("over", program, "--format", "json").stdout)
+            jsonschema.validate(report, schema("exercises/schema/vysledek.schema.json"))
+            self.assertEqual(report["ukol"]["soubor"], os.path.join(folder, "ukol.toml"))
+
+    def test_depth_limit(self):
+        for above, status in [(self.MAX_FOLDERS - 1, 0), (self.MAX_FOLDERS, 3)]:
+            with self.subTest(above=above), tempfile.TemporaryDirectory() as tmp:
+                folder = self.exercise(tmp)
+                program = self.program_in(os.path.join(folder, *["d"] * above))
+                result = run("over", program)
+                self.assertEqual(result.returncode, status, result.stderr.decode())
+                if status == 3:
+                    self.assertTrue(result.stderr.decode().startswith(
+                        "Chyba: nenašel jsem ukol.toml ve složce programu ani nad ní"), result.stderr.decode())
+
+    def test_the_given_exercise_is_named_too(self):
+        folder = os.path.join(SOURCE, "exercises", "soucet")
+        result = run("over", os.path.join(folder, "reseni.trv"), folder)
+        self.assertEqual(result.stdout.decode().split("\n")[1], "Soubor úkolu: " + os.path.join(folder, "ukol.toml"))
+
 
 
 class Guide(unittest.TestCase):

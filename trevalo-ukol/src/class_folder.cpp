@@ -23,7 +23,7 @@ void read_student_folder(Submission& submission) {
   std::error_code error;
   fs::directory_iterator inner(submission.path, error);
   if (error) {
-    submission.problem = "složku nejde přečíst: " + io::translate_io_error(error);
+    submission.problem = "složku nejde přečíst: " + io::describe_io_error(error);
     return;
   }
   std::vector<fs::path> programs;
@@ -95,7 +95,7 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const fs::p
   fs::directory_iterator it(folder, error);
   if (error) {
     return std::unexpected("nepodařilo se otevřít složku " + display_path(folder.string()) + ": " +
-                           io::translate_io_error(error));
+                           io::describe_io_error(error));
   }
   std::vector<fs::directory_entry> entries;
   for (; it != fs::directory_iterator(); it.increment(error)) {
@@ -104,7 +104,7 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const fs::p
   }
   if (error) {
     return std::unexpected("nepodařilo se přečíst složku " + display_path(folder.string()) + ": " +
-                           io::translate_io_error(error));
+                           io::describe_io_error(error));
   }
   std::ranges::sort(entries, {}, [](const fs::directory_entry& entry) { return entry.path().filename().string(); });
 

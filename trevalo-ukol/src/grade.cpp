@@ -1,60 +1,28 @@
 #include "grade.hpp"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 #include <thread>
 
 #include "trevalo/platform/io.hpp"
-#include "trevalo/platform/text.hpp"
 
 namespace trevalo::ukol {
 
 std::expected<std::string, std::string> read_submission(const std::filesystem::path& path, Links links) {
-  // O_NONBLOCK: a FIFO planted as a submission must not stall the class.
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0 && errno == ELOOP && links == Links::Refuse) {
-    return std::unexpected(
-        std::string("odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný"));
+  // Without blocking: a FIFO planted as a submission must not stall the class.
+  const io::ReadOptions options{.utf8 = true,
+                                .regular_only = true,
+                                .max_bytes = kMaxProgramBytes,
+                                .follow_links = links == Links::Follow};
+  auto text = io::read_file(path.string(), options);
+  if (!text && text.error() == std::errc::too_many_symbolic_link_levels && links == Links::Refuse) {
+    return std::unexpected(std::string("odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný"));
   }
-  if (fd < 0) {
-    return std::unexpected("nepodařilo se přečíst program: " +
-                           io::translate_io_error(std::error_code(errno, std::system_category())));
-  }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    return std::unexpected(std::string("program není obyčejný soubor"));
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxProgramBytes) {
-    return std::unexpected("program je příliš velký (" + std::to_string(info.st_size) + " bajtů, nejvýš " +
-                           std::to_string(kMaxProgramBytes) + ")");
-  }
-  std::string text(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      return std::unexpected("nepodařilo se přečíst program: " +
-                             io::translate_io_error(std::error_code(errno, std::system_category())));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  if (!text::is_valid_utf8(text)) return std::unexpected(std::string("program není platný text v UTF-8"));
-  return text;
+  if (!text) return std::unexpected("nepodařilo se přečíst program: " + io::describe_read_error(text.error(), options));
+  return std::move(*text);
 }
 
 unsigned usable_cpus() noexcept {

@@ -39,10 +39,7 @@ std::string program_errors_text(const Checked& checked) {
   const CheckReport& report = *checked.report;
   if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
   std::string out;
-  for (const ParseError& error : report.errors) {
-    const std::string message = error.message();
-    out += (error.kind == ParseError::Kind::AtLine ? "Chyba " : "Chyba: ") + message + "\n";
-  }
+  for (const ParseError& error : report.errors) out += error.report_line() + "\n";
   return out;
 }
 
@@ -85,6 +82,7 @@ std::string write_text(const Checked& checked, bool hidden_details) {
   const CheckReport& report = *checked.report;
   std::string out = "Úkol „" + exercise.title + "“ (" + exercise.id + ", verze " +
                     std::to_string(exercise.version) + "), program " + checked.program + "\n";
+  if (!checked.exercise_file.empty()) out += "Soubor úkolu: " + checked.exercise_file + "\n";
   if (checked.seed) out += "Náhodné testy ze seedu " + std::to_string(*checked.seed) + ".\n";
   if (!report.gradable) {
     out += "\nProgram nejde hodnotit:\n" + program_errors_text(checked) + "\n" +
@@ -160,7 +158,8 @@ std::string write_json(const Checked& checked) {
   ordered_json out = {
       {"format", "trevalo-ukol-vysledek/1"},
       {"nastroj", std::string(kToolVersion)},
-      {"ukol", {{"id", exercise.id}, {"verze", exercise.version}, {"nazev", exercise.title}}},
+      {"ukol",
+       {{"id", exercise.id}, {"verze", exercise.version}, {"nazev", exercise.title}, {"soubor", checked.exercise_file}}},
       {"program", checked.program},
       {"hodnotitelny", report.gradable},
       {"chyby_programu", errors},

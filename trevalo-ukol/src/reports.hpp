@@ -21,6 +21,7 @@ enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner, Feedback 
 // One checked program, as the reports see it.
 struct Checked {
   std::string program;  // the path as shown (valid UTF-8, no control characters)
+  std::string exercise_file;  // the ukol.toml checked against, shown the same way
   const Exercise* exercise;
   const CheckReport* report;
   std::optional<std::uint64_t> seed;  // of the random groups generated for this run

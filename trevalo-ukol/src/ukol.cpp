@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <charconv>
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,57 +19,20 @@
 #include <nlohmann/json.hpp>
 
 #include "trevalo/exercise_file.hpp"
+#include "trevalo/exercise_search.hpp"
 #include "class_table.hpp"
 #include "grade.hpp"
 #include "trevalo/platform/io.hpp"
+#include "trevalo/platform/output_file.hpp"
 #include "reports.hpp"
+#include "trevalo/platform/options.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/platform/text.hpp"
+#include "trevalo/driver.hpp"
 
 namespace trevalo::ukol {
 
 namespace {
-
-constexpr std::string_view kUsage = R"(Použití: trevalo-ukol PŘÍKAZ …
-
-Úkoly s testy pro programy trevalo: kontrola programu studentem, hodnocení
-celé třídy, příprava úkolu učitelem.
-
-Příkazy:
-  over PROGRAM [UKOL]         zkontroluje program veřejnými testy úkolu
-                              (bez UKOL hledá ukol.toml ve složce programu
-                              a nad ní)
-  hodnot UKOL ODEVZDANE       ohodnotí všechny programy ve složce ODEVZDANE
-                              (soubor nebo složku na studenta) veřejnými
-                              i skrytými testy: tabulka CSV, řádek na každou
-                              položku složky, souhrn třídy na chybový výstup;
-                              je-li ODEVZDANE soubor, ohodnotí jen ten
-  zmraz UKOL                  spustí referenční řešení a zapíše očekávané
-                              výsledky do ukol.toml a ukol.skryte.toml
-  zkontroluj UKOL             zkontroluje soubory úkolu a zmrazené výsledky
-  balicek UKOL                vypíše veřejnou část úkolu jako JSON pro hřiště
-                              (bez skrytých testů a bez řešení)
-
-UKOL je soubor ukol.toml nebo složka, ve které je.
-
-Přepínače:
-  -f, --format FORMÁT         podoba zprávy (over, hodnot jednoho programu):
-                              text (výchozí), json, gradescope, coderunner
-  -o, --output SOUBOR         zapíše výstup do souboru místo na standardní výstup
-      --json SLOŽKA           (hodnot) zapíše do složky i JSON pro každého studenta
-      --zpetna-vazba SLOŽKA   (hodnot) zapíše do složky zprávu pro každého
-                              studenta (text bez obsahu skrytých testů)
-      --souhrn SOUBOR         (hodnot) zapíše i souhrn třídy jako CSV
-      --jen STUDENT           (hodnot) ohodnotí znovu jen studenta STUDENT
-                              a zapíše ho do tabulky -o se seedem, který v ní je
-      --seed ČÍSLO            seed živých náhodných testů (jinak se zvolí a vypíše)
-  -j, --jobs POČET            (hodnot) počet vláken (výchozí: počet procesorů,
-                              na kterých smí proces běžet)
-  -h, --help                  vypíše tuto nápovědu
-  -V, --version               vypíše verzi
-
-Návratové kódy: 0 vše prošlo, 1 některý test neprošel, 2 program nejde
-hodnotit (nejde přečíst nebo přeložit), 3 chybný soubor úkolu nebo příkaz.
-)";
 
 struct Options {
   std::string command;
@@ -83,23 +47,113 @@ struct Options {
   unsigned jobs = 0;
 };
 
-// An option of the table: its names and whether it takes a value.
-struct OptionSpec {
-  std::string_view short_name;
-  std::string_view long_name;
-  bool takes_value;
+int command_over(const Options& options);
+int command_grade(const Options& options);
+int command_freeze(const Options& options);
+int command_lint(const Options& options);
+int command_bundle(const Options& options);
+
+// A command: its row of the usage text (the name first), what each of its
+// required arguments is when missing, how many it takes at most, and the
+// function that runs it.
+struct Command {
+  options::Entry usage;
+  std::array<std::string_view, 2> required;
+  std::size_t most;
+  int (*run)(const Options&);
+
+  [[nodiscard]] std::string_view name() const { return usage.entry.substr(0, usage.entry.find(' ')); }
 };
-constexpr OptionSpec kOptions[] = {
-    {"-f", "--format", true},      {"-o", "--output", true}, {"", "--json", true},
-    {"", "--zpetna-vazba", true},  {"", "--souhrn", true},   {"", "--jen", true},
-    {"", "--seed", true},          {"-j", "--jobs", true},   {"-h", "--help", false},
-    {"-V", "--version", false},
+
+constexpr std::string_view kExerciseMissing = "nebyla uvedena cesta k úkolu";
+
+const Command kCommands[] = {
+    {{"over PROGRAM [UKOL]", "Zkontroluje program veřejnými testy úkolu (bez UKOL\n"
+                             "hledá ukol.toml ve složce programu a nad ní)"},
+     {"nebyla uvedena cesta k programu", {}}, 2, command_over},
+    {{"hodnot UKOL ODEVZDANE", "Ohodnotí všechny programy ve složce ODEVZDANE (soubor\n"
+                               "nebo složku na studenta) veřejnými i skrytými testy:\n"
+                               "tabulka CSV s řádkem na každou položku složky, souhrn\n"
+                               "třídy na chybový výstup; je-li ODEVZDANE soubor,\n"
+                               "ohodnotí jen ten"},
+     {kExerciseMissing, "nebyla uvedena cesta k odevzdaným programům"}, 2, command_grade},
+    {{"zmraz UKOL", "Spustí referenční řešení a zapíše očekávané výsledky\n"
+                    "do ukol.toml a ukol.skryte.toml"},
+     {kExerciseMissing, {}}, 1, command_freeze},
+    {{"zkontroluj UKOL", "Zkontroluje soubory úkolu a zmrazené výsledky"}, {kExerciseMissing, {}}, 1,
+     command_lint},
+    {{"balicek UKOL", "Vypíše veřejnou část úkolu jako JSON pro hřiště\n"
+                      "(bez skrytých testů a bez řešení)"},
+     {kExerciseMissing, {}}, 1, command_bundle},
 };
+
+enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Jobs, Help, Version };
+
+constexpr options::Option kOptions[] = {
+    {'f', "format", "FORMÁT", "Podoba zprávy (over, hodnot jednoho programu):\n"
+                              "text (výchozí), json, gradescope, coderunner",
+     static_cast<int>(OptionId::Format)},
+    {'o', "output", "SOUBOR", "Zapíše výstup do souboru místo na standardní výstup",
+     static_cast<int>(OptionId::Output)},
+    {'\0', "json", "SLOŽKA", "(hodnot) Zapíše do složky i JSON pro každého studenta",
+     static_cast<int>(OptionId::Json)},
+    {'\0', "zpetna-vazba", "SLOŽKA", "(hodnot) Zapíše do složky zprávu pro každého studenta\n"
+                                     "(text k vrácení, bez obsahu skrytých testů)",
+     static_cast<int>(OptionId::Feedback)},
+    {'\0', "souhrn", "SOUBOR", "(hodnot) Zapíše i souhrn třídy jako CSV",
+     static_cast<int>(OptionId::Summary)},
+    {'\0', "jen", "STUDENT", "(hodnot) Ohodnotí znovu jen studenta a zapíše ho do\n"
+                             "tabulky -o se seedem, který v ní je",
+     static_cast<int>(OptionId::Only)},
+    {'\0', "seed", "ČÍSLO", "Seed živých náhodných testů (jinak se zvolí a vypíše)",
+     static_cast<int>(OptionId::Seed)},
+    {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet\n"
+                           "procesorů, na kterých smí proces běžet)",
+     static_cast<int>(OptionId::Jobs)},
+    {'h', "help", {}, "Vypíše tuto nápovědu", static_cast<int>(OptionId::Help)},
+    {'V', "version", {}, "Vypíše verzi", static_cast<int>(OptionId::Version)},
+};
+
+constexpr std::pair<std::string_view, Format> kFormats[] = {
+    {"text", Format::Text},
+    {"json", Format::Json},
+    {"gradescope", Format::Gradescope},
+    {"coderunner", Format::CodeRunner},
+};
+
+void write_usage(style::StyledStream& stream) {
+  std::vector<options::Entry> commands;
+  for (const Command& command : kCommands) commands.push_back(command.usage);
+  const options::Usage usage{
+      .synopsis = "PŘÍKAZ [ARGUMENTY] [PŘEPÍNAČE]",
+      .about = "Úkoly s testy pro programy trevalo: kontrola programu studentem, hodnocení\n"
+               "celé třídy, příprava úkolu učitelem. UKOL je soubor ukol.toml nebo složka,\n"
+               "ve které je.\n",
+      .entries_heading = "Příkazy:",
+      .entries = commands,
+      .options = kOptions,
+      .notes = "Návratové kódy: 0 vše prošlo, 1 některý test neprošel, 2 program nejde\n"
+               "hodnotit (nejde přečíst nebo přeložit), 3 chybný soubor úkolu nebo příkaz.\n",
+  };
+  (void)options::write_usage(stream, "trevalo-ukol", usage);
+}
 
 void write_stderr(std::string_view text) {
   io::FdSink err(STDERR_FILENO);
   (void)err.write_all(text);
 }
+
+// The rejected command line: the error, then the usage text, on standard
+// error; status 3.
+int usage_error(const Message& message) {
+  style::StyledStream stream(process_sinks().err);
+  (void)print_error(stream, message);
+  write_usage(stream);
+  (void)stream.flush();
+  return exit_status::kBadExercise;
+}
+
+int usage_error(const options::Error& error) { return usage_error(error.message_parts()); }
 
 // An error of a command that is well formed: the message alone.
 int command_error(const std::string& message) {
@@ -107,17 +161,14 @@ int command_error(const std::string& message) {
   return exit_status::kBadExercise;
 }
 
-int usage_error(const std::string& message) {
-  write_stderr("Chyba: " + message + "\n\n");
-  write_stderr(kUsage);
-  return exit_status::kBadExercise;
-}
+int usage_error(const std::string& message) { return usage_error(Message().own(message)); }
 
-std::optional<std::uint64_t> parse_number(std::string_view text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
+// `text` on standard output; status 0, or 3 when it cannot be written.
+int answer(const std::function<void(style::StyledStream&)>& write) {
+  style::StyledStream stream(process_sinks().out);
+  write(stream);
+  if (!stream.flush()) return exit_status::kBadExercise;
+  return exit_status::kPassed;
 }
 
 std::string in_quotes(std::string_view text) { return "„" + display_path(text) + "“"; }
@@ -125,106 +176,97 @@ std::string in_quotes(std::string_view text) { return "„" + display_path(text)
 // Parses the command line; an error or help ends here with its status.
 std::variant<Options, int> parse_options(int argc, char** argv) {
   Options options;
-  bool options_end = false;
-  for (int k = 1; k < argc; ++k) {
-    const std::string_view word = argv[k];
-    if (options_end || !word.starts_with("-") || word == "-") {
-      if (options.command.empty()) options.command = word;
-      else options.positional.emplace_back(word);
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  options::Reader reader(arguments, kOptions);
+  for (;;) {
+    auto next = reader.next();
+    if (!next) return usage_error(next.error());
+    if (!*next) break;
+    const options::Item& item = **next;
+    if (item.option == nullptr) {
+      if (options.command.empty()) options.command = item.value;
+      else options.positional.emplace_back(item.value);
       continue;
     }
-    if (word == "--") {
-      options_end = true;
-      continue;
-    }
-    std::string_view name = word;
-    std::optional<std::string_view> value;
-    if (const auto eq = word.find('='); word.starts_with("--") && eq != std::string_view::npos) {
-      name = word.substr(0, eq);
-      value = word.substr(eq + 1);
-    }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& candidate : kOptions) {
-      if (name == candidate.short_name || name == candidate.long_name) spec = &candidate;
-    }
-    if (spec == nullptr) return usage_error("neznámý přepínač " + in_quotes(word));
-    if (spec->takes_value && !value) {
-      if (k + 1 >= argc) return usage_error("přepínač " + in_quotes(name) + " potřebuje hodnotu");
-      value = argv[++k];
-    }
-    if (!spec->takes_value && value) return usage_error("přepínač " + in_quotes(name) + " nemá hodnotu");
-    const std::string_view long_name = spec->long_name;
-    if (long_name == "--help") {
-      io::FdSink out(STDOUT_FILENO);
-      (void)out.write_all(kUsage);
-      return exit_status::kPassed;
-    }
-    if (long_name == "--version") {
-      io::FdSink out(STDOUT_FILENO);
-      (void)out.write_all(std::string(kToolVersion) + "\n");
-      return exit_status::kPassed;
-    }
-    if (long_name == "--format") {
-      static const std::map<std::string_view, Format> kFormats = {
-          {"text", Format::Text}, {"json", Format::Json}, {"gradescope", Format::Gradescope},
-          {"coderunner", Format::CodeRunner}};
-      const auto it = kFormats.find(*value);
-      if (it == kFormats.end()) {
-        return usage_error("neznámý formát " + in_quotes(*value) + " (text, json, gradescope, coderunner)");
+    switch (static_cast<OptionId>(item.option->id)) {
+      case OptionId::Help:
+        return answer(write_usage);
+      case OptionId::Version:
+        return answer([](style::StyledStream& stream) {
+          (void)stream.write(kToolVersion);
+          (void)stream.write("\n");
+        });
+      case OptionId::Format: {
+        const auto* found = std::ranges::find(kFormats, item.value, &std::pair<std::string_view, Format>::first);
+        if (found == std::end(kFormats)) {
+          std::string allowed;
+          for (const auto& [name, format] : kFormats) allowed += (allowed.empty() ? "" : ", ") + std::string(name);
+          return usage_error(options::Error{options::Error::Kind::InvalidValue, text::to_lossy_utf8(item.value),
+                                            allowed});
+        }
+        options.format = found->second;
+        break;
       }
-      options.format = it->second;
-    } else if (long_name == "--output") {
-      options.output = std::string(*value);
-    } else if (long_name == "--json") {
-      options.json_folder = std::string(*value);
-    } else if (long_name == "--zpetna-vazba") {
-      options.feedback_folder = std::string(*value);
-    } else if (long_name == "--souhrn") {
-      options.summary_file = std::string(*value);
-    } else if (long_name == "--jen") {
-      options.only = std::string(*value);
-    } else if (long_name == "--seed" || long_name == "--jobs") {
-      const auto number = parse_number(*value);
-      if (!number || (long_name == "--jobs" && (*number == 0 || *number > 1024))) {
-        return usage_error("neplatná hodnota " + in_quotes(*value) + " přepínače " + in_quotes(long_name));
+      case OptionId::Output:
+        options.output = std::string(item.value);
+        break;
+      case OptionId::Json:
+        options.json_folder = std::string(item.value);
+        break;
+      case OptionId::Feedback:
+        options.feedback_folder = std::string(item.value);
+        break;
+      case OptionId::Summary:
+        options.summary_file = std::string(item.value);
+        break;
+      case OptionId::Only:
+        options.only = std::string(item.value);
+        break;
+      case OptionId::Seed: {
+        const auto seed = options::parse_count(item.value);
+        if (!seed) return usage_error(seed.error());
+        options.seed = *seed;
+        break;
       }
-      if (long_name == "--seed") options.seed = *number;
-      else options.jobs = static_cast<unsigned>(*number);
+      case OptionId::Jobs: {
+        const auto jobs = options::parse_count(item.value);
+        if (!jobs) return usage_error(jobs.error());
+        if (*jobs == 0 || *jobs > 1024) {
+          return usage_error(options::Error{options::Error::Kind::InvalidValue, std::string(item.value)});
+        }
+        options.jobs = static_cast<unsigned>(*jobs);
+        break;
+      }
     }
   }
-  if (options.command.empty()) return usage_error("chybí příkaz");
+  if (options.command.empty()) {
+    return usage_error(options::Error{options::Error::Kind::ArgumentMissing, "nebyl uveden příkaz"});
+  }
   return options;
 }
 
-// Replaces the file at `path` whole with `text`: written beside it first and
-// renamed over it, so a reader never sees half of it.
+// Replaces the file at `path` whole with `text`.
 std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view text) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (!file.flush()) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return std::unexpected("nepodařilo se zapsat " + in_quotes(path));
-    }
+  if (auto written = io::write_output_file(path, text); !written) {
+    return std::unexpected("nepodařilo se zapsat " + in_quotes(path) + ": " + io::describe_io_error(written.error()));
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) return std::unexpected("nepodařilo se zapsat " + in_quotes(path));
   return {};
 }
 
-// Writes `text` to the -o file (replacing it whole) or to standard output.
+// Writes `text` to the -o file (replacing it whole, a device written in
+// place) or to standard output.
 int emit(const Options& options, std::string_view text, int status) {
   if (options.output) {
-    if (auto written = write_whole_file(*options.output, text); !written) {
-      write_stderr("Chyba: " + written.error() + "\n");
+    if (auto written = io::write_output_file(*options.output, text); !written) {
+      write_stderr("Chyba: nepodařilo se zapsat " + in_quotes(*options.output) + ": " +
+                   io::describe_io_error(written.error()) + "\n");
       return exit_status::kBadExercise;
     }
     return status;
   }
   io::FdSink out(STDOUT_FILENO);
   if (auto written = out.write_all(text); !written) {
-    write_stderr("Chyba: " + io::translate_io_error(written.error()) + "\n");
+    write_stderr("Chyba: " + io::describe_io_error(written.error()) + "\n");
     return exit_status::kBadExercise;
   }
   return status;
@@ -235,17 +277,6 @@ int report_file_errors(const std::vector<FileError>& errors) {
   for (const FileError& error : errors) text += error.text() + "\n";
   write_stderr(text);
   return exit_status::kBadExercise;
-}
-
-// ukol.toml in the program's folder or the nearest one above it.
-std::optional<std::filesystem::path> find_exercise(const std::filesystem::path& program) {
-  std::error_code ignored;
-  std::filesystem::path folder = std::filesystem::absolute(program, ignored).parent_path();
-  while (true) {
-    if (std::filesystem::exists(folder / "ukol.toml", ignored)) return folder / "ukol.toml";
-    if (!folder.has_parent_path() || folder.parent_path() == folder) return std::nullopt;
-    folder = folder.parent_path();
-  }
 }
 
 std::uint64_t fresh_seed() {
@@ -287,14 +318,11 @@ std::variant<Exercise, int> load_settled(const std::filesystem::path& path, Test
 }
 
 int command_over(const Options& options) {
-  if (options.positional.empty() || options.positional.size() > 2) {
-    return usage_error("over potřebuje PROGRAM a nepovinně UKOL");
-  }
   const std::string& program_path = options.positional[0];
   std::filesystem::path exercise_path;
   if (options.positional.size() == 2) {
-    exercise_path = options.positional[1];
-  } else if (auto found = find_exercise(program_path)) {
+    exercise_path = exercise_file_path(options.positional[1]);
+  } else if (auto found = find_exercise_file(program_path)) {
     exercise_path = *found;
   } else {
     return usage_error("nenašel jsem ukol.toml ve složce programu ani nad ní; zadejte UKOL");
@@ -308,7 +336,11 @@ int command_over(const Options& options) {
   }
   const Exercise& model = std::get<Exercise>(exercise);
   const CheckReport report = check(model, *program);
-  const Checked checked{.program = display_path(program_path), .exercise = &model, .report = &report, .seed = std::nullopt};
+  const Checked checked{.program = display_path(program_path),
+                        .exercise_file = display_path(exercise_path.string()),
+                        .exercise = &model,
+                        .report = &report,
+                        .seed = std::nullopt};
   return emit(options, write_report(options.format, checked), status_of(report));
 }
 
@@ -329,7 +361,7 @@ std::variant<ExistingTable, int> read_existing_table(const Options& options) {
   auto text = io::read_text_file(*options.output);
   if (!text) {
     write_stderr("Chyba: tabulku " + in_quotes(*options.output) + " nejde přečíst: " +
-                 io::translate_io_error(text.error()) + " (nejdřív ohodnoťte celou třídu)\n");
+                 io::describe_io_error(text.error()) + " (nejdřív ohodnoťte celou třídu)\n");
     return exit_status::kBadExercise;
   }
   table.text = std::move(*text);
@@ -348,13 +380,13 @@ std::variant<ExistingTable, int> read_existing_table(const Options& options) {
   for (std::size_t r = 1; r < table.records.size(); ++r) {
     const std::vector<std::string>& cells = table.records[r].cells;
     if (seed_column >= cells.size() || cells[seed_column].empty()) continue;
-    const auto seed = parse_number(cells[seed_column]);
+    const auto seed = options::parse_count(cells[seed_column]);
     if (!seed || (table.seed && *table.seed != *seed)) {
       write_stderr("Chyba: tabulka " + in_quotes(*options.output) + ", řádek " + std::to_string(r + 1) +
                    ": neplatný nebo jiný seed " + in_quotes(cells[seed_column]) + "\n");
       return exit_status::kBadExercise;
     }
-    table.seed = seed;
+    table.seed = *seed;
   }
   if (options.seed && table.seed && *options.seed != *table.seed) {
     write_stderr("Chyba: tabulka byla hodnocena se seedem " + std::to_string(*table.seed) + ", ne " +
@@ -365,7 +397,6 @@ std::variant<ExistingTable, int> read_existing_table(const Options& options) {
 }
 
 int command_grade(const Options& given) {
-  if (given.positional.size() != 2) return usage_error("hodnot potřebuje UKOL a ODEVZDANE");
   const std::filesystem::path target = given.positional[1];
   std::error_code ignored;
   const bool class_folder = std::filesystem::is_directory(target, ignored);
@@ -397,7 +428,9 @@ int command_grade(const Options& given) {
     // submission gets one too, graded as no program.
     auto program = read_submission(target, Links::Refuse);
     const CheckReport report = check(exercise, program ? std::string_view(*program) : std::string_view());
-    const Checked checked{.program = display_path(target.string()), .exercise = &exercise, .report = &report,
+    const Checked checked{.program = display_path(target.string()),
+                          .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
+                          .exercise = &exercise, .report = &report,
                           .seed = seed, .problem = program ? std::string() : program.error()};
     return emit(options, write_report(options.format, checked), status_of(report));
   }
@@ -428,8 +461,9 @@ int command_grade(const Options& given) {
   const auto each = [&](const GradedEntry& entry) {
     const Submission& submission = entry.submission;
     const std::filesystem::path& program = submission.program.empty() ? submission.path : submission.program;
-    Checked checked{.program = display_path(program.string()), .exercise = &exercise, .report = &entry.report,
-                    .seed = seed, .problem = entry.problem};
+    Checked checked{.program = display_path(program.string()),
+                    .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
+                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem};
     if (options.json_folder) write(options.json_folder, submission.student + ".json", write_report(Format::Json, checked));
     if (options.feedback_folder) {
       // The student sees the program by the name it was handed in under.
@@ -483,10 +517,8 @@ int command_grade(const Options& given) {
 
 // The public tests and the points of the hidden ones, for the public file.
 int command_freeze(const Options& options) {
-  if (options.positional.size() != 1) return usage_error("zmraz potřebuje UKOL");
-  std::filesystem::path path = options.positional[0];
+  const std::filesystem::path path = exercise_file_path(options.positional[0]);
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) path /= "ukol.toml";
   auto loaded = load_settled(path, Tests::All, options, nullptr);
   if (const int* status = std::get_if<int>(&loaded)) return *status;
   const Exercise& exercise = std::get<Exercise>(loaded);
@@ -506,8 +538,8 @@ int command_freeze(const Options& options) {
   std::vector<std::pair<std::filesystem::path, const FreezeData*>> files = {{path, &public_data}};
   if (std::filesystem::exists(secret, ignored)) files.emplace_back(secret, &hidden_data);
   for (const auto& [file, data] : files) {
-    auto text = io::read_text_file(file.string());
-    if (!text) return report_file_errors({FileError{.path = display_path(file.string()), .line = 0, .column = 0, .message = io::translate_io_error(text.error())}});
+    auto text = read_exercise_file(file);
+    if (!text) return report_file_errors({std::move(text.error())});
     auto frozen = freeze_text(*text, file, *data);
     if (!frozen) return report_file_errors(frozen.error());
     Options to_file = options;
@@ -522,10 +554,7 @@ int command_freeze(const Options& options) {
 }
 
 int command_lint(const Options& options) {
-  if (options.positional.size() != 1) return usage_error("zkontroluj potřebuje UKOL");
-  std::filesystem::path path = options.positional[0];
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) path /= "ukol.toml";
+  const std::filesystem::path path = exercise_file_path(options.positional[0]);
   auto loaded = load_exercise(path, Tests::All);
   if (!loaded) return report_file_errors(loaded.error());
   auto public_only = load_exercise(path, Tests::Public);
@@ -596,7 +625,6 @@ int command_lint(const Options& options) {
 }
 
 int command_bundle(const Options& options) {
-  if (options.positional.size() != 1) return usage_error("balicek potřebuje UKOL");
   auto loaded = load_exercise(options.positional[0], Tests::Public);
   if (!loaded) return report_file_errors(loaded.error());
   const Exercise& exercise = *loaded;
@@ -644,14 +672,22 @@ int run_ukol(int argc, char** argv) {
     auto parsed = parse_options(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;
     const Options& options = std::get<Options>(parsed);
-    if (options.command == "over") return command_over(options);
-    if (options.command == "hodnot") return command_grade(options);
-    if (options.command == "zmraz") return command_freeze(options);
-    if (options.command == "zkontroluj") return command_lint(options);
-    if (options.command == "balicek") return command_bundle(options);
-    return usage_error("neznámý příkaz " + in_quotes(options.command));
+    const auto* command = std::ranges::find(kCommands, std::string_view(options.command), &Command::name);
+    if (command == std::end(kCommands)) {
+      return usage_error(options::Error{options::Error::Kind::UnknownCommand, text::to_lossy_utf8(options.command)});
+    }
+    for (std::size_t k = options.positional.size(); k < command->required.size(); ++k) {
+      if (!command->required[k].empty()) {
+        return usage_error(options::Error{options::Error::Kind::ArgumentMissing, std::string(command->required[k])});
+      }
+    }
+    if (options.positional.size() > command->most) {
+      return usage_error(
+          options::Error{options::Error::Kind::SurplusArgument, text::to_lossy_utf8(options.positional[command->most])});
+    }
+    return command->run(options);
   } catch (const std::bad_alloc&) {
-    write_stderr("Chyba: " + io::translate_io_error(std::make_error_code(std::errc::not_enough_memory)) + "\n");
+    write_stderr("Chyba: " + io::describe_io_error(std::make_error_code(std::errc::not_enough_memory)) + "\n");
     return exit_status::kNotGradable;
   }
 }

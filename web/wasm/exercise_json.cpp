@@ -65,8 +65,7 @@ std::string check_json(std::string_view program) {
   json.raw("{").key("gradable").boolean(report.gradable).raw(",").key("errors").raw("[");
   for (std::size_t k = 0; k < report.errors.size(); ++k) {
     if (k > 0) json.raw(",");
-    const auto& error = report.errors[k];
-    json.string((error.kind == trevalo::ParseError::Kind::AtLine ? "Chyba " : "Chyba: ") + error.message());
+    json.string(report.errors[k].report_line());
   }
   json.raw("],").key("tests").raw("[");
   for (std::size_t k = 0; k < report.tests.size(); ++k) {

@@ -22,6 +22,9 @@ inline constexpr std::string_view kToolVersion = "trevalo-ukol 0.1.0";
 // The largest file an exercise names (its task, reference program, inputs).
 inline constexpr std::size_t kMaxNamedFileBytes = std::size_t{256} << 20;
 
+// The largest exercise file (ukol.toml, ukol.skryte.toml) itself.
+inline constexpr std::size_t kMaxExerciseFileBytes = std::size_t{16} << 20;
+
 // One problem of an exercise file, with the place it was found (line and
 // column from 1; 0 when the problem concerns the whole file).
 struct FileError {
@@ -33,6 +36,11 @@ struct FileError {
   // "path:line:column: message" (or "path: message").
   [[nodiscard]] std::string text() const;
 };
+
+// The text of the exercise file at `path`: a regular file of UTF-8 text, at
+// most kMaxExerciseFileBytes, opened without blocking (a FIFO, a device or a
+// folder by that name is refused at once, never read).
+[[nodiscard]] std::expected<std::string, FileError> read_exercise_file(const std::filesystem::path& path);
 
 // Reads the text of an exercise file. `path` names it in errors and is the
 // folder that `zadani`, `reseni` and `vstup_soubor` are relative to. Tests of

@@ -29,7 +29,8 @@ struct TestInput {
 struct Outcome {
   enum class Kind : std::uint8_t {
     Line,     // text: the plain result line, without its line feed
-    Failure,  // text: the message after "Chyba: " (one line per program error)
+    Failure,  // text: the error lines the command line writes, without styles
+              // ("Chyba na řádku 2: …", "Chyba: …"; one per program error)
     Refused,  // text: why the checker did not run it (the work cap)
   };
   Kind kind = Kind::Line;

@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "trevalo/exercise.hpp"
+#include "trevalo/input.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/message.hpp"
 #include "trevalo/parse.hpp"
@@ -56,6 +58,10 @@ struct TestResult {
   TestInput input{};           // of the shown case
   Outcome expected{};
   Outcome actual{};
+  // Why the shown case failed to run, as values (`actual` holds their text):
+  // the program's errors with this case's input, or the input's error.
+  std::vector<ParseError> program_errors{};
+  std::optional<InputError> input_error{};
 };
 
 // What a check of one program found.

@@ -14,8 +14,8 @@
 
 namespace trevalo {
 
-// The lines an outcome shows, as the command line would print them
-// ("Chyba: …" per program error, "neprovedeno, …" for a refused case).
+// The lines an outcome shows, as the command line would print them (its
+// error lines, "neprovedeno, …" for a refused case).
 [[nodiscard]] std::vector<std::string> outcome_lines(const Outcome& outcome);
 // The same lines joined by line feeds.
 [[nodiscard]] std::string outcome_text(const Outcome& outcome);

@@ -10,6 +10,10 @@
 
 namespace trevalo {
 
+// What every error line of the tools begins with (a program error with a
+// line names it instead: see ParseError::heading).
+inline constexpr std::string_view kErrorHeading = "Chyba:";
+
 struct MessagePiece {
   std::string text;
   bool user = false;  // written by the user, not by the tool

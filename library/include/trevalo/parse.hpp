@@ -55,8 +55,22 @@ struct ParseError {
   // "program je prázdný" or "na řádku {line}: {message}".
   [[nodiscard]] Message message_parts() const;
   [[nodiscard]] std::string message() const { return message_parts().text(); }
+
+  // How the command line reports it: the heading ("Chyba na řádku {line}:",
+  // or "Chyba:" without a line), one space and the detail (the line's own
+  // message, or message_parts()). The one rendering every front end uses.
+  [[nodiscard]] std::string heading() const;
+  [[nodiscard]] Message detail_parts() const;
+  // The heading, a space and the detail as one line, without its line feed.
+  [[nodiscard]] std::string report_line() const;
+
   friend bool operator==(const ParseError&, const ParseError&) = default;
 };
+
+// An unsigned decimal number as programs and command lines write it: an
+// optional "+", then one or more ASCII digits and nothing else (no space, no
+// "-"), at most 18446744073709551615; nullopt otherwise.
+[[nodiscard]] std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept;
 
 // Heterogeneous hashing so that label lookups by string_view allocate nothing.
 struct LabelHash {

@@ -1,7 +1,6 @@
 #include "features/exercise.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "linked_exercise.hpp"
 #include "trevalo/exercise_check.hpp"
@@ -19,16 +18,12 @@ constexpr std::size_t kMaxProblems = 10;
 
 constexpr std::string_view kSourcePrefix = "úkol ";
 
-// The line that a failed run names ("na řádku 3: ..."), if it is one of the
-// document's, else the first line.
-std::size_t line_of(const Document& document, const Outcome& actual) {
-  constexpr std::string_view kAt = "na řádku ";
-  if (actual.kind != Outcome::Kind::Failure || !actual.text.starts_with(kAt)) return 1;
-  std::size_t line = 0;
-  const char* begin = actual.text.data() + kAt.size();
-  const auto [end, error] = std::from_chars(begin, actual.text.data() + actual.text.size(), line);
-  if (error != std::errc() || end == begin || line == 0) return 1;
-  return std::min(line, std::max<std::size_t>(document.lines.line_count(), 1));
+// The line of the program error the shown case failed with, if it is one of
+// the document's, else the first line.
+std::size_t line_of(const Document& document, const TestResult& test) {
+  if (test.program_errors.empty() || test.program_errors.front().kind != ParseError::Kind::AtLine) return 1;
+  const std::size_t line = test.program_errors.front().line;
+  return std::clamp<std::size_t>(line, 1, std::max<std::size_t>(document.lines.line_count(), 1));
 }
 
 std::string failure_message(const TestResult& test) {
@@ -117,7 +112,7 @@ std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
     // the hidden flag keeps it so whatever the file says.
     if (test.passed || test.hidden || !document.check->gradable) continue;
     if (++failures > kMaxFailures) continue;
-    out.push_back(Diagnostic{.where = {.line = line_of(document, test.actual), .span = {}},
+    out.push_back(Diagnostic{.where = {.line = line_of(document, test), .span = {}},
                              .severity = Diagnostic::Severity::Error,
                              .message = failure_message(test),
                              .code = "test-failed",

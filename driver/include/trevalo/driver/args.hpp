@@ -10,9 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "trevalo/platform/options.hpp"
 #include "trevalo/platform/style.hpp"
 #include "trevalo/driver.hpp"
-#include "trevalo/message.hpp"
 
 namespace trevalo {
 
@@ -21,26 +21,8 @@ enum class OutputMode : std::uint8_t { Plain, Table, Csv };
 
 namespace args {
 
-struct Error {
-  enum class Kind : std::uint8_t {
-    ProgramMissing,
-    ValueMissing,         // option
-    UnrecognisedOption,   // option
-    SurplusArgument,      // value
-    ValueNotAllowed,      // option
-    InvalidValue,         // value
-    ValueNotUtf8,         // value
-  };
-
-  Kind kind;
-  // The option as written ("--cores", "-n") or the argument's text (lossy UTF-8).
-  std::string subject;
-
-  // The Czech text written after "Chyba: "; the subject is the user's text.
-  [[nodiscard]] Message message_parts() const;
-  [[nodiscard]] std::string message() const { return message_parts().text(); }
-  friend bool operator==(const Error&, const Error&) = default;
-};
+// Why the command line was rejected; ArgumentMissing is the missing program.
+using Error = options::Error;
 
 // Asked for -h/--help.
 struct HelpRequest {
@@ -65,11 +47,6 @@ struct Args {
   OutputMode output = OutputMode::Plain;
 
   friend bool operator==(const Args&, const Args&) = default;
-
-  // Reads argv with parse_or_answer on the process's own streams. Returns only
-  // for a valid command line without a help request; otherwise ends the
-  // process with the status of the answer.
-  [[nodiscard]] static Args parse_or_exit(int argc, char** argv);
 };
 
 // The decision on the arguments after the program name, without side effects.
@@ -86,17 +63,5 @@ struct Args {
 // The thirteen-line usage text with `program_name` (argv[0], raw bytes).
 [[nodiscard]] std::expected<void, std::error_code> print_usage(style::StyledStream& stream,
                                                                std::string_view program_name);
-
-// "Chyba:" in bold red, a space, `message` and a line feed.
-[[nodiscard]] std::expected<void, std::error_code> print_error(style::StyledStream& stream,
-                                                               const Message& message);
-// The same for a message that holds no text of the user's.
-[[nodiscard]] std::expected<void, std::error_code> print_error(style::StyledStream& stream,
-                                                               std::string_view message);
-
-// Each piece of `message` in turn, the user's text as such; stops at the
-// first failure.
-[[nodiscard]] std::expected<void, std::error_code> write_message(style::StyledStream& stream,
-                                                                 const Message& message);
 
 }  // namespace trevalo

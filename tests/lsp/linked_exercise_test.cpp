@@ -1,0 +1,76 @@
+// Which exercise the server links to a program, in process: the rule that
+// `trevalo-ukol over` follows too (a folder named ukol.toml passed over, at
+// most 32 folders searched), read through the server's own file reader.
+#include "linked_exercise.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lsp_client.hpp"
+#include "stdio.hpp"
+#include "trevalo/exercise_search.hpp"
+
+namespace {
+
+using trevalo::lsp::find_exercise;
+using trevalo::lsp::LinkedExercise;
+
+const std::string kExercise =
+    "format = \"trevalo-ukol/1\"\nid = \"nahore\"\n[[test]]\nnazev = \"a\"\nvstup = \"1\\n\"\n"
+    "ocekavano = \"1\"\n";
+
+const trevalo::lsp::ReadFile kRead = [](const std::string& path) {
+  return trevalo::lsp::read_input_file(path, std::size_t{1} << 20);
+};
+
+// `levels` nested folders below `dir`, "d/d/…/d".
+std::string nested(std::size_t levels) {
+  std::string out;
+  for (std::size_t k = 0; k < levels; ++k) out += k == 0 ? "d" : "/d";
+  return out;
+}
+
+TEST(LinkedExercise, FolderNamedLikeTheFileIsPassedOver) {
+  lsp_test::TempDir dir;
+  dir.write("ukol.toml", kExercise);
+  std::filesystem::create_directories(dir.path() + "/sub/ukol.toml");
+  const std::string uri = dir.write("sub/p.trv", "x: input 1\n");
+  const auto linked = find_exercise(uri, kRead);
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->path, dir.path() + "/ukol.toml");
+  ASSERT_NE(linked->exercise, nullptr) << testing::PrintToString(linked->problems);
+  EXPECT_EQ(linked->exercise->id, "nahore");
+}
+
+TEST(LinkedExercise, SearchesThirtyTwoFoldersAndNoMore) {
+  // The program's folder counts: the exercise 31 folders above it is the last one found.
+  for (const std::size_t above : {trevalo::ukol::kMaxExerciseFolders - 1, trevalo::ukol::kMaxExerciseFolders}) {
+    SCOPED_TRACE(above);
+    lsp_test::TempDir dir;
+    dir.write("ukol.toml", kExercise);
+    std::filesystem::create_directories(dir.path() + "/" + nested(above));
+    const std::string uri = dir.write(nested(above) + "/p.trv", "x: input 1\n");
+    const auto linked = find_exercise(uri, kRead);
+    EXPECT_EQ(linked.has_value(), above < trevalo::ukol::kMaxExerciseFolders);
+    if (linked) {
+      EXPECT_EQ(linked->path, dir.path() + "/ukol.toml");
+    }
+  }
+}
+
+TEST(LinkedExercise, SomethingUnreadableByThatNameIsReportedNotSkipped) {
+  lsp_test::TempDir dir;
+  dir.write("ukol.toml", kExercise);
+  std::filesystem::create_directories(dir.path() + "/sub");
+  std::filesystem::create_symlink("chybi.toml", dir.path() + "/sub/ukol.toml");
+  const auto linked = find_exercise(dir.write("sub/p.trv", "x: input 1\n"), kRead);
+  ASSERT_TRUE(linked.has_value());
+  EXPECT_EQ(linked->path, dir.path() + "/sub/ukol.toml");
+  EXPECT_EQ(linked->exercise, nullptr);
+  ASSERT_EQ(linked->problems.size(), 1U);
+  EXPECT_TRUE(linked->problems[0].starts_with(dir.path() + "/sub/ukol.toml: ")) << linked->problems[0];
+}
+
+}  // namespace
