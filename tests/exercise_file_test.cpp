@@ -128,7 +128,7 @@ jadra = [2]
 format = "trevalo-ukol/1"
 id = "p"
 reseni = "r.txt"   # vedle
-zmrazeno = "trevalo-ukol 0.1.0"
+zmrazeno = "trevalo-ukol )" TREVALO_VERSION R"("
 skryte_body = 4
 
 [[test]]

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "trevalo/exercise.hpp"
+#include "trevalo/platform/version.hpp"
 
 namespace trevalo::ukol {
 
 inline constexpr std::string_view kFormat = "trevalo-ukol/1";
-inline constexpr std::string_view kToolVersion = "trevalo-ukol 0.1.0";
+inline constexpr std::string_view kToolVersion = "trevalo-ukol " TREVALO_VERSION;
 
 // The largest file an exercise names (its task, reference program, inputs).
 inline constexpr std::size_t kMaxNamedFileBytes = std::size_t{256} << 20;
