@@ -39,7 +39,8 @@ const std::string& exercise_text() {
     std::string out = "format = \"trevalo-ukol/1\"\nid = \"bench\"\nmax_presunu = 20\n";
     const trevalo::RandomSpec spec{.count = kTests, .seed = 1, .rows = 1, .low = -1000, .high = 1000, .cores = {kCores}};
     std::size_t k = 0;
-    for (const trevalo::TestInput& input : trevalo::generate_inputs(spec, 1)) {
+    trevalo::RandomCases cases(spec, 1);
+    for (trevalo::TestInput input; cases.next(input);) {
       const trevalo::Outcome expected = trevalo::run_case(reference(), input, trevalo::kDefaultWorkCap);
       out += "\n[[test]]\nnazev = \"test " + std::to_string(++k) + "\"\nvstup = " +
              trevalo::ukol::toml_string(input.text) + "\nocekavano = " + trevalo::ukol::toml_string(expected.text) + "\n";
@@ -78,7 +79,8 @@ void BM_ClassGrading(benchmark::State& state) {
     const std::string program = k % 10 < 6 ? reference() : k % 10 < 9 ? "x: input 1\nleft x\n" : "+ 1 2\n";
     const std::filesystem::path path = folder / ("student" + std::to_string(k) + ".txt");
     std::ofstream(path, std::ios::binary) << program;
-    submissions.push_back({.student = path.stem().string(), .program = path, .problem = {}});
+    submissions.push_back({.path = path, .shown = path.filename().string(), .student = path.stem().string(),
+                           .program = path, .problem = {}, .remark = {}});
   }
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {

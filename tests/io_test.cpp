@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -131,17 +132,83 @@ TEST(ReadFile, RegularOnlyWithALimit) {
   const std::string fifo = dir.fifo("fifo");
   const auto from_fifo = read_file(fifo, options);
   ASSERT_FALSE(from_fifo.has_value());
-  EXPECT_EQ(from_fifo.error(), make_error_code(Errc::NotRegularFile));
-  EXPECT_EQ(translate_io_error(from_fifo.error()), "není obyčejný soubor");
+  EXPECT_EQ(from_fifo.error(), make_error_code(Errc::Fifo));
+  EXPECT_TRUE(is_not_regular_file(from_fifo.error()));
   const auto folder = read_file(dir.path(), options);
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error(), make_error_code(Errc::NotRegularFile));
+  EXPECT_EQ(folder.error(), std::errc::is_a_directory);
+  EXPECT_TRUE(is_not_regular_file(folder.error()));
   const auto large = read_file(dir.file("large", "123456789"), options);
   ASSERT_FALSE(large.has_value());
   EXPECT_EQ(translate_io_error(large.error()), "soubor je moc velký");
+  EXPECT_FALSE(is_not_regular_file(large.error()));
   EXPECT_EQ(read_file(dir.file("bytes", "1 \xff 2"), options), "1 \xff 2");
   EXPECT_TRUE(read_file(dir.path() + "/missing", options).error() ==
               std::errc::no_such_file_or_directory);
+}
+
+// What a reader of regular files refuses, and the words the tools beside
+// trevalo show for it. A device comes from mknod in the test's own folder
+// (as root, which CI is); a link to it is refused as the device itself.
+TEST(ReadFile, RefusalsWordedInCzech) {
+  const TempDir dir;
+  const ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = 1024};
+  const std::string device = dir.path() + "/zero";
+  const bool have_device = ::mknod(device.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) == 0;
+  if (have_device) {
+    EXPECT_EQ(::symlink(device.c_str(), (dir.path() + "/to-zero").c_str()), 0);
+  }
+  EXPECT_EQ(::symlink("loop", (dir.path() + "/loop").c_str()), 0);
+  const struct {
+    std::string path;
+    std::string_view text;
+  } cases[] = {
+      {dir.fifo("fifo"), "je to roura (FIFO), ne obyčejný soubor"},
+      {dir.path(), "cesta vede na složku"},
+      {dir.file("large", std::string(1025, 'x')), "soubor je moc velký (nejvýš 1 KiB)"},
+      {dir.file("latin2", "\xe8"), "soubor není v kódování UTF-8"},
+      {dir.path() + "/loop", "příliš mnoho úrovní symbolických odkazů"},
+      {dir.file("plain", "x") + "/below", "část cesty není složka"},
+      {dir.path() + "/" + std::string(300, 'n'), "jméno souboru je moc dlouhé"},
+      {have_device ? device : std::string(), "je to zařízení, ne obyčejný soubor"},
+      {have_device ? dir.path() + "/to-zero" : std::string(), "je to zařízení, ne obyčejný soubor"},
+  };
+  for (const auto& c : cases) {
+    if (c.path.empty()) continue;
+    SCOPED_TRACE(c.path);
+    // A FIFO or a device read as a stream would never end, or not soon.
+    const auto read = read_file(c.path, options);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(describe_read_error(read.error(), options), c.text);
+  }
+  if (!have_device) GTEST_SKIP() << "mknod is not permitted here; the device cases did not run";
+}
+
+TEST(DescribeIoError, EveryErrnoInCzech) {
+  // trevalo's words stay its own, "neznámá chyba" and the system's text included.
+  const std::error_code loop = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+  EXPECT_EQ(translate_io_error(loop), "neznámá chyba: " + loop.message());
+  EXPECT_EQ(describe_io_error(loop), "příliš mnoho úrovní symbolických odkazů");
+  for (int value = 1; value < 134; ++value) {
+    SCOPED_TRACE(value);
+    const std::error_code error(value, std::system_category());
+    const std::string text = describe_io_error(error);
+    EXPECT_EQ(text.find(error.message()), std::string::npos);
+    // Where trevalo has words, they are the same words.
+    if (!translate_io_error(error).starts_with("neznámá chyba: ")) {
+      EXPECT_EQ(text, translate_io_error(error));
+    }
+  }
+  // The kinds a file operation meets are worded, not numbered.
+  for (const int value : {EPERM, ENOENT, EINTR, EIO, ENXIO, EAGAIN, ENOMEM, EACCES, EBUSY, EEXIST,
+                          EXDEV, ENODEV, ENOTDIR, EISDIR, EINVAL, ENFILE, EMFILE, ETXTBSY, EFBIG,
+                          ENOSPC, ESPIPE, EROFS, EMLINK, EPIPE, ENAMETOOLONG, ENOTEMPTY, ELOOP,
+                          EOVERFLOW, EDQUOT, ESTALE, ENOTSUP, ENOSYS, EUCLEAN, ENOMEDIUM}) {
+    SCOPED_TRACE(value);
+    EXPECT_FALSE(describe_io_error({value, std::system_category()}).starts_with("chyba systému"));
+  }
+  EXPECT_EQ(describe_io_error({ECHRNG, std::system_category()}),
+            "chyba systému č. " + std::to_string(ECHRNG));
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ std::optional<LinkedExercise> find_exercise(std::string_view uri, const ReadFile
   if (text) return read_linked(std::move(path), *text);
   // Something by that name that cannot be read (a FIFO, no permission, too large).
   LinkedExercise faulty{.path = path, .exercise = nullptr, .problems = {}, .input = {}};
-  faulty.problems.push_back(path + ": " + io::translate_io_error(text.error()));
+  faulty.problems.push_back(path + ": " + io::describe_io_error(text.error()));
   return faulty;
 }
 

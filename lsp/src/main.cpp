@@ -29,6 +29,7 @@ int main() {
             (void)log.write_all(std::string("trevalo-lsp: ").append(line).append("\n"));
           },
       .stamp = &stamp_of,
+      .create_file = &create_new_file,
   });
   FdSource input(STDIN_FILENO);
   MessageReader reader(input);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "trevalo/platform/text.hpp"
 #include "trevalo/huge_pages.hpp"
@@ -24,6 +25,10 @@ class IoCategory final : public std::error_category {
         return "file content is not valid UTF-8";
       case Errc::NotRegularFile:
         return "not a regular file";
+      case Errc::Fifo:
+        return "a FIFO, not a regular file";
+      case Errc::Device:
+        return "a device, not a regular file";
     }
     return "unknown error";
   }
@@ -81,7 +86,8 @@ std::error_code make_error_code(Errc errc) noexcept {
 
 std::expected<std::string, std::error_code> read_file(const std::string& path,
                                                       const ReadOptions& options) {
-  const int flags = O_RDONLY | O_CLOEXEC | (options.regular_only ? O_NONBLOCK : 0);
+  const int flags = O_RDONLY | O_CLOEXEC | (options.regular_only ? O_NONBLOCK : 0) |
+                    (options.follow_links ? 0 : O_NOFOLLOW);
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags);
@@ -89,8 +95,16 @@ std::expected<std::string, std::error_code> read_file(const std::string& path,
   if (fd < 0) return std::unexpected(last_errno());
   const FdGuard guard(fd);
   struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (options.regular_only && !regular) return std::unexpected(make_error_code(Errc::NotRegularFile));
+  if (::fstat(fd, &info) != 0) return std::unexpected(last_errno());
+  const bool regular = S_ISREG(info.st_mode);
+  if (options.regular_only && !regular) {
+    if (S_ISFIFO(info.st_mode)) return std::unexpected(make_error_code(Errc::Fifo));
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+      return std::unexpected(make_error_code(Errc::Device));
+    }
+    if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    return std::unexpected(make_error_code(Errc::NotRegularFile));
+  }
   const auto too_large = [&](std::size_t size) { return size > options.max_bytes; };
   if (regular && too_large(static_cast<std::size_t>(info.st_size))) {
     return std::unexpected(std::make_error_code(std::errc::file_too_large));
@@ -150,49 +164,216 @@ std::expected<std::string, std::error_code> read_file(const std::string& path,
   return content;
 }
 
-std::string translate_io_error(std::error_code error) {
+namespace {
+
+bool is_system(std::error_code error) noexcept {
+  return error.category() == std::system_category() ||
+         error.category() == std::generic_category();
+}
+
+// The words of the kinds trevalo names, and of our own codes.
+std::optional<std::string_view> named_kind(std::error_code error) noexcept {
   if (error.category() == io_category()) {
     switch (static_cast<Errc>(error.value())) {
       case Errc::InvalidUtf8:
         return "soubor není v kódování UTF-8";
       case Errc::NotRegularFile:
         return "není obyčejný soubor";
+      case Errc::Fifo:
+        return "je to roura (FIFO), ne obyčejný soubor";
+      case Errc::Device:
+        return "je to zařízení, ne obyčejný soubor";
     }
+    return std::nullopt;
   }
-  if (error.category() == std::system_category() || error.category() == std::generic_category()) {
-    switch (error.value()) {
-      case ENOENT:
-        return "soubor nenalezen";
-      case EACCES:
-      case EPERM:
-        return "přístup zamítnut";
-      case EPIPE:
-        return "roura přerušena";
-      case EISDIR:
-        return "cesta vede na složku";
-      case EROFS:
-        return "na tento souborový systém není možné psát";
-      case ENOSPC:
-        return "došlo místo na disku";
-      case EDQUOT:
-        return "překonána disková kvóta";
-      case EFBIG:
-        return "soubor je moc velký";
-      case EBUSY:
-        return "zdroj zaneprázdněn";
-      case ENOTSUP:
+  if (!is_system(error)) return std::nullopt;
+  switch (error.value()) {
+    case ENOENT:
+      return "soubor nenalezen";
+    case EACCES:
+    case EPERM:
+      return "přístup zamítnut";
+    case EPIPE:
+      return "roura přerušena";
+    case EISDIR:
+      return "cesta vede na složku";
+    case EROFS:
+      return "na tento souborový systém není možné psát";
+    case ENOSPC:
+      return "došlo místo na disku";
+    case EDQUOT:
+      return "překonána disková kvóta";
+    case EFBIG:
+      return "soubor je moc velký";
+    case EBUSY:
+      return "zdroj zaneprázdněn";
+    case ENOTSUP:
 #if EOPNOTSUPP != ENOTSUP
-      case EOPNOTSUPP:
+    case EOPNOTSUPP:
 #endif
-      case ENOSYS:
-        return "operace není podporována";
-      case ENOMEM:
-        return "nedostatek paměti";
-      default:
-        break;
-    }
+    case ENOSYS:
+      return "operace není podporována";
+    case ENOMEM:
+      return "nedostatek paměti";
+    default:
+      return std::nullopt;
   }
+}
+
+// Czech words for the errno values trevalo leaves to the system's description.
+std::optional<std::string_view> other_errno(int value) noexcept {
+  switch (value) {
+    case ELOOP:
+      return "příliš mnoho úrovní symbolických odkazů";
+    case ENOTDIR:
+      return "část cesty není složka";
+    case ENAMETOOLONG:
+      return "jméno souboru je moc dlouhé";
+    case ENXIO:
+      return "zařízení nebo adresa neexistuje";
+    case ENODEV:
+      return "zařízení neexistuje";
+    case EIO:
+      return "chyba vstupu nebo výstupu";
+    case EINTR:
+      return "operace přerušena signálem";
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      return "zdroj je dočasně nedostupný";
+    case EEXIST:
+      return "soubor už existuje";
+    case ENOTEMPTY:
+      return "složka není prázdná";
+    case EXDEV:
+      return "přesun mezi souborovými systémy není možný";
+    case EMLINK:
+      return "příliš mnoho pevných odkazů";
+    case EMFILE:
+      return "proces má otevřeno příliš mnoho souborů";
+    case ENFILE:
+      return "systém má otevřeno příliš mnoho souborů";
+    case ETXTBSY:
+      return "soubor právě běží jako program";
+    case EINVAL:
+      return "neplatný argument";
+    case EBADF:
+      return "neplatný popisovač souboru";
+    case ESPIPE:
+      return "v souboru nejde přeskakovat";
+    case ENOTTY:
+      return "operace se k zařízení nehodí";
+    case EOVERFLOW:
+      return "hodnota je pro datový typ moc velká";
+    case EFAULT:
+      return "neplatná adresa";
+    case ENOEXEC:
+      return "soubor nejde spustit";
+    case E2BIG:
+      return "seznam argumentů je moc dlouhý";
+    case ESTALE:
+      return "odkaz na soubor už neplatí (síťový souborový systém)";
+    case ETIMEDOUT:
+      return "vypršel časový limit";
+    case ENOLCK:
+      return "zámek není k dispozici";
+    case EDEADLK:
+      return "hrozí uváznutí";
+    case ECANCELED:
+      return "operace zrušena";
+    case EILSEQ:
+      return "neplatná posloupnost bajtů";
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return "v mechanice chybí médium";
+#endif
+#ifdef EMEDIUMTYPE
+    case EMEDIUMTYPE:
+      return "nesprávný druh média";
+#endif
+#ifdef EUCLEAN
+    case EUCLEAN:
+      return "souborový systém je poškozený";
+#endif
+#ifdef EREMOTEIO
+    case EREMOTEIO:
+      return "chyba vstupu nebo výstupu na vzdáleném zařízení";
+#endif
+    case ENODATA:
+      return "data nejsou k dispozici";
+    case ENOTSOCK:
+      return "není to soket";
+    case ECONNREFUSED:
+      return "spojení odmítnuto";
+    case ECONNRESET:
+      return "spojení přerušeno protější stranou";
+    case ENOTCONN:
+      return "soket není připojen";
+    case EHOSTUNREACH:
+      return "počítač je nedostupný";
+    case ENETDOWN:
+      return "síť nefunguje";
+    case ENETUNREACH:
+      return "síť je nedostupná";
+    case ESRCH:
+      return "proces neexistuje";
+    case ECHILD:
+      return "proces nemá žádného potomka";
+#ifdef ENOTBLK
+    case ENOTBLK:
+      return "je třeba blokové zařízení";
+#endif
+    case EDOM:
+      return "argument mimo definiční obor";
+    case ERANGE:
+      return "výsledek mimo rozsah";
+#ifdef EKEYEXPIRED
+    case EKEYEXPIRED:
+      return "platnost klíče vypršela";
+#endif
+#ifdef ENOKEY
+    case ENOKEY:
+      return "klíč není k dispozici";
+#endif
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool is_not_regular_file(std::error_code error) noexcept {
+  return error == Errc::NotRegularFile || error == Errc::Fifo || error == Errc::Device ||
+         error == std::errc::is_a_directory;
+}
+
+std::string translate_io_error(std::error_code error) {
+  if (const auto words = named_kind(error)) return std::string(*words);
   return "neznámá chyba: " + error.message();
+}
+
+std::string describe_io_error(std::error_code error) {
+  if (const auto words = named_kind(error)) return std::string(*words);
+  if (is_system(error)) {
+    if (const auto words = other_errno(error.value())) return std::string(*words);
+    return "chyba systému č. " + std::to_string(error.value());
+  }
+  return "chyba č. " + std::to_string(error.value()) + " (" + error.category().name() + ")";
+}
+
+std::string describe_read_error(std::error_code error, const ReadOptions& options) {
+  std::string text = describe_io_error(error);
+  if (error != std::errc::file_too_large || options.max_bytes == static_cast<std::size_t>(-1)) {
+    return text;
+  }
+  constexpr std::size_t kKiB = 1024;
+  constexpr std::size_t kMiB = kKiB * kKiB;
+  const std::size_t limit = options.max_bytes;
+  const std::string amount = limit >= kMiB && limit % kMiB == 0   ? std::to_string(limit / kMiB) + " MiB"
+                             : limit >= kKiB && limit % kKiB == 0 ? std::to_string(limit / kKiB) + " KiB"
+                                                                  : std::to_string(limit) + " B";
+  return text + " (nejvýš " + amount + ")";
 }
 
 std::expected<void, std::error_code> FdSink::write_all(std::string_view bytes) {

@@ -45,9 +45,15 @@ struct TextEdit {
 
 // A file that a quick fix creates, with its text.
 struct NewFile {
-  std::string uri;
+  std::string path;
   std::string text;
 };
+
+// The command of the quick fix that creates the input file. The server runs
+// it itself (the file is on disk at once, in every client); its one argument
+// is the program's URI, never a path, so the server writes only NAME.in
+// beside an open program.
+inline constexpr std::string_view kCreateInputCommand = "trevalo.vytvoritVstup";
 
 // Quick fixes between two places: "did you mean" (one per suggestion of an
 // error), a constant for a number meant as a value, an input file to create.
@@ -56,7 +62,8 @@ struct CodeAction {
   Diagnostic fixes;
   bool preferred = false;
   std::vector<TextEdit> edits;  // in the document
-  std::optional<NewFile> creates;
+  // A command of the server's to run with the document's URI instead; empty: none.
+  std::string_view command;
 };
 [[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
                                                    Document::Place start, Document::Place end);
@@ -68,8 +75,12 @@ struct CodeAction {
 // The input file a quick fix creates has at most this many rows and cores.
 inline constexpr std::size_t kMaxCreatedRows = 1000;
 inline constexpr std::size_t kMaxCreatedCores = 1000;
-// Quick fixes that create the missing input file (rows of zeros, as many
-// as the program reads, one per core of the settings or one).
+// The input file to create beside the program (rows of zeros, as many as
+// the program reads, one per core of the settings or one); none when the
+// program has an input file or is no file.
+[[nodiscard]] std::optional<NewFile> input_file_to_create(const Document& document);
+// Quick fixes that create the missing input file, anywhere on a line whose
+// "input N" has no row to read.
 [[nodiscard]] std::vector<CodeAction> input_file_fixes(const Document& document,
                                                        Document::Place start, Document::Place end);
 // Which input file was read or looked for: a note for messages about the
@@ -95,6 +106,26 @@ struct Hover {
 [[nodiscard]] std::vector<Location> references(const Document& document, Document::Place place,
                                                bool include_declaration);
 
+// The definitions and uses of the label (or of the result) under the
+// cursor, for a client to mark them all.
+struct Highlight {
+  Location where;
+  bool definition = false;  // else a use
+};
+[[nodiscard]] std::vector<Highlight> highlights(const Document& document, Document::Place place);
+
+// The operands of the instruction whose operand is being written: its
+// syntax ("if P X Y"), the syntax's words after the name, the one being
+// written, and what the instruction does.
+struct SignatureHelp {
+  std::string label;
+  std::vector<std::string> parameters;
+  std::size_t active = 0;
+  std::string documentation;
+};
+[[nodiscard]] std::optional<SignatureHelp> signature_help(const Document& document,
+                                                          Document::Place place);
+
 // The word and the name of the label under the cursor.
 struct RenameTarget {
   Location where;
@@ -102,8 +133,9 @@ struct RenameTarget {
 };
 [[nodiscard]] std::optional<RenameTarget> prepare_rename(const Document& document,
                                                          Document::Place place);
-// The edits that rename the label under the cursor, or the Czech reason why
-// it cannot be done.
+// The edits that rename the label under the cursor (its definitions, its
+// uses, and the same word as an operand of a line with an error), or the
+// Czech reason why it cannot be done.
 [[nodiscard]] std::expected<std::vector<TextEdit>, std::string> rename(
     const Document& document, Document::Place place, std::string_view new_name);
 
@@ -117,9 +149,11 @@ struct Symbol {
 };
 [[nodiscard]] std::vector<Symbol> document_symbols(const Document& document);
 
-// Instruction names and operators where a name is written; labels defined
-// above and input row numbers where an operand of that kind is still missing;
-// nothing in a comment, a label or after the last operand.
+// Instruction names and operators where a name is written (the named
+// instructions first); labels defined above (the nearest first) and input
+// row numbers where an operand of that kind is still missing; nothing in a
+// comment, a label or after the last operand. The items are in the order a
+// client should show them.
 struct CompletionItem {
   enum class Kind : std::uint8_t { Variable = 6, Value = 12, Keyword = 14, Operator = 24 };
   std::string label;

@@ -1,6 +1,7 @@
 // POSIX file input and buffered output. Errors keep their errno as a
-// std::error_code (system category); the one error of our own is the
-// invalid-UTF-8 kind of a file read as text.
+// std::error_code (system category); the errors of our own are the
+// invalid-UTF-8 kind of a file read as text and the kinds of file that a
+// reader of regular files only refuses.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 namespace trevalo::io {
 
 // Error codes of our own category.
-enum class Errc { InvalidUtf8 = 1, NotRegularFile };
+enum class Errc { InvalidUtf8 = 1, NotRegularFile, Fifo, Device };
 [[nodiscard]] const std::error_category& io_category() noexcept;
 [[nodiscard]] std::error_code make_error_code(Errc errc) noexcept;
 
@@ -26,12 +27,17 @@ struct ReadOptions {
   // the first invalid byte ends the reading with Errc::InvalidUtf8, however
   // much is still to come.
   bool utf8 = true;
-  // Accept a regular file only (Errc::NotRegularFile otherwise), and open it
-  // without blocking: opening a FIFO that no one writes to would wait forever.
+  // Accept a regular file only, and open it without blocking: opening a FIFO
+  // that no one writes to would wait forever. A FIFO fails with Errc::Fifo, a
+  // device with Errc::Device, a folder with EISDIR, anything else (a socket)
+  // with Errc::NotRegularFile; see is_not_regular_file.
   bool regular_only = false;
   // A longer file fails with EFBIG ("soubor je moc velký"), as soon as the
   // reading gets past the limit.
   std::size_t max_bytes = static_cast<std::size_t>(-1);
+  // Without it, a symbolic link in the last place of the path fails with
+  // ELOOP and is never opened (what is read may not lead elsewhere).
+  bool follow_links = true;
 };
 
 // Reads the whole file at `path` (raw bytes as given). Without regular_only,
@@ -45,8 +51,24 @@ struct ReadOptions {
   return read_file(path, ReadOptions{});
 }
 
-// The Czech description of an I/O error ("soubor nenalezen", ...).
+// Whether `error` is read_file's refusal (with regular_only) of something
+// that is there but is no regular file: a FIFO, a device, a folder, a socket.
+[[nodiscard]] bool is_not_regular_file(std::error_code error) noexcept;
+
+// trevalo's Czech description of an I/O error ("soubor nenalezen", ...):
+// kinds it does not name are "neznámá chyba: " and the system's own
+// (English) description.
 [[nodiscard]] std::string translate_io_error(std::error_code error);
+
+// The Czech description of any I/O error, for the tools beside trevalo: the
+// same words for the kinds translate_io_error names, Czech ones for every
+// other errno ("příliš mnoho úrovní symbolických odkazů"), and a code
+// without words only for one the system itself does not know.
+[[nodiscard]] std::string describe_io_error(std::error_code error);
+
+// describe_io_error for a failed read_file, naming the limit of a file that
+// is too large ("soubor je moc velký (nejvýš 16 MiB)").
+[[nodiscard]] std::string describe_read_error(std::error_code error, const ReadOptions& options);
 
 // A file descriptor (retrying short writes and EINTR).
 class FdSink final : public Sink {
