@@ -27,6 +27,7 @@
 #include "trevalo/platform/options.hpp"
 #include "trevalo/platform/style.hpp"
 #include "trevalo/platform/text.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 #include "trevalo/driver.hpp"
 
 namespace trevalo::ukol {
@@ -125,9 +126,12 @@ void write_usage(style::StyledStream& stream) {
   (void)options::write_usage(stream, "trevalo-ukol", usage);
 }
 
+// A message on standard error. The tool's own words hold no control
+// character but line feeds, so the platform's stand-ins change only what the
+// message quotes from files, programs and arguments.
 void write_stderr(std::string_view text) {
   io::FdSink err(STDERR_FILENO);
-  (void)err.write_all(text);
+  (void)err.write_all(untrusted::shown(text));
 }
 
 // The rejected command line: the error, then the usage text, on standard
@@ -504,7 +508,7 @@ int command_bundle(const Options& options) {
                                {"max_prace", exercise.work_cap},
                                {"skryte_body", exercise.unseen_hidden_points},
                                {"testy", tests}};
-  return emit(options, bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n",
+  return emit(options, terminal_safe_json(bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n",
               exit_status::kPassed);
 }
 
