@@ -39,7 +39,8 @@ const std::string& exercise_text() {
     std::string out = "format = \"trevalo-ukol/1\"\nid = \"bench\"\nmax_presunu = 20\n";
     const trevalo::RandomSpec spec{.count = kTests, .seed = 1, .rows = 1, .low = -1000, .high = 1000, .cores = {kCores}};
     std::size_t k = 0;
-    for (const trevalo::TestInput& input : trevalo::generate_inputs(spec, 1)) {
+    trevalo::RandomCases cases(spec, 1);
+    for (trevalo::TestInput input; cases.next(input);) {
       const trevalo::Outcome expected = trevalo::run_case(reference(), input, trevalo::kDefaultWorkCap);
       out += "\n[[test]]\nnazev = \"test " + std::to_string(++k) + "\"\nvstup = " +
              trevalo::ukol::toml_string(input.text) + "\nocekavano = " + trevalo::ukol::toml_string(expected.text) + "\n";

@@ -91,7 +91,8 @@ struct Session {
               return *input;
             },
             .log = nullptr,
-            .stamp = &trevalo::lsp::stamp_of}) {
+            .stamp = &trevalo::lsp::stamp_of,
+            .create_file = nullptr}) {
     server.receive(message(
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
   }

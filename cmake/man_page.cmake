@@ -14,7 +14,8 @@
 set(TREVALO_MAN_PAGE_DIR "${CMAKE_CURRENT_LIST_DIR}/../docs")
 
 # Writes `template` configured for `prefix` to `output`; `docdir` and `datadir`
-# are the install directories, relative to the prefix or absolute.
+# are the install directories, relative to the prefix or absolute. The page's
+# @PROJECT_VERSION@ is the project's version.
 function(trevalo_configure_man_page template prefix docdir datadir output)
   foreach(kind DOCDIR DATADIR)
     string(TOLOWER ${kind} argument)
@@ -54,6 +55,7 @@ function(trevalo_add_man_page)
   set(installed "${PROJECT_BINARY_DIR}/docs/installed/${name}")
   install(CODE "
     include(\"${CMAKE_CURRENT_FUNCTION_LIST_FILE}\")
+    set(PROJECT_VERSION \"${PROJECT_VERSION}\")
     trevalo_configure_man_page(\"${MAN_PAGE}\" \"\${CMAKE_INSTALL_PREFIX}\"
                                \"${CMAKE_INSTALL_DOCDIR}\" \"${CMAKE_INSTALL_DATADIR}\" \"${installed}\")
     execute_process(COMMAND \"${TREVALO_GZIP}\" -9 -n -c \"${installed}\"

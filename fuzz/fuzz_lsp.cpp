@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           },
       .log = nullptr,
       .stamp = nullptr,
+      // The fuzzer's commands must not write files.
+      .create_file = nullptr,
   });
   std::size_t requests = 0;
   std::size_t received = 0;

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-fuzz_parse fuzz_input fuzz_run fuzz_lsp}
+targets=${*:-fuzz_parse fuzz_input fuzz_run fuzz_lsp fuzz_exercise_file}
 build=build/fuzz-clang
 
 if ! command -v clang++-19 >/dev/null 2>&1 ||
@@ -44,6 +44,7 @@ for target in $targets; do
   case $target in
     fuzz_input) dict=fuzz/input.dict ;;
     fuzz_lsp) dict=fuzz/lsp.dict ;;
+    fuzz_exercise_file) dict=fuzz/exercise_file.dict ;;
     *) dict=fuzz/program.dict ;;
   esac
   mkdir -p "$build/corpus/$target"

@@ -97,6 +97,89 @@ ocekavano = " 0 1  2 3 "
   EXPECT_EQ(read->tests[1].cases[0].expected->text, "0 1 2 3");
 }
 
+constexpr std::string_view kHead = "format = \"trevalo-ukol/1\"\nid = \"p\"\n";
+
+TEST(ReadExercise, CapsOnTheFileTestsItemsAndCells) {
+  std::string tests(kHead);
+  for (std::size_t k = 0; k <= kMaxTests; ++k) tests += "[[test]]\nnazev = \"t\"\njadra = 1\n";
+  std::string items(kHead);
+  items += "x = [";
+  for (std::size_t k = 0; k < kMaxItems; ++k) items += "1,";
+  items += "]\n";
+  const std::string huge(kMaxExerciseFileBytes + 1, '#');
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"too large", huge, {"u/ukol.toml: soubor je moc velký (nejvýš 16 MiB)"}},
+      {"too many tests", tests, {"u/ukol.toml: soubor má 1001 testů ([[test]] a [[nahodne]]), nejvýš smí mít 1000"}},
+      {"too many items", items,
+       {"u/ukol.toml: soubor má příliš mnoho položek: 200004 klíčů a prvků polí, nejvýš smí mít 200000"}},
+      // 200 bytes that once asked for 10^9 values at every reading.
+      {"a group of 10^9 values",
+       std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100000]\n",
+       {"u/ukol.toml:3:1: skupina „n“ má 1000000000 vstupních hodnot (počet případů × řádků × jader), nejvýš smí "
+        "mít 1000000"}},
+      {"cells past 2^64",
+       std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 3\nrozsah = [0, 9]\njadra = [9223372036854775807, 9223372036854775807]\n",
+       {"u/ukol.toml:3:1: skupina „n“ má přes 10^19 vstupních hodnot (počet případů × řádků × jader), nejvýš "
+        "smí mít 1000000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_texts(c.text), c.errors);
+  }
+  // Right at the caps all is well.
+  std::string most(kHead);
+  for (std::size_t k = 0; k < kMaxTests - 1; ++k) most += "[[test]]\nnazev = \"t\"\njadra = 1\n";
+  most += "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100]\n";
+  auto read = read_exercise(most, "u/ukol.toml", false);
+  ASSERT_TRUE(read) << read.error()[0].text();
+  EXPECT_EQ(read->tests.size(), kMaxTests);
+  EXPECT_TRUE(read->tests.back().cases.empty());  // nothing drawn on reading
+}
+
+// Debian's toml++ reaches __builtin_unreachable on these (the sanitizer's
+// "execution reached an unreachable program point"); each is refused, with
+// its place, before the parser sees it.
+TEST(ReadExercise, LettersTheTomlParserCannotClassifyAreRefusedAtTheirPlace) {
+  const struct {
+    std::string_view text;
+    std::string error;
+  } cases[] = {
+      {"název = \"x\"\n",
+       "u/ukol.toml:1:2: chybný zápis TOML: znak „á“ (U+00E1) smí být jen v textu v uvozovkách nebo v komentáři; "
+       "názvy klíčů se píšou bez diakritiky (nazev, ne název)"},
+      {"id = \"p\" č\n",
+       "u/ukol.toml:1:10: chybný zápis TOML: znak „č“ (U+010D) smí být jen v textu v uvozovkách nebo v komentáři; "
+       "názvy klíčů se píšou bez diakritiky (nazev, ne název)"},
+      {"x = 1\xC2\xA0\n",
+       "u/ukol.toml:1:6: chybný zápis TOML: znak „\xC2\xA0“ (U+00A0) smí být jen v textu v uvozovkách nebo v "
+       "komentáři; názvy klíčů se píšou bez diakritiky (nazev, ne název)"},
+      {"zadani = \"\"\"a\\ž\"\"\"\n",
+       "u/ukol.toml:1:16: chybný zápis TOML: neplatná escape sekvence: za zpětným lomítkem nesmí být znak „ž“ "
+       "(U+017E)"},
+      {"zadani = \"\"\"a\\  ř\n\"\"\"\n",
+       "u/ukol.toml:1:18: chybný zápis TOML: za zpětným lomítkem na konci řádku smí být do konce řádku jen mezery, "
+       "ne znak „ř“ (U+0159)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(error_texts(c.text), std::vector<std::string>{c.error});
+  }
+  // Letters in strings, quoted keys and comments are TOML; so is a letter
+  // after a line-ending backslash, which the parser gets as its escape.
+  auto read = read_exercise(
+      "format = \"trevalo-ukol/1\"  # úkol\nid = \"p\"\nnazev = 'Čas'\nzadani = \"\"\"Sečtěte \\\n   čísla.\"\"\"\n",
+      "u/ukol.toml", false);
+  ASSERT_TRUE(read) << read.error()[0].text();
+  EXPECT_EQ(read->title, "Čas");
+  EXPECT_EQ(read->task, "Sečtěte čísla.");
+  EXPECT_EQ(error_texts(std::string(kHead) + "\"název\" = 1\n"),
+            std::vector<std::string>{"u/ukol.toml:3:1: neznámý klíč „název“"});
+}
+
 TEST(FreezeText, WritesOutcomesKeepsCommentsAndIsStable) {
   constexpr std::string_view kText = R"(# Úkol
 format = "trevalo-ukol/1"
@@ -121,14 +204,14 @@ jadra = [2]
   exercise->reference = "x: input 1\nleft x\n";
   exercise->tests[0].cases[0].expected.reset();
   ASSERT_TRUE(settle(*exercise, 0));
-  const FreezeData data{.tests = {&exercise->tests[0], &exercise->tests[1]}, .hidden_points = 4};
+  const FreezeData data{.exercise = &*exercise, .tests = {&exercise->tests[0], &exercise->tests[1]}, .hidden_points = 4};
   auto frozen = freeze_text(kText, "ukol.toml", data);
   ASSERT_TRUE(frozen);
   EXPECT_EQ(*frozen, R"(# Úkol
 format = "trevalo-ukol/1"
 id = "p"
 reseni = "r.txt"   # vedle
-zmrazeno = "trevalo-ukol 0.1.0"
+zmrazeno = "trevalo-ukol )" TREVALO_VERSION R"("
 skryte_body = 4
 
 [[test]]
@@ -157,6 +240,37 @@ ocekavano = "0 0"
   ASSERT_TRUE(reread) << reread.error()[0].text();
   EXPECT_EQ(reread->tests[1].cases.size(), 1U);
   EXPECT_EQ(reread->tests[1].cases[0].expected->text, "0 0");
+}
+
+TEST(FreezeText, InlineTablesStayInline) {
+  constexpr std::string_view kText = R"(format = "trevalo-ukol/1"
+id = "p"
+test = [{nazev="x", vstup="1 2\n"}, {nazev = "č", jadra = 2, ocekavano = "staré"}]
+nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2]}]
+)";
+  auto exercise = read_exercise(kText, "ukol.toml", false, Frozen::Skip);
+  ASSERT_TRUE(exercise) << exercise.error()[0].text();
+  exercise->reference = "x: input 1\nleft x\n";
+  ASSERT_TRUE(settle(*exercise, 0));
+  const FreezeData data{.exercise = &*exercise,
+                        .tests = {&exercise->tests[0], &exercise->tests[1], &exercise->tests[2]},
+                        .hidden_points = std::nullopt};
+  auto frozen = freeze_text(kText, "ukol.toml", data);
+  ASSERT_TRUE(frozen) << frozen.error()[0].text();
+  EXPECT_EQ(*frozen, R"(format = "trevalo-ukol/1"
+id = "p"
+zmrazeno = "trevalo-ukol )" TREVALO_VERSION R"("
+test = [{nazev="x", vstup="1 2\n", ocekavano = "2 1"}, {nazev = "č", jadra = 2, chyba = "Chyba na řádku 1: vstup číslo 1 neexistuje, vstupů je 0", kod = 1}]
+nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], pripad = [{jadra = 2, vstup = "3 1\n", ocekavano = "1 3"}, {jadra = 2, vstup = "9 7\n", ocekavano = "7 9"}]}]
+)");
+  auto reread = read_exercise(*frozen, "ukol.toml", false);
+  ASSERT_TRUE(reread) << reread.error()[0].text();
+  EXPECT_EQ(reread->tests[0].cases[0].expected->text, "2 1");
+  ASSERT_EQ(reread->tests[2].cases.size(), 2U);
+  EXPECT_EQ(reread->tests[2].cases[1].expected->text, "7 9");
+  auto again = freeze_text(*frozen, "ukol.toml", data);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *frozen);
 }
 
 TEST(TomlString, EscapesWhatTomlNeeds) {

@@ -55,9 +55,17 @@ TEST(SplitMix64, BetweenStaysInRange) {
   }
 }
 
-TEST(GenerateInputs, CyclesCoreCountsAndIsStable) {
+std::vector<TestInput> draw_all(const RandomSpec& spec, std::uint64_t seed) {
+  std::vector<TestInput> inputs;
+  RandomCases cases(spec, seed);
+  TestInput input;
+  while (cases.next(input)) inputs.push_back(input);
+  return inputs;
+}
+
+TEST(RandomCases, CyclesCoreCountsAndIsStable) {
   const RandomSpec spec{.count = 4, .seed = std::nullopt, .rows = 2, .low = -9, .high = 9, .cores = {2, 0, 3}};
-  const auto inputs = generate_inputs(spec, 7);
+  const auto inputs = draw_all(spec, 7);
   ASSERT_EQ(inputs.size(), 4U);
   EXPECT_EQ(inputs[0].cores, 2U);
   EXPECT_EQ(inputs[1], (TestInput{.text = "", .cores = 0}));
@@ -82,8 +90,8 @@ TEST(GenerateInputs, CyclesCoreCountsAndIsStable) {
     }
     EXPECT_EQ(rows, 2);
   }
-  EXPECT_EQ(generate_inputs(spec, 7), inputs);
-  EXPECT_NE(generate_inputs(spec, 8)[0], inputs[0]);
+  EXPECT_EQ(draw_all(spec, 7), inputs);
+  EXPECT_NE(draw_all(spec, 8)[0], inputs[0]);
   // A frozen text of this seed, so a change of the generator cannot pass unnoticed.
   EXPECT_EQ(inputs[0].text, "-4 5\n7 2\n");
 }
@@ -193,7 +201,9 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   Exercise exercise = prefix_exercise();
   ASSERT_TRUE(settle(exercise, 99));
   EXPECT_EQ(exercise.tests[1].random->seed, 99U);
-  ASSERT_EQ(exercise.tests[1].cases.size(), 5U);
+  // Settling draws nothing: the group's cases come one at a time in each check.
+  EXPECT_TRUE(exercise.tests[1].cases.empty());
+  EXPECT_EQ(case_count(exercise.tests[1]), 5U);
 
   const CheckReport right = check(exercise, exercise.reference);
   EXPECT_TRUE(right.all_passed());

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include <unistd.h>
 
 #include "trevalo/platform/style.hpp"
 #include "trevalo/internal_error.hpp"
@@ -201,16 +200,6 @@ std::expected<void, std::error_code> write_csv(io::Sink& sink, const ReportData&
 std::expected<void, std::error_code> write_csv(io::Sink& sink, const Machine& machine,
                                                std::span<const std::string> texts, CsvTexts shown) {
   return write_csv(sink, ReportData::of(machine, texts), shown);
-}
-
-CsvTexts csv_texts_for_stdout() noexcept {
-  return ::isatty(STDOUT_FILENO) == 1 ? CsvTexts::StandIns : CsvTexts::Exact;
-}
-
-std::expected<void, std::error_code> print_csv(const Machine& machine,
-                                               std::span<const std::string> texts) {
-  io::FdSink out(STDOUT_FILENO);
-  return write_csv(out, machine, texts, csv_texts_for_stdout());
 }
 
 }  // namespace trevalo

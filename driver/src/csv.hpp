@@ -57,11 +57,4 @@ class CsvReport {
                                                              std::span<const std::string> texts,
                                                              CsvTexts shown = CsvTexts::Exact);
 
-// Stand-ins when standard output is a terminal, the exact texts otherwise.
-[[nodiscard]] CsvTexts csv_texts_for_stdout() noexcept;
-
-// The same on standard output, with stand-ins when it is a terminal.
-[[nodiscard]] std::expected<void, std::error_code> print_csv(const Machine& machine,
-                                                             std::span<const std::string> texts);
-
 }  // namespace trevalo

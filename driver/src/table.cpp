@@ -503,10 +503,4 @@ std::expected<void, std::error_code> write_table(style::StyledStream& stream,
   return write_table(stream, ReportData::of(machine, texts));
 }
 
-std::expected<void, std::error_code> print_table(const Machine& machine,
-                                                 std::span<const std::string> texts) {
-  style::StyledStream stream = style::StyledStream::open_stdout();
-  return write_table(stream, machine, texts);
-}
-
 }  // namespace trevalo

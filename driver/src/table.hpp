@@ -38,8 +38,4 @@ namespace trevalo {
                                                                const Machine& machine,
                                                                std::span<const std::string> texts);
 
-// Opens the styled stream on standard output and writes the table to it.
-[[nodiscard]] std::expected<void, std::error_code> print_table(const Machine& machine,
-                                                               std::span<const std::string> texts);
-
 }  // namespace trevalo

@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "toml_guard.hpp"
+#include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_search.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/text.hpp"
@@ -61,6 +63,9 @@ class Problems {
                              .column = where.begin.column,
                              .message = std::move(message)});
   }
+  void at(std::size_t line, std::size_t column, std::string message) {
+    out_.push_back(FileError{.path = path_, .line = line, .column = column, .message = std::move(message)});
+  }
   void whole(std::string message) {
     out_.push_back(FileError{.path = path_, .line = 0, .column = 0, .message = std::move(message)});
   }
@@ -101,6 +106,9 @@ std::optional<std::int64_t> get_int(const toml::node& node, std::string_view key
 constexpr std::int64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMaxPoints = 1'000'000;
 constexpr std::int64_t kMaxCases = 10'000;
+// The most work one case may be allowed: cores x (instructions + rows) is
+// also about how many values the machine holds at once.
+constexpr std::int64_t kMaxWorkCap = 100'000'000;
 
 // Reads a file named in the exercise, relative to the exercise's folder: a
 // regular file only, opened without blocking (a FIFO by that name must not
@@ -206,7 +214,7 @@ std::uint32_t read_points(const toml::table& table, Problems& problems) {
 }
 
 std::optional<ExerciseTest> read_test(const toml::table& table, const std::filesystem::path& path,
-                                      Problems& problems, bool hidden) {
+                                      Problems& problems, bool hidden, Frozen frozen) {
   check_keys(table, {"nazev", "body", "vstup", "vstup_soubor", "jadra", "ocekavano", "chyba", "kod"},
              problems, " v [[test]]");
   ExerciseTest test{.name = read_name(table, problems),
@@ -215,14 +223,15 @@ std::optional<ExerciseTest> read_test(const toml::table& table, const std::files
                     .cases = {},
                     .random = std::nullopt};
   auto input = read_input(table, path, problems, true);
-  auto expected = read_expectation(table, problems);
+  std::optional<Outcome> expected;
+  if (frozen == Frozen::Read) expected = read_expectation(table, problems);
   if (!input) return std::nullopt;
   test.cases.push_back(TestCase{.input = std::move(*input), .expected = std::move(expected)});
   return test;
 }
 
 std::optional<ExerciseTest> read_random(const toml::table& table, const std::filesystem::path& path,
-                                        Problems& problems, bool hidden) {
+                                        Problems& problems, bool hidden, Frozen frozen) {
   check_keys(table, {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "pripad"}, problems,
              " v [[nahodne]]");
   ExerciseTest test{.name = read_name(table, problems),
@@ -278,20 +287,37 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
       }
     }
   }
+  if (ok && cells_of(spec) > kMaxGroupCells) {
+    // Each check draws them all, and freezing writes them out.
+    const std::uint64_t cells = cells_of(spec);
+    problems.at(table.source(),
+                "skupina „" + text::to_lossy_utf8(test.name) + "“ má " +
+                    (cells == std::numeric_limits<std::uint64_t>::max() ? std::string("přes 10^19")
+                                                                        : std::to_string(cells)) +
+                    " vstupních hodnot (počet případů × řádků × jader), nejvýš smí mít " +
+                    std::to_string(kMaxGroupCells));
+    ok = false;
+  }
+  if (const toml::node* cases = table.get("pripad"); cases != nullptr && !table.contains("seed")) {
+    // A live group is drawn afresh at every grading; frozen cases would hide that.
+    problems.at(cases->source(), "zmrazené případy má jen skupina se „seed“; bez něj se losují při každém hodnocení");
+    ok = false;
+  }
   // Frozen cases, written by `zmraz`.
-  if (const toml::node* cases = table.get("pripad")) {
+  if (const toml::node* cases = table.get("pripad"); cases != nullptr && frozen == Frozen::Read &&
+                                                      table.contains("seed")) {
     const auto* array = cases->as_array();
     if (array == nullptr || !array->is_array_of_tables()) {
       problems.at(cases->source(), "„pripad“ má být pole tabulek [[nahodne.pripad]]");
       ok = false;
     } else {
       for (const toml::node& item : *array) {
-        const toml::table& frozen = *item.as_table();
-        check_keys(frozen, {"vstup", "jadra", "ocekavano", "chyba", "kod"}, problems, " v [[nahodne.pripad]]");
-        auto input = read_input(frozen, path, problems, true);
-        auto expected = read_expectation(frozen, problems);
+        const toml::table& written = *item.as_table();
+        check_keys(written, {"vstup", "jadra", "ocekavano", "chyba", "kod"}, problems, " v [[nahodne.pripad]]");
+        auto input = read_input(written, path, problems, true);
+        auto expected = read_expectation(written, problems);
         if (!expected) {
-          problems.at(frozen.source(), "zmrazený případ nemá očekávaný výsledek");
+          problems.at(written.source(), "zmrazený případ nemá očekávaný výsledek");
           ok = false;
         }
         if (input) test.cases.push_back(TestCase{.input = std::move(*input), .expected = std::move(expected)});
@@ -341,17 +367,45 @@ std::string syntax_error_text(const toml::parse_error& error) {
 
 }  // namespace
 
-std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view text,
-                                                             const std::filesystem::path& path,
-                                                             bool hidden) {
-  std::vector<FileError> errors;
-  Problems problems(errors, text::to_lossy_utf8(path.string()));
-  toml::parse_result parsed = toml::parse(text, path.string());
+namespace {
+
+// The parse of an exercise file's text, behind the size limits and the
+// guard; nullopt when it failed, its problems told.
+std::optional<toml::parse_result> parse_guarded(std::string_view text, const std::filesystem::path& path,
+                                                Problems& problems) {
+  if (text.size() > kMaxExerciseFileBytes) {
+    problems.whole("soubor je moc velký (nejvýš " + std::to_string(kMaxExerciseFileBytes >> 20) + " MiB)");
+    return std::nullopt;
+  }
+  auto guarded = guard_toml(text);
+  if (!guarded) {
+    problems.at(guarded.error().line, guarded.error().column, "chybný zápis TOML: " + guarded.error().message);
+    return std::nullopt;
+  }
+  if (guarded->items > kMaxItems) {
+    problems.whole("soubor má příliš mnoho položek: " + std::to_string(guarded->items) +
+                   " klíčů a prvků polí, nejvýš smí mít " + std::to_string(kMaxItems));
+    return std::nullopt;
+  }
+  toml::parse_result parsed =
+      toml::parse(guarded->rewritten ? std::string_view(*guarded->rewritten) : text, path.string());
   if (!parsed) {
     problems.at(parsed.error().source(), syntax_error_text(parsed.error()));
-    return std::unexpected(std::move(errors));
+    return std::nullopt;
   }
-  const toml::table& root = parsed.table();
+  return parsed;
+}
+
+}  // namespace
+
+std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view text,
+                                                             const std::filesystem::path& path,
+                                                             bool hidden, Frozen frozen) {
+  std::vector<FileError> errors;
+  Problems problems(errors, text::to_lossy_utf8(path.string()));
+  auto parsed = parse_guarded(text, path, problems);
+  if (!parsed) return std::unexpected(std::move(errors));
+  const toml::table& root = parsed->table();
   check_keys(root,
              {"format", "id", "verze", "nazev", "zadani", "reseni", "max_instrukci", "max_presunu",
               "body_za_limity", "max_prace", "skryte_body", "zmrazeno", "test", "nahodne"},
@@ -408,10 +462,11 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   exercise.max_moves = optional_size("max_presunu");
   exercise.limit_points = static_cast<std::uint32_t>(optional_size("body_za_limity").value_or(0));
   if (const auto* cap = root.get("max_prace")) {
-    exercise.work_cap = static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, kMaxInt).value_or(1));
+    exercise.work_cap =
+        static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, kMaxWorkCap).value_or(1));
   }
   exercise.unseen_hidden_points = static_cast<std::uint32_t>(optional_size("skryte_body").value_or(0));
-  if (const auto* frozen = root.get("zmrazeno")) exercise.frozen_by = get_string(*frozen, "zmrazeno", problems).value_or("");
+  if (const auto* stamp = root.get("zmrazeno")) exercise.frozen_by = get_string(*stamp, "zmrazeno", problems).value_or("");
   if (exercise.limit_points > 0 && !exercise.has_limits()) {
     problems.at(root.get("body_za_limity")->source(),
                 "„body_za_limity“ bez limitu: doplňte „max_instrukci“ nebo „max_presunu“");
@@ -422,9 +477,15 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
       problems.at(node->source(), "„" + std::string(key) + "“ má být pole tabulek [[" + key + "]]");
     }
   }
-  for (const Entry& entry : entries_in_order(root)) {
-    auto test = entry.random ? read_random(*entry.table, path, problems, hidden)
-                             : read_test(*entry.table, path, problems, hidden);
+  const std::vector<Entry> entries = entries_in_order(root);
+  if (entries.size() > kMaxTests) {
+    problems.whole("soubor má " + std::to_string(entries.size()) + " testů ([[test]] a [[nahodne]]), nejvýš smí mít " +
+                   std::to_string(kMaxTests));
+    return std::unexpected(std::move(errors));
+  }
+  for (const Entry& entry : entries) {
+    auto test = entry.random ? read_random(*entry.table, path, problems, hidden, frozen)
+                             : read_test(*entry.table, path, problems, hidden, frozen);
     if (test) exercise.tests.push_back(std::move(*test));
   }
   if (!errors.empty()) return std::unexpected(std::move(errors));
@@ -439,10 +500,11 @@ std::filesystem::path hidden_path(const std::filesystem::path& path) {
 
 namespace {
 
-std::expected<Exercise, std::vector<FileError>> load_one(const std::filesystem::path& path, bool hidden) {
+std::expected<Exercise, std::vector<FileError>> load_one(const std::filesystem::path& path, bool hidden,
+                                                         Frozen frozen) {
   auto text = read_exercise_file(path);
   if (!text) return std::unexpected(std::vector<FileError>{std::move(text.error())});
-  return read_exercise(*text, path, hidden);
+  return read_exercise(*text, path, hidden, frozen);
 }
 
 }  // namespace
@@ -461,16 +523,16 @@ std::expected<std::string, FileError> read_exercise_file(const std::filesystem::
 }
 
 std::expected<Exercise, std::vector<FileError>> load_exercise(const std::filesystem::path& given,
-                                                             Tests tests) {
+                                                             Tests tests, Frozen frozen) {
   const std::filesystem::path path = exercise_file_path(given);
   std::error_code ignored;
-  auto exercise = load_one(path, false);
+  auto exercise = load_one(path, false, frozen);
   if (!exercise || tests == Tests::Public) return exercise;
   const std::filesystem::path secret = hidden_path(path);
   // Anything by that name is read, so a link that leads nowhere is reported
   // rather than taken for no hidden tests.
   if (!std::filesystem::exists(std::filesystem::symlink_status(secret, ignored))) return exercise;
-  auto hidden = load_one(secret, true);
+  auto hidden = load_one(secret, true, frozen);
   if (!hidden) return std::unexpected(std::move(hidden.error()));
   if (hidden->id != exercise->id) {
     return std::unexpected(std::vector<FileError>{FileError{
@@ -489,59 +551,123 @@ std::expected<Exercise, std::vector<FileError>> load_exercise(const std::filesys
 
 namespace {
 
-// Line edits on a text: whole lines dropped, new lines inserted after a line
-// (0 = before the first).
-class LineEdits {
+// Edits of a text by byte ranges: whole lines dropped, text inserted after a
+// line (0 = before the first), a range replaced. Positions are the parser's
+// (lines from 1, columns in code points from 1).
+class TextEdits {
  public:
-  explicit LineEdits(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) {
-        lines_.emplace_back(text.substr(start));
-        break;
-      }
-      lines_.emplace_back(text.substr(start, end - start));
-      start = end + 1;
+  // The text is taken with a line end after its last line.
+  explicit TextEdits(std::string_view text) : text_(text) {
+    if (!text_.empty() && !text_.ends_with('\n')) text_.push_back('\n');
+    starts_.push_back(0);
+    for (std::size_t k = 0; k < text_.size(); ++k) {
+      if (text_[k] == '\n') starts_.push_back(k + 1);
     }
   }
-  void drop(std::size_t first, std::size_t last) {
-    for (std::size_t line = first; line <= last; ++line) dropped_.insert(line);
-  }
-  // Drops `line` too when the line before it is blank.
+  [[nodiscard]] std::string_view text() const { return text_; }
+
+  void drop(std::size_t first, std::size_t last) { add(line_start(first), line_start(last + 1), {}); }
+  // Drops the line before `first` too when it is blank.
   void drop_with_blank_before(std::size_t first, std::size_t last) {
+    if (first >= 2) {
+      const std::string_view before(text_.data() + line_start(first - 1), line_start(first) - line_start(first - 1));
+      if (before.find_first_not_of(" \t\r\n") == std::string_view::npos) --first;
+    }
     drop(first, last);
-    if (first >= 2 && lines_[first - 2].find_first_not_of(" \t\r") == std::string::npos) dropped_.insert(first - 1);
   }
-  void insert_after(std::size_t line, std::string text) { inserted_[line] += text; }
+  void insert_after(std::size_t line, std::string text) {
+    add(line_start(line + 1), line_start(line + 1), std::move(text));
+  }
+  void replace(std::size_t begin, std::size_t end, std::string text) { add(begin, end, std::move(text)); }
+
+  // The byte offset of a parser position.
+  [[nodiscard]] std::size_t offset(const toml::source_position& at) const {
+    std::size_t pos = line_start(at.line);
+    for (std::size_t column = 1; column < at.column && pos < text_.size(); ++column) {
+      pos += code_point_bytes(static_cast<unsigned char>(text_[pos]));
+    }
+    return std::min(pos, text_.size());
+  }
 
   [[nodiscard]] std::string result() const {
+    std::vector<const Edit*> order;
+    for (const Edit& edit : edits_) order.push_back(&edit);
+    std::ranges::stable_sort(order, [](const Edit* a, const Edit* b) { return a->begin < b->begin; });
     std::string out;
-    const auto emit = [&](std::size_t line) {
-      if (auto it = inserted_.find(line); it != inserted_.end()) out += it->second;
-    };
-    emit(0);
-    for (std::size_t k = 0; k < lines_.size(); ++k) {
-      if (!dropped_.contains(k + 1)) {
-        out += lines_[k];
-        out.push_back('\n');
-      }
-      emit(k + 1);
+    std::size_t pos = 0;
+    for (const Edit* edit : order) {
+      // Dropped ranges may overlap; what falls inside one is gone already.
+      const std::size_t begin = std::max(edit->begin, pos);
+      out.append(text_, pos, begin - pos);
+      out += edit->text;
+      pos = std::max(pos, std::max(begin, edit->end));
     }
+    out.append(text_, pos);
     return out;
   }
 
  private:
-  std::vector<std::string> lines_;
-  std::set<std::size_t> dropped_;
-  std::map<std::size_t, std::string> inserted_;
+  struct Edit {
+    std::size_t begin;
+    std::size_t end;
+    std::string text;
+  };
+  static std::size_t code_point_bytes(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+  }
+  [[nodiscard]] std::size_t line_start(std::size_t line) const {
+    if (line == 0) return 0;
+    return line - 1 < starts_.size() ? starts_[line - 1] : text_.size();
+  }
+  void add(std::size_t begin, std::size_t end, std::string text) {
+    edits_.push_back(Edit{.begin = begin, .end = std::max(begin, end), .text = std::move(text)});
+  }
+
+  std::string text_;
+  std::vector<std::size_t> starts_;  // the byte where each line starts
+  std::vector<Edit> edits_;
 };
 
-std::string expectation_lines(const Outcome& outcome) {
-  if (outcome.kind == Outcome::Kind::Line) return "ocekavano = " + toml_string(outcome.text) + "\n";
-  std::string out = "chyba = " + toml_string(outcome.text) + "\n";
-  if (outcome.status != 0) out += "kod = " + std::to_string(outcome.status) + "\n";
+// The keys freezing writes: for a table with headers, one per line; for an
+// inline table, as "key = value" items.
+struct Pair {
+  std::string key;
+  std::string value;
+};
+
+std::vector<Pair> expectation_pairs(const Outcome& outcome) {
+  if (outcome.kind == Outcome::Kind::Line) return {{"ocekavano", toml_string(outcome.text)}};
+  std::vector<Pair> pairs = {{"chyba", toml_string(outcome.text)}};
+  if (outcome.status != 0) pairs.push_back({"kod", std::to_string(outcome.status)});
+  return pairs;
+}
+
+std::vector<Pair> case_pairs(const TestCase& test_case) {
+  std::vector<Pair> pairs;
+  if (test_case.input.cores) pairs.push_back({"jadra", std::to_string(*test_case.input.cores)});
+  if (!test_case.input.text.empty()) pairs.push_back({"vstup", toml_string(test_case.input.text)});
+  if (test_case.expected) {
+    for (Pair& pair : expectation_pairs(*test_case.expected)) pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
+std::string as_lines(const std::vector<Pair>& pairs) {
+  std::string out;
+  for (const Pair& pair : pairs) out += pair.key + " = " + pair.value + "\n";
   return out;
+}
+
+std::string as_inline(const std::vector<Pair>& pairs) {
+  std::string out = "{";
+  for (const Pair& pair : pairs) {
+    if (out.size() > 1) out += ", ";
+    out += pair.key + " = " + pair.value;
+  }
+  return out + "}";
 }
 
 // The last line of a key-value pair's value.
@@ -556,7 +682,7 @@ std::size_t last_line(const toml::node& node) {
 }
 
 // Drops `key` of `table` (its lines) when present.
-void drop_key(LineEdits& edits, const toml::table& table, std::string_view key) {
+void drop_key(TextEdits& edits, const toml::table& table, std::string_view key) {
   for (auto&& [name, node] : table) {
     if (name.str() == key) edits.drop(name.source().begin.line, last_line(node));
   }
@@ -566,10 +692,40 @@ void drop_key(LineEdits& edits, const toml::table& table, std::string_view key) 
 std::size_t last_own_line(const toml::table& table) {
   std::size_t line = table.source().begin.line;
   for (auto&& [key, node] : table) {
-    if (node.is_array_of_tables() || node.is_table()) continue;
+    if ((node.is_array_of_tables() && !node.as_array()->empty() && !node.as_array()->front().as_table()->is_inline()) ||
+        (node.is_table() && !node.as_table()->is_inline())) {
+      continue;
+    }
     line = std::max(line, last_line(node));
   }
   return line;
+}
+
+// An inline table written anew: its items as they were, but those named in
+// `drop`, then `added`.
+void rewrite_inline(TextEdits& edits, const toml::table& table, std::initializer_list<std::string_view> drop,
+                    const std::vector<Pair>& added) {
+  struct Kept {
+    std::size_t begin;
+    std::size_t end;
+  };
+  std::vector<Kept> kept;
+  for (auto&& [key, node] : table) {
+    if (std::ranges::find(drop, key.str()) != drop.end()) continue;
+    kept.push_back(Kept{.begin = edits.offset(key.source().begin), .end = edits.offset(node.source().end)});
+  }
+  std::ranges::sort(kept, {}, &Kept::begin);
+  std::string out = "{";
+  for (const Kept& item : kept) {
+    if (out.size() > 1) out += ", ";
+    out += edits.text().substr(item.begin, item.end - item.begin);
+  }
+  for (const Pair& pair : added) {
+    if (out.size() > 1) out += ", ";
+    out += pair.key + " = " + pair.value;
+  }
+  out += "}";
+  edits.replace(edits.offset(table.source().begin), edits.offset(table.source().end), std::move(out));
 }
 
 }  // namespace
@@ -579,18 +735,18 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
                                                               const FreezeData& data) {
   std::vector<FileError> errors;
   Problems problems(errors, text::to_lossy_utf8(path.string()));
-  toml::parse_result parsed = toml::parse(text, path.string());
-  if (!parsed) {
-    problems.at(parsed.error().source(), syntax_error_text(parsed.error()));
-    return std::unexpected(std::move(errors));
-  }
-  const toml::table& root = parsed.table();
+  // A letter the guard wrote as an escape stays an escape in the frozen text.
+  auto guarded = guard_toml(text);
+  const std::string_view source = guarded && guarded->rewritten ? std::string_view(*guarded->rewritten) : text;
+  auto parsed = parse_guarded(text, path, problems);
+  if (!parsed) return std::unexpected(std::move(errors));
+  const toml::table& root = parsed->table();
   const std::vector<Entry> entries = entries_in_order(root);
-  if (entries.size() != data.tests.size()) {
+  if (entries.size() != data.tests.size() || data.exercise == nullptr) {
     problems.whole("soubor se během zmrazování změnil");
     return std::unexpected(std::move(errors));
   }
-  LineEdits edits(text);
+  TextEdits edits(source);
 
   // Top-level keys written by freezing, after the last top-level value.
   std::size_t top_last = 0;
@@ -609,30 +765,53 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
     const ExerciseTest& test = *data.tests[k];
     const std::size_t own_last = last_own_line(table);
     if (!entries[k].random) {
-      for (const char* key : {"ocekavano", "chyba", "kod"}) drop_key(edits, table, key);
-      if (!test.cases.empty() && test.cases[0].expected) {
-        edits.insert_after(own_last, expectation_lines(*test.cases[0].expected));
+      std::vector<Pair> pairs;
+      if (!test.cases.empty() && test.cases[0].expected) pairs = expectation_pairs(*test.cases[0].expected);
+      if (table.is_inline()) {
+        rewrite_inline(edits, table, {"ocekavano", "chyba", "kod"}, pairs);
+      } else {
+        for (const char* key : {"ocekavano", "chyba", "kod"}) drop_key(edits, table, key);
+        edits.insert_after(own_last, as_lines(pairs));
       }
       continue;
     }
     // A group without a seed stays live: generated afresh at every grading.
     if (!test.random || !test.random->seed || !table.contains("seed")) continue;
+    // The cases are drawn one at a time straight into the text.
+    std::string cases;
+    for_each_case(*data.exercise, test, [&](const TestCase& test_case) {
+      const std::vector<Pair> pairs = case_pairs(test_case);
+      if (table.is_inline()) {
+        cases += cases.empty() ? "[" : ", ";
+        cases += as_inline(pairs);
+      } else {
+        cases += "\n[[nahodne.pripad]]\n" + as_lines(pairs);
+      }
+      return cases.size() <= kMaxExerciseFileBytes;
+    });
+    if (table.is_inline()) {
+      rewrite_inline(edits, table, {"pripad"}, {{"pripad", cases.empty() ? "[]" : cases + "]"}});
+      continue;
+    }
     if (const auto* frozen = table.get_as<toml::array>("pripad")) {
       for (const toml::node& item : *frozen) {
         const toml::table& frozen_case = *item.as_table();
+        if (frozen_case.is_inline()) continue;
         edits.drop_with_blank_before(frozen_case.source().begin.line, last_own_line(frozen_case));
       }
-    }
-    std::string cases;
-    for (const TestCase& test_case : test.cases) {
-      cases += "\n[[nahodne.pripad]]\n";
-      if (test_case.input.cores) cases += "jadra = " + std::to_string(*test_case.input.cores) + "\n";
-      if (!test_case.input.text.empty()) cases += "vstup = " + toml_string(test_case.input.text) + "\n";
-      if (test_case.expected) cases += expectation_lines(*test_case.expected);
+      // Cases written inline in a table with headers go with their key.
+      if (!frozen->empty() && frozen->front().as_table()->is_inline()) drop_key(edits, table, "pripad");
     }
     edits.insert_after(own_last, cases);
   }
-  return edits.result();
+  std::string out = edits.result();
+  if (out.size() > kMaxExerciseFileBytes) {
+    problems.whole("zmrazený soubor by měl " + std::to_string(out.size() >> 20) + " MiB, víc než " +
+                   std::to_string(kMaxExerciseFileBytes >> 20) +
+                   " MiB, které nástroj přečte; zmenšete náhodné skupiny, nebo je nechte živé (bez „seed“)");
+    return std::unexpected(std::move(errors));
+  }
+  return out;
 }
 
 }  // namespace trevalo::ukol

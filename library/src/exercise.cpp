@@ -27,27 +27,44 @@ std::int64_t SplitMix64::between(std::int64_t low, std::int64_t high) noexcept {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(low) + r);
 }
 
-std::vector<TestInput> generate_inputs(const RandomSpec& spec, std::uint64_t seed) {
-  std::vector<TestInput> inputs;
-  if (spec.cores.empty()) return inputs;
-  inputs.reserve(spec.count);
-  SplitMix64 stream(seed);
-  char digits[24];
-  for (std::size_t k = 0; k < spec.count; ++k) {
-    const std::uint64_t cores = spec.cores[k % spec.cores.size()];
-    TestInput input{.text = {}, .cores = cores};
-    for (std::size_t row = 0; row < spec.rows && cores > 0; ++row) {
-      for (std::uint64_t core = 0; core < cores; ++core) {
-        if (core > 0) input.text.push_back(' ');
-        const auto end =
-            std::to_chars(digits, digits + sizeof digits, stream.between(spec.low, spec.high)).ptr;
-        input.text.append(digits, static_cast<std::size_t>(end - digits));
-      }
-      input.text.push_back('\n');
-    }
-    inputs.push_back(std::move(input));
+std::uint64_t cells_of(const RandomSpec& spec) noexcept {
+  // count = cycles x |cores| + rest: each whole cycle has every core count once.
+  if (spec.cores.empty()) return 0;
+  const std::uint64_t cycles = spec.count / spec.cores.size();
+  const std::size_t rest = spec.count % spec.cores.size();
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t cycle = 0;
+  std::uint64_t tail = 0;
+  for (std::size_t k = 0; k < spec.cores.size(); ++k) {
+    if (__builtin_add_overflow(cycle, spec.cores[k], &cycle)) return kMax;
+    if (k < rest) tail += spec.cores[k];  // no overflow: tail <= cycle
   }
-  return inputs;
+  std::uint64_t cores = 0;
+  std::uint64_t cells = 0;
+  if (__builtin_mul_overflow(cycle, cycles, &cores) || __builtin_add_overflow(cores, tail, &cores) ||
+      __builtin_mul_overflow(cores, static_cast<std::uint64_t>(spec.rows), &cells)) {
+    return kMax;
+  }
+  return cells;
+}
+
+bool RandomCases::next(TestInput& input) {
+  if (spec_->cores.empty() || drawn_ >= spec_->count) return false;
+  const std::uint64_t cores = spec_->cores[drawn_ % spec_->cores.size()];
+  ++drawn_;
+  input.cores = cores;
+  input.text.clear();
+  char digits[24];
+  for (std::size_t row = 0; row < spec_->rows && cores > 0; ++row) {
+    for (std::uint64_t core = 0; core < cores; ++core) {
+      if (core > 0) input.text.push_back(' ');
+      const auto end =
+          std::to_chars(digits, digits + sizeof digits, stream_.between(spec_->low, spec_->high)).ptr;
+      input.text.append(digits, static_cast<std::size_t>(end - digits));
+    }
+    input.text.push_back('\n');
+  }
+  return true;
 }
 
 std::string normalize_line(std::string_view line) {

@@ -124,6 +124,50 @@ std::string limits_text(const Exercise& exercise) {
   return text;
 }
 
+
+// The reference program of an exercise, parsed on first need.
+class Reference {
+ public:
+  explicit Reference(const Exercise& exercise) : exercise_(exercise) {}
+
+  // Prepares the program; its errors when it does not parse.
+  std::expected<void, std::vector<ParseError>> ready() {
+    if (!tried_) {
+      tried_ = true;
+      prepared_ = prepare(exercise_.reference, &errors_);
+    }
+    if (!prepared_) return std::unexpected(errors_);
+    return {};
+  }
+  // The reference's outcome on `input`; none when it does not parse.
+  std::optional<Outcome> outcome(const TestInput& input) {
+    if (exercise_.reference.empty() || !ready()) return std::nullopt;
+    return run_prepared(exercise_.reference, *prepared_, input, exercise_.work_cap).outcome;
+  }
+
+ private:
+  const Exercise& exercise_;
+  bool tried_ = false;
+  std::optional<Prepared> prepared_;
+  std::vector<ParseError> errors_;
+};
+
+// for_each_case with the reference shared between the tests.
+template <class Visit>
+void walk_cases(const ExerciseTest& test, Reference& reference, Visit&& visit) {
+  if (!test.cases.empty() || !test.random || !test.random->seed) {
+    for (const TestCase& test_case : test.cases) {
+      if (!visit(test_case)) return;
+    }
+    return;
+  }
+  RandomCases cases(*test.random, *test.random->seed);
+  TestCase drawn;
+  while (cases.next(drawn.input)) {
+    drawn.expected = reference.outcome(drawn.input);
+    if (!visit(std::as_const(drawn))) return;
+  }
+}
 }  // namespace
 
 std::string cost_text(const Cost& cost) {
@@ -170,32 +214,42 @@ Message SettleError::message_parts() const {
 }
 
 std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) {
-  std::optional<Prepared> reference;
+  Reference reference(exercise);
+  const auto need_reference = [&](const ExerciseTest& test) -> std::expected<void, SettleError> {
+    if (exercise.reference.empty()) {
+      return std::unexpected(SettleError{.kind = SettleError::Kind::NoReference, .test = test.name});
+    }
+    if (auto ready = reference.ready(); !ready) {
+      return std::unexpected(SettleError{
+          .kind = SettleError::Kind::ReferenceRejected, .test = {}, .errors = std::move(ready.error())});
+    }
+    return {};
+  };
   for (ExerciseTest& test : exercise.tests) {
     if (test.random && test.cases.empty()) {
       if (!test.random->seed) test.random->seed = seed;
-      for (TestInput& input : generate_inputs(*test.random, *test.random->seed)) {
-        test.cases.push_back(TestCase{.input = std::move(input), .expected = std::nullopt});
-      }
+      if (auto ready = need_reference(test); !ready) return ready;
     }
     for (TestCase& test_case : test.cases) {
       if (test_case.expected) continue;
-      if (exercise.reference.empty()) {
-        return std::unexpected(SettleError{.kind = SettleError::Kind::NoReference, .test = test.name});
-      }
-      if (!reference) {
-        std::vector<ParseError> errors;
-        reference = prepare(exercise.reference, &errors);
-        if (!reference) {
-          return std::unexpected(SettleError{
-              .kind = SettleError::Kind::ReferenceRejected, .test = {}, .errors = std::move(errors)});
-        }
-      }
-      test_case.expected = run_prepared(exercise.reference, *reference, test_case.input,
-                                        exercise.work_cap).outcome;
+      if (auto ready = need_reference(test); !ready) return ready;
+      test_case.expected = reference.outcome(test_case.input);
     }
   }
   return {};
+}
+
+std::size_t case_count(const ExerciseTest& test) noexcept {
+  if (test.cases.empty() && test.random && test.random->seed && !test.random->cores.empty()) {
+    return test.random->count;
+  }
+  return test.cases.size();
+}
+
+void for_each_case(const Exercise& exercise, const ExerciseTest& test,
+                   const std::function<bool(const TestCase&)>& visit) {
+  Reference reference(exercise);
+  walk_cases(test, reference, visit);
 }
 
 CheckReport check(const Exercise& exercise, std::string_view program) {
@@ -206,6 +260,7 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
   if (prepared) report.cost = cost_of(prepared->instructions);
   const Run not_run = report.gradable ? Run{} : rejected(report.errors);
 
+  Reference reference(exercise);
   for (const ExerciseTest& test : exercise.tests) {
     TestResult result{.kind = TestResult::Kind::Test,
                       .name = test.name,
@@ -213,25 +268,35 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
                       .earned = 0,
                       .hidden = test.hidden,
                       .passed = report.gradable,
-                      .cases = test.cases.size()};
-    for (std::size_t k = 0; k < test.cases.size(); ++k) {
-      const TestCase& test_case = test.cases[k];
-      Run run = prepared ? run_prepared(program, *prepared, test_case.input, exercise.work_cap) : not_run;
-      const bool ok = test_case.expected && satisfies(run.outcome, *test_case.expected);
-      if (k == 0 || !ok) {
-        result.shown_case = k;
-        result.input = test_case.input;
-        result.expected = test_case.expected.value_or(Outcome{});
-        result.actual = std::move(run.outcome);
-        result.program_errors = std::move(run.program_errors);
-        result.input_error = std::move(run.input_error);
+                      .cases = case_count(test)};
+    if (!prepared) {
+      // Nothing runs: the first case stands for the test, none is drawn.
+      result.actual = not_run.outcome;
+      result.program_errors = not_run.program_errors;
+      if (!test.cases.empty()) {
+        result.input = test.cases[0].input;
+        result.expected = test.cases[0].expected.value_or(Outcome{});
       }
-      if (!ok) {
+    } else {
+      std::size_t k = 0;
+      walk_cases(test, reference, [&](const TestCase& test_case) {
+        Run run = run_prepared(program, *prepared, test_case.input, exercise.work_cap);
+        const bool ok = test_case.expected && satisfies(run.outcome, *test_case.expected);
+        if (k == 0 || !ok) {
+          result.shown_case = k;
+          result.input = test_case.input;
+          result.expected = test_case.expected.value_or(Outcome{});
+          result.actual = std::move(run.outcome);
+          result.program_errors = std::move(run.program_errors);
+          result.input_error = std::move(run.input_error);
+        }
+        ++k;
         // The first failure stands for the group; the other cases add nothing
         // a student can act on, and a hostile program would only cost more.
-        result.passed = false;
-        break;
-      }
+        if (!ok) result.passed = false;
+        return ok;
+      });
+      if (k == 0) result.passed = false;  // a test without cases proves nothing
     }
     if (result.passed) result.earned = result.points;
     report.max_points += result.points;

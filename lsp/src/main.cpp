@@ -32,6 +32,7 @@ int main() {
             (void)log.write_all("trevalo-lsp: " + trevalo::untrusted::shown_line(line) + "\n");
           },
       .stamp = &stamp_of,
+      .create_file = &create_new_file,
   });
   FdSource input(STDIN_FILENO);
   MessageReader reader(input);

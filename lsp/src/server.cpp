@@ -9,6 +9,7 @@
 #include "live_input.hpp"
 #include "text_editor.hpp"
 #include "to_proto.hpp"
+#include "trevalo/platform/version.hpp"
 
 namespace trevalo::lsp {
 
@@ -310,9 +311,9 @@ Server::Reply Server::initialize(const Json& params) {
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
            {"codeLensProvider", {{"resolveProvider", false}}},
-           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand})}}},
+           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand})}}},
        }},
-      {"serverInfo", {{"name", "trevalo-lsp"}, {"version", "0.1.0"}}},
+      {"serverInfo", {{"name", "trevalo-lsp"}, {"version", std::string(kVersion)}}},
   };
 }
 

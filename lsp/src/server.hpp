@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "document.hpp"
@@ -30,6 +31,10 @@ struct Environment {
   // The stamp of a file, to notice that the input beside a program changed
   // (none: the input is read again only when the program changes).
   StampFile stamp;
+  // Creates a file that is not there yet (EEXIST when it is), for the quick
+  // fix that writes a program's input file.
+  std::function<std::expected<void, std::error_code>(const std::string& path, std::string_view text)>
+      create_file;
 };
 
 class Server {
@@ -77,6 +82,8 @@ class Server {
   void use_exercise_input(Document& document);
   void check_exercise_and_report(Document& document);
   Reply execute_command(const Json& params);
+  Reply check_command(Document& document);
+  Reply create_input_command(Document& document);
 
   Reply initialize(const Json& params);
   Reply shutdown(const Json& params);

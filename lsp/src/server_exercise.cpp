@@ -6,6 +6,8 @@
 #include "linked_exercise.hpp"
 #include "server.hpp"
 #include "to_proto.hpp"
+#include "input_watch.hpp"
+#include "trevalo/platform/io.hpp"
 
 namespace trevalo::lsp {
 
@@ -32,7 +34,7 @@ void Server::check_exercise_and_report(Document& document) {
 
 Server::Reply Server::execute_command(const Json& params) {
   const auto command = string_member(params, "command");
-  if (!command || *command != kCheckCommand) {
+  if (!command || (*command != kCheckCommand && *command != kCreateInputCommand)) {
     return std::unexpected(RpcError{ErrorCode::InvalidParams, "neznámý příkaz"});
   }
   const Json* arguments = member(params, "arguments");
@@ -44,12 +46,37 @@ Server::Reply Server::execute_command(const Json& params) {
   if (found == documents_.end()) {
     return std::unexpected(RpcError{ErrorCode::InvalidParams, "program není otevřený"});
   }
-  Document& document = found->second;
+  if (*command == kCreateInputCommand) return create_input_command(found->second);
+  return check_command(found->second);
+}
+
+Server::Reply Server::check_command(Document& document) {
   link_exercise(document);
   const CheckSummary summary = check_exercise(document);
   refresh(document);
   notify("window/showMessage", to_proto::check_message(summary));
   return summary.text;
+}
+
+Server::Reply Server::create_input_command(Document& document) {
+  // Run twice (or after the file appeared), it writes nothing: the file
+  // there is the user's.
+  const auto file = input_file_to_create(document);
+  if (!file) return nullptr;
+  if (!env_.create_file) {
+    return std::unexpected(RpcError{ErrorCode::RequestFailed, "server nemůže vytvářet soubory"});
+  }
+  if (auto created = env_.create_file(file->path, file->text);
+      !created && created.error() != std::errc::file_exists) {
+    return std::unexpected(RpcError{ErrorCode::RequestFailed,
+                                    "soubor „" + file->path + "“ nejde vytvořit: " +
+                                        io::translate_io_error(created.error())});
+  }
+  for (auto& [uri, other] : documents_) {
+    if (input_path_of(uri) == file->path) refresh(other);
+  }
+  refresh_hints();
+  return nullptr;
 }
 
 }  // namespace trevalo::lsp

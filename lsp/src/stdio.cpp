@@ -1,5 +1,6 @@
 #include "stdio.hpp"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -29,6 +30,20 @@ std::expected<std::string, std::error_code> read_input_file(const std::string& p
   // UTF-8 is judged by the caller, which keeps the bytes of a faulty file
   // so as not to read it again on every keystroke.
   return io::read_file(path, io::ReadOptions{.utf8 = false, .regular_only = true, .max_bytes = limit});
+}
+
+std::expected<void, std::error_code> create_new_file(const std::string& path,
+                                                   std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  io::FdSink sink(fd);
+  auto written = sink.write_all(text);
+  if (::close(fd) != 0 && written) {
+    written = std::unexpected(std::error_code(errno, std::system_category()));
+  }
+  // A half-written input would be read as the user's: none is better.
+  if (!written) ::unlink(path.c_str());
+  return written;
 }
 
 }  // namespace trevalo::lsp

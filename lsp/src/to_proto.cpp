@@ -69,24 +69,6 @@ void append_range(std::string& out, const Document& document, Location where) {
   out += '}';
 }
 
-// The edits in the document, and a file to create: the form with
-// documentChanges, where a creation goes before the edit that fills it.
-Json action_edit(const Document& document, const CodeAction& action) {
-  if (!action.creates) return edits_of(document, action.edits);
-  const Json start = range_json({}, {});
-  Json changes = Json::array(
-      {{{"kind", "create"}, {"uri", action.creates->uri}, {"options", {{"ignoreIfExists", true}}}},
-       {{"textDocument", {{"uri", action.creates->uri}, {"version", nullptr}}},
-        {"edits", Json::array({{{"range", start}, {"newText", action.creates->text}}})}}});
-  if (!action.edits.empty()) {
-    Json edits = Json::array();
-    for (const TextEdit& edit : action.edits) edits.push_back(text_edit(document, edit));
-    changes.push_back({{"textDocument", {{"uri", document.uri}, {"version", document.version}}},
-                       {"edits", std::move(edits)}});
-  }
-  return Json{{"documentChanges", std::move(changes)}};
-}
-
 }  // namespace
 
 Json range(const Document& document, Location where) {
@@ -198,13 +180,19 @@ Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints) 
 Json code_actions(const Document& document, const std::vector<CodeAction>& actions) {
   Json out = Json::array();
   for (const CodeAction& action : actions) {
-    out.push_back(Json{
+    Json entry{
         {"title", action.title},
         {"kind", "quickfix"},
         {"diagnostics", Json::array({diagnostic(document, action.fixes)})},
         {"isPreferred", action.preferred},
-        {"edit", action_edit(document, action)},
-    });
+    };
+    if (!action.edits.empty()) entry["edit"] = edits_of(document, action.edits);
+    if (!action.command.empty()) {
+      entry["command"] = {{"title", action.title},
+                          {"command", action.command},
+                          {"arguments", Json::array({document.uri})}};
+    }
+    out.push_back(std::move(entry));
   }
   return out;
 }

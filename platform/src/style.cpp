@@ -1,7 +1,5 @@
 #include "trevalo/platform/style.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -153,21 +151,8 @@ std::string cell_text(std::string_view text, bool stand_ins) {
   return result;
 }
 
-StyledStream StyledStream::open_stdout() {
-  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
-  return StyledStream(STDOUT_FILENO, choose_styles(StyleEnv::from_process(), terminal), terminal);
-}
-
-StyledStream StyledStream::open_stderr() {
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  return StyledStream(STDERR_FILENO, choose_styles(StyleEnv::from_process(), terminal), terminal);
-}
-
 StyledStream::StyledStream(io::Sink& sink, bool styles, bool terminal)
     : writer_(sink), styles_(styles), stand_ins_(styles || terminal) {}
-
-StyledStream::StyledStream(int fd, bool styles, bool terminal)
-    : fd_sink_(fd), writer_(fd_sink_), styles_(styles), stand_ins_(styles || terminal) {}
 
 std::expected<void, std::error_code> StyledStream::write(std::string_view text) {
   if (styles_) {

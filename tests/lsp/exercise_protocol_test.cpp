@@ -4,6 +4,8 @@
 // first public test, and the warning for an input that is nowhere.
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,7 +87,7 @@ TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   const std::string uri = dir.write("reseni.trv", kEcho);
   Client client;
   const Json capabilities = client.initialize()["result"]["capabilities"];
-  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json::array({"trevalo.overitUkol"}));
+  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json::array({"trevalo.overitUkol", "trevalo.vytvoritVstup"}));
   EXPECT_TRUE(capabilities.contains("codeLensProvider"));
   open(client, uri, kEcho);
   EXPECT_TRUE(with_code(client, "test-failed").empty());  // no check before it is asked for
@@ -222,14 +224,32 @@ TEST(ExerciseProtocol, InputWithoutAnyInputIsAWarning) {
   }
   EXPECT_EQ(lines, (std::vector<int>{0, 1}));
   EXPECT_TRUE(client.request("textDocument/codeLens", document(uri))["result"].empty());
-  // The quick fix that creates the input file is offered on the warning.
+  // The quick fix that creates the input file is offered on the warning's
+  // line, its label included; run, it writes one core's rows and the
+  // warnings go.
   Json params = document(uri);
-  params["range"] = {{"start", {{"line", 1}, {"character", 9}}}, {"end", {{"line", 1}, {"character", 9}}}};
+  params["range"] = {{"start", {{"line", 1}, {"character", 1}}}, {"end", {{"line", 1}, {"character", 1}}}};
   params["context"] = {{"diagnostics", Json::array()}};
   const Json actions = client.request("textDocument/codeAction", params)["result"];
   ASSERT_EQ(actions.size(), 1U) << actions;
   EXPECT_EQ(actions[0]["title"], "Vytvořit soubor se vstupem bez.in");
   EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "no-input");
+  {
+    TempDir other;
+    const std::string copy = other.write("bez.trv", text);
+    open(client, copy, text);
+    client.notification("textDocument/publishDiagnostics");
+    client.request("workspace/executeCommand",
+                   {{"command", "trevalo.vytvoritVstup"}, {"arguments", Json::array({copy})}});
+    const Json after = client.notification("textDocument/publishDiagnostics");
+    EXPECT_TRUE(after["params"]["diagnostics"].empty()) << after;
+    std::ifstream created(other.path() + "/bez.in");
+    std::stringstream rows;
+    rows << created.rdbuf();
+    EXPECT_EQ(rows.str(), "0\n0\n");
+    client.notify("textDocument/didClose", document(copy));
+    client.notification("textDocument/publishDiagnostics");
+  }
 
   // With a core count the input is known (no rows): "input 1" is the error
   // the command line gives.

@@ -6,7 +6,7 @@ vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/vim')
 require('trevalo_lsp').setup({ cmd = { env.TREVALO_LSP } })
 
 local out = { errors = {} }
-local function wait(condition) return vim.wait(15000, condition, 20) end
+local function wait(condition) return vim.wait(5000, condition, 20) end
 
 local function open(path)
   vim.cmd('edit ' .. vim.fn.fnameescape(path))
@@ -18,14 +18,76 @@ local function open(path)
   end)
 end
 
+-- The values drawn at the ends of lines of buffer `buf`: 0-based line → text.
+local values_namespace = vim.api.nvim_create_namespace('trevalo_hodnoty')
+local function values_of(buf)
+  local shown = {}
+  for _, mark in ipairs(vim.api.nvim_buf_get_extmarks(buf, values_namespace, 0, -1, { details = true })) do
+    local text = {}
+    for _, chunk in ipairs(mark[4].virt_text or {}) do table.insert(text, chunk[1]) end
+    shown[tostring(mark[2])] = table.concat(text)
+  end
+  return shown
+end
+
+-- The text of the floating window that hover opens, once there is one; closed after reading.
+local function float_text()
+  local text
+  wait(function()
+    for _, win in ipairs(vim.api.nvim_list_wins()) do
+      if vim.api.nvim_win_get_config(win).relative ~= '' then
+        text = table.concat(vim.api.nvim_buf_get_lines(vim.api.nvim_win_get_buf(win), 0, -1, false), '\n')
+        vim.api.nvim_win_close(win, true)
+        return true
+      end
+    end
+    return false
+  end)
+  return text
+end
+
 local ok, failure = pcall(function()
-  -- A faulty program: its errors, as Neovim stores them (byte columns).
+  -- The first program opened belongs to an exercise: its code lens is drawn
+  -- with nothing asked for, and running it publishes the failing public test.
+  open(env.TREVALO_WORK .. '/ukol/program.trv')
+  wait(function() return #vim.lsp.codelens.get(0) > 0 end)
+  local _, client = next(vim.lsp.buf_get_clients(0))
+  local namespace = vim.lsp.codelens.__namespaces[client.id]
+  out.lens_text = {}
+  for _, mark in ipairs(vim.api.nvim_buf_get_extmarks(0, namespace, 0, -1, { details = true })) do
+    for _, chunk in ipairs(mark[4].virt_text or {}) do table.insert(out.lens_text, chunk[1]) end
+  end
+  -- Its values come from the first public test's input.
+  local exercise = vim.api.nvim_get_current_buf()
+  wait(function() return values_of(exercise)['0'] ~= nil end)
+  out.exercise_values = values_of(exercise)
+  vim.api.nvim_win_set_cursor(0, { 1, 0 })
+  vim.lsp.codelens.run()
+  local function failed_tests()
+    local messages = {}
+    for _, d in ipairs(vim.diagnostic.get(0)) do
+      if d.message:sub(1, 3) == '✗' then table.insert(messages, d.message) end
+    end
+    return messages
+  end
+  wait(function() return #failed_tests() > 0 end)
+  out.failed_tests = failed_tests()
+
+  -- A faulty program: its errors, as Neovim stores them (byte columns), the
+  -- values above the first error and the note where they stop.
   open(env.TREVALO_WORK .. '/chyby.trv')
   out.filetype = vim.bo.filetype
   wait(function() return #vim.diagnostic.get(0, { severity = vim.diagnostic.severity.ERROR }) > 0 end)
   for _, d in ipairs(vim.diagnostic.get(0, { severity = vim.diagnostic.severity.ERROR })) do
     table.insert(out.errors, { d.lnum, d.col, d.end_col, d.message })
   end
+  local faulty = vim.api.nvim_get_current_buf()
+  wait(function() return values_of(faulty)['3'] ~= nil end)
+  out.faulty_values = values_of(faulty)
+  -- K on the faulty line: hover says where the values stop.
+  vim.api.nvim_win_set_cursor(0, { 4, 0 })
+  vim.api.nvim_feedkeys('K', 'x', false)
+  out.hover_faulty = float_text()
 
   -- An example: hover on an instruction name and on a label, then go to a definition.
   open(env.TREVALO_WORK .. '/soucet.trv')
@@ -45,6 +107,10 @@ local ok, failure = pcall(function()
   end
   out.hover_name = hover_at(out.s1_line, 4)   -- the "+"
   out.hover_label = hover_at(out.s1_line, 6)  -- its "x"
+  -- K, as a user asks for help and values.
+  vim.api.nvim_win_set_cursor(0, { out.s1_line, 0 })
+  vim.api.nvim_feedkeys('K', 'x', false)
+  out.hover_k = float_text()
 
   vim.api.nvim_win_set_cursor(0, { out.s1_line, 6 })
   vim.lsp.buf.definition()
@@ -52,30 +118,52 @@ local ok, failure = pcall(function()
   out.definition = vim.api.nvim_win_get_cursor(0)
   out.omnifunc = vim.bo.omnifunc
 
-  -- A program of an exercise: the code lens is drawn, and running it
-  -- publishes the failing public test. The example stays the buffer that
-  -- completion is tried in below.
+  -- A line typed at the end gets its values while the user goes on.
   local example = vim.api.nvim_get_current_buf()
-  open(env.TREVALO_WORK .. '/ukol/program.trv')
-  vim.lsp.codelens.refresh()
-  wait(function() return #vim.lsp.codelens.get(0) > 0 end)
-  local _, client = next(vim.lsp.buf_get_clients(0))
-  local namespace = vim.lsp.codelens.__namespaces[client.id]
-  out.lens_text = {}
-  for _, mark in ipairs(vim.api.nvim_buf_get_extmarks(0, namespace, 0, -1, { details = true })) do
-    for _, chunk in ipairs(mark[4].virt_text or {}) do table.insert(out.lens_text, chunk[1]) end
-  end
-  vim.api.nvim_win_set_cursor(0, { 1, 0 })
-  vim.lsp.codelens.run()
-  local function failed_tests()
-    local messages = {}
-    for _, d in ipairs(vim.diagnostic.get(0)) do
-      if d.message:sub(1, 3) == '✗' then table.insert(messages, d.message) end
+  vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes('God: * s1 s1<Esc>', true, false, true), 'x', false)
+  local last = tostring(vim.api.nvim_buf_line_count(example) - 1)
+  wait(function() return values_of(example)[last] ~= nil end)
+  out.typed_values = values_of(example)[last]
+
+  -- A program without any input: the quick fix, taken with the cursor on
+  -- the label of "input 2", writes novy.in on disk; the server then asks
+  -- for the values again, and they come from the new file. Run a second
+  -- time, the fix changes nothing.
+  open(env.TREVALO_WORK .. '/novy.trv')
+  local fresh = vim.api.nvim_get_current_buf()
+  wait(function() return #vim.diagnostic.get(fresh) > 0 end)
+  local taken
+  vim.ui.select = function(items, opts, on_choice)
+    for i, item in ipairs(items) do
+      if opts.format_item(item):match('^Vytvořit soubor se vstupem novy%.in') then
+        taken = item[2]
+        return on_choice(item, i)
+      end
     end
-    return messages
+    out.offered = vim.tbl_map(opts.format_item, items)
+    on_choice(nil)
   end
-  wait(function() return #failed_tests() > 0 end)
-  out.failed_tests = failed_tests()
+  vim.api.nvim_win_set_cursor(0, { 2, 0 })
+  vim.lsp.buf.code_action()
+  local input = env.TREVALO_WORK .. '/novy.in'
+  wait(function() return vim.loop.fs_stat(input) ~= nil and #vim.diagnostic.get(fresh) == 0 end)
+  local function read(path)
+    local file = io.open(path, 'r')
+    if not file then return vim.NIL end
+    local text = file:read('*a')
+    file:close()
+    return text
+  end
+  out.created = read(input)
+  out.diagnostics_after_fix = #vim.diagnostic.get(fresh)
+  out.input_buffer = vim.fn.bufnr(input)
+  wait(function() return values_of(fresh)['1'] ~= nil end)
+  out.values_after_fix = values_of(fresh)
+  if taken then
+    vim.lsp.buf.execute_command(taken.command)
+    vim.wait(300)
+  end
+  out.created_again = read(input)
   vim.api.nvim_set_current_buf(example)
 end)
 if not ok then out.failure = tostring(failure) end

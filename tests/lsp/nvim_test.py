@@ -2,8 +2,10 @@
 """Debian's Neovim, a real LSP client set up by editors/nvim, against the
 built trevalo-lsp: the diagnostics of a faulty program (in Neovim's byte
 columns, so its UTF-16 conversion meets ours), a hover and a go-to-definition
-in a shipped example, a hover that shows values, completion through
-'omnifunc' (Ctrl-X Ctrl-O), and the code lens of an exercise, drawn and run.
+in a shipped example, a hover that shows values (and K for it), completion
+through 'omnifunc' (Ctrl-X Ctrl-O), the code lens of the first program opened,
+drawn and run, the values at the ends of lines (above the first error, and on
+a line being typed), and the quick fix that writes the input file.
 Skipped (77) when nvim is missing."""
 import json
 import os
@@ -45,6 +47,7 @@ def main():
         (work_dir / "ukol").mkdir()
         (work_dir / "ukol" / "ukol.toml").write_text(EXERCISE, encoding="utf-8")
         (work_dir / "ukol" / "program.trv").write_text("x: input 1\n", encoding="utf-8")
+        (work_dir / "novy.trv").write_text("a: input 1\nb: input 2\n+ a b\n", encoding="utf-8")
         out = work_dir / "out.json"
         env = dict(os.environ, TREVALO_SOURCE=str(source), TREVALO_LSP=server,
                    TREVALO_WORK=work, TREVALO_OUT=str(out), HOME=work, XDG_CONFIG_HOME=work,
@@ -86,6 +89,25 @@ def main():
         failures.append(f"code lens drawn as {facts.get('lens_text')!r}")
     if facts.get("failed_tests") != [FAILED_TEST]:
         failures.append(f"failed tests after the code lens: {facts.get('failed_tests')!r}")
+    if facts.get("exercise_values") != {"0": "⇒ 1 2"}:
+        failures.append(f"values of the first program: {facts.get('exercise_values')!r}")
+    stop = "⇒ hodnoty končí nad tímto řádkem: je na něm chyba"
+    if facts.get("faulty_values") != {"1": "⇒ 1 2 3", "2": "⇒ 2 4 6", "3": stop}:
+        failures.append(f"values of the faulty program: {facts.get('faulty_values')!r}")
+    if stop not in (facts.get("hover_faulty") or ""):
+        failures.append(f"K on the faulty line: {facts.get('hover_faulty')!r}")
+    if "⇒ 4 4 5 5" not in (facts.get("hover_k") or ""):
+        failures.append(f"K on 's1': {facts.get('hover_k')!r}")
+    if facts.get("typed_values") != "⇒ 16 16 25 25":
+        failures.append(f"values of a typed line: {facts.get('typed_values')!r}")
+    if facts.get("created") != "0\n0\n" or facts.get("created_again") != "0\n0\n":
+        failures.append(f"input file made by the fix: {facts.get('created')!r}, "
+                        f"then {facts.get('created_again')!r} (offered: {facts.get('offered')!r})")
+    if facts.get("diagnostics_after_fix") != 0 or facts.get("input_buffer") != -1:
+        failures.append(f"after the fix: {facts.get('diagnostics_after_fix')!r} diagnostics, "
+                        f"buffer of the input {facts.get('input_buffer')!r}")
+    if facts.get("values_after_fix") != {"0": "⇒ 0", "1": "⇒ 0", "2": "⇒ 0"}:
+        failures.append(f"values after the fix: {facts.get('values_after_fix')!r}")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

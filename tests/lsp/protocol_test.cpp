@@ -56,6 +56,14 @@ std::vector<std::string> errors_of(const Json& published) {
   return out;
 }
 
+// The whole file at `path`.
+std::string read_text(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
 // Line 4 has Czech letters before its error word, line 5 a character outside
 // the BMP (two UTF-16 units) as an invalid label.
 const std::string kFaulty =
@@ -492,7 +500,8 @@ TEST(Protocol, HoverShowsValues) {
   EXPECT_TRUE(hover_at(1, 1).ends_with(sorted)) << hover_at(1, 1);  // the name: help, values
   EXPECT_TRUE(hover_at(2, 7).ends_with(sorted)) << hover_at(2, 7);  // a bare number
   EXPECT_EQ(hover_at(2, 5), "`⇒ 6 2 4`");  // elsewhere on the line
-  EXPECT_EQ(hover_at(3, 1), "null");       // the faulty line has none
+  // The faulty line has no values, and says that those below it stop there.
+  EXPECT_EQ(hover_at(3, 1), trevalo::teaching::values_stop_here());
 }
 
 // Initializes with the client's capabilities.
@@ -578,18 +587,25 @@ TEST(Protocol, MissingOrFaultyInputFile) {
   EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
             (std::vector<std::string>{"1:9-10 vstup číslo 1 neexistuje, vstupů je 0" + missing,
                                       "2:9-10 vstup číslo 2 neexistuje, vstupů je 0" + missing}));
+  // The fix is offered anywhere on the line of "input N", and the server
+  // writes the file itself: rows of zeros, one per core, as many as are read.
   const Json actions = client.request("textDocument/codeAction",
                                       {{"textDocument", {{"uri", uri}}},
-                                       {"range", range(1, 9, 1, 9)},
+                                       {"range", range(2, 0, 2, 0)},
                                        {"context", {{"diagnostics", Json::array()}}}})["result"];
   ASSERT_EQ(actions.size(), 1U) << actions;
   EXPECT_EQ(actions[0]["title"], "Vytvořit soubor se vstupem kopie.in");
-  const std::string input_uri = dir.uri("kopie.in");
-  EXPECT_EQ(actions[0]["edit"]["documentChanges"],
-            Json::array({{{"kind", "create"}, {"uri", input_uri}, {"options", {{"ignoreIfExists", true}}}},
-                         {{"textDocument", {{"uri", input_uri}, {"version", nullptr}}},
-                          {"edits", Json::array({{{"range", range(0, 0, 0, 0)},
-                                                  {"newText", "0 0 0\n0 0 0\n"}}})}}}));
+  EXPECT_FALSE(actions[0].contains("edit")) << actions[0];
+  EXPECT_EQ(actions[0]["command"], (Json{{"title", "Vytvořit soubor se vstupem kopie.in"},
+                                         {"command", "trevalo.vytvoritVstup"},
+                                         {"arguments", Json::array({uri})}}));
+  const Json created = client.request("workspace/executeCommand", actions[0]["command"]);
+  EXPECT_FALSE(created.contains("error")) << created;
+  EXPECT_EQ(read_text(dir.path() + "/kopie.in"), "0 0 0\n0 0 0\n");
+  EXPECT_TRUE(errors_of(client.notification("textDocument/publishDiagnostics")).empty());
+  // Run again (a second click, a stale menu), it writes nothing more.
+  EXPECT_FALSE(client.request("workspace/executeCommand", actions[0]["command"]).contains("error"));
+  EXPECT_EQ(read_text(dir.path() + "/kopie.in"), "0 0 0\n0 0 0\n");
 
   dir.write("kopie.in", "1 2 3\n4 5\n");
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});

@@ -31,6 +31,7 @@ INSTALLED = [
     "share/doc/trevalo/examples/soucet.out",
     "bin/trevalo-ukol",
     "share/man/man1/trevalo-ukol.1.gz",
+    "share/bash-completion/completions/trevalo-ukol",
     "share/trevalo/ukoly/soucet/ukol.toml",
     "share/trevalo/ukoly/soucet/zadani.md",
     "share/trevalo/ukoly/schema/ukol.schema.json",

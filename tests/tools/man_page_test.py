@@ -1,23 +1,28 @@
 #!/usr/bin/env python3
 """A manual page (as configured by the build) renders without any groff
 warning, has a NAME section that whatis reads (lexgrog, when man-db is
-installed), describes every option and every exit status of its program, and
+installed), describes exactly the options and commands that its program's
+--help lists (when the program is given) and every exit status, and
 hyphenates no word at any width. Skipped (status 77) when groff is not
-installed."""
+installed.
+
+Usage: man_page_test.py PAGE [PROGRAM]"""
 import pathlib
 import re
 import shutil
 import subprocess
 import sys
 
-# The options and exit statuses each page must describe, by program.
-DESCRIBED = {
-    "trevalo": (["-n", "--cores", "-t", "--table", "-c", "--csv", "-r", "--resolve",
-                 "-i", "--comments", "-h", "--help"], ["0", "1", "2", "3", "101"]),
-    "trevalo-lsp": ([], ["0", "1"]),
-    "trevalo-ukol": (["over", "hodnot", "zmraz", "zkontroluj", "balicek", "-f", "--format",
-                      "-o", "--output", "--json", "--seed", "-j", "--jobs", "-h", "--help",
-                      "-V", "--version"], ["0", "1", "2", "3"]),
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+
+import help_text
+
+# The exit statuses each page must describe, by program (the options and
+# commands come from the program's --help).
+STATUSES = {
+    "trevalo": ["0", "1", "2", "3", "101"],
+    "trevalo-lsp": ["0", "1"],
+    "trevalo-ukol": ["0", "1", "2", "3"],
 }
 
 
@@ -61,16 +66,46 @@ def hyphenations(page, source):
     return found
 
 
+def section(text, heading):
+    """The lines of a section of the rendered page, up to the next heading."""
+    parts = re.split(rf"^{heading}\n", text, maxsplit=1, flags=re.MULTILINE)
+    return re.split(r"^\S", parts[1], maxsplit=1, flags=re.MULTILINE)[0] if len(parts) == 2 else ""
+
+
+def heads(lines):
+    """The heads of the tagged paragraphs: a line at the section's indent with
+    its body indented below it (plain paragraphs stay at the section's indent)."""
+    return [line.strip() for line, below in zip(lines, lines[1:])
+            if re.match(r" {7}\S", line) and re.match(r" {14}\S", below)]
+
+
+def compare_with_help(text, listed):
+    """The options (and commands) the page describes, as the heads of its
+    paragraphs, against those the program's --help lists."""
+    options = heads(section(text, "PŘEPÍNAČE").splitlines())
+    described = {"options": [o for head in options for o in re.findall(r"(?<![\w-])--?[\w-]+", head)],
+                 "commands": [head.split()[0] for head in heads(section(text, "PŘÍKAZY").splitlines())]}
+    failures = []
+    for kind in ("options", "commands"):
+        for name in listed[kind]:
+            if name not in described[kind]:
+                failures.append(f"{name} is listed by --help but not described")
+        for name in described[kind]:
+            if name not in listed[kind]:
+                failures.append(f"{name} is described but not listed by --help")
+    return failures
+
+
 def main():
     if shutil.which("groff") is None:
         print("groff is not installed")
         return 77
     page = pathlib.Path(sys.argv[1])
     program = page.stem
-    if program not in DESCRIBED:
-        print(f"{page.name}: say in DESCRIBED which options and statuses it describes")
+    if program not in STATUSES:
+        print(f"{page.name}: say in STATUSES which exit statuses it describes")
         return 1
-    options, statuses = DESCRIBED[program]
+    statuses = STATUSES[program]
     rendered = render(page, 78)
     failures = []
     if rendered.returncode != 0 or rendered.stderr:
@@ -78,10 +113,8 @@ def main():
                         + rendered.stderr.decode("utf-8", "replace"))
     # Plain text with the hyphen and minus signs as "-".
     text = plain(rendered).replace("\u2010", "-").replace("\u2212", "-")
-    words = set(re.findall(r"[\w-]+", text))
-    for option in options:
-        if option not in words:
-            failures.append(f"option {option} is not described")
+    if len(sys.argv) > 2:
+        failures += compare_with_help(text, help_text.listed(sys.argv[2]))
     # The exit statuses: from their heading to the next one (headings start a line).
     section = re.split(r"^\S", text.split("NÁVRATOVÝ KÓD", 1)[-1], maxsplit=1, flags=re.MULTILINE)[0]
     for status in statuses:

@@ -266,8 +266,9 @@ int status_of(const CheckReport& report) {
 
 // Loads an exercise with its expected outcomes settled; an error ends with status 3.
 std::variant<Exercise, int> load_settled(const std::filesystem::path& path, Tests tests,
-                                         const Options& options, std::optional<std::uint64_t>* used_seed) {
-  auto exercise = load_exercise(path, tests);
+                                         const Options& options, std::optional<std::uint64_t>* used_seed,
+                                         Frozen frozen = Frozen::Read) {
+  auto exercise = load_exercise(path, tests, frozen);
   if (!exercise) return report_file_errors(exercise.error());
   const bool live = has_live_groups(*exercise);
   const std::uint64_t seed = options.seed.value_or(live ? fresh_seed() : 0);
@@ -366,15 +367,29 @@ int command_grade(const Options& options) {
 int command_freeze(const Options& options) {
   const std::filesystem::path path = exercise_file_path(options.positional[0]);
   std::error_code ignored;
-  auto loaded = load_settled(path, Tests::All, options, nullptr);
+  // Read as the teacher wrote it, so every outcome is the reference's of now
+  // and the random groups are drawn afresh from their specs.
+  auto loaded = load_settled(path, Tests::All, options, nullptr, Frozen::Skip);
   if (const int* status = std::get_if<int>(&loaded)) return *status;
-  const Exercise& exercise = std::get<Exercise>(loaded);
+  Exercise& exercise = std::get<Exercise>(loaded);
   if (exercise.reference.empty()) {
     write_stderr("Chyba: úkol nemá referenční řešení (klíč reseni a soubor s ním)\n");
     return exit_status::kBadExercise;
   }
-  FreezeData public_data;
-  FreezeData hidden_data;
+  // An outcome already written stays when the reference still satisfies it
+  // (a teacher's own wording, an error without its line).
+  if (auto written = load_exercise(path, Tests::All); written && written->tests.size() == exercise.tests.size()) {
+    for (std::size_t k = 0; k < exercise.tests.size(); ++k) {
+      ExerciseTest& test = exercise.tests[k];
+      const ExerciseTest& before = written->tests[k];
+      if (test.random || test.cases.size() != 1 || before.cases.size() != 1 || !before.cases[0].expected) continue;
+      if (test.cases[0].expected && satisfies(*test.cases[0].expected, *before.cases[0].expected)) {
+        test.cases[0].expected = before.cases[0].expected;
+      }
+    }
+  }
+  FreezeData public_data{.exercise = &exercise, .tests = {}, .hidden_points = std::nullopt};
+  FreezeData hidden_data{.exercise = &exercise, .tests = {}, .hidden_points = std::nullopt};
   std::uint32_t hidden_points = 0;
   for (const ExerciseTest& test : exercise.tests) {
     (test.hidden ? hidden_data : public_data).tests.push_back(&test);
@@ -394,7 +409,7 @@ int command_freeze(const Options& options) {
     if (const int status = emit(to_file, *frozen, exit_status::kPassed); status != exit_status::kPassed) return status;
   }
   std::size_t cases = 0;
-  for (const ExerciseTest& test : exercise.tests) cases += test.cases.size();
+  for (const ExerciseTest& test : exercise.tests) cases += case_count(test);
   write_stderr("Zmrazeno: testů " + std::to_string(exercise.tests.size()) + ", případů " + std::to_string(cases) +
                " (" + std::string(kToolVersion) + ").\n");
   return exit_status::kPassed;

@@ -108,10 +108,28 @@ class SplitMix64 {
   std::uint64_t state_;
 };
 
-// The inputs of `spec` drawn from `seed`: case k is one text of `rows` lines
-// ("v v v\n") and no core count, except for zero cores, which has an empty
-// text and the count 0.
-[[nodiscard]] std::vector<TestInput> generate_inputs(const RandomSpec& spec, std::uint64_t seed);
+// The most cells (cores x rows, summed over the cases) one random group may
+// have: its cases are drawn at every check, and a frozen group is written out.
+inline constexpr std::uint64_t kMaxGroupCells = 1'000'000;
+
+// The cells of `spec`: rows x cores summed over its cases (saturating).
+[[nodiscard]] std::uint64_t cells_of(const RandomSpec& spec) noexcept;
+
+// The cases of `spec` drawn from `seed` one at a time, so no group is ever
+// held whole: case k is one text of `rows` lines ("v v v\n") and the core
+// count cores[k % cores.size()]; with zero cores the text is empty.
+class RandomCases {
+ public:
+  RandomCases(const RandomSpec& spec, std::uint64_t seed) noexcept : spec_(&spec), stream_(seed) {}
+  // Draws the next case into `input` (its text's storage reused); false
+  // after the last.
+  bool next(TestInput& input);
+
+ private:
+  const RandomSpec* spec_;
+  SplitMix64 stream_;
+  std::size_t drawn_ = 0;
+};
 
 // The expected line normalised: words separated by any run of ASCII blanks or
 // line ends become single-space separated, blanks at the ends go.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,13 +91,25 @@ struct SettleError {
   [[nodiscard]] std::string message() const { return message_parts().text(); }
 };
 
-// Generates the cases of random groups that have none yet (from the group's
-// seed, else `seed`), then gives every case without an expected outcome the
-// outcome of the reference program.
+// Settles an exercise for checking: random groups without stored cases get a
+// seed (their own, else `seed`) and will draw their cases when checked, the
+// reference program giving each its expectation; every stored case without
+// an expected outcome gets the reference's. Generates no case, so its cost
+// is that of the stored cases alone.
 [[nodiscard]] std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed);
 
-// Checks `program` against every test of `exercise` (whose cases must be
-// settled) and against its limits.
+// The number of cases `test` has: its stored ones, else its group's count.
+[[nodiscard]] std::size_t case_count(const ExerciseTest& test) noexcept;
+
+// Walks the cases of `test` (of a settled `exercise`) in order, each with its
+// expected outcome, one at a time: a drawn case lives only until `visit`
+// returns, so a group is never held whole. `visit` returns false to stop.
+void for_each_case(const Exercise& exercise, const ExerciseTest& test,
+                   const std::function<bool(const TestCase&)>& visit);
+
+// Checks `program` against every test of a settled `exercise` and against
+// its limits. A program that does not parse runs nothing, and no case is
+// drawn for it.
 [[nodiscard]] CheckReport check(const Exercise& exercise, std::string_view program);
 
 }  // namespace trevalo

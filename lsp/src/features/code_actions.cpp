@@ -33,7 +33,7 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
           .fixes = fixed,
           .preferred = k == 0,
           .edits = {TextEdit{.where = {site.line, site.span}, .new_text = suggestion}},
-          .creates = std::nullopt,
+          .command = {},
       });
     }
   }

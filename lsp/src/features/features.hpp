@@ -45,9 +45,15 @@ struct TextEdit {
 
 // A file that a quick fix creates, with its text.
 struct NewFile {
-  std::string uri;
+  std::string path;
   std::string text;
 };
+
+// The command of the quick fix that creates the input file. The server runs
+// it itself (the file is on disk at once, in every client); its one argument
+// is the program's URI, never a path, so the server writes only NAME.in
+// beside an open program.
+inline constexpr std::string_view kCreateInputCommand = "trevalo.vytvoritVstup";
 
 // Quick fixes between two places: "did you mean" (one per suggestion of an
 // error), a constant for a number meant as a value, an input file to create.
@@ -56,7 +62,8 @@ struct CodeAction {
   Diagnostic fixes;
   bool preferred = false;
   std::vector<TextEdit> edits;  // in the document
-  std::optional<NewFile> creates;
+  // A command of the server's to run with the document's URI instead; empty: none.
+  std::string_view command;
 };
 [[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
                                                    Document::Place start, Document::Place end);
@@ -68,8 +75,12 @@ struct CodeAction {
 // The input file a quick fix creates has at most this many rows and cores.
 inline constexpr std::size_t kMaxCreatedRows = 1000;
 inline constexpr std::size_t kMaxCreatedCores = 1000;
-// Quick fixes that create the missing input file (rows of zeros, as many
-// as the program reads, one per core of the settings or one).
+// The input file to create beside the program (rows of zeros, as many as
+// the program reads, one per core of the settings or one); none when the
+// program has an input file or is no file.
+[[nodiscard]] std::optional<NewFile> input_file_to_create(const Document& document);
+// Quick fixes that create the missing input file, anywhere on a line whose
+// "input N" has no row to read.
 [[nodiscard]] std::vector<CodeAction> input_file_fixes(const Document& document,
                                                        Document::Place start, Document::Place end);
 // Which input file was read or looked for: a note for messages about the

@@ -60,7 +60,7 @@ CodeAction constant_fix(const Document& document, std::size_t index, Location op
                     .fixes = std::move(fixes),
                     .preferred = false,
                     .edits = {},
-                    .creates = std::nullopt};
+                    .command = {}};
   action.edits.push_back(TextEdit{.where = {first_line_of(analysis, index), {}},
                                   .new_text = name + ": const " + std::string(number) + "\n"});
   action.edits.push_back(TextEdit{.where = operand, .new_text = name});

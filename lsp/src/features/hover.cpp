@@ -45,10 +45,7 @@ std::string reference_text(const Document& document, const Reference& reference)
                      document, reference.index);
 }
 
-}  // namespace
-
-std::optional<Hover> hover(const Document& document, Document::Place place) {
-  if (!document.analysed) return std::nullopt;
+std::optional<Hover> help_at(const Document& document, Document::Place place) {
   const ProgramAnalysis& analysis = document.analysis;
   if (const auto reference = reference_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
@@ -81,6 +78,24 @@ std::optional<Hover> hover(const Document& document, Document::Place place) {
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Hover> hover(const Document& document, Document::Place place) {
+  if (!document.analysed) return std::nullopt;
+  std::optional<Hover> found = help_at(document, place);
+  // The first faulty line: the values of the lines below are not known, say
+  // so where a client without inlay hints asks.
+  if (place.line != 0 && place.line == document.run_stop_line) {
+    const std::string stop = teaching::values_stop_here();
+    if (found) {
+      found->markdown += "\n\n" + stop;
+    } else {
+      found = markdown(place.line, {0, document.line_text(place.line).size()}, stop);
+    }
+  }
+  return found;
 }
 
 }  // namespace trevalo::lsp

@@ -62,12 +62,12 @@ Diagnostic input_fault_diagnostic(const Document& document) {
                     .source = "trevalo: " + document.input.path};
 }
 
-std::vector<CodeAction> input_file_fixes(const Document& document, Document::Place start,
-                                         Document::Place end) {
-  std::vector<CodeAction> out;
-  if (!document.input.path.empty() || !input_path_of(document.uri)) return out;
-  const std::string uri = input_path_for(document.uri);
-  const std::size_t cores = document.input.rows ? std::max<std::size_t>(document.input.rows->cores, 1) : 1;
+std::optional<NewFile> input_file_to_create(const Document& document) {
+  if (!document.analysed || !document.input.path.empty()) return std::nullopt;
+  auto path = input_path_of(document.uri);
+  if (!path) return std::nullopt;
+  const std::size_t cores =
+      document.input.rows ? std::max<std::size_t>(document.input.rows->cores, 1) : 1;
   std::string row;
   for (std::size_t core = 0; core < std::min(cores, kMaxCreatedCores); ++core) {
     row += core == 0 ? "0" : " 0";
@@ -75,28 +75,38 @@ std::vector<CodeAction> input_file_fixes(const Document& document, Document::Pla
   row += '\n';
   std::string text;
   for (std::size_t i = rows_read(document.analysis); i > 0; --i) text += row;
-  const std::string name = uri.substr(uri.rfind('/') + 1);
+  return NewFile{.path = std::move(*path), .text = std::move(text)};
+}
+
+std::vector<CodeAction> input_file_fixes(const Document& document, Document::Place start,
+                                         Document::Place end) {
+  std::vector<CodeAction> out;
+  if (!document.input.path.empty()) return out;
+  const auto path = input_path_of(document.uri);
+  if (!path) return out;
+  const std::string title = teaching::create_input_file(path->substr(path->rfind('/') + 1));
+  // The whole line counts: the cursor is rarely on the row number itself.
+  const auto on_range = [&](std::size_t line) { return start.line <= line && line <= end.line; };
   for (std::size_t i = 0; i < document.analysis.errors.size(); ++i) {
     const ErrorSite& site = document.analysis.errors[i];
     if (site.error.kind != ParseError::Kind::AtLine ||
-        site.error.error.kind != ParseInstructionError::Kind::NoSuchInput ||
-        !overlaps({site.line, site.span}, start, end)) {
+        site.error.error.kind != ParseInstructionError::Kind::NoSuchInput || !on_range(site.line)) {
       continue;
     }
-    out.push_back(CodeAction{.title = teaching::create_input_file(name),
+    out.push_back(CodeAction{.title = title,
                              .fixes = error_diagnostic(document, i),
                              .preferred = true,
                              .edits = {},
-                             .creates = NewFile{.uri = uri, .text = text}});
+                             .command = kCreateInputCommand});
   }
   // Without any input, "input N" is a warning; the same file fixes it.
   for (Diagnostic& warning : no_input_warnings(document)) {
-    if (!overlaps(warning.where, start, end)) continue;
-    out.push_back(CodeAction{.title = teaching::create_input_file(name),
+    if (!on_range(warning.where.line)) continue;
+    out.push_back(CodeAction{.title = title,
                              .fixes = std::move(warning),
                              .preferred = true,
                              .edits = {},
-                             .creates = NewFile{.uri = uri, .text = text}});
+                             .command = kCreateInputCommand});
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // The styled terminal stream: text styles as ECMA-48 SGR sequences, and a
-// stream on standard output or standard error that decides once, when opened,
-// whether styles reach it. Without styles it strips escape sequences and
+// stream over one output stream of a command line, whose style choice it
+// keeps. Without styles it strips escape sequences and
 // control bytes (tab, line feed, form feed and carriage return stay) from
 // everything written through it; with styles, and on a terminal whatever the
 // style choice, the user's own text (file contents, paths, arguments) gets
@@ -56,10 +56,6 @@ struct StyleEnv {
 
 class StyledStream {
  public:
-  // On standard output or standard error, with the style choice made now.
-  [[nodiscard]] static StyledStream open_stdout();
-  [[nodiscard]] static StyledStream open_stderr();
-
   // Over any sink with a fixed choice; `terminal` tells that the sink is an
   // interactive terminal (tests).
   StyledStream(io::Sink& sink, bool styles, bool terminal = false);
@@ -96,9 +92,6 @@ class StyledStream {
   [[nodiscard]] std::expected<void, std::error_code> flush();
 
  private:
-  StyledStream(int fd, bool styles, bool terminal);
-
-  io::FdSink fd_sink_{-1};
   io::BufferedWriter writer_;
   bool styles_;
   bool stand_ins_;
