@@ -79,7 +79,8 @@ void BM_ClassGrading(benchmark::State& state) {
     const std::string program = k % 10 < 6 ? reference() : k % 10 < 9 ? "x: input 1\nleft x\n" : "+ 1 2\n";
     const std::filesystem::path path = folder / ("student" + std::to_string(k) + ".txt");
     std::ofstream(path, std::ios::binary) << program;
-    submissions.push_back({.student = path.stem().string(), .program = path, .problem = {}});
+    submissions.push_back({.path = path, .shown = path.filename().string(), .student = path.stem().string(),
+                           .program = path, .problem = {}, .remark = {}});
   }
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
