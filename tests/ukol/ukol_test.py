@@ -591,10 +591,12 @@ class Terminal(unittest.TestCase):
             status, out = self.on_pty("hodnot", folder, submissions, cwd=tmp)
             self.assertEqual(status, 1, out.decode())
             self.assert_no_raw_controls(out)
-            # The terminal turns each line end into CR CR LF.
-            out = out.replace(b"\r\r\n", b"\r\n")
+            # The terminal turns each line end into CR CR LF; the summary on
+            # standard error follows the table.
+            out, summary = out.replace(b"\r\r\n", b"\r\n").split(b"Souhrn:")
+            self.assertIn("  jméno\ufffd2J: 0 z 3", summary.decode())
             rows = list(csv.reader(io.StringIO(out.decode(), newline="")))
-            self.assertEqual(rows[0][:2], ["student", "jméno\ufffd2J"])
+            self.assertEqual(rows[0][:3], ["student", "soubor", "jméno\ufffd2J"])
             self.assertEqual(sorted(row[0] for row in rows[1:]),
                              ["bajt\ufffd", "c1\ufffd2J", "osc\u241b]0;PWN\u2407"])
             # In a file the cells are the same: the table is read by people.
