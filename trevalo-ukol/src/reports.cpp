@@ -115,7 +115,9 @@ std::string write_raw_text(const Checked& checked, bool hidden_details) {
     }
     out += ")";
   }
-  out += "\n" + score_line(report) + "\n";
+  out += "\n";
+  for (const CostNote& note : cost_explanation(exercise, report)) out += "  " + note_text(note) + "\n";
+  out += score_line(report) + "\n";
   return out;
 }
 
@@ -174,6 +176,16 @@ std::string write_json(const Checked& checked) {
       {"testy", tests}};
   if (exercise.max_instructions) out["cena"]["max_instrukci"] = *exercise.max_instructions;
   if (exercise.max_moves) out["cena"]["max_presunu"] = *exercise.max_moves;
+  ordered_json notes = ordered_json::array();
+  for (const CostNote& note : cost_explanation(exercise, report)) {
+    ordered_json entry = {{"druh", note_kind_name(note.kind)},
+                          {"od", note.lines.first},
+                          {"do", note.lines.last},
+                          {"text", note_text(note)}};
+    entry["oddil"] = note.guide_section == 0 ? ordered_json(nullptr) : ordered_json(note.guide_section);
+    notes.push_back(std::move(entry));
+  }
+  out["cena"]["vysvetleni"] = std::move(notes);
   return dump(out);
 }
 
