@@ -302,6 +302,33 @@ class ClassGrading(unittest.TestCase):
             self.assertIn("není student „nikdo“", missing.stderr.decode())
 
 
+class ExerciseFolder(unittest.TestCase):
+    """Files an exercise names stay in its folder, for every command."""
+
+    def test_paths_out_of_the_folder_are_refused_by_every_command(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            secret = os.path.join(tmp, "tajne.md")
+            with open(secret, "w") as f:
+                f.write("TAJNE-HESLO\n")
+            folder = os.path.join(tmp, "soucet")
+            shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), folder)
+            path = os.path.join(folder, "ukol.toml")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for name in (secret, "../tajne.md"):
+                with self.subTest(zadani=name):
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text.replace('zadani = "zadani.md"', f'zadani = "{name}"'))
+                    program = os.path.join(folder, "reseni.trv")
+                    for args in (["balicek", folder], ["zkontroluj", folder], ["over", program, folder],
+                                 ["hodnot", folder, program], ["zmraz", folder]):
+                        result = run(*args)
+                        self.assertEqual(result.returncode, 3, args)
+                        self.assertNotIn(b"TAJNE-HESLO", result.stdout + result.stderr)
+                        self.assertIn(f"klíč „zadani“: cesta „{name}“ musí vést do složky úkolu".encode(),
+                                      result.stderr, args)
+
+
 class Formats(unittest.TestCase):
     folder = None
 
