@@ -36,6 +36,44 @@ Order order_of(const Machine& machine) {
   return {machine.order().begin(), machine.order().end()};
 }
 
+TEST(Rotation, SourcePositions) {
+  const struct {
+    Side side;
+    std::size_t position, n, source;
+  } cases[] = {
+      {Side::Left, 0, 1, 0},  {Side::Right, 0, 1, 0}, {Side::Left, 0, 5, 4}, {Side::Left, 3, 5, 2},
+      {Side::Right, 4, 5, 0}, {Side::Right, 1, 5, 2}, {Side::Left, 1, 2, 0}, {Side::Right, 1, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.side == Side::Left ? "left " : "right ") << c.position << " of " << c.n);
+    EXPECT_EQ(rotation_source(c.side, c.position, c.n), c.source);
+  }
+}
+
+// The machine rotates by that rule, along the initial order and along a
+// sorted one, at every length (the ends of the order wrap around).
+TEST(Rotation, MachineFollowsTheRule) {
+  std::mt19937_64 random(7);
+  for (const std::size_t n : {1U, 2U, 3U, 4U, 7U, 64U}) {
+    Values keys(n);
+    for (std::int64_t& key : keys) key = static_cast<std::int64_t>(random() % 5);
+    for (const bool sorted : {false, true}) {
+      for (const Side side : {Side::Left, Side::Right}) {
+        SCOPED_TRACE(testing::Message() << n << (sorted ? " sorted " : " ") << (side == Side::Left ? "left" : "right"));
+        std::vector<Instruction> program = {Input{0}};
+        if (sorted) program.push_back(Sort{0});
+        program.push_back(Rotate{side, 0});
+        const Machine machine = run(n, {keys}, program);
+        const Values rotated = values_of(machine.results().back());
+        const Order order = order_of(machine);
+        for (std::size_t position = 0; position < n; ++position) {
+          EXPECT_EQ(rotated[order[position]], keys[order[rotation_source(side, position, n)]]);
+        }
+      }
+    }
+  }
+}
+
 // Each case runs a program and checks every result and the final core order.
 TEST(Machine, Programs) {
   struct Case {

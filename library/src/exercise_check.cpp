@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "trevalo/bounded_run.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
@@ -70,14 +71,6 @@ Run input_failed(InputError error) {
              .input_error = std::move(error)};
 }
 
-// cores x (instructions + rows), saturating.
-std::uint64_t work_of(std::uint64_t cores, std::size_t instructions, std::size_t rows) noexcept {
-  const std::uint64_t steps = static_cast<std::uint64_t>(instructions) + rows;
-  std::uint64_t work = 0;
-  if (__builtin_mul_overflow(cores, steps, &work)) return std::numeric_limits<std::uint64_t>::max();
-  return work;
-}
-
 // Runs a case as the command line would: the input first, then the program
 // with that input's rows (reusing `prepared` when every row it reads exists,
 // since the parse would then be the same), then the machine.
@@ -91,7 +84,7 @@ Run run_prepared(std::string_view program, const Prepared& prepared, const TestI
   auto rows = parse_input(input.text, cores);
   if (!rows) return input_failed(std::move(rows.error()));
 
-  const std::uint64_t work = work_of(rows->cores, prepared.instructions.size(), rows->rows.size());
+  const std::uint64_t work = run_work(rows->cores, prepared.instructions.size(), rows->rows.size());
   if (work > work_cap) {
     return {.outcome = {.kind = Outcome::Kind::Refused,
                         .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) + " jader × (" +

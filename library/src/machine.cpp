@@ -14,16 +14,14 @@
 namespace trevalo {
 namespace {
 
-// "left": every core takes the value of the core before it in the order, the
-// first core the value of the last. "right": every core takes the value of
-// the core after it, the last core the value of the first.
+// `source` rotated along `order` by rotation_source.
 Vector rotate(Side side, std::span<const std::int64_t> source, std::span<const std::size_t> order,
               bool identity_order, ArrayPool& pool) {
   const std::size_t n = source.size();
   const auto fill = [&](std::span<std::int64_t> out) {
     if (n == 0) return;
     if (identity_order) {
-      // The order is 0, 1, ..., n - 1: a plain shift by one position.
+      // The order is 0, 1, ..., n - 1: the rotation is a plain shift by one.
       if (side == Side::Left) {
         out[0] = source[n - 1];
         std::copy(source.begin(), source.end() - 1, out.begin() + 1);
@@ -33,15 +31,21 @@ Vector rotate(Side side, std::span<const std::int64_t> source, std::span<const s
       }
       return;
     }
+    // One loop per side, each with a constant side; the first and the last
+    // position (where the order wraps around) stay out of it, so that inside
+    // the source position is a plain step and its loads can start early.
+    const auto along = [&](auto side_constant) {
+      const auto take = [&](std::size_t position) {
+        out[order[position]] = source[order[rotation_source(side_constant(), position, n)]];
+      };
+      take(0);
+      for (std::size_t position = 1; position + 1 < n; ++position) take(position);
+      if (n > 1) take(n - 1);
+    };
     if (side == Side::Left) {
-      std::size_t previous = order[n - 1];
-      for (const std::size_t core : order) {
-        out[core] = source[previous];
-        previous = core;
-      }
+      along([] { return Side::Left; });
     } else {
-      for (std::size_t j = 0; j + 1 < n; ++j) out[order[j]] = source[order[j + 1]];
-      out[order[n - 1]] = source[order[0]];
+      along([] { return Side::Right; });
     }
   };
   return Vector::build(n, fill, &pool);

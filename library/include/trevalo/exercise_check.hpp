@@ -24,7 +24,7 @@
 namespace trevalo {
 
 // The outcome of running `program` on `input` as the command line would, in
-// memory. A case whose work (cores x (instructions + input rows)) exceeds
+// memory. A case whose work (run_work: cores x (instructions + input rows)) exceeds
 // `work_cap` is refused before the machine is built.
 [[nodiscard]] Outcome run_case(std::string_view program, const TestInput& input,
                                std::uint64_t work_cap);
