@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "trevalo/exercise_file.hpp"
+#include "trevalo/exercise_text.hpp"
 #include "trevalo/exercise_search.hpp"
 #include "class_table.hpp"
 #include "grade.hpp"
@@ -28,6 +29,7 @@
 #include "trevalo/platform/options.hpp"
 #include "trevalo/platform/style.hpp"
 #include "trevalo/platform/text.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 #include "trevalo/driver.hpp"
 
 namespace trevalo::ukol {
@@ -44,6 +46,7 @@ struct Options {
   std::optional<std::string> summary_file;
   std::optional<std::string> only;
   std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> hint;  // over --napoveda N
   unsigned jobs = 0;
 };
 
@@ -87,7 +90,7 @@ const Command kCommands[] = {
      {kExerciseMissing, {}}, 1, command_bundle},
 };
 
-enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Jobs, Help, Version };
+enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Hint, Jobs, Help, Version };
 
 constexpr options::Option kOptions[] = {
     {'f', "format", "FORMÁT", "Podoba zprávy (over, hodnot jednoho programu):\n"
@@ -107,6 +110,8 @@ constexpr options::Option kOptions[] = {
      static_cast<int>(OptionId::Only)},
     {'\0', "seed", "ČÍSLO", "Seed živých náhodných testů (jinak se zvolí a vypíše)",
      static_cast<int>(OptionId::Seed)},
+    {'\0', "napoveda", "N", "(over) Ukáže pod zprávou N-tou nápovědu učitele (od 1)",
+     static_cast<int>(OptionId::Hint)},
     {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet\n"
                            "procesorů, na kterých smí proces běžet)",
      static_cast<int>(OptionId::Jobs)},
@@ -138,9 +143,12 @@ void write_usage(style::StyledStream& stream) {
   (void)options::write_usage(stream, "trevalo-ukol", usage);
 }
 
+// A message on standard error. The tool's own words hold no control
+// character but line feeds, so the platform's stand-ins change only what the
+// message quotes from files, programs and arguments.
 void write_stderr(std::string_view text) {
   io::FdSink err(STDERR_FILENO);
-  (void)err.write_all(text);
+  (void)err.write_all(untrusted::shown(text));
 }
 
 // The rejected command line: the error, then the usage text, on standard
@@ -226,6 +234,12 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         const auto seed = options::parse_count(item.value);
         if (!seed) return usage_error(seed.error());
         options.seed = *seed;
+        break;
+      }
+      case OptionId::Hint: {
+        const auto hint = options::parse_count(item.value);
+        if (!hint) return usage_error(hint.error());
+        options.hint = *hint;
         break;
       }
       case OptionId::Jobs: {
@@ -336,12 +350,17 @@ int command_over(const Options& options) {
     return exit_status::kNotGradable;
   }
   const Exercise& model = std::get<Exercise>(exercise);
+  if (options.hint && (*options.hint == 0 || *options.hint > model.hints.size())) {
+    return command_error(no_such_hint(static_cast<std::size_t>(*options.hint), model.hints.size()));
+  }
   const CheckReport report = check(model, *program);
   const Checked checked{.program = display_path(program_path),
                         .exercise_file = display_path(exercise_path.string()),
                         .exercise = &model,
                         .report = &report,
-                        .seed = std::nullopt};
+                        .seed = std::nullopt,
+                        .problem = {},
+                        .hint = options.hint ? static_cast<std::size_t>(*options.hint) : 0};
   return emit(options, write_report(options.format, checked), status_of(report));
 }
 
@@ -353,16 +372,21 @@ struct ExistingTable {
   std::optional<std::uint64_t> seed;
 };
 
+// The largest class table --jen reads back.
+constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
+
 // Reads the -o table that --jen re-grades into; it must be this exercise's.
 std::variant<ExistingTable, int> read_existing_table(const Options& options) {
   if (!options.output) return usage_error("--jen potřebuje -o s tabulkou třídy, do které studenta zapíše");
   auto plain = load_exercise(options.positional[0], Tests::All);
   if (!plain) return report_file_errors(plain.error());
   ExistingTable table;
-  auto text = io::read_text_file(*options.output);
+  // The table this tool wrote: a regular file, never a FIFO waited on.
+  const io::ReadOptions read_options{.utf8 = true, .regular_only = true, .max_bytes = kMaxTableBytes};
+  auto text = io::read_file(*options.output, read_options);
   if (!text) {
     write_stderr("Chyba: tabulku " + in_quotes(*options.output) + " nejde přečíst: " +
-                 io::describe_io_error(text.error()) + " (nejdřív ohodnoťte celou třídu)\n");
+                 io::describe_read_error(text.error(), read_options) + " (nejdřív ohodnoťte celou třídu)\n");
     return exit_status::kBadExercise;
   }
   table.text = std::move(*text);
@@ -675,8 +699,9 @@ int command_bundle(const Options& options) {
                                {"body_za_limity", exercise.limit_points},
                                {"max_prace", exercise.work_cap},
                                {"skryte_body", exercise.unseen_hidden_points},
+                               {"napovedy", exercise.hints},
                                {"testy", tests}};
-  return emit(options, bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n",
+  return emit(options, terminal_safe_json(bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n",
               exit_status::kPassed);
 }
 
