@@ -173,33 +173,37 @@ TEST(Machine, Programs) {
   }
 }
 
-// Many cores: the order must match a plain stable sort of the previous order,
-// for keys with many ties and for keys spread over the whole signed range.
-TEST(Machine, SortOfManyCoresIsStable) {
-  constexpr std::size_t kCores = 50'000;
-  std::mt19937_64 random(7);
-  std::vector<Values> rows(3, Values(kCores));
-  for (std::size_t i = 0; i < kCores; ++i) {
-    const std::uint64_t bits = random();
-    rows[0][i] = static_cast<std::int64_t>(bits % 5) - 2;
-    rows[1][i] = static_cast<std::int64_t>(bits);
-    rows[2][i] = static_cast<std::int64_t>(bits >> 40) << 20;
-  }
-  Machine machine(kCores, rows);
-  Order expected(kCores);
-  std::iota(expected.begin(), expected.end(), std::size_t{0});
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    SCOPED_TRACE(row);
-    machine.exec(Input{row});
-    machine.exec(Sort{2 * row});
-    std::ranges::stable_sort(expected, {}, [&](std::size_t core) { return rows[row][core]; });
+// The order must match a plain stable sort of the previous order, for keys
+// with many ties and for keys spread over the whole signed range, on few
+// cores and on many (two ways of sorting).
+TEST(Machine, SortIsStableOnFewAndManyCores) {
+  for (const std::size_t cores : {1UZ, 2UZ, 3UZ, 257UZ, 1000UZ, 4095UZ, 4096UZ, 50'000UZ}) {
+    SCOPED_TRACE(cores);
+    std::mt19937_64 random(7);
+    std::vector<Values> rows(4, Values(cores));
+    for (std::size_t i = 0; i < cores; ++i) {
+      const std::uint64_t bits = random();
+      rows[0][i] = static_cast<std::int64_t>(bits % 5) - 2;
+      rows[1][i] = static_cast<std::int64_t>(bits);
+      rows[2][i] = static_cast<std::int64_t>(bits >> 40) << 20;
+      rows[3][i] = i % 2 == 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    Machine machine(cores, rows);
+    Order expected(cores);
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      SCOPED_TRACE(row);
+      machine.exec(Input{row});
+      machine.exec(Sort{2 * row});
+      std::ranges::stable_sort(expected, {}, [&](std::size_t core) { return rows[row][core]; });
+      EXPECT_EQ(order_of(machine), expected);
+    }
+    // Sorting by the core indices brings back the initial order.
+    machine.exec(Id{});
+    machine.exec(Sort{8});
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
     EXPECT_EQ(order_of(machine), expected);
   }
-  // Sorting by the core indices brings back the initial order.
-  machine.exec(Id{});
-  machine.exec(Sort{6});
-  std::iota(expected.begin(), expected.end(), std::size_t{0});
-  EXPECT_EQ(order_of(machine), expected);
 }
 
 // The sort's scratch arrays are lent by the pool and all come back: after
