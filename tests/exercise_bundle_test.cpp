@@ -19,6 +19,7 @@ Exercise sample() {
   exercise.limit_points = 2;
   exercise.work_cap = 1000;
   exercise.unseen_hidden_points = 5;
+  exercise.hints = {"Nejdřív `left`.", "Pak `+`."};
   exercise.tests.push_back(ExerciseTest{
       .name = "dvě",
       .points = 1,
@@ -46,6 +47,7 @@ TEST(ExerciseBundle, WhatIsWrittenReadsBack) {
   EXPECT_EQ(read->limit_points, exercise.limit_points);
   EXPECT_EQ(read->work_cap, exercise.work_cap);
   EXPECT_EQ(read->unseen_hidden_points, exercise.unseen_hidden_points);
+  EXPECT_EQ(read->hints, exercise.hints);
   ASSERT_EQ(read->tests.size(), 1U);
   EXPECT_EQ(read->tests[0].name, "dvě");
   ASSERT_EQ(read->tests[0].cases.size(), 2U);
@@ -86,6 +88,7 @@ TEST(ExerciseBundle, EveryFieldIsChecked) {
       {"\"druh\": \"radek\"", "\"druh\": \"cokoli\"", "balíček úkolu má neplatný nebo chybějící údaj „testy“"},
       {"\"kod\": 1", "\"kod\": 256", "balíček úkolu má neplatný nebo chybějící údaj „kod“"},
       {"\"vstup\": \"1 2\\n\"", "\"vstup\": null", "balíček úkolu má neplatný nebo chybějící údaj „vstup“"},
+      {"\"Pak `+`.\"", "2", "balíček úkolu má neplatný nebo chybějící údaj „napovedy“"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
@@ -98,6 +101,14 @@ TEST(ExerciseBundle, EveryFieldIsChecked) {
     EXPECT_EQ(read.error().message(), c.message);
   }
   EXPECT_EQ(read_bundle("[1]").error().kind, BundleError::Kind::NotABundle);
+
+  // A bundle written before hints existed has none.
+  std::string older = good;
+  const std::size_t hints = older.find("  \"napovedy\"");
+  older.erase(hints, older.find("  \"testy\"") - hints);
+  const auto read = read_bundle(older);
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_TRUE(read->hints.empty());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr const char* kMaxMoves = "max_presunu";
 constexpr const char* kLimitPoints = "body_za_limity";
 constexpr const char* kWorkCap = "max_prace";
 constexpr const char* kHiddenPoints = "skryte_body";
+constexpr const char* kHints = "napovedy";
 constexpr const char* kTests = "testy";
 // Of a test.
 constexpr const char* kName = "nazev";
@@ -193,6 +194,7 @@ std::expected<std::string, BundleError> write_bundle(const Exercise& exercise, s
                                {field::kLimitPoints, exercise.limit_points},
                                {field::kWorkCap, exercise.work_cap},
                                {field::kHiddenPoints, exercise.unseen_hidden_points},
+                               {field::kHints, exercise.hints},
                                {field::kTests, std::move(tests)}};
   return bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
@@ -230,6 +232,15 @@ std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
   exercise.limit_points = static_cast<std::uint32_t>(*limit_points);
   exercise.work_cap = static_cast<std::uint64_t>(*work_cap);
   exercise.unseen_hidden_points = static_cast<std::uint32_t>(*hidden_points);
+  // Bundles written before hints existed have none.
+  if (bundle.contains(field::kHints)) {
+    const ordered_json* hints = reader.array(bundle, field::kHints);
+    if (hints == nullptr) return std::unexpected(std::move(*reader.error));
+    for (const ordered_json& hint : *hints) {
+      if (!hint.is_string()) return std::unexpected(BundleError{.kind = BundleError::Kind::BadField, .subject = field::kHints});
+      exercise.hints.push_back(hint.get<std::string>());
+    }
+  }
   for (const ordered_json& item : *tests) {
     auto test = read_test(reader, item);
     if (!test) {

@@ -31,6 +31,7 @@ std::string_view view(const char* data, std::size_t size) {
 }
 
 trevalo::Exercise exercise;
+std::size_t hints_revealed = 0;
 std::string answer;
 
 // "ok", "fail" (another line or status) or "error" (the program failed or was
@@ -97,7 +98,13 @@ std::string check_json(std::string_view program) {
   }
   json.raw("]");
   json.raw(",").key("score").string(trevalo::score_line(report));
-  json.raw(",").key("header").string(trevalo::submission_header(exercise));
+  json.raw(",").key("header").string(trevalo::submission_header(exercise, hints_revealed));
+  json.raw(",").key("hint_headings").raw("[");
+  for (std::size_t k = 0; k < exercise.hints.size(); ++k) {
+    if (k > 0) json.raw(",");
+    json.string(trevalo::hint_heading(k + 1, exercise.hints.size()));
+  }
+  json.raw("]");
   json.raw(",").key("all_passed").boolean(report.all_passed()).raw("}");
   return json.take();
 }
@@ -106,10 +113,13 @@ std::string check_json(std::string_view program) {
 
 extern "C" {
 
-// The exercise of the bundle `json`. Returns the address of an empty text when
-// it reads, else of the Czech reason why not; trevalo_check_size gives its length.
+// The exercise of the bundle `json`, `revealed` the number of its hints the
+// student has seen (for the submission's header). Returns the address of an
+// empty text when it reads, else of the Czech reason why not;
+// trevalo_check_size gives its length.
 __attribute__((export_name("trevalo_exercise_bundle"))) const char* trevalo_exercise_bundle(
-    const char* json, std::size_t size) {
+    const char* json, std::size_t size, std::uint32_t revealed) {
+  hints_revealed = revealed;
   auto read = trevalo::ukol::read_bundle(view(json, size));
   answer.clear();
   if (read) exercise = std::move(*read);
