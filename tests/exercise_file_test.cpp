@@ -163,6 +163,12 @@ TEST(ReadExercise, LettersTheTomlParserCannotClassifyAreRefusedAtTheirPlace) {
       {"zadani = \"\"\"a\\  ř\n\"\"\"\n",
        "u/ukol.toml:1:18: chybný zápis TOML: za zpětným lomítkem na konci řádku smí být do konce řádku jen mezery, "
        "ne znak „ř“ (U+0159)"},
+      // Found by the fuzzer: quotes inside a bare value are no string to the
+      // parser, which goes on to ask about the letter.
+      {"x = [1\"ž\"]\n",
+       "u/ukol.toml:1:7: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)"},
+      {"a.\"b#\" = 1č\n",
+       "u/ukol.toml:1:3: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -123,6 +123,14 @@ class Scanner {
       case '#': state_ = State::Comment; break;
       case '"':
       case '\'': {
+        if (!token_start_) {
+          // The parser reads a bare value ("1.5", "true") up to a blank, a
+          // bracket, a comma or "#", quotes included: a quote inside one is
+          // no string to it. Only a dotted key with quotes ("a."b"") does
+          // it take as one, and no exercise has such keys.
+          return refuse("uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)");
+        }
+        token_start_ = false;
         const bool triple = run_of(c) >= 3;
         if (c == '"') state_ = triple ? State::MultiBasic : State::Basic;
         else state_ = triple ? State::MultiLiteral : State::Literal;
@@ -135,6 +143,7 @@ class Scanner {
       case '{': ++items_; break;
       default: break;
     }
+    token_start_ = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=' || c == ',' || c == '[' || c == '{';
     advance();
     return {};
   }
@@ -213,6 +222,7 @@ class Scanner {
   std::size_t line_ = 1;
   std::size_t column_ = 1;
   State state_ = State::Plain;
+  bool token_start_ = true;  // where a key or a value may begin
   std::size_t items_ = 0;
   std::string rewritten_;
   std::size_t copied_ = 0;  // bytes of text_ already in rewritten_
