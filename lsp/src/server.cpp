@@ -18,7 +18,8 @@ namespace trevalo::lsp {
 // about an open document, at a position or not, for which the row does the
 // common part: finding the document and reading the position.
 struct Server::Method {
-  using AtPosition = Reply (*)(Document&, Document::Place, const Json& params);
+  using AtPosition = Reply (*)(Document&, Document::Place, const Json& params,
+                               const to_proto::Formats& formats);
   using OnDocument = Reply (*)(Document&, const Json& params);
 
   std::string_view name;
@@ -44,16 +45,28 @@ std::expected<std::pair<Document::Place, Document::Place>, RpcError> range_param
 
 using Reply = std::expected<Json, RpcError>;
 
-Reply hover(Document& document, Document::Place place, const Json&) {
+Reply hover(Document& document, Document::Place place, const Json&,
+            const to_proto::Formats& formats) {
   compute_live_values(document);
-  return to_proto::hover(document, lsp::hover(document, place));
+  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover);
 }
 
-Reply definition(Document& document, Document::Place place, const Json&) {
+Reply document_highlight(Document& document, Document::Place place, const Json&,
+                         const to_proto::Formats&) {
+  return to_proto::highlights(document, highlights(document, place));
+}
+
+Reply signature_help(Document& document, Document::Place place, const Json&,
+                     const to_proto::Formats& formats) {
+  return to_proto::signature_help(lsp::signature_help(document, place), formats.plain_signature);
+}
+
+Reply definition(Document& document, Document::Place place, const Json&, const to_proto::Formats&) {
   return to_proto::definition(document, lsp::definition(document, place));
 }
 
-Reply references(Document& document, Document::Place place, const Json& params) {
+Reply references(Document& document, Document::Place place, const Json& params,
+                 const to_proto::Formats&) {
   const Json* context = member(params, "context");
   const Json* include = context != nullptr ? member(*context, "includeDeclaration") : nullptr;
   return to_proto::locations(
@@ -61,11 +74,12 @@ Reply references(Document& document, Document::Place place, const Json& params) 
                                 include != nullptr && include->is_boolean() && include->get<bool>()));
 }
 
-Reply prepare_rename(Document& document, Document::Place place, const Json&) {
+Reply prepare_rename(Document& document, Document::Place place, const Json&, const to_proto::Formats&) {
   return to_proto::prepare_rename(document, lsp::prepare_rename(document, place));
 }
 
-Reply rename(Document& document, Document::Place place, const Json& params) {
+Reply rename(Document& document, Document::Place place, const Json& params,
+             const to_proto::Formats&) {
   const auto new_name = string_member(params, "newName");
   if (!new_name) return std::unexpected(invalid_params("chybí newName"));
   auto edits = lsp::rename(document, place, *new_name);
@@ -73,8 +87,10 @@ Reply rename(Document& document, Document::Place place, const Json& params) {
   return to_proto::workspace_edit(document, *edits);
 }
 
-Reply completion(Document& document, Document::Place place, const Json&) {
-  return to_proto::completion(document, lsp::completion(document, place));
+Reply completion(Document& document, Document::Place place, const Json&,
+                 const to_proto::Formats& formats) {
+  return to_proto::completion(document, lsp::completion(document, place),
+                              formats.plain_documentation);
 }
 
 Reply document_symbol(Document& document, const Json&) {
@@ -109,6 +125,8 @@ const Server::Method Server::kMethods[] = {
     {"textDocument/prepareRename", nullptr, nullptr, &prepare_rename},
     {"textDocument/rename", nullptr, nullptr, &rename},
     {"textDocument/completion", nullptr, nullptr, &completion},
+    {"textDocument/documentHighlight", nullptr, nullptr, &document_highlight},
+    {"textDocument/signatureHelp", nullptr, nullptr, &signature_help},
     {"textDocument/documentSymbol", nullptr, nullptr, nullptr, &document_symbol},
     {"textDocument/inlayHint", nullptr, nullptr, nullptr, &inlay_hint},
     {"textDocument/codeAction", nullptr, nullptr, nullptr, &code_action},
@@ -231,7 +249,7 @@ Server::Reply Server::answer(const Method& method, const Json& params) {
   if (method.on_document != nullptr) return method.on_document(**document, params);
   const auto position = position_param(params);
   if (!position) return std::unexpected(invalid_params("chybí position"));
-  return method.at_position(**document, (*document)->place(*position), params);
+  return method.at_position(**document, (*document)->place(*position), params, formats_);
 }
 
 void Server::respond(const Json& id, Reply reply) {
@@ -308,6 +326,8 @@ Server::Reply Server::initialize(const Json& params) {
            {"renameProvider", {{"prepareProvider", true}}},
            {"documentSymbolProvider", true},
            {"completionProvider", {{"triggerCharacters", Json::array({" "})}}},
+           {"signatureHelpProvider", {{"triggerCharacters", Json::array({" "})}}},
+           {"documentHighlightProvider", true},
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
            {"codeLensProvider", {{"resolveProvider", false}}},

@@ -16,6 +16,7 @@
 #include "input_watch.hpp"
 #include "live_input.hpp"
 #include "protocol.hpp"
+#include "to_proto.hpp"
 #include "transport.hpp"
 
 namespace trevalo::lsp {
@@ -104,6 +105,7 @@ class Server {
   Settings settings_;
   bool client_watches_inputs_ = false;
   bool client_refreshes_hints_ = false;
+  to_proto::Formats formats_;
   std::int64_t next_request_id_ = 1;
   std::unordered_map<std::string, std::optional<FileStamp>> input_stamps_;  // by document URI
   bool initialized_ = false;

@@ -24,6 +24,22 @@ void Server::read_client_capabilities(const Json& capabilities) {
   client_watches_inputs_ =
       flag(capabilities, {"workspace", "didChangeWatchedFiles", "dynamicRegistration"});
   client_refreshes_hints_ = flag(capabilities, {"workspace", "inlayHint", "refreshSupport"});
+  // The first format a client lists is the one it prefers.
+  const auto prefers_plain = [&](std::initializer_list<std::string_view> path) {
+    const Json* at = &capabilities;
+    for (const std::string_view key : path) {
+      at = member(*at, key);
+      if (at == nullptr) return false;
+    }
+    return at->is_array() && !at->empty() && (*at)[0] == "plaintext";
+  };
+  formats_ = to_proto::Formats{
+      .plain_hover = prefers_plain({"textDocument", "hover", "contentFormat"}),
+      .plain_documentation =
+          prefers_plain({"textDocument", "completion", "completionItem", "documentationFormat"}),
+      .plain_signature = prefers_plain(
+          {"textDocument", "signatureHelp", "signatureInformation", "documentationFormat"}),
+  };
 }
 
 void Server::watch_inputs() {

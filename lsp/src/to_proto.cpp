@@ -69,7 +69,37 @@ void append_range(std::string& out, const Document& document, Location where) {
   out += '}';
 }
 
+// The client's form of a piece of Markdown: {kind, value}.
+Json markup(std::string markdown, bool plain) {
+  if (plain) return Json{{"kind", "plaintext"}, {"value", plain_text(markdown)}};
+  return Json{{"kind", "markdown"}, {"value", std::move(markdown)}};
+}
+
 }  // namespace
+
+std::string plain_text(std::string_view markdown) {
+  std::string out;
+  out.reserve(markdown.size());
+  bool in_block = false;
+  while (!markdown.empty()) {
+    const std::size_t end = markdown.find('\n');
+    const std::string_view line = markdown.substr(0, end);
+    markdown.remove_prefix(end == std::string_view::npos ? markdown.size() : end + 1);
+    if (line.starts_with("```")) {
+      in_block = !in_block;
+      continue;
+    }
+    if (in_block) {
+      out += line;  // the program's own text, backticks and all
+    } else {
+      for (const char c : line) {
+        if (c != '`') out += c;
+      }
+    }
+    if (end != std::string_view::npos) out += '\n';
+  }
+  return out;
+}
 
 Json range(const Document& document, Location where) {
   return range_json(document.position(where.line, where.span.begin),
@@ -112,10 +142,32 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
   return out;
 }
 
-Json hover(const Document& document, const std::optional<Hover>& hover) {
+Json hover(const Document& document, const std::optional<Hover>& hover, bool plain) {
   if (!hover) return nullptr;
-  return Json{{"contents", {{"kind", "markdown"}, {"value", hover->markdown}}},
+  return Json{{"contents", markup(hover->markdown, plain)},
               {"range", range(document, hover->where)}};
+}
+
+Json highlights(const Document& document, const std::vector<Highlight>& highlights) {
+  constexpr int kRead = 2;
+  constexpr int kWrite = 3;
+  Json out = Json::array();
+  for (const Highlight& highlight : highlights) {
+    out.push_back(Json{{"range", range(document, highlight.where)},
+                       {"kind", highlight.definition ? kWrite : kRead}});
+  }
+  return out;
+}
+
+Json signature_help(const std::optional<SignatureHelp>& help, bool plain) {
+  if (!help) return nullptr;
+  Json parameters = Json::array();
+  for (const std::string& parameter : help->parameters) parameters.push_back({{"label", parameter}});
+  return Json{{"signatures", Json::array({{{"label", help->label},
+                                           {"documentation", markup(help->documentation, plain)},
+                                           {"parameters", std::move(parameters)}}})},
+              {"activeSignature", 0},
+              {"activeParameter", help->active}};
 }
 
 Json definition(const Document& document, const std::optional<Location>& where) {
@@ -151,16 +203,23 @@ Json symbols(const Document& document, const std::vector<Symbol>& symbols) {
   return out;
 }
 
-Json completion(const Document& document, const std::vector<CompletionItem>& items) {
+Json completion(const Document& document, const std::vector<CompletionItem>& items, bool plain) {
   Json out = Json::array();
-  for (const CompletionItem& item : items) {
+  // Clients sort by sortText, else by label: a fixed-width index keeps the order.
+  const std::size_t width = std::to_string(items.size()).size();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const CompletionItem& item = items[i];
+    std::string order = std::to_string(i);
+    order.insert(0, width - order.size(), '0');
     Json entry{{"label", item.label},
                {"kind", static_cast<int>(item.kind)},
                {"detail", item.detail},
+               {"sortText", std::move(order)},
                {"textEdit", {{"range", range(document, item.replaces)}, {"newText", item.label}}}};
+    if (i == 0) entry["preselect"] = true;
     if (!item.documentation.empty()) {
-      entry["documentation"] = {{"kind", item.markdown ? "markdown" : "plaintext"},
-                                {"value", item.documentation}};
+      entry["documentation"] = item.markdown ? markup(item.documentation, plain)
+                                             : Json{{"kind", "plaintext"}, {"value", item.documentation}};
     }
     out.push_back(std::move(entry));
   }

@@ -14,6 +14,17 @@
 
 namespace trevalo::lsp::to_proto {
 
+// What the client reads in hovers, completion items and signatures:
+// Markdown, or plain text where it asks for that first.
+struct Formats {
+  bool plain_hover = false;
+  bool plain_documentation = false;
+  bool plain_signature = false;
+};
+
+// Markdown as plain text: code blocks as their lines, code spans as their text.
+[[nodiscard]] std::string plain_text(std::string_view markdown);
+
 [[nodiscard]] Json range(const Document& document, Location where);
 [[nodiscard]] Json location(const Document& document, Location where);
 [[nodiscard]] Json diagnostic(const Document& document, const Diagnostic& diagnostic);
@@ -22,15 +33,19 @@ namespace trevalo::lsp::to_proto {
 // of JSON values per hint costs more than the analysis itself.
 [[nodiscard]] std::string published(const Document& document,
                                     const std::vector<Diagnostic>& diagnostics);
-[[nodiscard]] Json hover(const Document& document, const std::optional<Hover>& hover);
+[[nodiscard]] Json hover(const Document& document, const std::optional<Hover>& hover,
+                         bool plain = false);
+[[nodiscard]] Json highlights(const Document& document, const std::vector<Highlight>& highlights);
+[[nodiscard]] Json signature_help(const std::optional<SignatureHelp>& help, bool plain = false);
 [[nodiscard]] Json definition(const Document& document, const std::optional<Location>& where);
 [[nodiscard]] Json locations(const Document& document, const std::vector<Location>& places);
 [[nodiscard]] Json prepare_rename(const Document& document,
                                   const std::optional<RenameTarget>& target);
 [[nodiscard]] Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits);
 [[nodiscard]] Json symbols(const Document& document, const std::vector<Symbol>& symbols);
-[[nodiscard]] Json completion(const Document& document,
-                                const std::vector<CompletionItem>& items);
+// The items keep their order in every client (sortText), the first preselected.
+[[nodiscard]] Json completion(const Document& document, const std::vector<CompletionItem>& items,
+                              bool plain = false);
 [[nodiscard]] Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints);
 [[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
 

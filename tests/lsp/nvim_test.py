@@ -75,7 +75,7 @@ def main():
     if not isinstance(hover_label, str) or f"Výsledek instrukce 1 na řádku {x_line}" not in hover_label \
             or "x: input 1" not in hover_label:
         failures.append(f"hover on 'x': {hover_label!r}")
-    if not isinstance(hover_label, str) or "`⇒ 3 1 4 1`" not in hover_label:
+    if not isinstance(hover_label, str) or not hover_label.endswith("\n\n⇒ 3 1 4 1"):
         failures.append(f"hover on 'x' shows no values: {hover_label!r}")
     if facts.get("omnifunc") != "v:lua.vim.lsp.omnifunc":
         failures.append(f"omnifunc: {facts.get('omnifunc')!r}")

@@ -4,6 +4,7 @@
 // checked, so every range goes through the UTF-16 conversion.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -493,13 +494,13 @@ TEST(Protocol, HoverShowsValues) {
     const Json reply = client.request("textDocument/hover", at(uri, line, character))["result"];
     return reply.is_null() ? std::string("null") : reply["contents"]["value"].get<std::string>();
   };
-  const std::string first = "`⇒ 3 1 2`";
-  const std::string sorted = "`⇒ 3 1 2   pořadí jader: 1 2 0`";
+  const std::string first = "⇒ 3 1 2";
+  const std::string sorted = "⇒ 3 1 2   pořadí jader: 1 2 0";
   EXPECT_TRUE(hover_at(0, 0).ends_with(first)) << hover_at(0, 0);   // the label
   EXPECT_TRUE(hover_at(1, 6).ends_with(first)) << hover_at(1, 6);   // a reference
   EXPECT_TRUE(hover_at(1, 1).ends_with(sorted)) << hover_at(1, 1);  // the name: help, values
   EXPECT_TRUE(hover_at(2, 7).ends_with(sorted)) << hover_at(2, 7);  // a bare number
-  EXPECT_EQ(hover_at(2, 5), "`⇒ 6 2 4`");  // elsewhere on the line
+  EXPECT_EQ(hover_at(2, 5), "⇒ 6 2 4");  // elsewhere on the line
   // The faulty line has no values, and says that those below it stop there.
   EXPECT_EQ(hover_at(3, 1), trevalo::teaching::values_stop_here());
 }
@@ -881,6 +882,133 @@ TEST(Protocol, HugeDocument) {
       client.request("textDocument/hover", at("file:///tmp/huge.txt", 0, 0))["result"].is_null());
 
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
+}
+
+// A client that lists plain text first (as Emacs does) gets hovers,
+// completion help and signatures without Markdown; one that lists Markdown
+// first gets Markdown.
+TEST(Protocol, PlainTextWhereTheClientPrefersIt) {
+  TempDir dir;
+  dir.write("p.in", "3 1 2\n");
+  const std::string text = "x: input 1\nsort x\n";
+  const std::string uri = dir.write("p.txt", text);
+  const Json plain_first = Json::array({"plaintext", "markdown"});
+  const Json markdown_first = Json::array({"markdown", "plaintext"});
+  for (const Json& formats : {plain_first, markdown_first}) {
+    SCOPED_TRACE(formats.dump());
+    Client client;
+    initialize_with(client, {{"textDocument",
+                              {{"hover", {{"contentFormat", formats}}},
+                               {"completion", {{"completionItem", {{"documentationFormat", formats}}}}},
+                               {"signatureHelp",
+                                {{"signatureInformation", {{"documentationFormat", formats}}}}}}}});
+    open(client, uri, text);
+    const bool plain = formats == plain_first;
+    const Json hover = client.request("textDocument/hover", at(uri, 1, 6))["result"]["contents"];
+    EXPECT_EQ(hover["kind"], plain ? "plaintext" : "markdown");
+    EXPECT_EQ(hover["value"], plain ? "Výsledek instrukce 1 na řádku 1 (návěští x):\n"
+                                      "x: input 1\n\n⇒ 3 1 2"
+                                    : "Výsledek instrukce 1 na řádku 1 (návěští `x`):\n"
+                                      "```trevalo\nx: input 1\n```\n\n⇒ 3 1 2");
+    const Json items = client.request("textDocument/completion", at(uri, 2, 0))["result"];
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0]["documentation"]["kind"], plain ? "plaintext" : "markdown");
+    EXPECT_EQ(items[0]["documentation"]["value"].get<std::string>().find('`') == std::string::npos,
+              plain)
+        << items[0];
+    const Json signature = client.request("textDocument/signatureHelp", at(uri, 1, 5))["result"];
+    EXPECT_EQ(signature["signatures"][0]["documentation"]["kind"], plain ? "plaintext" : "markdown");
+  }
+}
+
+// Signature help names the operand being written.
+TEST(Protocol, SignatureHelp) {
+  TempDir dir;
+  const std::string text = "p: const 1\nif p p \n- p \nid \n# if p\n";
+  const std::string uri = dir.write("s.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const auto help = [&](int line, int character) {
+    return client.request("textDocument/signatureHelp", at(uri, line, character))["result"];
+  };
+  struct Case {
+    int line, character;
+    std::string label;
+    int active;
+  };
+  for (const Case& c : {Case{1, 3, "if P X Y", 0}, Case{1, 5, "if P X Y", 1}, Case{1, 7, "if P X Y", 2},
+                        Case{2, 2, "- X Y", 0}, Case{2, 4, "- X Y", 1}}) {
+    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));
+    const Json reply = help(c.line, c.character);
+    ASSERT_TRUE(reply.is_object()) << reply;
+    EXPECT_EQ(reply["signatures"][0]["label"], c.label);
+    EXPECT_EQ(reply["activeParameter"], c.active);
+    const Json& parameters = reply["signatures"][0]["parameters"];
+    const Json label = parameters[static_cast<std::size_t>(c.active)]["label"];
+    EXPECT_NE(c.label.find(label.get<std::string>()), std::string::npos);
+  }
+  EXPECT_EQ(help(1, 0), nullptr);  // the name
+  EXPECT_EQ(help(3, 3), nullptr);  // no operands
+  EXPECT_EQ(help(4, 5), nullptr);  // a comment
+}
+
+// The uses of a label are highlighted with its definitions; a use on a
+// line with an error is renamed too.
+TEST(Protocol, HighlightAndRenameEveryUse) {
+  TempDir dir;
+  const std::string text = "s: const 2\nd: + s s\nx: mocnina s\nd s\n";
+  const std::string uri = dir.write("m.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  std::set<std::string> marked;
+  const Json highlighted = client.request("textDocument/documentHighlight", at(uri, 1, 5));
+  for (const Json& h : highlighted["result"]) {
+    marked.insert(h["range"].dump() + " " + h["kind"].dump());
+  }
+  EXPECT_EQ(marked, (std::set<std::string>{range(0, 0, 0, 1).dump() + " 3", range(1, 5, 1, 6).dump() + " 2",
+                                          range(1, 7, 1, 8).dump() + " 2"}));
+  Json params = at(uri, 0, 0);
+  params["newName"] = "strana";
+  std::vector<std::string> edited;
+  const Json renamed = client.request("textDocument/rename", params);
+  for (const Json& change : renamed["result"]["changes"][uri]) {
+    edited.push_back(change["range"].dump());
+  }
+  EXPECT_EQ(edited, (std::vector<std::string>{range(0, 0, 0, 1).dump(), range(1, 5, 1, 6).dump(),
+                                              range(1, 7, 1, 8).dump(), range(2, 11, 2, 12).dump(),
+                                              range(3, 2, 3, 3).dump()}));
+}
+
+// Completion comes in the order that fits: named instructions before
+// operators, the nearest label first; every client keeps it (sortText).
+TEST(Protocol, CompletionOrder) {
+  TempDir dir;
+  const std::string text = "a: const 1\nb: const 2\nc: + a b\n\n+ c \n";
+  const std::string uri = dir.write("o.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const auto sorted = [&](int line, int character) {
+    std::vector<std::pair<std::string, std::string>> items;
+    const Json reply = client.request("textDocument/completion", at(uri, line, character));
+    for (const Json& item : reply["result"]) {
+      items.emplace_back(item["sortText"], item["label"]);
+    }
+    std::ranges::sort(items);
+    std::vector<std::string> labels;
+    for (const auto& [order, label] : items) labels.push_back(label);
+    return labels;
+  };
+  const std::vector<std::string> names = sorted(3, 0);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], "const");
+  const auto is_operator = [](const std::string& name) { return name.front() < 'a' || name.front() > 'z'; };
+  const auto first_operator = std::ranges::find_if(names, is_operator);
+  EXPECT_NE(first_operator, names.end());
+  EXPECT_TRUE(std::all_of(first_operator, names.end(), is_operator));
+  EXPECT_EQ(sorted(4, 4), (std::vector<std::string>{"c", "b", "a"}));
 }
 
 }  // namespace

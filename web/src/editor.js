@@ -12,6 +12,7 @@ import {
   keymap, lineNumbers, placeholder, showTooltip,
 } from '@codemirror/view';
 import { tags } from '@lezer/highlight';
+import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
@@ -57,8 +58,9 @@ export function byteRange(doc, lineNumber, begin, end) {
 let analysis = null;
 
 // The texts come from the module (the library's teaching texts); the page
-// only puts them together. Backquotes mark code in them.
-const plain = (text) => text.replaceAll('`', '');
+// only puts them together. A hover shows their marks as code and strong text
+// (help_text.js); a diagnostic, plain text, drops them.
+const plain = unmarked;
 
 function describeValues(result) {
   return result && result.shown ? `\nPrvní hodnoty: ${result.shown}` : '';
@@ -75,11 +77,11 @@ function hoverText(doc, pos) {
     const range = covers(reference);
     if (!range) continue;
     const result = reference.input ? null : analysis.results?.[reference.index];
-    return { ...range, text: plain(reference.text) + '.' + describeValues(result) };
+    return { ...range, text: reference.text + '.' + describeValues(result) };
   }
   for (const label of analysis.labels ?? []) {
     const range = covers(label);
-    if (range) return { ...range, text: plain(label.text) + '.' };
+    if (range) return { ...range, text: label.text + '.' };
   }
   for (const [index, site] of analysis.instructions.entries()) {
     const range = covers(site);
@@ -87,7 +89,7 @@ function hoverText(doc, pos) {
     const result = analysis.results?.[index];
     return {
       ...range,
-      text: `${site.help.syntax}: ${plain(site.help.summary)} (${site.help.operands}).\n` +
+      text: `\`${site.help.syntax}\`: ${site.help.summary} (${site.help.operands}).\n` +
             `Instrukce č. ${index + 1}.` + describeValues(result),
     };
   }
@@ -105,13 +107,16 @@ function tooltipAt(view, pos) {
     create() {
       const dom = document.createElement('div');
       dom.className = 'hover';
-      dom.textContent = found.text;
+      dom.append(...marked(found.text));
       return { dom };
     },
   };
 }
 
-const hover = hoverTooltip(tooltipAt, { hoverTime: 250 });
+// A touch also sends the mouse events a hover answers; after a touch only the
+// tap's tooltip shows (one, not two alike).
+let touching = false;
+const hover = hoverTooltip((view, pos) => (touching ? null : tooltipAt(view, pos)), { hoverTime: 250 });
 
 // A tap (touch has no hover) shows the same tooltip; the next tap or an edit
 // takes it away.
@@ -125,6 +130,14 @@ const tapTooltip = StateField.define({
   provide: (field) => showTooltip.from(field),
 });
 const tap = EditorView.domEventHandlers({
+  pointerdown(event) {
+    touching = event.pointerType === 'touch';
+    return false;
+  },
+  pointermove(event) {
+    if (event.pointerType !== 'touch') touching = false;
+    return false;
+  },
   pointerup(event, view) {
     if (event.pointerType !== 'touch') return false;
     const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });

@@ -9,12 +9,14 @@
 import { wordsOf } from './command.js';
 import { download } from './output.js';
 import { Runner } from './runner.js';
+import { LinkTooLarge, linkTooLarge, readBounded, unpackLink } from './share.js';
 import { TaskPanel } from './task_panel.js';
 
 export const BUNDLE_FORMAT = 'trevalo-ukol-balicek/1';
-// A bundle larger than this is refused before it is read (the shipped ones
-// are a few kilobytes).
+// A bundle larger than this is refused before it is read whole (the shipped
+// ones are a few kilobytes).
 export const MAX_BUNDLE_BYTES = 4 << 20;
+const tooLarge = () => new Error(`Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
 const STORAGE_PREFIX = 'trevalo-ukol';
 const SHIPPED_PREFIX = 'ukol:';
 
@@ -33,9 +35,7 @@ function validCase(testCase) {
 // The bundle in `text`, checked field by field; throws an Error with a Czech
 // message when it is not one the page can use.
 export function parseBundle(text) {
-  if (text.length > MAX_BUNDLE_BYTES) {
-    throw new Error(`Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
-  }
+  if (text.length > MAX_BUNDLE_BYTES) throw tooLarge();
   let bundle;
   try {
     bundle = JSON.parse(text);
@@ -69,45 +69,27 @@ export async function bundleFragment(text) {
 }
 
 // The bundle text a "#ukol=" fragment carries, or null when there is none.
-// Decompression stops past MAX_BUNDLE_BYTES.
+// Unpacking stops past the one limit of every link.
 export async function bundleFromFragment(fragment) {
   const match = /^#?ukol=([A-Za-z0-9_-]*)$/.exec(fragment);
   if (!match) return null;
-  let packed;
   try {
-    packed = Uint8Array.from(atob(match[1].replaceAll('-', '+').replaceAll('_', '/')), (c) => c.charCodeAt(0));
-  } catch {
-    throw new Error('Odkaz na úkol je poškozený.');
-  }
-  const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-  const chunks = [];
-  let size = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      size += value.length;
-      if (size > MAX_BUNDLE_BYTES) {
-        await reader.cancel();
-        throw new Error(`Úkol v odkazu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
-      }
-      chunks.push(value);
-    }
+    return new TextDecoder().decode(await unpackLink(match[1]));
   } catch (error) {
-    if (error.message.startsWith('Úkol v odkazu')) throw error;
+    if (error instanceof LinkTooLarge) throw new Error(linkTooLarge('Úkol v odkazu'));
     throw new Error('Odkaz na úkol je poškozený.');
   }
-  return new TextDecoder().decode(await new Blob(chunks).arrayBuffer());
 }
 
-// The text at an http(s) address, refused when larger than MAX_BUNDLE_BYTES.
+// The text at an http(s) address, refused when larger than MAX_BUNDLE_BYTES:
+// by its Content-Length when it gives one, else while it streams in.
 async function fetchBundle(url) {
   const response = await fetch(url);
   if (!response.ok) throw new Error(`Úkol se nepodařilo stáhnout (HTTP ${response.status}).`);
-  if (Number(response.headers.get('content-length')) > MAX_BUNDLE_BYTES) {
-    throw new Error(`Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
-  }
-  return response.text();
+  if (Number(response.headers.get('content-length')) > MAX_BUNDLE_BYTES) throw tooLarge();
+  const bytes = response.body ? await readBounded(response.body, MAX_BUNDLE_BYTES) : new Uint8Array();
+  if (bytes === null) throw tooLarge();
+  return new TextDecoder().decode(bytes);
 }
 
 const storageKey = (bundle) => `${STORAGE_PREFIX}/${bundle.id}/${bundle.verze}`;
@@ -128,16 +110,18 @@ export function submission(header, program) {
 
 // `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
 // note(text) shows a message, program() the program's text,
-// open(program, words, input) puts a program and a run into the editors and
-// runs it }. Returns the exercise controller: check(program) after each run
-// request.
+// open(program, words, input, what, ofExercise) puts a program and a run into
+// the editors in place of the work there (`what` says why; `ofExercise`: that
+// work is an exercise's) and runs it, closed() after
+// the student closed the exercise }. Returns the exercise controller:
+// check(program) after each run request, isOpen(), close().
 export function createExercises(hooks) {
   let current = null;  // { bundle, report }
   const panel = new TaskPanel(hooks.panel, {
     onRunTest(test) {
       const words = wordsOf({ cores: test.cores === null ? '' : String(test.cores), mode: 'plain',
                               resolve: false, comments: false });
-      hooks.open(hooks.program(), words, test.input);
+      hooks.open(hooks.program(), words, test.input, `Do běhu načten test „${test.name}“.`, true);
     },
     onSubmit() {
       if (!current?.report) return;
@@ -157,18 +141,29 @@ export function createExercises(hooks) {
       setTimeout(() => { button.textContent = 'Odkaz na úkol'; }, 2000);
     },
     onClose() {
-      current = null;
-      panel.close();
-      document.body.dataset.exercise = '';
+      close();
+      hooks.closed();
     },
   });
+  // Closes the open exercise and takes it out of the address (a reload then
+  // does not open it again).
+  function close() {
+    if (!current) return;
+    current = null;
+    panel.close();
+    document.body.dataset.exercise = '';
+    const address = new URL(location.href);
+    address.searchParams.delete('ukol');
+    if (/^#ukol=/.test(address.hash)) address.hash = '';
+    history.replaceState(null, '', address.href);
+  }
   const checker = new Runner(hooks.module, 'exercise_worker.js', {
     onCommand() {},
     onAnalysis() {},
     onResult(data) {
       if (!current) return;
       current.report = data.report;
-      panel.show(data.report);
+      panel.show(data.report, current.program);
       document.body.dataset.checks = String(Number(document.body.dataset.checks ?? 0) + 1);
     },
     onFailure(message) {
@@ -188,7 +183,8 @@ export function createExercises(hooks) {
       hooks.note(`${source.text}: ${error.message}`);
       return false;
     }
-    current = { bundle, report: null };
+    const replacing = current !== null;
+    current = { bundle, report: null, program: '' };
     document.body.dataset.exercise = bundle.id;
     // The menu names the exercise when it is a shipped one, else nothing.
     const shipped = [...hooks.select.options].some((option) => option.value === SHIPPED_PREFIX + bundle.id);
@@ -198,7 +194,7 @@ export function createExercises(hooks) {
     const first = bundle.testy.find((test) => test.pripady.length > 0)?.pripady[0];
     const words = wordsOf({ cores: first?.jadra == null ? '' : String(first.jadra), mode: 'plain',
                             resolve: false, comments: false });
-    hooks.open(savedProgram(bundle) ?? '', words, first?.vstup ?? '');
+    hooks.open(savedProgram(bundle) ?? '', words, first?.vstup ?? '', `Otevřen úkol „${bundle.nazev}“.`, replacing);
     return true;
   }
 
@@ -248,8 +244,8 @@ export function createExercises(hooks) {
     hooks.select.addEventListener('change', () => {
       const option = hooks.select.selectedOptions[0];
       if (!option?.value.startsWith(SHIPPED_PREFIX)) {
-        // Another example: the exercise gives way.
-        if (current) panel.handlers.onClose();
+        // Another example (already in the editors): the exercise gives way.
+        close();
         return;
       }
       openFrom(() => fetchBundle(new URL(option.dataset.file, location.href)),
@@ -264,7 +260,7 @@ export function createExercises(hooks) {
     if (!file) return;
     const source = { text: `soubor ${file.name}` };
     if (file.size > MAX_BUNDLE_BYTES) {
-      hooks.note(`${source.text}: Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
+      hooks.note(`${source.text}: ${tooLarge().message}`);
       return;
     }
     openFrom(() => file.text(), source);
@@ -275,6 +271,8 @@ export function createExercises(hooks) {
 
   return {
     ready: listShipped().then(openFromAddress),
+    isOpen: () => current !== null,
+    close,
     // After each run request: keeps the program for the open exercise and
     // checks it.
     check(program) {
@@ -284,6 +282,7 @@ export function createExercises(hooks) {
       } catch {
         // Storage full or refused: the program stays in the editor.
       }
+      current.program = program;
       checker.start({ bundle: current.bundle, program });
     },
   };

@@ -275,6 +275,14 @@ const ZERO = [247, 247, 247];
 const POSITIVE = [94, 60, 153];
 const NEGATIVE = [230, 97, 1];
 
+// Colours the legend's swatches (.swatch.positive, .negative, .zero in
+// `legend`) with the strips' own colours.
+export function paintLegend(legend) {
+  for (const [name, colour] of [['positive', POSITIVE], ['negative', NEGATIVE], ['zero', ZERO]]) {
+    legend.querySelector(`.swatch.${name}`).style.background = `rgb(${colour.join(', ')})`;
+  }
+}
+
 // Row `position` of `strips` as a canvas one pixel per core, each value's
 // colour as strong as its size against the row's largest.
 function strip({ width, values }, position) {

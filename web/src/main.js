@@ -4,7 +4,7 @@ import {
   createInputEditor, createProgramEditor, jumpTo, markStepLine, setText, showAnalysis,
   showInputProblem,
 } from './editor.js';
-import { StepGrid } from './grid.js';
+import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
 import { instructionHelp } from './engine.js';
 import {
@@ -12,9 +12,10 @@ import {
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { createExercises } from './exercise.js';
+import { marked } from './help_text.js';
 import { Runner } from './runner.js';
 import {
-  LONG_LINK, REPLACED_KEY, loadState, saveState, shareLink, stateFromFragment,
+  LONG_LINK, REPLACED_KEY, forgetState, loadState, saveState, shareLink, stateFromFragment,
 } from './share.js';
 
 const TYPING_PAUSE_MS = 300;
@@ -28,7 +29,7 @@ const ui = {
   order: $('order'),
   status: $('status'), errors: $('errors'), stderr: $('stderr'), stdout: $('stdout'),
   note: $('note'), download: $('download'), orderPanel: $('order-panel'), orders: $('orders'),
-  notice: $('notice'), results: $('result-panel'), stale: $('stale'),
+  notice: $('notice'), results: $('result-panel'), stale: $('stale'), restore: $('restore'),
 };
 
 let programEditor;
@@ -117,25 +118,57 @@ function notify(text, actions = [], extra = null) {
 
 const sameWork = (a, b) => a.program === b.program && a.input === b.input;
 
-// Brings back the work that a link or an example replaced, keeping the
-// replacing one for the way forth.
-function restoreReplaced() {
-  const replaced = loadState(REPLACED_KEY)?.state;
-  if (!replaced) return;
-  saveState(state(), REPLACED_KEY);
-  applyState(replaced);
-  runNow();
-  notify('Vrácena předchozí práce.', [{ label: 'Zpět na nahrazenou', run: restoreReplaced }]);
+// The student's work that something replaced (kept per tab, see share.js),
+// or null; the button "Vrátit moji práci" in the header stays while it is.
+let replaced = null;
+
+function keepReplaced(work) {
+  replaced = work;
+  if (work) saveState(work, REPLACED_KEY);
+  else forgetState(REPLACED_KEY);
+  showRestore();
 }
 
-// Puts `next` in place of the work on screen; when that work is not kept
-// elsewhere (an example as it is shipped), it is kept for the way back.
-function replaceWork(next, what) {
+function showRestore() {
+  ui.restore.hidden = !replaced || sameWork(replaced, state());
+}
+
+// Work on screen that is not kept elsewhere: a shipped example as it is and
+// an exercise's program (kept per exercise; `ofExercise`: one is open) are
+// not the student's own.
+function ownWork(work, ofExercise = exercises?.isOpen() ?? false) {
+  return work.program.trim() !== '' && !ofExercise &&
+         !examples.some((example) => sameWork(example, work));
+}
+
+// Brings back the work that a link, an example or an exercise replaced. An
+// open exercise closes (its program stays kept); otherwise the replacing
+// work is kept for the way forth.
+function restoreReplaced() {
+  if (!replaced) return;
+  const back = replaced;
+  if (exercises?.isOpen()) {
+    exercises.close();
+    keepReplaced(null);
+  } else {
+    keepReplaced(ownWork(state()) ? state() : null);
+  }
+  applyState(back);
+  runNow();
+  notify('Vrácena vaše předchozí práce.',
+         replaced ? [{ label: 'Zpět na nahrazenou', run: restoreReplaced }] : []);
+}
+
+// The one way other work takes the place of the student's (a link, an
+// example, an exercise, a test loaded into the run): the work on screen,
+// unless it is kept elsewhere, is kept for "Vrátit moji práci". `ofExercise`:
+// the work on screen is an exercise's.
+function replaceWork(next, what, ofExercise = undefined) {
   const current = state();
-  const kept = !sameWork(current, next) && current.program.trim() !== '' &&
-               !examples.some((example) => sameWork(example, current));
-  if (kept) saveState(current, REPLACED_KEY);
+  const kept = !sameWork(current, next) && ownWork(current, ofExercise);
+  if (kept) keepReplaced(current);
   applyState(next);
+  showRestore();
   if (kept) notify(`${what} Vaše dosavadní práce je uschována.`, [{ label: 'Vrátit moji práci', run: restoreReplaced }]);
   else notify(null);
 }
@@ -189,6 +222,7 @@ function changed() {
   stateNote = '';
   saveState(state());
   markExample();
+  showRestore();
   setStale(true);
   if (!runner) return;  // the first run follows when the module is there
   pending = true;
@@ -320,23 +354,6 @@ function showResult(result, request) {
   ui.download.textContent = csv ? 'Stáhnout CSV' : 'Stáhnout výstup';
 }
 
-// The help's texts mark code with backticks and emphasis with double stars.
-function marked(text) {
-  return text.split(/(`[^`]*`|\*\*[^*]*\*\*)/).filter(Boolean).map((part) => {
-    if (part.startsWith('`')) {
-      const code = document.createElement('code');
-      code.textContent = part.slice(1, -1);
-      return code;
-    }
-    if (part.startsWith('**')) {
-      const strong = document.createElement('strong');
-      strong.textContent = part.slice(2, -2);
-      return strong;
-    }
-    return part;
-  });
-}
-
 // The instruction list of the library's help table, filtered by the search.
 let helpRows = null;
 function showHelp() {
@@ -458,6 +475,7 @@ async function start() {
     },
   });
   inputEditor = createInputEditor($('input'), changed, runKey);
+  paintLegend($('strips-legend'));
   const [module, list, guide] = await loading;
   examples = list;
   statuses = guide.statuses;
@@ -465,6 +483,8 @@ async function start() {
   // is kept for the way back. A note says what either could not give.
   const linked = await stateFromFragment(location.hash);
   const saved = loadState();
+  // A reload keeps this tab's own; a new tab takes the last one kept.
+  replaced = loadState(REPLACED_KEY, saved?.tab ?? false)?.state ?? null;
   if (saved?.state) applyState(saved.state);
   if (linked?.state) openLinked(linked.state);
   const initial = linked?.state ?? saved?.state ?? null;
@@ -490,6 +510,7 @@ async function start() {
     onStrips(strips) {
       grid.setStrips(strips);
       $('strips-note').hidden = strips !== null;
+      $('strips-legend').hidden = strips === null;
     },
     onResult: showResult,
     onFailure(message) {
@@ -528,6 +549,10 @@ async function start() {
     }
   });
   ui.share.addEventListener('click', copyShareLink);
+  ui.restore.addEventListener('click', () => {
+    notify(null);
+    restoreReplaced();
+  });
   $('help-panel').addEventListener('toggle', () => { if ($('help-panel').open) showHelp(); });
   $('help-search').addEventListener('input', showHelp);
   $('strips').addEventListener('change', () => {
@@ -536,6 +561,7 @@ async function start() {
     } else {
       grid.setStrips(null);
       $('strips-note').hidden = true;
+      $('strips-legend').hidden = true;
     }
   });
   for (const tab of document.querySelectorAll('.tabs [role=tab]')) {
@@ -572,9 +598,11 @@ async function start() {
     }
   });
   document.addEventListener('keydown', (event) => {
-    if (event.altKey && (event.key === 'ArrowDown' || event.key === 'ArrowUp') && !event.defaultPrevented) {
+    // Keys no editor command uses (Alt+arrows move lines in the editor).
+    if (event.altKey && !event.ctrlKey && !event.metaKey && (event.key === 'PageDown' || event.key === 'PageUp') &&
+        !event.defaultPrevented) {
       event.preventDefault();
-      grid.setStep(grid.step + (event.key === 'ArrowDown' ? 1 : -1));
+      grid.setStep(grid.step + (event.key === 'PageDown' ? 1 : -1));
       return;
     }
     if ((event.ctrlKey || event.metaKey) && event.key === 'Enter' && !event.defaultPrevented) {
@@ -585,9 +613,13 @@ async function start() {
   exercises = createExercises({
     module, select: ui.examples, panel: $('task'), openButton: $('open-task'), fileInput: $('task-file'),
     program: () => state().program,
-    open(program, words, input) {
-      applyState({ program, input, command: joinWords(words) });
+    open(program, words, input, what, ofExercise) {
+      replaceWork({ program, input, command: joinWords(words), order: ui.order.checked }, what, ofExercise);
       runNow();
+    },
+    closed() {
+      if (replaced) restoreReplaced();
+      else notify(null);
     },
     note(text) {
       stateNote = text;

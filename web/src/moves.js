@@ -3,6 +3,8 @@
 // sort, the new core order (a sort moves no value, it orders the cores). The
 // sources and the order come from the analysis' run.
 
+import { marked } from './help_text.js';
+
 const SVG = 'http://www.w3.org/2000/svg';
 const MOST = 64;     // cores drawn
 const STEP = 44;     // px between cores
@@ -49,6 +51,18 @@ function arrows(before, after, from, labels) {
   return svg;
 }
 
+// The picture in a box of its own that scrolls sideways, and so takes the
+// focus (a keyboard scrolls it too).
+function picture(svg) {
+  const box = document.createElement('div');
+  box.className = 'moves-picture';
+  box.tabIndex = 0;
+  box.setAttribute('role', 'group');
+  box.setAttribute('aria-label', 'Obrázek přesunů');
+  box.append(svg);
+  return box;
+}
+
 // Fills `element` for the instruction done at this step (`result` from the
 // analysis, `read`: the values of the row its operand read, `help`: the
 // instruction's help from the library), or empties it when the step moves
@@ -72,7 +86,7 @@ export function showMoves(element, result, read, cores, help) {
     line.className = 'moves-help';
     const code = document.createElement('code');
     code.textContent = help.syntax;
-    line.append(code, `: ${help.summary.replaceAll('`', '').replaceAll('**', '')}`);
+    line.append(code, ': ', ...marked(help.summary));
     element.append(line);
   }
   const caption = document.createElement('p');
@@ -82,13 +96,13 @@ export function showMoves(element, result, read, cores, help) {
   }
   if (result.sources.length > 0) {
     const shown = result.sources.slice(0, MOST);
-    element.append(arrows(read ?? [], result.first.slice(0, MOST), shown, ['před', 'po']));
+    element.append(picture(arrows(read ?? [], result.first.slice(0, MOST), shown, ['před', 'po'])));
     if (!caption.textContent) caption.textContent = 'Šipka vede od jádra, jehož hodnotu jádro dole převzalo.';
   } else {
     // The order: position p holds core order[p]; drawn as core -> its position.
     const order = result.order.slice(0, MOST);
     const atPosition = order.map((core) => (read ?? [])[core] ?? '');
-    element.append(arrows(read ?? [], atPosition, order, ['jádra', 'pořadí']));
+    element.append(picture(arrows(read ?? [], atPosition, order, ['jádra', 'pořadí'])));
     const text = document.createElement('p');
     text.className = 'moves-order';
     text.textContent = `Pořadí jader po řazení: ${order.join(' ')}${cores > order.length ? ' …' : ''}`;

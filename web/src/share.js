@@ -17,6 +17,46 @@ async function transform(bytes, stream) {
   return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
 }
 
+// What one link may hold once unpacked (a share link's state, an exercise in
+// `#ukol=`): a few hundred kilobytes of link can inflate to gigabytes.
+export const MAX_LINK_BYTES = 4 << 20;
+
+// The bytes of `stream`, or null as soon as they pass `limit` (the rest is
+// not read).
+export async function readBounded(stream, limit) {
+  const reader = stream.getReader();
+  const chunks = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.length;
+    if (size > limit) {
+      await reader.cancel();
+      return null;
+    }
+    chunks.push(value);
+  }
+  return new Uint8Array(await new Blob(chunks).arrayBuffer());
+}
+
+export class LinkTooLarge extends Error {}
+
+// The bytes packed (raw deflate, base64url) in a link's `encoded` field;
+// throws LinkTooLarge past MAX_LINK_BYTES unpacked, another Error when it is
+// not packed bytes.
+export async function unpackLink(encoded) {
+  const unpacked = await readBounded(
+    new Blob([base64UrlToBytes(encoded)]).stream().pipeThrough(new DecompressionStream('deflate-raw')),
+    MAX_LINK_BYTES);
+  if (unpacked === null) throw new LinkTooLarge();
+  return unpacked;
+}
+
+// What the page says of a link too large to open.
+export const linkTooLarge = (what) =>
+  `${what} je příliš velký: rozbalený by měl víc než ${MAX_LINK_BYTES / (1 << 20)} MiB.`;
+
 function bytesToBase64Url(bytes) {
   let binary = '';
   for (let i = 0; i < bytes.length; i += 0x8000) {
@@ -113,10 +153,9 @@ export async function stateFromFragment(fragment) {
   if (fields.has('z')) {
     let saved = null;
     try {
-      const unpacked = await transform(base64UrlToBytes(fields.get('z')),
-                                       new DecompressionStream('deflate-raw'));
-      saved = JSON.parse(strictUtf8.decode(unpacked));
-    } catch {
+      saved = JSON.parse(strictUtf8.decode(await unpackLink(fields.get('z'))));
+    } catch (error) {
+      if (error instanceof LinkTooLarge) return { state: null, note: linkTooLarge('Odkaz') };
       // Not a packed state: unusable.
     }
     return checkedObject(saved, 'Odkaz') ?? unusableState('Odkaz');
@@ -148,31 +187,67 @@ export async function stateFromFragment(fragment) {
   }, 'Odkaz');
 }
 
-// The student's own work that a link replaced, kept for the way back.
+// The student's own work that a link, an example or an exercise replaced,
+// kept for the way back.
 export const REPLACED_KEY = 'trevalo-hriste-pred-odkazem';
 
-export function saveState(state, key = STORAGE_KEY) {
-  try {
-    localStorage.setItem(key, JSON.stringify(state));
-  } catch {
-    // Storage full (an input of megabytes): the program at least, so that a
-    // reload does not bring back an older one; refused: the page works without.
+// Each tab keeps its own work (session storage lives as long as the tab and
+// survives its reloads); the last work of any tab is also kept for a tab
+// opened later (local storage).
+const storages = () => {
+  const found = [];
+  for (const name of ['sessionStorage', 'localStorage']) {
     try {
-      localStorage.setItem(key, JSON.stringify({ ...state, input: '' }));
+      found.push({ storage: window[name], tab: name === 'sessionStorage' });
     } catch {
-      // Nothing to be done.
+      // Storage refused: the page works without.
+    }
+  }
+  return found;
+};
+
+export function saveState(state, key = STORAGE_KEY) {
+  for (const { storage } of storages()) {
+    try {
+      storage.setItem(key, JSON.stringify(state));
+    } catch {
+      // Storage full (an input of megabytes): the program at least, so that a
+      // reload does not bring back an older one; refused: the page works without.
+      try {
+        storage.setItem(key, JSON.stringify({ ...state, input: '' }));
+      } catch {
+        // Nothing to be done.
+      }
     }
   }
 }
 
-// The state saved under `key` ({ state, note } as above), or null when none
-// is saved.
-export function loadState(key = STORAGE_KEY) {
-  let saved;
-  try {
-    saved = localStorage.getItem(key);
-  } catch {
-    return null;  // storage refused: the page works without
+export function forgetState(key) {
+  for (const { storage } of storages()) {
+    try {
+      storage.removeItem(key);
+    } catch {
+      // Refused: nothing was kept.
+    }
+  }
+}
+
+// The state saved under `key` ({ state, note, tab } as above, `tab` when it
+// is this tab's own), this tab's first (only this tab's with `tabOnly`), or
+// null when none is saved.
+export function loadState(key = STORAGE_KEY, tabOnly = false) {
+  let saved = null;
+  let tab = false;
+  for (const candidate of storages()) {
+    const { storage } = candidate;
+    tab = candidate.tab;
+    if (tabOnly && !tab) break;
+    try {
+      saved = storage.getItem(key);
+    } catch {
+      saved = null;
+    }
+    if (saved !== null) break;
   }
   if (saved === null) return null;
   let fields;
@@ -181,6 +256,6 @@ export function loadState(key = STORAGE_KEY) {
   } catch {
     fields = null;
   }
-  return checkedObject(fields, 'Uložený stav') ??
-    { state: null, note: 'Uložený stav stránky nešel přečíst.' };
+  return { ...(checkedObject(fields, 'Uložený stav') ??
+              { state: null, note: 'Uložený stav stránky nešel přečíst.' }), tab };
 }

@@ -33,9 +33,13 @@ function element(tag, className, ...children) {
   return node;
 }
 
-// A labelled box of text: the input, the expected or the actual outcome.
+// A labelled box of text: the input, the expected or the actual outcome. It
+// scrolls, so it takes the focus (a keyboard scrolls it too).
 function box(label, text) {
-  return element('figure', 'box', element('figcaption', '', label), element('pre', '', text));
+  const pre = element('pre', '', text);
+  pre.tabIndex = 0;
+  pre.setAttribute('aria-label', label);
+  return element('figure', 'box', element('figcaption', '', label), pre);
 }
 
 export class TaskPanel {
@@ -71,9 +75,14 @@ export class TaskPanel {
     share.addEventListener('click', () => this.handlers.onShare(share));
     const close = element('button', '', 'Zavřít úkol');
     close.type = 'button';
+    close.id = 'task-close';
     close.addEventListener('click', () => this.handlers.onClose());
     const text = element('div', 'task-text');
     text.innerHTML = renderTask(bundle.zadani);
+    // A long task scrolls in its box.
+    text.tabIndex = 0;
+    text.setAttribute('role', 'region');
+    text.setAttribute('aria-label', 'Zadání');
     this.tests = element('ol', 'tests');
     this.failure = element('div', 'failure');
     this.failure.hidden = true;
@@ -112,14 +121,18 @@ export class TaskPanel {
     }));
   }
 
-  // A check's report (see exercise_engine.js), or null when it could not finish.
-  show(report) {
+  // A check's report (see exercise_engine.js) of `program`, or null when it
+  // could not finish.
+  show(report, program) {
     if (!report) {
       this.panel.dataset.state = 'failed';
       this.score.textContent = 'Kontrolu se nepodařilo dokončit: prohlížeči došla paměť.';
       return;
     }
-    this.submit.disabled = false;
+    // Nothing to hand in yet.
+    const empty = program.trim() === '';
+    this.submit.disabled = empty;
+    this.submit.title = empty ? 'Nejdřív napište program' : 'Stáhne program s hlavičkou, která jmenuje úkol a jeho verzi';
     this.errors.replaceChildren(...report.errors.map((error) => element('li', '', error)));
     this.errors.hidden = report.errors.length === 0;
     // In file order, the cost check last; a program that cannot be graded

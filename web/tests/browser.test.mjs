@@ -866,8 +866,8 @@ test('step through: the grid, the current line, the rows its operands read, a cl
   assert.equal(await text(page, '#program .cm-stepLine'), 's: + x y');
   // The keys step too; at the end the editor's mark goes.
   await page.keyboard.down('Alt');
-  await page.keyboard.press('ArrowUp');
-  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('PageUp');
+  await page.keyboard.press('PageUp');
   await page.keyboard.up('Alt');
   assert.equal(await page.$eval('#step-slider', (slider) => slider.value), '1');
   assert.equal(await text(page, '#program .cm-stepLine'), 'x: input 1');

@@ -76,3 +76,37 @@ export async function openPage(browser, url, viewport = { width: 1400, height: 1
   await page.waitForSelector('body[data-ready=true]');
   return page;
 }
+
+export const PHONE = { width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+
+export const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
+
+// Waits for the result of the run that follows the last change.
+export async function settled(page) {
+  await page.waitForSelector('body[data-busy=false]', { timeout: 60_000 });
+  return text(page, '#status');
+}
+
+// Replaces the text of an editor ('#program' or '#input') by typing it.
+export async function type(page, selector, content) {
+  await page.click(`${selector} .cm-content`);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  // Typed line by line: the editor keeps the indentation rules out of it.
+  const lines = content.split('\n');
+  for (const [index, line] of lines.entries()) {
+    await page.keyboard.type(line);
+    if (index < lines.length - 1) await page.keyboard.press('Enter');
+  }
+}
+
+export async function editorText(page, selector) {
+  return page.$eval(`${selector} .cm-content`, (element) =>
+    [...element.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'));
+}
+
+// Two frames: layout and paint have caught up with the last change.
+export const frames = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));

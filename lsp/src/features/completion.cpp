@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -16,7 +17,14 @@ constexpr std::size_t kMaxRowItems = 200;
 
 std::vector<CompletionItem> instruction_names() {
   std::vector<CompletionItem> items;
-  for (const InstructionHelp& help : kInstructionHelp) {
+  // Named instructions first, in the table's order: a first program starts
+  // with "input", and a client that takes the first item must not write "!=".
+  std::vector<const InstructionHelp*> order;
+  for (const InstructionHelp& help : kInstructionHelp) order.push_back(&help);
+  std::ranges::stable_partition(
+      order, [](const InstructionHelp* help) { return help->name.front() >= 'a' && help->name.front() <= 'z'; });
+  for (const InstructionHelp* entry : order) {
+    const InstructionHelp& help = *entry;
     const bool word = help.name.front() >= 'a' && help.name.front() <= 'z';
     items.push_back(CompletionItem{
         .label = std::string(help.name),

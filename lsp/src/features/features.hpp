@@ -106,6 +106,26 @@ struct Hover {
 [[nodiscard]] std::vector<Location> references(const Document& document, Document::Place place,
                                                bool include_declaration);
 
+// The definitions and uses of the label (or of the result) under the
+// cursor, for a client to mark them all.
+struct Highlight {
+  Location where;
+  bool definition = false;  // else a use
+};
+[[nodiscard]] std::vector<Highlight> highlights(const Document& document, Document::Place place);
+
+// The operands of the instruction whose operand is being written: its
+// syntax ("if P X Y"), the syntax's words after the name, the one being
+// written, and what the instruction does.
+struct SignatureHelp {
+  std::string label;
+  std::vector<std::string> parameters;
+  std::size_t active = 0;
+  std::string documentation;
+};
+[[nodiscard]] std::optional<SignatureHelp> signature_help(const Document& document,
+                                                          Document::Place place);
+
 // The word and the name of the label under the cursor.
 struct RenameTarget {
   Location where;
@@ -113,8 +133,9 @@ struct RenameTarget {
 };
 [[nodiscard]] std::optional<RenameTarget> prepare_rename(const Document& document,
                                                          Document::Place place);
-// The edits that rename the label under the cursor, or the Czech reason why
-// it cannot be done.
+// The edits that rename the label under the cursor (its definitions, its
+// uses, and the same word as an operand of a line with an error), or the
+// Czech reason why it cannot be done.
 [[nodiscard]] std::expected<std::vector<TextEdit>, std::string> rename(
     const Document& document, Document::Place place, std::string_view new_name);
 
@@ -128,9 +149,11 @@ struct Symbol {
 };
 [[nodiscard]] std::vector<Symbol> document_symbols(const Document& document);
 
-// Instruction names and operators where a name is written; labels defined
-// above and input row numbers where an operand of that kind is still missing;
-// nothing in a comment, a label or after the last operand.
+// Instruction names and operators where a name is written (the named
+// instructions first); labels defined above (the nearest first) and input
+// row numbers where an operand of that kind is still missing; nothing in a
+// comment, a label or after the last operand. The items are in the order a
+// client should show them.
 struct CompletionItem {
   enum class Kind : std::uint8_t { Variable = 6, Value = 12, Keyword = 14, Operator = 24 };
   std::string label;

@@ -17,7 +17,9 @@ std::string values_text(const Document& document, std::size_t instruction) {
   const InstructionValues* values = live_values(document, instruction);
   if (values == nullptr) return {};
   const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
-  return "`" + teaching::result_values(*values, cores) + "`";
+  // A plain line: a code span shows its backticks in clients that render
+  // Markdown only partly.
+  return teaching::result_values(*values, cores);
 }
 
 // `text` and, after an empty line, the values of result `instruction`.

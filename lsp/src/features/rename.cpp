@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
@@ -66,6 +68,20 @@ std::expected<std::vector<TextEdit>, std::string> rename(const Document& documen
       edit(reference.line, reference.span);
     }
   }
+  // A line with an error has no resolved operands ("x: mocnina s"), yet the
+  // word is the label's: left alone, it would name nothing once fixed.
+  for (const InstructionSite& site : analysis.instructions) {
+    if (site.parsed) continue;
+    const std::string_view line = document.line_text(site.line);
+    for (const Span operand : site.operands) {
+      if (line.substr(operand.begin, operand.end - operand.begin) != old_name) continue;
+      if (reference_at(analysis, {site.line, operand.begin})) continue;  // renamed above
+      edit(site.line, operand);
+    }
+  }
+  std::ranges::sort(edits, [](const TextEdit& a, const TextEdit& b) {
+    return std::pair{a.where.line, a.where.span.begin} < std::pair{b.where.line, b.where.span.begin};
+  });
   return edits;
 }
 

@@ -1,0 +1,170 @@
+// The student's work is never lost, in the system's Chromium: whatever takes
+// its place (an exercise from the menu, from ?ukol= or from #ukol=, a share
+// link) keeps it for "Vrátit moji práci", also after the note is closed and
+// after a reload; each tab keeps its own work; every link stops unpacking at
+// one limit.
+//   node --test web/tests/work.test.mjs   (after scripts/build-web.sh)
+import assert from 'node:assert/strict';
+import { deflateRawSync } from 'node:zlib';
+import { after, before, test } from 'node:test';
+import { DEFAULT_COMMAND } from '../src/command.js';
+import { MAX_LINK_BYTES, shareLink } from '../src/share.js';
+import {
+  editorText, launch, openPage, serve, settled, text, type,
+} from './support.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const OWN = 'x: input 1\nmoje: * x x';
+
+async function ownWork(page) {
+  await type(page, '#input', '1 2 3');
+  await type(page, '#program', OWN);
+  assert.match(await settled(page), /^stav 0 /);
+}
+
+async function reload(page) {
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+}
+
+const restoreShown = (page) => page.$eval('#restore', (button) => !button.hidden);
+
+// The three ways an exercise opens over edited work.
+const openers = [
+  {
+    name: 'the examples menu',
+    // Not in the address: a reload does not open it again.
+    reopens: false,
+    async open(page) {
+      await page.select('#examples', 'ukol:soucet');
+    },
+  },
+  {
+    name: '?ukol=',
+    reopens: true,
+    async open(page) {
+      await page.goto(`${server.url}?ukol=ukoly/soucet.json`);
+      await page.waitForSelector('body[data-ready=true]');
+    },
+  },
+  {
+    name: '#ukol=',
+    reopens: true,
+    async open(page) {
+      const bundle = await (await fetch(`${server.url}ukoly/soucet.json`)).arrayBuffer();
+      await page.goto(`${server.url}#ukol=${deflateRawSync(Buffer.from(bundle)).toString('base64url')}`);
+      await page.waitForSelector('body[data-ready=true]');
+    },
+  },
+];
+
+for (const opener of openers) {
+  test(`an exercise opened from ${opener.name} keeps the work it replaces`, async () => {
+    const page = await openPage(browser, server.url);
+    await ownWork(page);
+    await opener.open(page);
+    await page.waitForSelector('#task:not([hidden])');
+    await settled(page);
+    assert.notEqual(await editorText(page, '#program'), OWN);
+    assert.match(await text(page, '#notice'), /Otevřen úkol „Součet přes všechna jádra“\. Vaše dosavadní práce je uschována\./);
+    // The note closed and the page reloaded, the way back stays.
+    await page.click('#notice .close');
+    await reload(page);
+    await settled(page);
+    assert.equal(await restoreShown(page), true);
+    // Closing the exercise brings the work back and takes it out of the
+    // address; the header's button does so too.
+    assert.equal(await page.$eval('#task', (panel) => !panel.hidden), opener.reopens);
+    await page.click(opener.reopens ? '#task-close' : '#restore');
+    assert.match(await settled(page), /^stav 0 /);
+    assert.equal(await editorText(page, '#program'), OWN);
+    assert.equal(await editorText(page, '#input'), '1 2 3');
+    assert.equal(await text(page, '#stdout'), '1 4 9\n');
+    assert.equal(await page.evaluate(() => location.search + location.hash), '');
+    await reload(page);
+    await settled(page);
+    assert.equal(await editorText(page, '#program'), OWN);
+    assert.equal(await page.$eval('#task', (panel) => panel.hidden), true);
+    await page.close();
+  });
+}
+
+test('"Vrátit moji práci" in the header closes the exercise and brings the work back', async () => {
+  const page = await openPage(browser, server.url);
+  await ownWork(page);
+  await page.select('#examples', 'ukol:maximum');
+  await page.waitForSelector('#task:not([hidden])');
+  await type(page, '#program', 'x: input 1\nm: max x');
+  await settled(page);
+  await page.click('#notice .close');
+  await page.click('#restore');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), OWN);
+  assert.equal(await page.$eval('#task', (panel) => panel.hidden), true);
+  assert.equal(await restoreShown(page), false);
+  // The exercise's program is kept for it.
+  await page.select('#examples', 'ukol:maximum');
+  await page.waitForSelector('#task:not([hidden])');
+  assert.equal(await editorText(page, '#program'), 'x: input 1\nm: max x');
+  await page.close();
+});
+
+test('each tab keeps its own work: a link opened in a second tab does not take over the first', async () => {
+  const first = await openPage(browser, server.url);
+  await ownWork(first);
+  const link = await shareLink({ program: 'u: id\nv: + u u', input: '', command: `-n 2 ${DEFAULT_COMMAND}`, order: false },
+                               server.url);
+  const second = await first.browserContext().newPage();
+  await second.goto(link);
+  await second.waitForSelector('body[data-ready=true]');
+  assert.match(await settled(second), /^stav 0 /);
+  assert.equal(await editorText(second, '#program'), 'u: id\nv: + u u');
+  await second.click('#notice .close');
+  // The first tab, reloaded, has its own work.
+  await reload(first);
+  assert.match(await settled(first), /^stav 0 /);
+  assert.equal(await editorText(first, '#program'), OWN);
+  // The second, reloaded, keeps the link's program and the way back to the
+  // work it replaced, though its note is gone.
+  await reload(second);
+  await settled(second);
+  assert.equal(await editorText(second, '#program'), 'u: id\nv: + u u');
+  assert.equal(await restoreShown(second), true);
+  await second.click('#restore');
+  assert.match(await settled(second), /^stav 0 /);
+  assert.equal(await editorText(second, '#program'), OWN);
+  await second.close();
+  await first.close();
+});
+
+// Zeros packed as a link: a few kilobytes that unpack past the limit.
+const bomb = () => deflateRawSync(Buffer.alloc(MAX_LINK_BYTES + (1 << 20), 0x20)).toString('base64url');
+
+test('every link stops unpacking at one limit', async () => {
+  const packed = bomb();
+  assert.ok(packed.length < 10_000, `${packed.length} characters`);
+  const page = await openPage(browser, server.url);
+  await ownWork(page);
+  await page.goto(`${server.url}#z=${packed}`);
+  await page.waitForSelector('body[data-ready=true]');
+  await settled(page);
+  assert.equal(await text(page, '#note'), 'Odkaz je příliš velký: rozbalený by měl víc než 4 MiB.');
+  assert.equal(await editorText(page, '#program'), OWN);
+  await page.goto(`${server.url}#ukol=${packed}`);
+  await page.waitForSelector('body[data-ready=true]');
+  await page.waitForFunction(() => /Úkol v odkazu/.test(document.querySelector('#note').textContent));
+  assert.equal(await text(page, '#note'), 'odkaz: Úkol v odkazu je příliš velký: rozbalený by měl víc než 4 MiB.');
+  assert.equal(await editorText(page, '#program'), OWN);
+  await page.close();
+});
