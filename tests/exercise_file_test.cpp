@@ -266,7 +266,7 @@ nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2]}]
   EXPECT_EQ(*frozen, R"(format = "trevalo-ukol/1"
 id = "p"
 zmrazeno = "trevalo-ukol )" TREVALO_VERSION R"("
-test = [{nazev="x", vstup="1 2\n", ocekavano = "2 1"}, {nazev = "č", jadra = 2, chyba = "Chyba na řádku 1: vstup číslo 1 neexistuje, vstupů je 0", kod = 1}]
+test = [{nazev="x", vstup="1 2\n", ocekavano = "2 1"}, {nazev = "č", jadra = 2, chyba = "vstup číslo 1 neexistuje, vstupů je 0", kod = 1}]
 nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], pripad = [{jadra = 2, vstup = "3 1\n", ocekavano = "1 3"}, {jadra = 2, vstup = "9 7\n", ocekavano = "7 9"}]}]
 )");
   auto reread = read_exercise(*frozen, "ukol.toml", false);

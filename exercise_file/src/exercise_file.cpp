@@ -148,7 +148,7 @@ std::optional<Outcome> read_expectation(const toml::table& table, Problems& prob
     std::optional<std::int64_t> code = 0;
     if (status != nullptr) code = get_int(*status, "kod", problems, 1, 2);
     if (!text || !code) return std::nullopt;
-    return Outcome{.kind = Outcome::Kind::Failure, .text = *text, .status = static_cast<int>(*code)};
+    return expected_failure(*text, static_cast<int>(*code));
   }
   return std::nullopt;
 }

@@ -124,9 +124,8 @@ __attribute__((export_name("trevalo_exercise_case"))) void trevalo_exercise_case
   trevalo::TestCase test_case;
   test_case.input.text = std::string(view(input, input_size));
   if (cores >= 0) test_case.input.cores = static_cast<std::uint64_t>(cores);
-  test_case.expected = Outcome{.kind = kind == 0 ? Outcome::Kind::Line : Outcome::Kind::Failure,
-                               .text = std::string(view(text, text_size)),
-                               .status = status};
+  test_case.expected = kind == 0 ? Outcome{.kind = Outcome::Kind::Line, .text = std::string(view(text, text_size)), .status = status}
+                                 : trevalo::expected_failure(view(text, text_size), status);
   exercise.tests.back().cases.push_back(std::move(test_case));
 }
 
