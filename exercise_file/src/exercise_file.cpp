@@ -379,7 +379,7 @@ std::optional<toml::parse_result> parse_guarded(std::string_view text, const std
   }
   auto guarded = guard_toml(text);
   if (!guarded) {
-    problems.at(guarded.error().line, guarded.error().column, "chybný zápis TOML: " + guarded.error().message);
+    problems.at(guarded.error().line, guarded.error().column, guarded.error().message);
     return std::nullopt;
   }
   if (guarded->items > kMaxItems) {
