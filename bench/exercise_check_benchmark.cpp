@@ -1,7 +1,9 @@
 // The exercise checker at the sizes of a course: a student's check (the
 // exercise file read, 30 tests on 1,000 cores each, the prefix-sum reference
 // as the program) and a class of 1,000 such submissions graded over the
-// machine's cores, right, wrong and broken ones mixed.
+// machine's cores, right, wrong and broken ones mixed; and a class folder of
+// 1,000 entries graded as `hodnot` does it (the folder read, every entry
+// graded or noted, the CSV and the summary) on a shipped exercise.
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "trevalo/exercise_file.hpp"
+#include "class_table.hpp"
 #include "grade.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"
@@ -79,7 +82,8 @@ void BM_ClassGrading(benchmark::State& state) {
     const std::string program = k % 10 < 6 ? reference() : k % 10 < 9 ? "x: input 1\nleft x\n" : "+ 1 2\n";
     const std::filesystem::path path = folder / ("student" + std::to_string(k) + ".txt");
     std::ofstream(path, std::ios::binary) << program;
-    submissions.push_back({.student = path.stem().string(), .program = path, .problem = {}});
+    submissions.push_back({.path = path, .shown = path.filename().string(), .student = path.stem().string(),
+                           .program = path, .problem = {}, .remark = {}});
   }
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
@@ -91,5 +95,47 @@ void BM_ClassGrading(benchmark::State& state) {
   state.counters["threads"] = threads;
 }
 BENCHMARK(BM_ClassGrading)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A class as a teacher gets it: mostly programs, some right, some wrong,
+// some broken, a few entries that are no program, and students who handed
+// in twice; the shipped prefix-sum exercise with its hidden tests.
+void BM_ClassFolder(benchmark::State& state) {
+  auto exercise = trevalo::ukol::load_exercise(
+      std::filesystem::path(TREVALO_SOURCE_DIR) / "exercises/prefixovy-soucet", trevalo::ukol::Tests::All);
+  if (!exercise || !trevalo::settle(*exercise, 1)) {
+    state.SkipWithError("exercise rejected");
+    return;
+  }
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("trevalo-bench-folder-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (std::size_t k = 0; k < kStudents; ++k) {
+    const std::string program = k % 10 < 6 ? reference() : k % 10 < 9 ? "x: input 1\nleft x\n" : "+ 1 2\n";
+    const std::string name = "student" + std::to_string(k);
+    switch (k % 50) {
+      case 7: std::ofstream(folder / ("." + name + ".trv"), std::ios::binary) << program; break;
+      case 8: std::ofstream(folder / (name + ".py"), std::ios::binary) << program; break;
+      case 9: std::ofstream(folder / ("student" + std::to_string(k - 1) + ".txt"), std::ios::binary) << program; break;
+      default: std::ofstream(folder / (name + ".trv"), std::ios::binary) << program;
+    }
+  }
+  const auto threads = static_cast<unsigned>(state.range(0));
+  std::size_t rows_written = 0;
+  for (auto _ : state) {
+    auto submissions = trevalo::ukol::find_submissions(folder);
+    if (!submissions) state.SkipWithError("folder unreadable");
+    const auto rows = trevalo::ukol::grade_class(*exercise, *submissions, threads, {});
+    const std::string csv = trevalo::ukol::write_class_csv(*exercise, rows, 1);
+    const std::string summary = trevalo::ukol::summary_text(trevalo::ukol::summarize(*exercise, rows));
+    benchmark::DoNotOptimize(csv.data());
+    benchmark::DoNotOptimize(summary.data());
+    rows_written = rows.size();
+  }
+  std::filesystem::remove_all(folder);
+  state.counters["entries"] = static_cast<double>(rows_written);
+  state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ClassFolder)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -19,7 +19,13 @@ _trevalo_ukol() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return 0
       ;;
-    --json)
+    --jen) return 0 ;;
+    --souhrn)
+      compopt -o filenames 2>/dev/null
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return 0
+      ;;
+    --json | --zpetna-vazba)
       compopt -o dirnames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return 0
@@ -34,7 +40,10 @@ _trevalo_ukol() {
     if [[ -z $ended ]]; then
       case $word in
         --) ended=1; continue ;;
-        -f | --format | -o | --output | --json | --seed | -j | --jobs) ((i++)); continue ;;
+        -f | --format | -o | --output | --json | --zpetna-vazba | --souhrn | --jen | --seed | -j | --jobs)
+          ((i++))
+          continue
+          ;;
         -*) continue ;;
       esac
     fi
@@ -42,7 +51,7 @@ _trevalo_ukol() {
   done
 
   if [[ -z $ended && $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '-f --format -o --output --json --seed -j --jobs -h --help -V --version --' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '-f --format -o --output --json --zpetna-vazba --souhrn --jen --seed -j --jobs -h --help -V --version --' -- "$cur")
     return 0
   fi
   if [[ -z $command ]]; then

@@ -15,13 +15,18 @@ install_npm_packages() {
   fi
 }
 
-# nlohmann-json3-dev builds the language server; neovim is the real client its tests drive;
+# nlohmann-json3-dev builds the language server; neovim and emacs-nox with elpa-eglot (built
+# into Emacs from 29 on) are the real clients its tests drive;
 # lintian checks the Debian package (man-db's lexgrog checks what whatis reads of the manual pages);
 # libtomlplusplus-dev reads exercise files; python3-jsonschema checks the grading reports.
 packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3
-  nlohmann-json3-dev neovim lintian man-db libtomlplusplus-dev python3-jsonschema"
+  nlohmann-json3-dev neovim emacs-nox lintian man-db libtomlplusplus-dev python3-jsonschema"
 web="clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 chromium"
 packages="$packages $web $*"
+# Eglot is a package of its own only before Emacs 29.
+if ! apt-cache show emacs-nox 2>/dev/null | grep -q '^Version: 1:\(29\|[3-9][0-9]\)'; then
+  packages="$packages elpa-eglot"
+fi
 command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 missing=""
 for package in $packages; do

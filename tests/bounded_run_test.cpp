@@ -13,6 +13,20 @@
 namespace trevalo {
 namespace {
 
+TEST(RunWork, CoresTimesInstructionsAndRowsSaturated) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    std::uint64_t cores, instructions, rows, work;
+  } cases[] = {
+      {4, 5, 1, 24},        {0, 5, 1, 0},         {7, 0, 0, 0},          {kMax, 1, 0, kMax},
+      {kMax / 2 + 1, 2, 0, kMax}, {1, kMax, 1, kMax}, {2, kMax / 2, 0, kMax - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cores << " × (" << c.instructions << " + " << c.rows << ")");
+    EXPECT_EQ(run_work(c.cores, c.instructions, c.rows), c.work);
+  }
+}
+
 TEST(BoundedRun, ShowsValuesAndTheOrderAfterASort) {
   const auto program = parse("a: input 1\ni: id\nsort a\nleft i\nconst -7", 1);
   ASSERT_TRUE(program);

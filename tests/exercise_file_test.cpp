@@ -1,6 +1,10 @@
 #include "trevalo/exercise_file.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -282,6 +286,55 @@ nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], prip
 TEST(TomlString, EscapesWhatTomlNeeds) {
   EXPECT_EQ(toml_string("a\"b\\c\nd\x01"), R"("a\"b\\c\nd\u0001")");
   EXPECT_EQ(toml_string("čáp"), "\"čáp\"");
+}
+
+// Files an exercise names stay in its folder: nothing of the machine reaches
+// a check or a public bundle through `zadani`, `reseni` or `vstup_soubor`.
+TEST(ReadExercise, NamedFilesStayInTheExercisesFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("trevalo-named-files-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "ukol" / "sub");
+  std::ofstream(root / "tajne.md") << "TAJNE\n";
+  std::ofstream(root / "ukol" / "zadani.md") << "Sečtěte.\n";
+  std::ofstream(root / "ukol" / "sub" / "vstup.in") << "1 2\n";
+  fs::create_symlink(root / "tajne.md", root / "ukol" / "odkaz.md");
+  const std::string head = "format = \"trevalo-ukol/1\"\nid = \"x\"\n";
+  const auto errors = [&](const std::string& body) {
+    auto read = read_exercise(head + body, root / "ukol" / "ukol.toml", false);
+    std::vector<std::string> texts;
+    if (!read) {
+      for (const FileError& error : read.error()) texts.push_back(std::to_string(error.line) + ": " + error.message);
+    }
+    return texts;
+  };
+  const struct {
+    std::string body;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"zadani = \"zadani.md\"\n", {}},
+      {"zadani = \"sub/../zadani.md\"\n", {}},
+      {"zadani = \"" + (root / "tajne.md").string() + "\"\n",
+       {"3: klíč „zadani“: cesta „" + (root / "tajne.md").string() +
+        "“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+      {"zadani = \"../tajne.md\"\n",
+       {"3: klíč „zadani“: cesta „../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+      {"zadani = \"sub/../../tajne.md\"\n",
+       {"3: klíč „zadani“: cesta „sub/../../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+      {"zadani = \"odkaz.md\"\n",
+       {"3: klíč „zadani“: soubor „odkaz.md“ je odkaz ven ze složky úkolu; uložte ho do složky samotný"}},
+      {"reseni = \"/etc/shadow\"\n",
+       {"3: klíč „reseni“: cesta „/etc/shadow“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+      {"reseni = \"chybi.trv\"\n", {}},
+      {"[[test]]\nnazev = \"a\"\nvstup_soubor = \"sub/vstup.in\"\nocekavano = \"1 2\"\n", {}},
+      {"[[test]]\nnazev = \"a\"\nvstup_soubor = \"../tajne.md\"\nocekavano = \"1\"\n",
+       {"5: klíč „vstup_soubor“: cesta „../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(errors(c.body), c.errors);
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

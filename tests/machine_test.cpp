@@ -36,6 +36,44 @@ Order order_of(const Machine& machine) {
   return {machine.order().begin(), machine.order().end()};
 }
 
+TEST(Rotation, SourcePositions) {
+  const struct {
+    Side side;
+    std::size_t position, n, source;
+  } cases[] = {
+      {Side::Left, 0, 1, 0},  {Side::Right, 0, 1, 0}, {Side::Left, 0, 5, 4}, {Side::Left, 3, 5, 2},
+      {Side::Right, 4, 5, 0}, {Side::Right, 1, 5, 2}, {Side::Left, 1, 2, 0}, {Side::Right, 1, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.side == Side::Left ? "left " : "right ") << c.position << " of " << c.n);
+    EXPECT_EQ(rotation_source(c.side, c.position, c.n), c.source);
+  }
+}
+
+// The machine rotates by that rule, along the initial order and along a
+// sorted one, at every length (the ends of the order wrap around).
+TEST(Rotation, MachineFollowsTheRule) {
+  std::mt19937_64 random(7);
+  for (const std::size_t n : {1U, 2U, 3U, 4U, 7U, 64U}) {
+    Values keys(n);
+    for (std::int64_t& key : keys) key = static_cast<std::int64_t>(random() % 5);
+    for (const bool sorted : {false, true}) {
+      for (const Side side : {Side::Left, Side::Right}) {
+        SCOPED_TRACE(testing::Message() << n << (sorted ? " sorted " : " ") << (side == Side::Left ? "left" : "right"));
+        std::vector<Instruction> program = {Input{0}};
+        if (sorted) program.push_back(Sort{0});
+        program.push_back(Rotate{side, 0});
+        const Machine machine = run(n, {keys}, program);
+        const Values rotated = values_of(machine.results().back());
+        const Order order = order_of(machine);
+        for (std::size_t position = 0; position < n; ++position) {
+          EXPECT_EQ(rotated[order[position]], keys[order[rotation_source(side, position, n)]]);
+        }
+      }
+    }
+  }
+}
+
 // Each case runs a program and checks every result and the final core order.
 TEST(Machine, Programs) {
   struct Case {
@@ -135,33 +173,37 @@ TEST(Machine, Programs) {
   }
 }
 
-// Many cores: the order must match a plain stable sort of the previous order,
-// for keys with many ties and for keys spread over the whole signed range.
-TEST(Machine, SortOfManyCoresIsStable) {
-  constexpr std::size_t kCores = 50'000;
-  std::mt19937_64 random(7);
-  std::vector<Values> rows(3, Values(kCores));
-  for (std::size_t i = 0; i < kCores; ++i) {
-    const std::uint64_t bits = random();
-    rows[0][i] = static_cast<std::int64_t>(bits % 5) - 2;
-    rows[1][i] = static_cast<std::int64_t>(bits);
-    rows[2][i] = static_cast<std::int64_t>(bits >> 40) << 20;
-  }
-  Machine machine(kCores, rows);
-  Order expected(kCores);
-  std::iota(expected.begin(), expected.end(), std::size_t{0});
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    SCOPED_TRACE(row);
-    machine.exec(Input{row});
-    machine.exec(Sort{2 * row});
-    std::ranges::stable_sort(expected, {}, [&](std::size_t core) { return rows[row][core]; });
+// The order must match a plain stable sort of the previous order, for keys
+// with many ties and for keys spread over the whole signed range, on few
+// cores and on many (two ways of sorting).
+TEST(Machine, SortIsStableOnFewAndManyCores) {
+  for (const std::size_t cores : {1UZ, 2UZ, 3UZ, 257UZ, 1000UZ, 4095UZ, 4096UZ, 50'000UZ}) {
+    SCOPED_TRACE(cores);
+    std::mt19937_64 random(7);
+    std::vector<Values> rows(4, Values(cores));
+    for (std::size_t i = 0; i < cores; ++i) {
+      const std::uint64_t bits = random();
+      rows[0][i] = static_cast<std::int64_t>(bits % 5) - 2;
+      rows[1][i] = static_cast<std::int64_t>(bits);
+      rows[2][i] = static_cast<std::int64_t>(bits >> 40) << 20;
+      rows[3][i] = i % 2 == 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    }
+    Machine machine(cores, rows);
+    Order expected(cores);
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      SCOPED_TRACE(row);
+      machine.exec(Input{row});
+      machine.exec(Sort{2 * row});
+      std::ranges::stable_sort(expected, {}, [&](std::size_t core) { return rows[row][core]; });
+      EXPECT_EQ(order_of(machine), expected);
+    }
+    // Sorting by the core indices brings back the initial order.
+    machine.exec(Id{});
+    machine.exec(Sort{8});
+    std::iota(expected.begin(), expected.end(), std::size_t{0});
     EXPECT_EQ(order_of(machine), expected);
   }
-  // Sorting by the core indices brings back the initial order.
-  machine.exec(Id{});
-  machine.exec(Sort{6});
-  std::iota(expected.begin(), expected.end(), std::size_t{0});
-  EXPECT_EQ(order_of(machine), expected);
 }
 
 // The sort's scratch arrays are lent by the pool and all come back: after

@@ -70,7 +70,8 @@ TEST(Error, WordsEveryKind) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.error.message(), c.text);
     // The user's text is a piece of its own, for the stand-ins.
-    const auto pieces = c.error.message_parts().pieces();
+    const Message message = c.error.message_parts();
+    const auto pieces = message.pieces();
     const bool quoted = c.error.kind != Kind::ArgumentMissing;
     EXPECT_EQ(std::ranges::count_if(pieces, [](const MessagePiece& p) { return p.user; }),
               quoted ? 1 : 0);

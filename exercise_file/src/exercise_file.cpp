@@ -110,11 +110,40 @@ constexpr std::int64_t kMaxCases = 10'000;
 // also about how many values the machine holds at once.
 constexpr std::int64_t kMaxWorkCap = 100'000'000;
 
+// Whether the file `name` of key `key` stays in the exercise's folder: a
+// relative path, no ".." out of the folder, and no link that leads out of it
+// (an exercise handed from teacher to teacher must not put a file of the
+// machine into a public bundle).
+bool stays_inside(const std::filesystem::path& base, const std::string& name, std::string_view key,
+                  const toml::node& node, Problems& problems) {
+  const std::filesystem::path given(name);
+  const std::filesystem::path normal = given.lexically_normal();
+  const bool outside = given.has_root_path() || name.empty() ||
+                       (!normal.empty() && *normal.begin() == "..");
+  if (outside) {
+    problems.at(node.source(), "klíč " + in_quotes(key) + ": cesta " + in_quotes(name) +
+                                   " musí vést do složky úkolu (relativní, bez „..“ ven z ní)");
+    return false;
+  }
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(base, error).parent_path(), error);
+  const std::filesystem::path target = std::filesystem::weakly_canonical(folder / normal, error);
+  if (error) return true;  // reading it says what is wrong
+  const auto [in_folder, in_target] = std::ranges::mismatch(folder, target);
+  if (in_folder != folder.end()) {
+    problems.at(node.source(), "klíč " + in_quotes(key) + ": soubor " + in_quotes(name) +
+                                   " je odkaz ven ze složky úkolu; uložte ho do složky samotný");
+    return false;
+  }
+  return true;
+}
+
 // Reads a file named in the exercise, relative to the exercise's folder: a
 // regular file only, opened without blocking (a FIFO by that name must not
 // stop a check, nor the language server that reads the exercise).
 std::optional<std::string> read_beside(const std::filesystem::path& base, const std::string& name,
-                                       const toml::node& node, Problems& problems) {
+                                       std::string_view key, const toml::node& node, Problems& problems) {
+  if (!stays_inside(base, name, key, node, problems)) return std::nullopt;
   const std::filesystem::path path = base.parent_path() / name;
   const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxNamedFileBytes};
   auto text = io::read_file(path.string(), options);
@@ -179,7 +208,7 @@ std::optional<TestInput> read_input(const toml::table& table, const std::filesys
   } else if (file != nullptr) {
     auto name = get_string(*file, "vstup_soubor", problems);
     std::optional<std::string> read;
-    if (name) read = read_beside(path, *name, *file, problems);
+    if (name) read = read_beside(path, *name, "vstup_soubor", *file, problems);
     if (read) input.text = std::move(*read);
     else ok = false;
   }
@@ -435,7 +464,7 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
     if (auto value = get_string(*task, "zadani", problems)) {
       // A one-line name ending in .md is a file beside the exercise.
       if (value->find('\n') == std::string::npos && value->ends_with(".md")) {
-        exercise.task = read_beside(path, *value, *task, problems).value_or("");
+        exercise.task = read_beside(path, *value, "zadani", *task, problems).value_or("");
       } else {
         exercise.task = std::move(*value);
       }
@@ -446,8 +475,10 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
       // The student's copy has no reference beside it: that is no error.
       const std::filesystem::path file = path.parent_path() / *name;
       std::error_code ignored;
-      if (std::filesystem::exists(file, ignored)) {
-        exercise.reference = read_beside(path, *name, *reference, problems).value_or("");
+      if (!stays_inside(path, *name, "reseni", *reference, problems)) {
+        // Not even looked for outside.
+      } else if (std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
+        exercise.reference = read_beside(path, *name, "reseni", *reference, problems).value_or("");
       }
     }
   }

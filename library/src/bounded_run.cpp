@@ -8,13 +8,18 @@
 
 namespace trevalo {
 
+std::uint64_t run_work(std::uint64_t cores, std::uint64_t instructions, std::uint64_t rows) noexcept {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t work = 0;
+  if (instructions > kMax - rows || __builtin_mul_overflow(cores, instructions + rows, &work)) return kMax;
+  return work;
+}
+
 BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& input,
                        RunLimits limits) {
   BoundedRun run;
-  const std::size_t steps = program.size() + input.rows.size();
-  run.work = input.cores != 0 && steps > std::numeric_limits<std::size_t>::max() / input.cores
-                 ? std::numeric_limits<std::size_t>::max()
-                 : input.cores * steps;
+  run.work = static_cast<std::size_t>(std::min<std::uint64_t>(
+      run_work(input.cores, program.size(), input.rows.size()), std::numeric_limits<std::size_t>::max()));
   if (run.work > limits.max_work) {
     run.status = BoundedRun::Status::TooLarge;
     return run;
@@ -39,12 +44,12 @@ BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& in
       // (one pass over the order; the shown cores are few).
       const auto order = machine.order();
       const std::size_t n = order.size();
-      const bool left = std::get<Rotate>(instruction).side == Side::Left;
+      const Side side = std::get<Rotate>(instruction).side;
       values.sources.resize(shown);
       for (std::size_t position = 0; position < n; ++position) {
         const std::size_t core = order[position];
         if (core >= shown) continue;
-        values.sources[core] = order[left ? (position + n - 1) % n : (position + 1) % n];
+        values.sources[core] = order[rotation_source(side, position, n)];
       }
     }
     run.results.push_back(std::move(values));

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "trevalo/bounded_run.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
@@ -13,30 +14,32 @@
 
 namespace trevalo {
 
-Cost cost_of(std::span<const Instruction> program) noexcept {
-  Cost cost{.instructions = program.size(), .moves = 0};
-  for (const Instruction& instruction : program) {
-    const InstructionKind kind = kind_of(instruction);
-    if (kind == InstructionKind::Rotate || kind == InstructionKind::Sort) ++cost.moves;
-  }
-  return cost;
-}
-
 namespace {
 
 // A program parsed once, with as many input rows as any case could have.
 struct Prepared {
   std::vector<Instruction> instructions;
-  std::size_t rows_needed = 0;  // the highest input row read, plus one
+  std::vector<std::size_t> lines;  // of each instruction
+  std::size_t rows_needed = 0;     // the highest input row read, plus one
+};
+
+// The line of every instruction, for the explanation of the cost.
+class LineCollector final : public ParseListener {
+ public:
+  void line(const ParsedLine& line) override {
+    if (line.has_instruction()) lines.push_back(line.number);
+  }
+  std::vector<std::size_t> lines;
 };
 
 std::optional<Prepared> prepare(std::string_view program, std::vector<ParseError>* errors) {
-  auto parsed = parse(program, std::numeric_limits<std::size_t>::max());
+  LineCollector collector;
+  auto parsed = parse(program, std::numeric_limits<std::size_t>::max(), collector);
   if (!parsed) {
     if (errors != nullptr) *errors = std::move(parsed.error());
     return std::nullopt;
   }
-  Prepared prepared{.instructions = std::move(*parsed), .rows_needed = 0};
+  Prepared prepared{.instructions = std::move(*parsed), .lines = std::move(collector.lines), .rows_needed = 0};
   for (const Instruction& instruction : prepared.instructions) {
     if (const auto* input = std::get_if<Input>(&instruction)) {
       prepared.rows_needed = std::max(prepared.rows_needed, input->row + 1);
@@ -71,14 +74,6 @@ Run input_failed(InputError error) {
              .input_error = std::move(error)};
 }
 
-// cores x (instructions + rows), saturating.
-std::uint64_t work_of(std::uint64_t cores, std::size_t instructions, std::size_t rows) noexcept {
-  const std::uint64_t steps = static_cast<std::uint64_t>(instructions) + rows;
-  std::uint64_t work = 0;
-  if (__builtin_mul_overflow(cores, steps, &work)) return std::numeric_limits<std::uint64_t>::max();
-  return work;
-}
-
 // Runs a case as the command line would: the input first, then the program
 // with that input's rows (reusing `prepared` when every row it reads exists,
 // since the parse would then be the same), then the machine.
@@ -92,7 +87,7 @@ Run run_prepared(std::string_view program, const Prepared& prepared, const TestI
   auto rows = parse_input(input.text, cores);
   if (!rows) return input_failed(std::move(rows.error()));
 
-  const std::uint64_t work = work_of(rows->cores, prepared.instructions.size(), rows->rows.size());
+  const std::uint64_t work = run_work(rows->cores, prepared.instructions.size(), rows->rows.size());
   if (work > work_cap) {
     return {.outcome = {.kind = Outcome::Kind::Refused,
                         .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) + " jader × (" +
@@ -174,10 +169,6 @@ void walk_cases(const ExerciseTest& test, Reference& reference, Visit&& visit) {
   }
 }
 }  // namespace
-
-std::string cost_text(const Cost& cost) {
-  return "instrukcí: " + std::to_string(cost.instructions) + ", přesunů: " + std::to_string(cost.moves);
-}
 
 Outcome run_case(std::string_view program, const TestInput& input, std::uint64_t work_cap) {
   std::vector<ParseError> errors;
@@ -279,7 +270,10 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
   report.unseen_hidden_points = exercise.unseen_hidden_points;
   auto prepared = prepare(program, &report.errors);
   report.gradable = prepared.has_value();
-  if (prepared) report.cost = cost_of(prepared->instructions);
+  if (prepared) {
+    report.explanation = explain_cost(prepared->instructions, prepared->lines);
+    report.cost = report.explanation.cost;
+  }
   const Run not_run = report.gradable ? Run{} : rejected(report.errors);
 
   Reference reference(exercise);

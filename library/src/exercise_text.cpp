@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 namespace trevalo {
 
@@ -148,6 +149,19 @@ std::vector<FailureDetail> failure_details(const TestResult& test) {
     out.push_back({"rozdíl:", std::move(difference)});
   }
   return out;
+}
+
+std::vector<CostNote> cost_explanation(const Exercise& exercise, const CheckReport& report) {
+  if (!report.gradable) return {};
+  std::vector<CostNote> notes = cost_notes(report.explanation);
+  // Without limits what each stretch of lines costs is of no account; the
+  // shapes still teach.
+  if (!exercise.has_limits()) {
+    std::erase_if(notes, [](const CostNote& note) {
+      return note.kind == CostNote::Kind::Run || note.kind == CostNote::Kind::Rest;
+    });
+  }
+  return notes;
 }
 
 }  // namespace trevalo

@@ -1,6 +1,7 @@
 #include "trevalo/machine.hpp"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -14,16 +15,14 @@
 namespace trevalo {
 namespace {
 
-// "left": every core takes the value of the core before it in the order, the
-// first core the value of the last. "right": every core takes the value of
-// the core after it, the last core the value of the first.
+// `source` rotated along `order` by rotation_source.
 Vector rotate(Side side, std::span<const std::int64_t> source, std::span<const std::size_t> order,
               bool identity_order, ArrayPool& pool) {
   const std::size_t n = source.size();
   const auto fill = [&](std::span<std::int64_t> out) {
     if (n == 0) return;
     if (identity_order) {
-      // The order is 0, 1, ..., n - 1: a plain shift by one position.
+      // The order is 0, 1, ..., n - 1: the rotation is a plain shift by one.
       if (side == Side::Left) {
         out[0] = source[n - 1];
         std::copy(source.begin(), source.end() - 1, out.begin() + 1);
@@ -33,15 +32,21 @@ Vector rotate(Side side, std::span<const std::int64_t> source, std::span<const s
       }
       return;
     }
+    // One loop per side, each with a constant side; the first and the last
+    // position (where the order wraps around) stay out of it, so that inside
+    // the source position is a plain step and its loads can start early.
+    const auto along = [&](auto side_constant) {
+      const auto take = [&](std::size_t position) {
+        out[order[position]] = source[order[rotation_source(side_constant(), position, n)]];
+      };
+      take(0);
+      for (std::size_t position = 1; position + 1 < n; ++position) take(position);
+      if (n > 1) take(n - 1);
+    };
     if (side == Side::Left) {
-      std::size_t previous = order[n - 1];
-      for (const std::size_t core : order) {
-        out[core] = source[previous];
-        previous = core;
-      }
+      along([] { return Side::Left; });
     } else {
-      for (std::size_t j = 0; j + 1 < n; ++j) out[order[j]] = source[order[j + 1]];
-      out[order[n - 1]] = source[order[0]];
+      along([] { return Side::Right; });
     }
   };
   return Vector::build(n, fill, &pool);
@@ -181,11 +186,41 @@ void Machine::sort_order(std::span<const std::int64_t> key) {
   };
 
   constexpr std::size_t kSmall = 4096;
+  if (n == 0) return;
   if (n < kSmall) {
-    std::vector<std::pair<std::uint64_t, std::size_t>> entries(n);
-    for (std::size_t j = 0; j < n; ++j) entries[j] = biased(j);
-    std::ranges::stable_sort(entries, {}, [](const auto& entry) { return entry.first; });
-    set_order([&](std::size_t j) { return entries[j].second; });
+    // The same stable radix sort as below, on bytes: for a few thousand keys
+    // the counts of eight 8-bit digits are cheap to clear, where those of
+    // 11-bit ones would cost more than the sorting. Scratch of its own: the
+    // pool's arrays are sized for the machine, and this one is small.
+    constexpr unsigned kBytes = 8;
+    std::array<std::uint32_t, kBytes * 256> counts{};
+    std::vector<std::uint64_t> scratch(4 * n);
+    std::uint64_t* keys = scratch.data();
+    std::uint64_t* cores = keys + n;
+    std::uint64_t* keys_out = cores + n;
+    std::uint64_t* cores_out = keys_out + n;
+    for (std::size_t j = 0; j < n; ++j) {
+      const auto [k, core] = biased(j);
+      keys[j] = k;
+      cores[j] = core;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      for (unsigned byte = 0; byte < kBytes; ++byte) ++counts[byte * 256 + ((keys[j] >> (8 * byte)) & 0xFF)];
+    }
+    for (unsigned byte = 0; byte < kBytes; ++byte) {
+      std::uint32_t* const count = counts.data() + byte * 256;
+      if (count[(keys[0] >> (8 * byte)) & 0xFF] == n) continue;
+      std::uint32_t offset = 0;
+      for (std::size_t bucket = 0; bucket < 256; ++bucket) offset += std::exchange(count[bucket], offset);
+      for (std::size_t j = 0; j < n; ++j) {
+        const std::uint32_t to = count[(keys[j] >> (8 * byte)) & 0xFF]++;
+        keys_out[to] = keys[j];
+        cores_out[to] = cores[j];
+      }
+      std::swap(keys, keys_out);
+      std::swap(cores, cores_out);
+    }
+    set_order([&](std::size_t j) { return cores[j]; });
     return;
   }
 

@@ -122,4 +122,41 @@ std::string input_not_found(std::string_view file_name) {
          "úkolu s ukol.toml; na příkazové řádce: trevalo PROGRAM VSTUP";
 }
 
+namespace {
+
+// The guide's numbered sections; a test holds them to the guide's headings
+// and table of contents.
+constexpr GuideSection kGuideSections[] = {
+    {1, "Spuštění", "1-spuštění"},
+    {2, "Soubor s programem", "2-soubor-s-programem"},
+    {3, "Instrukce", "3-instrukce"},
+    {4, "Operátory přesně", "4-operátory-přesně"},
+    {5, "Pořadí jader: `sort`, `left`, `right`", "5-pořadí-jader-sort-left-right"},
+    {6, "Vstupní soubor", "6-vstupní-soubor"},
+    {7, "Přepínače a podoby výstupu", "7-přepínače-a-podoby-výstupu"},
+    {8, "Návratové kódy", "8-návratové-kódy"},
+    {9, "Katalog chybových hlášení", "9-katalog-chybových-hlášení"},
+    {10, "Ukázkové programy", "10-ukázkové-programy"},
+    {11, "Podpora v editorech", "11-podpora-v-editorech"},
+    {12, "Hřiště v prohlížeči", "12-hřiště-v-prohlížeči"},
+    {13, "Úkoly a hodnocení: `trevalo-ukol`", "13-úkoly-a-hodnocení-trevalo-ukol"},
+};
+
+}  // namespace
+
+std::span<const GuideSection> guide_sections() noexcept { return kGuideSections; }
+
+const GuideSection* guide_section(std::size_t number) noexcept {
+  for (const GuideSection& section : kGuideSections) {
+    if (section.number == number) return &section;
+  }
+  return nullptr;
+}
+
+std::string see_section(std::size_t number) {
+  const GuideSection* section = guide_section(number);
+  if (section == nullptr) return "(viz oddíl " + std::to_string(number) + " průvodce)";
+  return "(viz oddíl " + std::to_string(number) + " průvodce: " + std::string(section->title) + ")";
+}
+
 }  // namespace trevalo::teaching

@@ -31,7 +31,7 @@ int main() {
       .stamp = &stamp_of,
       .create_file = &create_new_file,
   });
-  FdSource input(STDIN_FILENO);
+  FdSource input(STDIN_FILENO, [&] { server.idle(); });
   MessageReader reader(input);
   while (connected && !server.done()) {
     auto message = reader.next();

@@ -46,6 +46,9 @@ class Server {
   void receive(std::string_view body);
   // Handles a message that the transport could not read (logged, then ignored).
   void receive_error(const TransportError& error);
+  // Called while the client is silent: notices changed input files by their
+  // stamps where the client does not watch them.
+  void idle();
 
   // True once "exit" has arrived.
   [[nodiscard]] bool done() const noexcept { return done_; }

@@ -1,7 +1,7 @@
 // The server's part in following the input file beside each program: when
 // the client watches files for it, the client says when one changed;
-// otherwise each request compares the file's stamp with the one it had when
-// it was read. Either way the program is checked and run again, and a client
+// otherwise each request, and a timer while the client is silent, compares
+// the file's stamp with the one it had when it was read. Either way the program is checked and run again, and a client
 // that can is asked to draw the hints again.
 #include "live_input.hpp"
 #include "server.hpp"
@@ -66,6 +66,11 @@ void Server::follow_input(Document& document) {
   if (known != input_stamps_.end() && known->second == env_.stamp(*path)) return;
   refresh(document);
   refresh_hints();
+}
+
+void Server::idle() {
+  if (!initialized_ || shutdown_ || client_watches_inputs_ || !env_.stamp) return;
+  for (auto& [uri, document] : documents_) follow_input(document);
 }
 
 void Server::did_change_watched_files(const Json& params) {

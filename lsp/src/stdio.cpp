@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,12 @@
 namespace trevalo::lsp {
 
 std::size_t FdSource::read(std::span<char> buffer) {
+  while (idle_) {
+    pollfd wanted{.fd = fd_, .events = POLLIN, .revents = 0};
+    const int ready = ::poll(&wanted, 1, idle_ms_);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;  // bytes, the end, or an error for read
+    if (ready == 0) idle_();
+  }
   for (;;) {
     const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);

@@ -6,23 +6,29 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "transport.hpp"
 
 namespace trevalo::lsp {
 
-// A file descriptor as a byte source (retrying EINTR; an error ends the stream).
+// A file descriptor as a byte source (retrying EINTR; an error ends the
+// stream). While no byte comes, `idle` runs every `idle_ms` milliseconds.
 class FdSource final : public ByteSource {
  public:
-  explicit FdSource(int fd) noexcept : fd_(fd) {}
+  explicit FdSource(int fd, std::function<void()> idle = nullptr, int idle_ms = 500) noexcept
+      : fd_(fd), idle_(std::move(idle)), idle_ms_(idle_ms) {}
   [[nodiscard]] std::size_t read(std::span<char> buffer) override;
 
  private:
   int fd_;
+  std::function<void()> idle_;
+  int idle_ms_;
 };
 
 // Has the allocator keep freed memory for reuse instead of handing it back

@@ -86,7 +86,8 @@ std::error_code make_error_code(Errc errc) noexcept {
 
 std::expected<std::string, std::error_code> read_file(const std::string& path,
                                                       const ReadOptions& options) {
-  const int flags = O_RDONLY | O_CLOEXEC | (options.regular_only ? O_NONBLOCK : 0);
+  const int flags = O_RDONLY | O_CLOEXEC | (options.regular_only ? O_NONBLOCK : 0) |
+                    (options.follow_links ? 0 : O_NOFOLLOW);
   int fd = -1;
   do {
     fd = ::open(path.c_str(), flags);

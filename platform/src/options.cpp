@@ -274,7 +274,7 @@ WriteResult write_usage(style::StyledStream& stream, std::string_view program_na
 std::expected<void, std::error_code> print_error(style::StyledStream& stream,
                                                  const Message& message) {
   return options::Writer(stream)
-      .styled(options::kBoldRedOpen, "Chyba:", options::kBoldRedClose)
+      .styled(options::kBoldRedOpen, kErrorHeading, options::kBoldRedClose)
       .plain(" ")
       .message(message)
       .plain("\n")

@@ -551,6 +551,22 @@ TEST(Protocol, InputFileWatchedByTheClient) {
   client.notification("workspace/inlayHint/refresh");
 }
 
+// Without watching, a changed input is noticed by its stamp while the client
+// says nothing: diagnostics and a request to draw the hints again follow.
+TEST(Protocol, InputFileNoticedWithoutARequest) {
+  TempDir dir;
+  const std::string text = "x: input 1\nx: input 2\n";
+  const std::string uri = dir.write("tiche.txt", text);
+  dir.write("tiche.in", "1 2 3\n");
+  Client client;
+  initialize_with(client, {{"workspace", {{"inlayHint", {{"refreshSupport", true}}}}}});
+  open(client, uri, text);
+  ASSERT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")).size(), 1U);
+  dir.write("tiche.in", "1 2 3\n4 5 6\n");
+  EXPECT_TRUE(errors_of(client.notification("textDocument/publishDiagnostics")).empty());
+  client.notification("workspace/inlayHint/refresh");
+}
+
 // Without watching, each request notices a changed input by its stamp.
 TEST(Protocol, InputFileFollowedByItsStamp) {
   TempDir dir;

@@ -95,11 +95,15 @@ class ShippedExercises(unittest.TestCase):
 
 
 class ClassGrading(unittest.TestCase):
-    """The class of tests/ukol/odevzdane, plus hostile submissions made here
-    (names with control characters, a million lines, a FIFO, a link to
-    /dev/zero, a folder with its own exercise file), against the expected CSV."""
+    """The class of tests/ukol/odevzdane, plus hostile entries made here
+    (names with control characters or shown alike, a million lines, a FIFO,
+    links to the teacher's solution and to a file outside the class, a folder
+    with its own exercise file, a hidden file, a file of another kind, three
+    programs of one student), against the expected CSV."""
 
-    def grade(self, tmp):
+    SECRET = "TAJNE-HESLO-UCITELE"
+
+    def make_class(self, tmp):
         folder = os.path.join(tmp, "odevzdane")
         shutil.copytree(os.path.join(SOURCE, "tests", "ukol", "odevzdane"), folder)
         with open(os.path.join(folder, "ridici\x01znak.txt"), "w") as f:
@@ -112,36 +116,61 @@ class ClassGrading(unittest.TestCase):
         shutil.copy(os.path.join(folder, "posun.txt"), os.path.join(folder, "podvodnik", "program.txt"))
         with open(os.path.join(folder, "podvodnik", "ukol.toml"), "w") as f:
             f.write('format = "trevalo-ukol/1"\nid = "prefixovy-soucet"\n[[test]]\nnazev = "x"\njadra = 1000000000000\n')
+        shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, ".skryty.trv"))
+        with open(os.path.join(folder, "odevzdani.py"), "w") as f:
+            f.write("print(1)\n")
+        shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, "novak.trv"))
+        shutil.copy(os.path.join(folder, "posun.txt"), os.path.join(folder, "novak.txt"))
+        for name in ("a\nb.trv", "a?b.trv"):
+            shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, name))
+        os.symlink(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "reseni.trv"),
+                   os.path.join(folder, "zlodej.trv"))
+        secret = os.path.join(tmp, "heslo")
+        with open(secret, "w") as f:
+            f.write(f"{self.SECRET}: const 1\n")
+        os.symlink(secret, os.path.join(folder, "heslo.txt"))
+        os.mkdir(os.path.join(folder, "odkazy"))
+        os.symlink(secret, os.path.join(folder, "odkazy", "program.trv"))
+        return folder
+
+    def grade(self, tmp, *extra):
+        folder = self.make_class(tmp)
         out = os.path.join(tmp, "tabulka.csv")
         result = run("hodnot", os.path.join(SOURCE, "exercises", "prefixovy-soucet"), folder,
-                     "--seed", "1", "-o", out, "--json", os.path.join(tmp, "json"))
+                     "--seed", "1", "-o", out, "--json", os.path.join(tmp, "json"),
+                     "--zpetna-vazba", os.path.join(tmp, "zpetna-vazba"), *extra)
         return result, out
+
+    def table(self, out):
+        with open(out, "rb") as f:
+            actual = f.read()
+        rows = list(csv.reader(io.StringIO(actual.decode(), newline="")))
+        return actual, rows[0], rows[1:]
 
     def test_expected_table(self):
         with tempfile.TemporaryDirectory() as tmp:
             result, out = self.grade(tmp)
             self.assertEqual(result.returncode, 2, result.stderr.decode())
-            self.assertEqual(result.stderr.decode(),
-                             "Živé náhodné testy ze seedu 1 (zopakujete je přepínačem --seed 1).\n")
-            with open(out, "rb") as f:
-                actual = f.read()
+            self.assertTrue(result.stderr.decode().startswith(
+                "Živé náhodné testy ze seedu 1 (zopakujete je přepínačem --seed 1).\nSouhrn: "), result.stderr.decode())
+            actual, header, body = self.table(out)
             with open(os.path.join(SOURCE, "tests", "ukol", "ocekavane.csv"), "rb") as f:
                 self.assertEqual(actual.decode(), f.read().decode())
 
-            rows = list(csv.reader(io.StringIO(actual.decode(), newline="")))
-            header, body = rows[0], rows[1:]
-            self.assertEqual(header[0], "student")
+            self.assertEqual(header[:2], ["student", "soubor"])
+            self.assertEqual(header[-2:], ["seed", "poznamka"])
             self.assertTrue(all(len(row) == len(header) for row in body))
             for row in body:
                 for cell in row:
                     self.assertFalse(cell[:1] in ("=", "+", "-", "@"), f"formula cell {cell!r}")
-            students = {row[0]: row for row in body}
+            students = {row[0]: row for row in body if row[0]}
             total = header.index("body")
             self.assertEqual(students["spravne"][total], "11")
             self.assertEqual(students["'=1+1"][0], "'=1+1")
             self.assertIn("ridici?znak", students)
             self.assertEqual(students["milion-radku"][total:total + 3], ["0", "11", "1000000"])
             self.assertEqual(students["roura"][-1], "nepodařilo se přečíst program: je to roura (FIFO), ne obyčejný soubor")
+            self.assertTrue(all(row[-2] == "1" for row in body))
 
             own = schema("exercises/schema/vysledek.schema.json")
             names = sorted(os.listdir(os.path.join(tmp, "json")))
@@ -149,6 +178,154 @@ class ClassGrading(unittest.TestCase):
             for name in names:
                 with open(os.path.join(tmp, "json", name), encoding="utf-8") as f:
                     jsonschema.validate(json.load(f), own)
+
+    def test_every_entry_has_one_row(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            result, out = self.grade(tmp)
+            _, header, body = self.table(out)
+            entries = os.listdir(os.path.join(tmp, "odevzdane"))
+            self.assertEqual(len(body), len(entries))
+            by_file = {row[1]: row for row in body}
+            total = header.index("body")
+            for entry, student, note in ((".skryty.trv", "", "skrytý soubor"), ("odevzdani.py", "", "není program"),
+                                         ("novak.trv", "", "další odevzdání studenta „novak“"),
+                                         ("novak.txt", "", "další odevzdání studenta „novak“"),
+                                         ("novak", "novak", "student odevzdal víckrát")):
+                with self.subTest(entry=entry):
+                    self.assertEqual(by_file[entry][0], student)
+                    self.assertTrue(by_file[entry][-1].startswith(note), by_file[entry][-1])
+                    if not student:
+                        self.assertEqual(by_file[entry][total], "0")
+            students = [row[0] for row in body if row[0]]
+            self.assertEqual(len(students), len(set(students)), "student ids repeat")
+            self.assertIn("a?b", students)
+            self.assertIn("a?b (2)", students)
+
+    def test_per_student_files_never_overwrite_each_other(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            result, out = self.grade(tmp)
+            _, header, body = self.table(out)
+            students = sorted(row[0].removeprefix("'") for row in body if row[0])
+            for folder, suffix in (("json", ".json"), ("zpetna-vazba", ".txt")):
+                with self.subTest(folder=folder):
+                    files = sorted(os.listdir(os.path.join(tmp, folder)))
+                    self.assertEqual(files, sorted(s + suffix for s in students))
+            # An unreadable submission gets its report too, saying why.
+            with open(os.path.join(tmp, "json", "roura.json"), encoding="utf-8") as f:
+                self.assertEqual(json.load(f)["chyby_programu"],
+                                 ["nepodařilo se přečíst program: je to roura (FIFO), ne obyčejný soubor"])
+            with open(os.path.join(tmp, "zpetna-vazba", "osm-jader.txt"), encoding="utf-8") as f:
+                feedback = f.read()
+            self.assertIn("program osm-jader.txt\n", feedback)
+            self.assertIn("(vstup a výsledek skrytého testu se nezveřejňují)", feedback)
+            self.assertNotIn(str(tmp), feedback)
+
+    def test_links_read_nothing_outside(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            result, out = self.grade(tmp)
+            actual, header, body = self.table(out)
+            self.assertNotIn(self.SECRET.encode(), actual)
+            for folder in ("json", "zpetna-vazba"):
+                for name in os.listdir(os.path.join(tmp, folder)):
+                    with open(os.path.join(tmp, folder, name), "rb") as f:
+                        self.assertNotIn(self.SECRET.encode(), f.read(), name)
+            by_file = {row[1]: row for row in body}
+            total = header.index("body")
+            for entry in ("zlodej.trv", "heslo.txt", "odkazy", "nuly.txt"):
+                with self.subTest(entry=entry):
+                    self.assertEqual(by_file[entry][total], "0")
+                    self.assertIn("odkaz (symbolický)", by_file[entry][-1])
+            # As a platform runs it, one file: a link is refused there too.
+            single = run("hodnot", os.path.join(SOURCE, "exercises", "prefixovy-soucet"),
+                         os.path.join(tmp, "odevzdane", "zlodej.trv"), "--seed", "1", "--format", "json")
+            self.assertEqual(single.returncode, 2)
+            self.assertEqual(json.loads(single.stdout)["body"], 0)
+
+    def test_outputs_inside_the_class_are_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.make_class(tmp)
+            before = sorted(os.listdir(folder))
+            exercise = os.path.join(SOURCE, "exercises", "prefixovy-soucet")
+            for option, value in (("-o", os.path.join(folder, "body.csv")),
+                                  ("--json", os.path.join(folder, "json")),
+                                  ("--zpetna-vazba", os.path.join(folder, "..", "odevzdane", "zv")),
+                                  ("--souhrn", os.path.join(folder, "souhrn.csv"))):
+                with self.subTest(option=option):
+                    result = run("hodnot", exercise, folder, "--seed", "1", option, value)
+                    self.assertEqual(result.returncode, 3)
+                    self.assertIn("je ve složce odevzdaných prací", result.stderr.decode())
+                    self.assertEqual(sorted(os.listdir(folder)), before)
+
+    def test_summary_on_standard_error_and_as_csv(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            summary = os.path.join(tmp, "souhrn.csv")
+            result, out = self.grade(tmp, "--souhrn", summary)
+            text = result.stderr.decode().split("\n", 1)[1]
+            self.assertTrue(text.startswith("Souhrn: odevzdání 26, studentů 22 (hodnoceno 13, nejde hodnotit 9), "
+                                            "bez bodů s poznámkou 4.\nTesty (prošlo studentů):\n"
+                                            "  čtyři jádra: 6 z 22 (27 %)\n"), text)
+            self.assertIn("Body (z 11):\n  11 b.: studentů 4 (18 %)\n", text)
+            with open(summary, encoding="utf-8", newline="") as f:
+                rows = list(csv.reader(f))
+            self.assertEqual(rows[0], ["druh", "nazev", "studentu", "z"])
+            self.assertIn(["test", "čtyři jádra", "6", "22"], rows)
+            self.assertIn(["body", "11", "4", "22"], rows)
+            self.assertEqual(sum(int(r[2]) for r in rows if r[0] == "body"), 22)
+
+    def test_only_regrades_one_student_with_the_recorded_seed(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.make_class(tmp)
+            out = os.path.join(tmp, "trida.csv")
+            exercise = os.path.join(SOURCE, "exercises", "prefixovy-soucet")
+            first = run("hodnot", exercise, folder, "-o", out)
+            self.assertEqual(first.returncode, 2, first.stderr.decode())
+            before, header, body = self.table(out)
+            seed = body[0][header.index("seed")]
+            self.assertTrue(seed.isdigit())
+            shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, "posun.txt"))
+            again = run("hodnot", exercise, folder, "--jen", "posun", "-o", out)
+            self.assertEqual(again.returncode, 0, again.stderr.decode())
+            self.assertTrue(again.stderr.decode().startswith(f"Živé náhodné testy ze seedu {seed} "))
+            after, _, body_after = self.table(out)
+            changed = [(a, b) for a, b in zip(body, body_after) if a != b]
+            self.assertEqual(len(body), len(body_after))
+            self.assertEqual(len(changed), 1)
+            self.assertEqual(changed[0][1][0], "posun")
+            self.assertEqual(changed[0][1][header.index("body")], "11")
+            # Every other row stays byte for byte.
+            self.assertEqual(before.replace(b"\r\nposun,posun.txt,0,0,0,0,0,0,0,11,2,1,", b"\r\nposun,posun.txt,1,1,2,1,4,2,11,11,96,20,"), after)
+            wrong = run("hodnot", exercise, folder, "--jen", "posun", "-o", out, "--seed", "5")
+            self.assertEqual(wrong.returncode, 3)
+            missing = run("hodnot", exercise, folder, "--jen", "nikdo", "-o", out)
+            self.assertEqual(missing.returncode, 3)
+            self.assertIn("není student „nikdo“", missing.stderr.decode())
+
+
+class ExerciseFolder(unittest.TestCase):
+    """Files an exercise names stay in its folder, for every command."""
+
+    def test_paths_out_of_the_folder_are_refused_by_every_command(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            secret = os.path.join(tmp, "tajne.md")
+            with open(secret, "w") as f:
+                f.write("TAJNE-HESLO\n")
+            folder = os.path.join(tmp, "soucet")
+            shutil.copytree(os.path.join(SOURCE, "exercises", "soucet"), folder)
+            path = os.path.join(folder, "ukol.toml")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            for name in (secret, "../tajne.md"):
+                with self.subTest(zadani=name):
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text.replace('zadani = "zadani.md"', f'zadani = "{name}"'))
+                    program = os.path.join(folder, "reseni.trv")
+                    for args in (["balicek", folder], ["zkontroluj", folder], ["over", program, folder],
+                                 ["hodnot", folder, program], ["zmraz", folder]):
+                        result = run(*args)
+                        self.assertEqual(result.returncode, 3, args)
+                        self.assertNotIn(b"TAJNE-HESLO", result.stdout + result.stderr)
+                        self.assertIn(f"klíč „zadani“: cesta „{name}“ musí vést do složky úkolu".encode(),
+                                      result.stderr, args)
 
 
 class Formats(unittest.TestCase):

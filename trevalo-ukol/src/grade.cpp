@@ -1,5 +1,7 @@
 #include "grade.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -8,69 +10,49 @@
 #include "trevalo/platform/io.hpp"
 
 namespace trevalo::ukol {
-namespace {
 
-// A program as students hand it in: editors name them .trv, older ones .txt.
-bool is_program_file(const std::filesystem::path& path) {
-  return path.extension() == ".trv" || path.extension() == ".txt";
-}
-
-}  // namespace
-
-std::expected<std::string, std::string> read_submission(const std::filesystem::path& path) {
+std::expected<std::string, std::string> read_submission(const std::filesystem::path& path, Links links) {
   // Without blocking: a FIFO planted as a submission must not stall the class.
-  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxProgramBytes};
+  const io::ReadOptions options{.utf8 = true,
+                                .regular_only = true,
+                                .max_bytes = kMaxProgramBytes,
+                                .follow_links = links == Links::Follow};
   auto text = io::read_file(path.string(), options);
+  if (!text && text.error() == std::errc::too_many_symbolic_link_levels && links == Links::Refuse) {
+    return std::unexpected(std::string("odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný"));
+  }
   if (!text) return std::unexpected("nepodařilo se přečíst program: " + io::describe_read_error(text.error(), options));
   return std::move(*text);
 }
 
-std::expected<std::vector<Submission>, std::string> find_submissions(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::vector<Submission> submissions;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) {
-    return std::unexpected("nepodařilo se otevřít složku " + display_path(folder.string()) + ": " +
-                           io::describe_io_error(error));
-  }
-  for (const auto& entry : it) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".")) continue;
-    Submission submission{.student = display_path(name), .program = entry.path(), .problem = {}};
-    std::error_code ignored;
-    if (entry.is_directory(ignored)) {
-      std::vector<std::filesystem::path> programs;
-      for (const auto& inner : std::filesystem::directory_iterator(entry.path(), ignored)) {
-        const std::string inner_name = inner.path().filename().string();
-        if (!inner_name.starts_with(".") && is_program_file(inner.path())) programs.push_back(inner.path());
-      }
-      std::ranges::sort(programs);
-      if (programs.size() == 1) {
-        submission.program = programs[0];
-      } else if (programs.empty()) {
-        submission.problem = "ve složce není žádný program (.trv nebo .txt)";
-      } else {
-        submission.problem = "ve složce je víc programů (.trv nebo .txt): " + std::to_string(programs.size());
-      }
-    } else if (is_program_file(entry.path())) {
-      submission.student.resize(submission.student.size() - 4);
-    }
-    submissions.push_back(std::move(submission));
-  }
-  std::ranges::sort(submissions, {}, &Submission::program);
-  return submissions;
+unsigned usable_cpus() noexcept {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1U, std::thread::hardware_concurrency());
 }
 
 namespace {
 
+void add_note(std::string& note, std::string_view more) {
+  if (more.empty()) return;
+  if (!note.empty()) note += "; ";
+  note += more;
+}
+
 ClassRow row_of(const Submission& submission, const CheckReport& report) {
   ClassRow row{.student = submission.student,
+               .file = submission.shown,
                .points = {},
+               .passed = {},
                .total = report.points,
                .max_points = report.max_points,
                .cost = std::nullopt,
                .note = {}};
-  for (const TestResult& test : report.tests) row.points.push_back(test.earned);
+  for (const TestResult& test : report.tests) {
+    row.points.push_back(test.earned);
+    row.passed.push_back(test.passed);
+  }
   if (!report.gradable) {
     row.note = "nejde hodnotit: ";
     for (std::size_t k = 0; k < report.errors.size() && k < 3; ++k) {
@@ -78,56 +60,60 @@ ClassRow row_of(const Submission& submission, const CheckReport& report) {
       row.note += report.errors[k].message();
     }
     if (report.errors.size() > 3) row.note += "; … (chyb celkem " + std::to_string(report.errors.size()) + ")";
+    add_note(row.note, submission.remark);
     return row;
   }
   row.cost = report.cost;
+  add_note(row.note, submission.remark);
   for (const TestResult& test : report.tests) {
-    if (test.actual.kind == Outcome::Kind::Refused) {
-      if (!row.note.empty()) row.note += "; ";
-      row.note += test.name + ": " + test.actual.text;
-    }
+    if (test.actual.kind == Outcome::Kind::Refused) add_note(row.note, test.name + ": " + test.actual.text);
   }
   return row;
 }
 
-ClassRow unreadable(const Exercise& exercise, const Submission& submission, std::string problem) {
-  std::uint32_t max_points = 0;
-  for (const ExerciseTest& test : exercise.tests) max_points += test.points;
-  const std::size_t columns = exercise.tests.size() + (exercise.has_limits() ? 1 : 0);
-  if (exercise.has_limits()) max_points += exercise.limit_points;
-  return ClassRow{.student = submission.student,
-                  .points = std::vector<std::uint32_t>(columns, 0),
-                  .total = 0,
-                  .max_points = max_points,
-                  .cost = std::nullopt,
-                  .note = std::move(problem)};
+ClassRow ungraded(const CheckReport& none, const Submission& submission, const std::string& problem) {
+  ClassRow row{.student = submission.student,
+               .file = submission.shown,
+               .points = std::vector<std::uint32_t>(none.tests.size(), 0),
+               .passed = std::vector<bool>(none.tests.size(), false),
+               .total = 0,
+               .max_points = none.max_points,
+               .cost = std::nullopt,
+               .note = problem};
+  add_note(row.note, submission.remark);
+  return row;
 }
 
 }  // namespace
 
 std::vector<ClassRow> grade_class(const Exercise& exercise, const std::vector<Submission>& submissions,
-                                  unsigned threads,
-                                  const std::function<void(const Submission&, const CheckReport&)>& each) {
+                                  unsigned threads, const std::function<void(const GradedEntry&)>& each) {
   std::vector<ClassRow> rows(submissions.size());
+  // The report of no program: the columns and the points of a row that is
+  // not graded, and what a student's files say then.
+  const CheckReport none = check(exercise, "");
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t k = next++; k < submissions.size(); k = next++) {
       const Submission& submission = submissions[k];
-      if (!submission.problem.empty()) {
-        rows[k] = unreadable(exercise, submission, submission.problem);
-        continue;
+      std::string problem = submission.problem;
+      std::optional<std::string> program;
+      if (problem.empty()) {
+        auto read = read_submission(submission.program, Links::Refuse);
+        if (read) program = std::move(*read);
+        else problem = std::move(read.error());
       }
-      auto program = read_submission(submission.program);
       if (!program) {
-        rows[k] = unreadable(exercise, submission, std::move(program.error()));
+        rows[k] = ungraded(none, submission, problem);
+        if (each && submission.is_student()) each(GradedEntry{submission, none, problem});
         continue;
       }
       const CheckReport report = check(exercise, *program);
-      if (each) each(submission, report);
       rows[k] = row_of(submission, report);
+      if (each && submission.is_student()) each(GradedEntry{submission, report, problem});
     }
   };
-  if (threads == 0) threads = std::max(1U, std::thread::hardware_concurrency());
+  if (threads == 0) threads = usable_cpus();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, submissions.size())));
   std::vector<std::jthread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);

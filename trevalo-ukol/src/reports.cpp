@@ -77,7 +77,7 @@ std::string failure_details(const Checked& checked, const TestResult& test, std:
   return out;
 }
 
-std::string write_text(const Checked& checked) {
+std::string write_text(const Checked& checked, bool hidden_details) {
   const Exercise& exercise = *checked.exercise;
   const CheckReport& report = *checked.report;
   std::string out = "Úkol „" + exercise.title + "“ (" + exercise.id + ", verze " +
@@ -98,7 +98,11 @@ std::string write_text(const Checked& checked) {
       out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
     }
     out += "\n";
-    if (!test.passed) out += failure_details(checked, test, "      ");
+    if (!test.passed && test.hidden && !hidden_details) {
+      out += "      (vstup a výsledek skrytého testu se nezveřejňují)\n";
+    } else if (!test.passed) {
+      out += failure_details(checked, test, "      ");
+    }
   }
   out += "\nCena: " + cost_text(report.cost);
   if (exercise.has_limits()) {
@@ -108,7 +112,9 @@ std::string write_text(const Checked& checked) {
     }
     out += ")";
   }
-  out += "\n" + score_line(report) + "\n";
+  out += "\n";
+  for (const CostNote& note : cost_explanation(exercise, report)) out += "  " + note_text(note) + "\n";
+  out += score_line(report) + "\n";
   return out;
 }
 
@@ -167,6 +173,16 @@ std::string write_json(const Checked& checked) {
       {"testy", tests}};
   if (exercise.max_instructions) out["cena"]["max_instrukci"] = *exercise.max_instructions;
   if (exercise.max_moves) out["cena"]["max_presunu"] = *exercise.max_moves;
+  ordered_json notes = ordered_json::array();
+  for (const CostNote& note : cost_explanation(exercise, report)) {
+    ordered_json entry = {{"druh", note_kind_name(note.kind)},
+                          {"od", note.lines.first},
+                          {"do", note.lines.last},
+                          {"text", note_text(note)}};
+    entry["oddil"] = note.guide_section == 0 ? ordered_json(nullptr) : ordered_json(note.guide_section);
+    notes.push_back(std::move(entry));
+  }
+  out["cena"]["vysvetleni"] = std::move(notes);
   return dump(out);
 }
 
@@ -265,7 +281,8 @@ std::string reproduce_command(std::string_view program, const TestInput& input) 
 
 std::string write_report(Format format, const Checked& checked) {
   switch (format) {
-    case Format::Text: return write_text(checked);
+    case Format::Text: return write_text(checked, true);
+    case Format::Feedback: return write_text(checked, false);
     case Format::Json: return write_json(checked);
     case Format::Gradescope: return write_gradescope(checked);
     case Format::CodeRunner: return write_coderunner(checked);
@@ -290,19 +307,27 @@ std::string csv_cell(std::string_view text) {
   return quoted;
 }
 
-std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows) {
-  std::string out = "student";
+std::string class_csv_header(const Exercise& exercise) {
+  std::string out = "student,soubor";
   for (const ExerciseTest& test : exercise.tests) out += "," + csv_cell(test.name);
   if (exercise.has_limits()) out += "," + csv_cell("cena programu");
-  out += ",body,max_body,instrukci,presunu,poznamka\r\n";
-  for (const ClassRow& row : rows) {
-    out += csv_cell(row.student);
-    for (const std::uint32_t points : row.points) out += "," + std::to_string(points);
-    out += "," + std::to_string(row.total) + "," + std::to_string(row.max_points);
-    if (row.cost) out += "," + std::to_string(row.cost->instructions) + "," + std::to_string(row.cost->moves);
-    else out += ",,";
-    out += "," + csv_cell(row.note) + "\r\n";
-  }
+  return out + ",body,max_body,instrukci,presunu,seed,poznamka\r\n";
+}
+
+std::string class_csv_row(const ClassRow& row, std::optional<std::uint64_t> seed) {
+  std::string out = csv_cell(row.student) + "," + csv_cell(row.file);
+  for (const std::uint32_t points : row.points) out += "," + std::to_string(points);
+  out += "," + std::to_string(row.total) + "," + std::to_string(row.max_points);
+  if (row.cost) out += "," + std::to_string(row.cost->instructions) + "," + std::to_string(row.cost->moves);
+  else out += ",,";
+  out += "," + (seed ? std::to_string(*seed) : std::string());
+  return out + "," + csv_cell(row.note) + "\r\n";
+}
+
+std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows,
+                            std::optional<std::uint64_t> seed) {
+  std::string out = class_csv_header(exercise);
+  for (const ClassRow& row : rows) out += class_csv_row(row, seed);
   return out;
 }
 

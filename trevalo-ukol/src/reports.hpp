@@ -14,7 +14,9 @@
 
 namespace trevalo::ukol {
 
-enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner };
+// Feedback is the text a teacher hands back: hidden tests show their points,
+// never their inputs or outcomes.
+enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner, Feedback };
 
 // One checked program, as the reports see it.
 struct Checked {
@@ -36,12 +38,15 @@ struct Checked {
 
 [[nodiscard]] std::string write_report(Format format, const Checked& checked);
 
-// One row of the class table: the student, the points per test in file
-// order, the total, the cost, and a note (why a program was not graded, or
-// which tests were refused).
+// One row of the class table: the student (empty for an entry that stands
+// for none), the entry it came from, the points per test in file order and
+// whether each test passed, the total, the cost, and a note (why nothing was
+// graded, which tests were refused, a collision of names).
 struct ClassRow {
   std::string student;
+  std::string file;
   std::vector<std::uint32_t> points;
+  std::vector<bool> passed;
   std::uint32_t total = 0;
   std::uint32_t max_points = 0;
   std::optional<Cost> cost;
@@ -49,9 +54,14 @@ struct ClassRow {
 };
 
 // The class CSV (RFC 4180, CRLF line ends): a header with the test names, then
-// a row per student. Cells a spreadsheet would read as a formula (starting
-// with "=", "+", "-", "@", a tab or a carriage return) get a leading "'".
-[[nodiscard]] std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows);
+// a row per entry of the class folder; `seed` (of the live random tests, when
+// there are any) is in every row. Cells a spreadsheet would read as a formula
+// (starting with "=", "+", "-", "@", a tab or a carriage return) get a leading "'".
+[[nodiscard]] std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows,
+                                          std::optional<std::uint64_t> seed);
+// The header line of that CSV (CRLF included) and one row of it.
+[[nodiscard]] std::string class_csv_header(const Exercise& exercise);
+[[nodiscard]] std::string class_csv_row(const ClassRow& row, std::optional<std::uint64_t> seed);
 
 // One CSV cell, quoted when needed and made formula-safe.
 [[nodiscard]] std::string csv_cell(std::string_view text);

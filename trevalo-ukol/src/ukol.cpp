@@ -20,6 +20,7 @@
 
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_search.hpp"
+#include "class_table.hpp"
 #include "grade.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/output_file.hpp"
@@ -39,6 +40,9 @@ struct Options {
   Format format = Format::Text;
   std::optional<std::string> output;
   std::optional<std::string> json_folder;
+  std::optional<std::string> feedback_folder;
+  std::optional<std::string> summary_file;
+  std::optional<std::string> only;
   std::optional<std::uint64_t> seed;
   unsigned jobs = 0;
 };
@@ -69,8 +73,9 @@ const Command kCommands[] = {
      {"nebyla uvedena cesta k programu", {}}, 2, command_over},
     {{"hodnot UKOL ODEVZDANE", "Ohodnotí všechny programy ve složce ODEVZDANE (soubor\n"
                                "nebo složku na studenta) veřejnými i skrytými testy:\n"
-                               "tabulka CSV, řádek na studenta; je-li ODEVZDANE\n"
-                               "soubor, ohodnotí jen ten"},
+                               "tabulka CSV s řádkem na každou položku složky, souhrn\n"
+                               "třídy na chybový výstup; je-li ODEVZDANE soubor,\n"
+                               "ohodnotí jen ten"},
      {kExerciseMissing, "nebyla uvedena cesta k odevzdaným programům"}, 2, command_grade},
     {{"zmraz UKOL", "Spustí referenční řešení a zapíše očekávané výsledky\n"
                     "do ukol.toml a ukol.skryte.toml"},
@@ -82,7 +87,7 @@ const Command kCommands[] = {
      {kExerciseMissing, {}}, 1, command_bundle},
 };
 
-enum class OptionId : std::uint8_t { Format, Output, Json, Seed, Jobs, Help, Version };
+enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Jobs, Help, Version };
 
 constexpr options::Option kOptions[] = {
     {'f', "format", "FORMÁT", "Podoba zprávy (over, hodnot jednoho programu):\n"
@@ -92,10 +97,18 @@ constexpr options::Option kOptions[] = {
      static_cast<int>(OptionId::Output)},
     {'\0', "json", "SLOŽKA", "(hodnot) Zapíše do složky i JSON pro každého studenta",
      static_cast<int>(OptionId::Json)},
+    {'\0', "zpetna-vazba", "SLOŽKA", "(hodnot) Zapíše do složky zprávu pro každého studenta\n"
+                                     "(text k vrácení, bez obsahu skrytých testů)",
+     static_cast<int>(OptionId::Feedback)},
+    {'\0', "souhrn", "SOUBOR", "(hodnot) Zapíše i souhrn třídy jako CSV",
+     static_cast<int>(OptionId::Summary)},
+    {'\0', "jen", "STUDENT", "(hodnot) Ohodnotí znovu jen studenta a zapíše ho do\n"
+                             "tabulky -o se seedem, který v ní je",
+     static_cast<int>(OptionId::Only)},
     {'\0', "seed", "ČÍSLO", "Seed živých náhodných testů (jinak se zvolí a vypíše)",
      static_cast<int>(OptionId::Seed)},
-    {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet jader\n"
-                           "počítače)",
+    {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet\n"
+                           "procesorů, na kterých smí proces běžet)",
      static_cast<int>(OptionId::Jobs)},
     {'h', "help", {}, "Vypíše tuto nápovědu", static_cast<int>(OptionId::Help)},
     {'V', "version", {}, "Vypíše verzi", static_cast<int>(OptionId::Version)},
@@ -141,6 +154,12 @@ int usage_error(const Message& message) {
 }
 
 int usage_error(const options::Error& error) { return usage_error(error.message_parts()); }
+
+// An error of a command that is well formed: the message alone.
+int command_error(const std::string& message) {
+  write_stderr("Chyba: " + message + "\n");
+  return exit_status::kBadExercise;
+}
 
 int usage_error(const std::string& message) { return usage_error(Message().own(message)); }
 
@@ -194,6 +213,15 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
       case OptionId::Json:
         options.json_folder = std::string(item.value);
         break;
+      case OptionId::Feedback:
+        options.feedback_folder = std::string(item.value);
+        break;
+      case OptionId::Summary:
+        options.summary_file = std::string(item.value);
+        break;
+      case OptionId::Only:
+        options.only = std::string(item.value);
+        break;
       case OptionId::Seed: {
         const auto seed = options::parse_count(item.value);
         if (!seed) return usage_error(seed.error());
@@ -215,6 +243,14 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
     return usage_error(options::Error{options::Error::Kind::ArgumentMissing, "nebyl uveden příkaz"});
   }
   return options;
+}
+
+// Replaces the file at `path` whole with `text`.
+std::expected<void, std::string> write_whole_file(const std::string& path, std::string_view text) {
+  if (auto written = io::write_output_file(path, text); !written) {
+    return std::unexpected("nepodařilo se zapsat " + in_quotes(path) + ": " + io::describe_io_error(written.error()));
+  }
+  return {};
 }
 
 // Writes `text` to the -o file (replacing it whole, a device written in
@@ -294,7 +330,7 @@ int command_over(const Options& options) {
   }
   auto exercise = load_settled(exercise_path, Tests::Public, options, nullptr);
   if (const int* status = std::get_if<int>(&exercise)) return *status;
-  auto program = read_submission(program_path);
+  auto program = read_submission(program_path, Links::Follow);
   if (!program) {
     write_stderr("Chyba: " + program.error() + "\n");
     return exit_status::kNotGradable;
@@ -309,18 +345,89 @@ int command_over(const Options& options) {
   return emit(options, write_report(options.format, checked), status_of(report));
 }
 
-int command_grade(const Options& options) {
+// The one class table of a --jen run: the CSV as it stands, its rows, and the
+// seed its live tests were generated from.
+struct ExistingTable {
+  std::string text;
+  std::vector<CsvRecord> records;
+  std::optional<std::uint64_t> seed;
+};
+
+// Reads the -o table that --jen re-grades into; it must be this exercise's.
+std::variant<ExistingTable, int> read_existing_table(const Options& options) {
+  if (!options.output) return usage_error("--jen potřebuje -o s tabulkou třídy, do které studenta zapíše");
+  auto plain = load_exercise(options.positional[0], Tests::All);
+  if (!plain) return report_file_errors(plain.error());
+  ExistingTable table;
+  auto text = io::read_text_file(*options.output);
+  if (!text) {
+    write_stderr("Chyba: tabulku " + in_quotes(*options.output) + " nejde přečíst: " +
+                 io::describe_io_error(text.error()) + " (nejdřív ohodnoťte celou třídu)\n");
+    return exit_status::kBadExercise;
+  }
+  table.text = std::move(*text);
+  auto records = read_csv(table.text);
+  if (!records) {
+    write_stderr("Chyba: " + in_quotes(*options.output) + " není tabulka CSV: " + records.error() + "\n");
+    return exit_status::kBadExercise;
+  }
+  table.records = std::move(*records);
+  if (table.records.empty() || table.records[0].raw != class_csv_header(*plain)) {
+    write_stderr("Chyba: tabulka " + in_quotes(*options.output) +
+                 " má jiné sloupce, než jaké má tento úkol; ohodnoťte celou třídu znovu\n");
+    return exit_status::kBadExercise;
+  }
+  const std::size_t seed_column = table.records[0].cells.size() - 2;
+  for (std::size_t r = 1; r < table.records.size(); ++r) {
+    const std::vector<std::string>& cells = table.records[r].cells;
+    if (seed_column >= cells.size() || cells[seed_column].empty()) continue;
+    const auto seed = options::parse_count(cells[seed_column]);
+    if (!seed || (table.seed && *table.seed != *seed)) {
+      write_stderr("Chyba: tabulka " + in_quotes(*options.output) + ", řádek " + std::to_string(r + 1) +
+                   ": neplatný nebo jiný seed " + in_quotes(cells[seed_column]) + "\n");
+      return exit_status::kBadExercise;
+    }
+    table.seed = *seed;
+  }
+  if (options.seed && table.seed && *options.seed != *table.seed) {
+    write_stderr("Chyba: tabulka byla hodnocena se seedem " + std::to_string(*table.seed) + ", ne " +
+                 std::to_string(*options.seed) + "; přepínač --seed vynechte\n");
+    return exit_status::kBadExercise;
+  }
+  return table;
+}
+
+int command_grade(const Options& given) {
+  const std::filesystem::path target = given.positional[1];
+  std::error_code ignored;
+  const bool class_folder = std::filesystem::is_directory(target, ignored);
+  if (given.only && !class_folder) return usage_error("--jen patří k hodnocení složky třídy");
+  if (class_folder) {
+    // What the tool writes must never be graded as a student on the next run.
+    for (const auto& output : {given.output, given.json_folder, given.feedback_folder, given.summary_file}) {
+      if (output && lies_within(*output, target)) {
+        return command_error("výstup " + in_quotes(*output) + " je ve složce odevzdaných prací " +
+                           in_quotes(target.string()) + ", kde by se příště hodnotil jako odevzdání; zapište ho jinam");
+      }
+    }
+  }
+  Options options = given;
+  std::optional<ExistingTable> table;
+  if (options.only) {
+    auto read = read_existing_table(options);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    table = std::move(std::get<ExistingTable>(read));
+    if (table->seed) options.seed = table->seed;
+  }
   std::optional<std::uint64_t> seed;
   auto loaded = load_settled(options.positional[0], Tests::All, options, &seed);
   if (const int* status = std::get_if<int>(&loaded)) return *status;
   const Exercise& exercise = std::get<Exercise>(loaded);
-  const std::filesystem::path target = options.positional[1];
-  std::error_code ignored;
-  if (!std::filesystem::is_directory(target, ignored)) {
+  if (!class_folder) {
     // One submission, as a grading platform runs it: every test, any format.
     // A platform reads the report whatever happened: an unreadable
     // submission gets one too, graded as no program.
-    auto program = read_submission(target);
+    auto program = read_submission(target, Links::Refuse);
     const CheckReport report = check(exercise, program ? std::string_view(*program) : std::string_view());
     const Checked checked{.program = display_path(target.string()),
                           .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
@@ -328,35 +435,85 @@ int command_grade(const Options& options) {
                           .seed = seed, .problem = program ? std::string() : program.error()};
     return emit(options, write_report(options.format, checked), status_of(report));
   }
-  auto submissions = find_submissions(target);
-  if (!submissions) return usage_error(submissions.error());
-  if (options.json_folder) std::filesystem::create_directories(*options.json_folder, ignored);
+  auto found = find_submissions(target);
+  if (!found) return usage_error(found.error());
+  std::vector<Submission> submissions = std::move(*found);
+  if (options.only) {
+    std::erase_if(submissions, [&](const Submission& submission) { return submission.student != *options.only; });
+    if (submissions.empty()) {
+      return command_error("ve složce " + in_quotes(target.string()) + " není student " + in_quotes(*options.only));
+    }
+  }
+  for (const auto& folder : {options.json_folder, options.feedback_folder}) {
+    if (folder) std::filesystem::create_directories(*folder, ignored);
+  }
   std::mutex failures_lock;
   std::vector<std::string> write_failures;
-  const auto each = [&](const Submission& submission, const CheckReport& report) {
-    if (!options.json_folder) return;
-    const Checked checked{.program = display_path(submission.program.string()),
-                          .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
-                          .exercise = &exercise, .report = &report, .seed = seed};
-    // The student's name is the file's own, never a path that leaves the folder.
-    std::string name = submission.student;
-    for (char& c : name) {
-      if (c == '/' || c == '\\') c = '_';
-    }
-    const std::filesystem::path file = std::filesystem::path(*options.json_folder) / (name + ".json");
-    if (auto written = io::write_output_file(file.string(), write_report(Format::Json, checked)); !written) {
+  const auto write = [&](const std::optional<std::string>& folder, const std::string& name, std::string_view text) {
+    if (!folder) return;
+    const std::string file = (std::filesystem::path(*folder) / name).string();
+    if (auto written = write_whole_file(file, text); !written) {
       const std::lock_guard lock(failures_lock);
-      write_failures.push_back(in_quotes(file.string()) + ": " + io::describe_io_error(written.error()));
+      write_failures.push_back(written.error());
     }
   };
-  const std::vector<ClassRow> rows = grade_class(exercise, *submissions, options.jobs, each);
-  for (const std::string& failure : write_failures) write_stderr("Chyba: nepodařilo se zapsat " + failure + "\n");
+  // Per-student files are named by the student's id, which is unique in the
+  // class and holds no "/": no two students share a file.
+  const auto each = [&](const GradedEntry& entry) {
+    const Submission& submission = entry.submission;
+    const std::filesystem::path& program = submission.program.empty() ? submission.path : submission.program;
+    Checked checked{.program = display_path(program.string()),
+                    .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
+                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem};
+    if (options.json_folder) write(options.json_folder, submission.student + ".json", write_report(Format::Json, checked));
+    if (options.feedback_folder) {
+      // The student sees the program by the name it was handed in under.
+      checked.program = submission.shown;
+      if (program != submission.path) checked.program += "/" + display_path(program.filename().string());
+      write(options.feedback_folder, submission.student + ".txt", write_report(Format::Feedback, checked));
+    }
+  };
+  const std::vector<ClassRow> rows = grade_class(exercise, submissions, options.jobs, each);
+  for (const std::string& failure : write_failures) write_stderr("Chyba: " + failure + "\n");
   int status = exit_status::kPassed;
   for (const ClassRow& row : rows) {
+    if (row.student.empty()) continue;
     if (!row.cost) status = std::max(status, exit_status::kNotGradable);
     else if (row.total < row.max_points) status = std::max(status, exit_status::kFailed);
   }
-  return emit(options, write_class_csv(exercise, rows), status);
+  std::string csv;
+  std::vector<ClassRow> all_rows = rows;
+  if (table) {
+    // The student's row replaces the one in the table, or joins it.
+    const std::string row_text = class_csv_row(rows.front(), seed);
+    bool replaced = false;
+    csv = std::string(table->records[0].raw);
+    for (std::size_t r = 1; r < table->records.size(); ++r) {
+      const CsvRecord& record = table->records[r];
+      if (!record.cells.empty() && record.cells[0] == *options.only) {
+        csv += row_text;
+        replaced = true;
+      } else {
+        csv += record.raw;
+      }
+    }
+    if (!replaced) csv += row_text;
+    if (auto records = read_csv(csv)) {
+      if (auto table_rows = rows_of_table(exercise, *records)) all_rows = std::move(*table_rows);
+    }
+  } else {
+    csv = write_class_csv(exercise, rows, seed);
+  }
+  const ClassSummary summary = summarize(exercise, all_rows);
+  if (options.summary_file) {
+    if (auto written = write_whole_file(*options.summary_file, summary_csv(summary)); !written) {
+      write_stderr("Chyba: " + written.error() + "\n");
+      status = exit_status::kBadExercise;
+    }
+  }
+  const int emitted = emit(options, csv, status);
+  write_stderr(summary_text(summary));
+  return write_failures.empty() ? emitted : exit_status::kBadExercise;
 }
 
 // The public tests and the points of the hidden ones, for the public file.

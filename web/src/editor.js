@@ -160,7 +160,9 @@ function baseExtensions(onChange, onRun, label, keys) {
     // Lines end at line feeds only, as the program and the input are read: a
     // carriage return elsewhere (a pasted file) stays in the text it came in.
     EditorState.lineSeparator.of('\n'),
-    EditorView.contentAttributes.of({ 'aria-label': label, 'aria-describedby': keys }),
+    // Focusable as it is (contenteditable), said outright so that a checker
+    // sees the scrolling editor reachable by keyboard.
+    EditorView.contentAttributes.of({ 'aria-label': label, 'aria-describedby': keys, tabindex: '0' }),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange();
     }),

@@ -109,7 +109,8 @@ export function submission(header, program) {
 }
 
 // `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
-// note(text) shows a message, program() the program's text,
+// note(text) shows a message, program() the program's text, goToLine(line)
+// puts the program's cursor on a line,
 // open(program, words, input, what, ofExercise) puts a program and a run into
 // the editors in place of the work there (`what` says why; `ofExercise`: that
 // work is an exercise's) and runs it, closed() after
@@ -118,6 +119,9 @@ export function submission(header, program) {
 export function createExercises(hooks) {
   let current = null;  // { bundle, report }
   const panel = new TaskPanel(hooks.panel, {
+    onGoToLine(line) {
+      hooks.goToLine(line);
+    },
     onRunTest(test) {
       const words = wordsOf({ cores: test.cores === null ? '' : String(test.cores), mode: 'plain',
                               resolve: false, comments: false });

@@ -3,7 +3,9 @@
 // the machine stepped one instruction at a time. Everything it shows comes
 // from the analysis: the values, which rows each instruction's operands read,
 // the lines the instructions stand on. Only the rows in view are in the page
-// (a thousand rows scroll as lightly as ten).
+// (a thousand rows scroll as lightly as ten); to a screen reader it is a table
+// that says how many rows it has and which of them each drawn row is, and
+// names the current, read and pending rows in words.
 
 const ROW_HEIGHT = 26;  // px, as .grid-row in style.css
 const SPARE_ROWS = 4;   // rendered beyond the visible ones on either side
@@ -31,6 +33,10 @@ export class StepGrid {
     this.strips = null;         // { width, values } while rows show as colour strips
     this.scrollTop = 0;
     this.height = 0;
+    this.ui.body.setAttribute('role', 'table');
+    this.ui.header.setAttribute('role', 'row');
+    this.ui.header.setAttribute('aria-rowindex', '1');
+    this.ui.canvas.setAttribute('role', 'rowgroup');
     this.ui.body.addEventListener('scroll', () => {
       this.scrollTop = this.ui.body.scrollTop;
       this.schedule();
@@ -87,6 +93,7 @@ export class StepGrid {
     this.steps = this.rows.length - (this.inputs ?? 0);
     if (this.message) this.steps = 0;
     this.ui.slider.max = String(this.steps);
+    this.ui.body.setAttribute('aria-rowcount', String(this.rows.length + 1));
     // At the end (as at first), a new analysis shows its end too; a step in
     // between stays where it is.
     this.step = this.atEnd ? this.steps : Math.min(this.step, this.steps);
@@ -103,22 +110,24 @@ export class StepGrid {
   }
 
   renderHeader() {
-    const cells = [cell('th', 'grid-name', this.message ? '' : 'řádek / jádro')];
+    const cells = [cell('div', 'grid-name', this.message ? '' : 'řádek / jádro', 'columnheader')];
     if (this.strips) {
       const width = this.strips.width;
-      cells.push(cell('th', 'grid-strip-header',
+      cells.push(cell('div', 'grid-strip-header',
                       `jádra 0 až ${(width - 1).toLocaleString('cs')}` +
-                      (this.cores > width ? ` z ${this.cores.toLocaleString('cs')}` : '')));
-      this.ui.header.replaceChildren(...cells);
-      this.ui.header.style.gridTemplateColumns = this.columns();
-      return;
+                      (this.cores > width ? ` z ${this.cores.toLocaleString('cs')}` : ''), 'columnheader'));
+    } else {
+      for (let core = 0; core < this.shown; core++) {
+        const header = cell('div', 'grid-value', String(core), 'columnheader');
+        header.dataset.core = String(core);
+        header.setAttribute('aria-label', `jádro ${core}`);
+        cells.push(header);
+      }
+      if (this.cores > this.shown) {
+        cells.push(cell('div', 'grid-more', `… ${this.cores.toLocaleString('cs')} jader`, 'columnheader'));
+      }
     }
-    for (let core = 0; core < this.shown; core++) {
-      const th = cell('th', 'grid-value', String(core));
-      th.dataset.core = String(core);
-      cells.push(th);
-    }
-    if (this.cores > this.shown) cells.push(cell('th', 'grid-more', `… ${this.cores.toLocaleString('cs')} jader`));
+    this.ui.body.setAttribute('aria-colcount', String(cells.length));
     this.ui.header.replaceChildren(...cells);
     this.ui.header.style.gridTemplateColumns = this.columns();
   }
@@ -238,9 +247,16 @@ export class StepGrid {
           row.values.forEach((value, core) => { element.children[core + 1].textContent = pending ? '' : value; });
         }
       }
-      element.classList.toggle('current', row.kind === 'instruction' && row.index === done);
-      element.classList.toggle('reads', reads.has(position));
+      const current = row.kind === 'instruction' && row.index === done;
+      const read = reads.has(position);
+      element.classList.toggle('current', current);
+      element.classList.toggle('reads', read);
       element.classList.toggle('cursor', row.line > 0 && row.line === this.highlightedLine);
+      // In words too, not by colour alone.
+      const state = current ? 'právě provedená instrukce' : read ? 'čte ji právě provedená instrukce'
+        : pending ? 'instrukce ještě neproběhla' : '';
+      const said = element.firstChild.lastChild;
+      if (said.textContent !== state) said.textContent = state;
     }
   }
 
@@ -248,19 +264,24 @@ export class StepGrid {
     const line = document.createElement('div');
     line.className = row.kind === 'input' ? 'grid-row input' : 'grid-row';
     line.dataset.row = String(position);
+    line.setAttribute('role', 'row');
+    line.setAttribute('aria-rowindex', String(position + 2));
     line.style.top = `${position * ROW_HEIGHT}px`;
     line.style.gridTemplateColumns = this.columns();
-    const name = cell('div', 'grid-name', row.name);
+    const name = cell('div', 'grid-name', '', 'rowheader');
+    name.append(cell('span', 'grid-label', row.name), cell('span', 'visually-hidden', ''));
     name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
     line.append(name);
     if (this.strips) {
       // As wide as the box: the strip scales its cores to the width.
       line.style.width = '100%';
-      line.append(strip(this.strips, position));
+      const box = cell('div', 'grid-strip-cell', '', 'cell');
+      box.append(strip(this.strips, position));
+      line.append(box);
       return line;
     }
     row.values.forEach((value, core) => {
-      const element = cell('div', 'grid-value', value);
+      const element = cell('div', 'grid-value', value, 'cell');
       element.dataset.core = String(core);
       if (core === this.column) element.classList.add('column');
       line.append(element);
@@ -292,9 +313,13 @@ function strip({ width, values }, position) {
   canvas.height = 1;
   const row = values.subarray(position * width, (position + 1) * width);
   let largest = 0n;
+  let positive = 0;
+  let negative = 0;
   for (const value of row) {
     const size = value < 0n ? -value : value;
     if (size > largest) largest = size;
+    if (value > 0n) positive++;
+    else if (value < 0n) negative++;
   }
   const image = new ImageData(width, 1);
   const scale = largest === 0n ? 0 : 1 / Number(largest);
@@ -309,12 +334,18 @@ function strip({ width, values }, position) {
   });
   canvas.getContext('2d').putImageData(image, 0, 0);
   canvas.title = `největší velikost hodnoty v řádku: ${largest}`;
+  // The picture in words, for a screen reader.
+  canvas.setAttribute('role', 'img');
+  canvas.setAttribute('aria-label', `pruh ${width.toLocaleString('cs')} jader: kladné hodnoty ` +
+    `${positive.toLocaleString('cs')}, záporné ${negative.toLocaleString('cs')}, ` +
+    `nuly ${(width - positive - negative).toLocaleString('cs')}; největší velikost ${largest}`);
   return canvas;
 }
 
-function cell(tag, className, text) {
+function cell(tag, className, text, role = null) {
   const element = document.createElement(tag);
   element.className = className;
   element.textContent = text;
+  if (role) element.setAttribute('role', role);
   return element;
 }

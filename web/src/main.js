@@ -613,6 +613,9 @@ async function start() {
   exercises = createExercises({
     module, select: ui.examples, panel: $('task'), openButton: $('open-task'), fileInput: $('task-file'),
     program: () => state().program,
+    goToLine(line) {
+      jumpTo(programEditor, programEditor.state.doc.line(Math.min(line, programEditor.state.doc.lines)).from);
+    },
     open(program, words, input, what, ofExercise) {
       replaceWork({ program, input, command: joinWords(words), order: ui.order.checked }, what, ofExercise);
       runNow();

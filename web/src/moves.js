@@ -18,11 +18,13 @@ function node(name, attributes, text) {
 }
 
 // Two rows of cores with their values, and arrows from `from[c]` (top) to c
-// (bottom); `labels`: the two rows' captions.
-function arrows(before, after, from, labels) {
+// (bottom); `labels`: the two rows' captions; `said`: the picture in words.
+function arrows(before, after, from, labels, said) {
   const count = after.length;
   const width = 96 + count * STEP;
-  const svg = node('svg', { viewBox: `0 0 ${width} 160`, width, height: 160, role: 'img', class: 'moves-svg' });
+  const svg = node('svg', {
+    viewBox: `0 0 ${width} 160`, width, height: 160, role: 'img', class: 'moves-svg', 'aria-label': said,
+  });
   const marker = node('marker', { id: 'moves-head', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' });
   marker.append(node('path', { d: 'M0,0 L10,5 L0,10 z', class: 'moves-head' }));
   const defs = node('defs', {});
@@ -72,11 +74,13 @@ export function showMoves(element, result, read, cores, help) {
   // The box keeps its size at every step (nothing around it moves).
   element.hidden = !result;
   if (!result) return;
+  // What moved, in the library's words.
+  const said = document.createElement('p');
+  said.className = 'moves-said';
+  said.textContent = `${result.moves[0].toLocaleUpperCase('cs')}${result.moves.slice(1)}.`;
   if (result.sources.length === 0 && result.order.length === 0) {
-    const note = document.createElement('p');
-    note.className = 'moves-note';
-    note.textContent = 'Tato instrukce hodnoty mezi jádry nepřesouvá.';
-    element.append(note);
+    said.classList.add('moves-note');
+    element.append(said);
     element.dataset.moves = 'false';
     return;
   }
@@ -96,17 +100,13 @@ export function showMoves(element, result, read, cores, help) {
   }
   if (result.sources.length > 0) {
     const shown = result.sources.slice(0, MOST);
-    element.append(picture(arrows(read ?? [], result.first.slice(0, MOST), shown, ['před', 'po'])));
+    element.append(said, picture(arrows(read ?? [], result.first.slice(0, MOST), shown, ['před', 'po'], result.moves)));
     if (!caption.textContent) caption.textContent = 'Šipka vede od jádra, jehož hodnotu jádro dole převzalo.';
   } else {
     // The order: position p holds core order[p]; drawn as core -> its position.
     const order = result.order.slice(0, MOST);
     const atPosition = order.map((core) => (read ?? [])[core] ?? '');
-    element.append(picture(arrows(read ?? [], atPosition, order, ['jádra', 'pořadí'])));
-    const text = document.createElement('p');
-    text.className = 'moves-order';
-    text.textContent = `Pořadí jader po řazení: ${order.join(' ')}${cores > order.length ? ' …' : ''}`;
-    element.append(text);
+    element.append(said, picture(arrows(read ?? [], atPosition, order, ['jádra', 'pořadí'], result.moves)));
     if (!caption.textContent) caption.textContent = 'Šipka vede od jádra k jeho místu v pořadí.';
   }
   element.append(caption);

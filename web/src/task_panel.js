@@ -1,7 +1,8 @@
 // The task panel of an open exercise: the task (Markdown with raw HTML left
 // as text and only http(s) links), the public tests in file order with their
 // marks, the first failure with its input, expected and actual outcome side
-// by side, the cost against the limits and the score line. Every text about
+// by side, the cost against the limits with why the program costs that much
+// (notes on its lines; a click puts the cursor on the first), and the score line. Every text about
 // the program comes from the check (the library's words); the panel only
 // places them.
 import MarkdownIt from 'markdown-it';
@@ -33,6 +34,11 @@ function element(tag, className, ...children) {
   return node;
 }
 
+// `text` with each `name` in backquotes as a code element, as the guide sets them.
+function withCode(text) {
+  return text.split('`').map((piece, index) => (index % 2 === 1 ? element('code', '', piece) : piece));
+}
+
 // A labelled box of text: the input, the expected or the actual outcome. It
 // scrolls, so it takes the focus (a keyboard scrolls it too).
 function box(label, text) {
@@ -43,7 +49,8 @@ function box(label, text) {
 }
 
 export class TaskPanel {
-  // `handlers`: onRunTest(test) loads a test into the normal run, onSubmit(),
+  // `handlers`: onRunTest(test) loads a test into the normal run,
+  // onGoToLine(line) moves the program's cursor, onSubmit(),
   // onShare(), onClose().
   constructor(panel, handlers) {
     this.panel = panel;
@@ -87,6 +94,8 @@ export class TaskPanel {
     this.failure = element('div', 'failure');
     this.failure.hidden = true;
     this.cost = element('p', 'cost');
+    this.explanation = element('ul', 'explanation');
+    this.explanation.hidden = true;
     this.score = element('p', 'score');
     this.errors = element('ul', 'task-errors');
     this.errors.hidden = true;
@@ -95,7 +104,8 @@ export class TaskPanel {
       element('header', '', element('h2', '', `Úkol: ${bundle.nazev}`),
               element('span', 'version', `${bundle.id}, verze ${bundle.verze}`), share, close, submit),
       origin, text,
-      element('h3', '', 'Veřejné testy'), this.errors, this.tests, this.failure, this.cost, this.score);
+      element('h3', '', 'Veřejné testy'), this.errors, this.tests, this.failure, this.cost, this.explanation,
+      this.score);
     this.showTests(bundle.testy.map((test) => ({ name: test.nazev, mark: 'waiting' })));
     this.panel.hidden = false;
     this.panel.dataset.state = 'waiting';
@@ -145,8 +155,37 @@ export class TaskPanel {
     this.cost.textContent = report.limit ? `${report.cost} (${report.limit})` : report.cost;
     const limits = report.tests.find((test) => test.limits);
     this.cost.className = `cost ${limits ? limits.mark : ''}`;
+    this.showExplanation(report.explanation ?? []);
     this.score.textContent = report.score;
     this.panel.dataset.state = report.all_passed ? 'passed' : 'failed';
+  }
+
+  // The notes on why the program costs what it does: each text as the
+  // library gives it (`code` set as code), the guide's section as a link; a
+  // note about lines puts the cursor on the first when clicked.
+  showExplanation(notes) {
+    this.explanation.hidden = notes.length === 0;
+    this.explanation.replaceChildren(...notes.map((note) => {
+      const item = element('li', `note ${note.kind}`);
+      const text = element(note.first > 0 ? 'a' : 'span', 'note-text', ...withCode(note.text));
+      if (note.first > 0) {
+        text.href = '#';
+        text.title = `Přejít na řádek ${note.first}`;
+        text.addEventListener('click', (event) => {
+          event.preventDefault();
+          this.handlers.onGoToLine(note.first);
+        });
+      }
+      item.append(text);
+      if (note.see) {
+        const link = element('a', 'guide', ...withCode(note.see));
+        link.href = `jazyk.html#${note.anchor}`;
+        link.target = '_blank';
+        link.rel = 'noopener';
+        item.append(' ', link);
+      }
+      return item;
+    }));
   }
 
   showFailure(test) {

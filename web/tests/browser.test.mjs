@@ -844,7 +844,7 @@ test('step through: the grid, the current line, the rows its operands read, a cl
   await type(page, '#program', 'x: input 1\ny: input 2\n# součet\ns: + x y\nd: * s 2');
   assert.match(await settled(page), /^stav 0 /);
   const rows = () => page.$$eval('#grid-canvas .grid-row', (list) => list.map((row) => ({
-    name: row.querySelector('.grid-name').textContent,
+    name: row.querySelector('.grid-label').textContent,
     values: [...row.querySelectorAll('.grid-value')].map((cell) => cell.textContent),
     classes: [...row.classList].filter((name) => name !== 'grid-row'),
   })));
@@ -903,7 +903,7 @@ test('the grid keeps a thousand rows light: only the rows in view are in the pag
   const count = await page.$$eval('#grid-canvas .grid-row', (list) => list.length);
   assert.ok(count > 5 && count < 60, `${count} rows in the page`);
   await page.$eval('#grid', (box) => { box.scrollTop = box.scrollHeight; });
-  await page.waitForFunction(() => [...document.querySelectorAll('#grid-canvas .grid-name')].some((name) => name.textContent === 'r998: + x 999'));
+  await page.waitForFunction(() => [...document.querySelectorAll('#grid-canvas .grid-label')].some((name) => name.textContent === 'r998: + x 999'));
   await page.close();
 });
 
@@ -927,7 +927,7 @@ test('values move: left and right draw where each value came from, sort the core
   await page.screenshot({ path: join(artefacts, 'moves-left.png') });
   // Step 2: the sort, and the core order it leaves.
   await page.click('#step-previous');
-  assert.equal(await text(page, '#moves .moves-order'), 'Pořadí jader po řazení: 3 1 2 0');
+  assert.equal(await text(page, '#moves .moves-said'), 'Hodnoty zůstaly na svých jádrech, pořadí jader je teď 3 1 2 0.');
   assert.deepEqual(await cores(1), ['5', '10', '20', '30']);
   // Step 1: an input moves nothing.
   await page.click('#step-previous');

@@ -8,7 +8,7 @@
 // reference programs. Screenshots go to build/web-test/.
 //   node --test web/tests/exercise.test.mjs   (after scripts/build-web.sh)
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import {
   existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
@@ -21,6 +21,7 @@ import { parseBundle } from '../src/exercise.js';
 import { launch, openPage, root, serve, site } from './support.mjs';
 
 const tool = process.env.TREVALO_UKOL ?? join(root, 'build', 'dev', 'trevalo-ukol', 'trevalo-ukol');
+const languageServer = process.env.TREVALO_LSP ?? join(root, 'build', 'dev', 'lsp', 'trevalo-lsp');
 const artefacts = join(root, 'build', 'web-test');
 const exercises = join(root, 'exercises');
 let server;
@@ -83,6 +84,100 @@ function over(name, program) {
   };
 }
 
+// The notes on the cost as `trevalo-ukol over` reports them in JSON and in
+// its text (the indented lines after "Cena: ").
+function overNotes(name, program) {
+  const file = join(scratch, 'program.txt');
+  writeFileSync(file, program);
+  const run = (format) => spawnSync(tool, ['over', file, join(exercises, name, 'ukol.toml'), '--format', format],
+                                    { encoding: 'utf8' });
+  const json = JSON.parse(run('json').stdout);
+  const lines = run('text').stdout.split('\n');
+  const from = lines.findIndex((line) => line.startsWith('Cena: ')) + 1;
+  const to = lines.findIndex((line) => line.startsWith('Body: '));
+  return {
+    json: json.cena.vysvetleni.map((note) => ({ first: note.od, text: note.text })),
+    text: from > 0 ? lines.slice(from, to).map((line) => line.slice(2)) : [],
+  };
+}
+
+// The language server as an editor runs it: one process, the exercise's
+// check through its code lens command, the diagnostics it publishes.
+class LanguageClient {
+  constructor() {
+    this.process = spawn(languageServer, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.buffer = Buffer.alloc(0);
+    this.waiting = [];
+    this.messages = [];
+    this.id = 0;
+    this.process.stdout.on('data', (chunk) => {
+      this.buffer = Buffer.concat([this.buffer, chunk]);
+      for (;;) {
+        const end = this.buffer.indexOf('\r\n\r\n');
+        if (end < 0) return;
+        const length = Number(/Content-Length: (\d+)/i.exec(this.buffer.subarray(0, end).toString())[1]);
+        if (this.buffer.length < end + 4 + length) return;
+        this.messages.push(JSON.parse(this.buffer.subarray(end + 4, end + 4 + length).toString()));
+        this.buffer = this.buffer.subarray(end + 4 + length);
+        this.waiting.splice(0).forEach((wake) => wake());
+      }
+    });
+  }
+
+  send(message) {
+    const body = Buffer.from(JSON.stringify({ jsonrpc: '2.0', ...message }));
+    this.process.stdin.write(`Content-Length: ${body.length}\r\n\r\n`);
+    this.process.stdin.write(body);
+  }
+
+  // The first message (taken out) that `wanted` accepts.
+  async next(wanted) {
+    for (;;) {
+      const index = this.messages.findIndex(wanted);
+      if (index >= 0) return this.messages.splice(index, 1)[0];
+      await new Promise((wake) => this.waiting.push(wake));
+    }
+  }
+
+  async request(method, params) {
+    const id = ++this.id;
+    this.send({ id, method, params });
+    return this.next((message) => message.id === id);
+  }
+
+  notify(method, params) {
+    this.send({ method, params });
+  }
+
+  // The cost notes of `program` checked against the exercise in `folder`.
+  async notes(folder, program) {
+    const uri = `file://${join(folder, 'zkouska.trv')}`;
+    this.versions ??= new Map();
+    const version = (this.versions.get(uri) ?? 0) + 1;
+    this.versions.set(uri, version);
+    if (version === 1) {
+      this.notify('textDocument/didOpen', { textDocument: { uri, languageId: 'trevalo', version, text: program } });
+    } else {
+      this.notify('textDocument/didChange', { textDocument: { uri, version }, contentChanges: [{ text: program }] });
+    }
+    await this.request('workspace/executeCommand', { command: 'trevalo.overitUkol', arguments: [uri] });
+    // The server answers in order: what it published for the check came
+    // before the answer to a later request.
+    await this.request('textDocument/codeLens', { textDocument: { uri } });
+    const published = this.messages.filter((message) => message.method === 'textDocument/publishDiagnostics' &&
+                                                        message.params.uri === uri);
+    this.messages = this.messages.filter((message) => !published.includes(message));
+    return (published.at(-1)?.params.diagnostics ?? []).filter((diagnostic) => diagnostic.code === 'cost')
+      .map((diagnostic) => ({ first: diagnostic.range.start.line + 1, text: diagnostic.message }));
+  }
+
+  async close() {
+    await this.request('shutdown', null);
+    this.notify('exit', null);
+    await new Promise((done) => this.process.once('exit', done));
+  }
+}
+
 async function pageMarks(page) {
   return page.$$eval('#task .test', (items) => items.map((item) =>
     `${item.classList.contains('ok') ? 'ok' : 'bad'} ${item.querySelector('.name').textContent}`));
@@ -127,6 +222,37 @@ test('a shipped exercise: marks, cost and score as the tool says, the first fail
   assert.equal(await page.$eval('#command', (field) => field.value), 'program.txt vstup.txt');
   assert.equal(await text(page, '#stdout'), '2 4 6 8\n');
   await page.close();
+});
+
+test('the task panel explains the cost on the program\'s lines, as the tool does', async () => {
+  const program = `x: input 1\ni: id\nnula: const 0\nz: left x\n${'z: left z\n'.repeat(8)}+ x z`;
+  const want = overNotes('prefixovy-soucet', `${program}\n`).json;
+  assert.ok(want.some((note) => /posouvá 9× `left`/.test(note.text)), JSON.stringify(want));
+  for (const [width, height, name] of [[1400, 900, 'desktop'], [390, 844, 'phone']]) {
+    const page = await openPage(browser, `${server.url}?ukol=ukoly/prefixovy-soucet.json`, { width, height });
+    await page.waitForSelector('#task:not([hidden])');
+    await type(page, '#program', program);
+    await page.waitForFunction((count) => document.querySelectorAll('#task .explanation li').length === count,
+                               { timeout: 60_000 }, want.length);
+    // The same words; the page sets the `names` as code.
+    assert.deepEqual(await texts(page, '#task .explanation li'), want.map((note) => note.text.replaceAll('`', '')));
+    assert.ok(await page.$('#task .explanation code'));
+    // The guide's section is a link to its heading.
+    assert.equal(await page.$eval('#task .explanation .posuny a.guide', (link) => link.getAttribute('href')),
+                 'jazyk.html#5-pořadí-jader-sort-left-right');
+    await page.$eval('#task .explanation', (list) => list.scrollIntoView());
+    await page.screenshot({ path: join(artefacts, `ukol-vysvetleni-${name}.png`) });
+    if (name === 'desktop') {
+      // A note puts the cursor on its first line.
+      await page.click('#task .explanation .posuny a.note-text');
+      const line = await page.evaluate(() => document.querySelector('#program .cm-activeLine')?.textContent);
+      assert.equal(line, 'z: left x');
+    } else {
+      const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      assert.ok(overflow <= 0, `the page is ${overflow} px wider than the phone`);
+    }
+    await page.close();
+  }
 });
 
 test('a bundle from an address: the program is kept per exercise and version, Odevzdat downloads it', async () => {
@@ -217,12 +343,25 @@ test('on a phone the task panel fits the width', async () => {
   await page.close();
 });
 
+// Programs a student might write: wrong, right but too dear (a value shifted
+// one place at a time), with a value computed twice and results that reach
+// nothing, and the reference.
+const STUDENT_PROGRAMS = [
+  'x: input 1\n', '+ 1 2\n', 'x: input 1\ny: left x\n', 'x: id\n',
+  `x: input 1\ni: id\nnula: const 0\nP: copy x\n${
+    Array.from({ length: 12 }, (_, k) => `z: left ${k === 0 ? 'x' : 'z'}\nm: const ${k + 1}\nma: >= i m\np: if ma z nula\nP: + P p\n`).join('')}copy P\n`,
+  'x: input 1\ny: input 1\nz: + x y\nw: + y x\ni: id\nsort x\n* z w\n',
+];
+
 test('the module checks a program as trevalo-ukol over does, for every shipped exercise', async () => {
   const module = await WebAssembly.compile(readFileSync(join(site, 'trevalo.wasm')));
-  const programs = ['x: input 1\n', '+ 1 2\n', 'x: input 1\ny: left x\n', 'x: id\n'];
+  const client = new LanguageClient();
+  await client.request('initialize', { processId: null, rootUri: null, capabilities: {} });
+  client.notify('initialized', {});
+  const kinds = new Set();
   for (const name of readdirSync(exercises).filter((folder) => existsSync(join(exercises, folder, 'ukol.toml')))) {
     const bundle = parseBundle(readFileSync(join(site, 'ukoly', `${name}.json`), 'utf8'));
-    for (const program of [...programs, readFileSync(join(exercises, name, 'reseni.trv'), 'utf8')]) {
+    for (const program of [...STUDENT_PROGRAMS, readFileSync(join(exercises, name, 'reseni.trv'), 'utf8')]) {
       const report = check(module, bundle, program);
       const want = over(name, program);
       const label = `${name}: ${program.slice(0, 20)}`;
@@ -234,8 +373,22 @@ test('the module checks a program as trevalo-ukol over does, for every shipped e
       // A program that cannot be graded gets its errors and no test list.
       const marks = report.tests.map((test) => `${test.mark === 'ok' ? 'ok' : 'bad'} ${test.name}`);
       assert.deepEqual(report.gradable ? marks : [], want.tests, label);
+
+      // Why it costs that much: the same notes on the same lines in the
+      // page, both reports of the tool and the editor.
+      const page = report.explanation.map((note) => ({
+        first: note.first, text: note.see ? `${note.text} ${note.see}` : note.text }));
+      const tool = overNotes(name, program);
+      assert.deepEqual(page, tool.json, label);
+      assert.deepEqual(page.map((note) => note.text), tool.text, label);
+      const editor = await client.notes(join(exercises, name), program);
+      assert.deepEqual(editor, page.map((note) => ({ ...note, first: Math.max(note.first, 1) })), label);
+      report.explanation.forEach((note) => kinds.add(note.kind));
     }
   }
+  await client.close();
+  // Every kind of note was compared.
+  assert.deepEqual([...kinds].sort(), ['beh', 'nepouzito', 'posuny', 'zbytek', 'znovu']);
 });
 
 test('the built page holds no hidden test and no reference program', () => {

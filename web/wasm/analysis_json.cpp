@@ -14,6 +14,7 @@
 #include "json_writer.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/moves_text.hpp"
 #include "trevalo/teaching.hpp"
 
 namespace trevalo::web {
@@ -176,6 +177,7 @@ void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& inp
     json.raw(",").key("sources");
     numbers(json, values.sources);
     json.raw(",").key("shown").string(teaching::first_values(values.first, input.cores));
+    json.raw(",").key("moves").string(teaching::moves(values, input.cores));
     json.raw("}");
   }
   json.raw("]");

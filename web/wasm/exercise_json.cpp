@@ -10,11 +10,13 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "json_writer.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_text.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace {
 
@@ -77,6 +79,22 @@ std::string check_json(std::string_view program) {
   for (const TestResult& test : report.tests) {
     if (test.kind == TestResult::Kind::Limits) json.raw(",").key("limit").string("limit: " + test.expected.text);
   }
+  // Why it costs that much: each note's lines, its text, and the guide's
+  // section it names (the words and the anchor to link).
+  json.raw(",").key("explanation").raw("[");
+  const std::vector<trevalo::CostNote> notes = trevalo::cost_explanation(exercise, report);
+  for (std::size_t k = 0; k < notes.size(); ++k) {
+    const trevalo::CostNote& note = notes[k];
+    if (k > 0) json.raw(",");
+    json.raw("{").key("kind").string(trevalo::note_kind_name(note.kind));
+    json.raw(",").key("first").number(note.lines.first).raw(",").key("last").number(note.lines.last);
+    json.raw(",").key("text").string(note.text);
+    const trevalo::teaching::GuideSection* section = trevalo::teaching::guide_section(note.guide_section);
+    json.raw(",").key("see").string(section ? trevalo::teaching::see_section(note.guide_section) : "");
+    json.raw(",").key("anchor").string(section ? section->anchor : "");
+    json.raw("}");
+  }
+  json.raw("]");
   json.raw(",").key("score").string(trevalo::score_line(report));
   json.raw(",").key("header").string(trevalo::submission_header(exercise));
   json.raw(",").key("all_passed").boolean(report.all_passed()).raw("}");

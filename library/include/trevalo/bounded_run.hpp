@@ -14,9 +14,14 @@
 
 namespace trevalo {
 
+// The work of a run, which every front end bounds: cores × (instructions +
+// input rows), saturated at the largest value instead of wrapping.
+[[nodiscard]] std::uint64_t run_work(std::uint64_t cores, std::uint64_t instructions,
+                                     std::uint64_t rows) noexcept;
+
 // A run of a parsed program that the caller bounds.
 struct RunLimits {
-  // Largest allowed work = cores × (instructions + input rows).
+  // Largest allowed work (run_work).
   std::size_t max_work = 0;
   // How many leading cores of each result (and of the order) to keep.
   std::size_t values = 0;
@@ -38,7 +43,7 @@ struct BoundedRun {
     TooLarge,  // the work is above max_work; nothing ran, `results` empty
   };
   Status status = Status::Ran;
-  std::size_t work = 0;  // cores × (instructions + input rows), saturated at SIZE_MAX
+  std::size_t work = 0;  // run_work of the run, saturated at SIZE_MAX
   std::vector<InstructionValues> results;
 };
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trevalo/cost.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/instruction.hpp"
@@ -22,20 +23,8 @@
 
 namespace trevalo {
 
-// What a program costs: its instructions, and of them those that move values
-// between cores (sort, left, right).
-struct Cost {
-  std::size_t instructions = 0;
-  std::size_t moves = 0;
-  friend bool operator==(const Cost&, const Cost&) = default;
-};
-
-[[nodiscard]] Cost cost_of(std::span<const Instruction> program) noexcept;
-// "instrukcí: 36, přesunů: 10".
-[[nodiscard]] std::string cost_text(const Cost& cost);
-
 // The outcome of running `program` on `input` as the command line would, in
-// memory. A case whose work (cores x (instructions + input rows)) exceeds
+// memory. A case whose work (run_work: cores x (instructions + input rows)) exceeds
 // `work_cap` is refused before the machine is built.
 [[nodiscard]] Outcome run_case(std::string_view program, const TestInput& input,
                                std::uint64_t work_cap);
@@ -74,6 +63,8 @@ struct CheckReport {
   bool gradable = true;
   std::vector<ParseError> errors;
   Cost cost;
+  // Why the program costs what it does (gradable programs only).
+  CostExplanation explanation;
   std::vector<TestResult> tests;  // file order; the cost check last
   std::uint32_t points = 0;
   std::uint32_t max_points = 0;

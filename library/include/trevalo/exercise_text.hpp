@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trevalo/cost.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"
 
@@ -58,6 +59,11 @@ inline constexpr std::size_t kShownBytes = 300;
 // ? z 6 b.; cena: instrukcí: 5, přesunů: 1", or why the program cannot be
 // graded (its first error).
 [[nodiscard]] std::string check_summary(const Exercise& exercise, const CheckReport& report);
+
+// The notes that explain a checked program's cost (none when it cannot be
+// graded): all of them when the exercise limits the cost, else only the
+// shapes (chains of shifts, values computed again, unused results).
+[[nodiscard]] std::vector<CostNote> cost_explanation(const Exercise& exercise, const CheckReport& report);
 
 // One labelled value of a failed test's details; the value may have several lines.
 struct FailureDetail {

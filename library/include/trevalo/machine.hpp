@@ -30,6 +30,17 @@ namespace trevalo {
 // x % 0 = x % -1 = 0, comparisons give 0 or 1).
 [[nodiscard]] std::int64_t apply_scalar(BinaryOp op, std::int64_t x, std::int64_t y) noexcept;
 
+// The rotation along the core order, once for the machine and for what the
+// editors show: on "left" the core at position `position` of an order of `n`
+// (> 0) positions takes the value of the core at the position before it, the
+// first that of the last; on "right" that of the core after it, the last
+// that of the first. Returns that position.
+[[nodiscard]] constexpr std::size_t rotation_source(Side side, std::size_t position,
+                                                    std::size_t n) noexcept {
+  if (side == Side::Left) return position == 0 ? n - 1 : position - 1;
+  return position + 1 == n ? 0 : position + 1;
+}
+
 class Machine {
  public:
   // Takes over the rows; each must hold exactly `cores` values (else internal

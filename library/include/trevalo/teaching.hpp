@@ -79,4 +79,18 @@ inline constexpr std::size_t kExcerptLength = 80;
 // one. `file_name` is the input file looked for ("soucet.in"), or empty.
 [[nodiscard]] std::string input_not_found(std::string_view file_name);
 
+// A section of the guide (docs/jazyk.md): its number, its title and the
+// anchor its table of contents links to, so that a front end can link a
+// text's "oddíl N" to it.
+struct GuideSection {
+  std::size_t number = 0;
+  std::string_view title;
+  std::string_view anchor;  // without "#"
+};
+[[nodiscard]] std::span<const GuideSection> guide_sections() noexcept;
+// The section numbered `number`, or nullptr.
+[[nodiscard]] const GuideSection* guide_section(std::size_t number) noexcept;
+// "(viz oddíl 5 průvodce: Pořadí jader: `sort`, `left`, `right`)".
+[[nodiscard]] std::string see_section(std::size_t number);
+
 }  // namespace trevalo::teaching

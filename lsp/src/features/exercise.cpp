@@ -118,6 +118,17 @@ std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
                              .code = "test-failed",
                              .source = source_of(document)});
   }
+  // Why the program costs what it does, each note on the first line it is
+  // about (the rest of the lines: on the first line).
+  const std::vector<CostNote> notes =
+      linked.exercise ? cost_explanation(*linked.exercise, *document.check) : std::vector<CostNote>{};
+  for (const CostNote& note : notes) {
+    out.push_back(Diagnostic{.where = {.line = std::max<std::size_t>(note.lines.first, 1), .span = {}},
+                             .severity = Diagnostic::Severity::Information,
+                             .message = note_text(note),
+                             .code = "cost",
+                             .source = source_of(document)});
+  }
   if (failures > kMaxFailures) {
     out.push_back(Diagnostic{.where = {},
                              .severity = Diagnostic::Severity::Error,

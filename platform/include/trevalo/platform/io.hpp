@@ -35,6 +35,9 @@ struct ReadOptions {
   // A longer file fails with EFBIG ("soubor je moc velký"), as soon as the
   // reading gets past the limit.
   std::size_t max_bytes = static_cast<std::size_t>(-1);
+  // Without it, a symbolic link in the last place of the path fails with
+  // ELOOP and is never opened (what is read may not lead elsewhere).
+  bool follow_links = true;
 };
 
 // Reads the whole file at `path` (raw bytes as given). Without regular_only,
