@@ -294,6 +294,13 @@ class ClassGrading(unittest.TestCase):
             self.assertEqual(changed[0][1][header.index("body")], "11")
             # Every other row stays byte for byte.
             self.assertEqual(before.replace(b"\r\nposun,posun.txt,0,0,0,0,0,0,0,11,2,1,", b"\r\nposun,posun.txt,1,1,2,1,4,2,11,11,96,20,"), after)
+            # A name a spreadsheet would take for a formula is held as "'=1+1"; its row is still found.
+            shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, "=1+1.txt"))
+            formula = run("hodnot", exercise, folder, "--jen", "=1+1", "-o", out)
+            self.assertEqual(formula.returncode, 0, formula.stderr.decode())
+            _, _, body_formula = self.table(out)
+            self.assertEqual(len(body_formula), len(body))
+            self.assertEqual([row[header.index("body")] for row in body_formula if row[0] == "'=1+1"], ["11"])
             wrong = run("hodnot", exercise, folder, "--jen", "posun", "-o", out, "--seed", "5")
             self.assertEqual(wrong.returncode, 3)
             missing = run("hodnot", exercise, folder, "--jen", "nikdo", "-o", out)
