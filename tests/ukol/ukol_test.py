@@ -210,6 +210,13 @@ class ClassGrading(unittest.TestCase):
                 with self.subTest(folder=folder):
                     files = sorted(os.listdir(os.path.join(tmp, folder)))
                     self.assertEqual(files, sorted(s + suffix for s in students))
+            # Each student's JSON names its row of the table.
+            rows = {(row[0].removeprefix("'"), row[1].removeprefix("'")) for row in body if row[0]}
+            for name in os.listdir(os.path.join(tmp, "json")):
+                with open(os.path.join(tmp, "json", name), encoding="utf-8") as f:
+                    data = json.load(f)
+                self.assertEqual(data["student"] + ".json", name)
+                self.assertIn((data["student"], data["soubor"]), rows)
             # An unreadable submission gets its report too, saying why.
             with open(os.path.join(tmp, "json", "roura.json"), encoding="utf-8") as f:
                 self.assertEqual(json.load(f)["chyby_programu"],

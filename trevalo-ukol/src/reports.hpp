@@ -28,6 +28,10 @@ struct Checked {
   // Why the program could not even be read (then `report` is that of no
   // program, and this stands in for its parse errors).
   std::string problem{};
+  // In a class: the student's id and the entry of the class folder (the
+  // class table's `student` and `soubor`), so a student's file names its row.
+  std::string student{};
+  std::string entry{};
 };
 
 // `path` fit to show: invalid UTF-8 replaced, control characters as "?".

@@ -464,7 +464,8 @@ int command_grade(const Options& given) {
     const std::filesystem::path& program = submission.program.empty() ? submission.path : submission.program;
     Checked checked{.program = display_path(program.string()),
                     .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
-                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem};
+                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem,
+                    .student = submission.student, .entry = submission.shown};
     if (options.json_folder) write(options.json_folder, submission.student + ".json", write_report(Format::Json, checked));
     if (options.feedback_folder) {
       // The student sees the program by the name it was handed in under.
