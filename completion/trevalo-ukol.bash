@@ -13,7 +13,7 @@ _trevalo_ukol() {
       return 0
       ;;
     # Numbers: nothing sensible to offer.
-    --seed | -j | --jobs) return 0 ;;
+    --seed | --napoveda | -j | --jobs) return 0 ;;
     -o | --output)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -40,7 +40,7 @@ _trevalo_ukol() {
     if [[ -z $ended ]]; then
       case $word in
         --) ended=1; continue ;;
-        -f | --format | -o | --output | --json | --zpetna-vazba | --souhrn | --jen | --seed | -j | --jobs)
+        -f | --format | -o | --output | --json | --zpetna-vazba | --souhrn | --jen | --seed | --napoveda | -j | --jobs)
           ((i++))
           continue
           ;;
@@ -51,7 +51,7 @@ _trevalo_ukol() {
   done
 
   if [[ -z $ended && $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '-f --format -o --output --json --zpetna-vazba --souhrn --jen --seed -j --jobs -h --help -V --version --' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '-f --format -o --output --json --zpetna-vazba --souhrn --jen --seed --napoveda -j --jobs -h --help -V --version --' -- "$cur")
     return 0
   fi
   if [[ -z $command ]]; then

@@ -184,6 +184,38 @@ TEST(ReadExercise, LettersTheTomlParserCannotClassifyAreRefusedAtTheirPlace) {
             std::vector<std::string>{"u/ukol.toml:3:1: neznámý klíč „název“"});
 }
 
+TEST(ReadExercise, HintsInFileOrderPublicOnly) {
+  constexpr std::string_view kText = R"(format = "trevalo-ukol/1"
+id = "h"
+
+[[napoveda]]
+text = "první"
+
+[[test]]
+nazev = "t"
+jadra = 1
+ocekavano = "0"
+
+[[napoveda]]
+text = """
+*druhá*
+"""
+)";
+  auto read = read_exercise(kText, "u/ukol.toml", false);
+  ASSERT_TRUE(read) << read.error()[0].text();
+  EXPECT_EQ(read->hints, (std::vector<std::string>{"první", "*druhá*\n"}));
+  // A hint in the hidden file would reach every student: refused at its place.
+  auto hidden = read_exercise(kText, "u/ukol.skryte.toml", true);
+  ASSERT_FALSE(hidden);
+  EXPECT_EQ(hidden.error()[0].text(),
+            "u/ukol.skryte.toml:4:1: nápovědy patří do veřejného souboru ukol.toml (studenti je dostanou)");
+  EXPECT_EQ(error_texts("format = \"trevalo-ukol/1\"\nid = \"h\"\nnapoveda = \"x\"\n"),
+            (std::vector<std::string>{"u/ukol.toml:3:12: „napoveda“ má být pole tabulek [[napoveda]]"}));
+  EXPECT_EQ(error_texts("format = \"trevalo-ukol/1\"\nid = \"h\"\n[[napoveda]]\ntexty = \"x\"\n"),
+            (std::vector<std::string>{"u/ukol.toml:4:1: neznámý klíč „texty“ v [[napoveda]]",
+                                      "u/ukol.toml:3:1: v [[napoveda]] chybí klíč „text“"}));
+}
+
 TEST(FreezeText, WritesOutcomesKeepsCommentsAndIsStable) {
   constexpr std::string_view kText = R"(# Úkol
 format = "trevalo-ukol/1"

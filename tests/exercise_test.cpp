@@ -302,6 +302,20 @@ TEST(ExerciseText, WhatReportsAndThePageShow) {
   exercise.version = 3;
   exercise.title = "Součet\nvšech";  // a line break would end the comment
   EXPECT_EQ(submission_header(exercise), "# Úkol „Součet všech“ (soucet, verze 3)\n");
+  // With hints: how many were revealed, never more than there are.
+  exercise.hints = {"a", "b", "c"};
+  EXPECT_EQ(submission_header(exercise, 2), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 2 z 3\n");
+  EXPECT_EQ(submission_header(exercise, 9), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 3 z 3\n");
+}
+
+TEST(ExerciseText, Hints) {
+  EXPECT_EQ(hint_heading(2, 3), "Nápověda 2 z 3");
+  const struct {
+    std::size_t number, count;
+    const char* expected;
+  } cases[] = {{1, 0, "úkol nemá žádnou nápovědu"}, {0, 3, "nápovědy se číslují od 1"},
+               {2, 1, "úkol má jen 1 nápovědu"}, {4, 3, "úkol má jen 3 nápovědy"}, {6, 5, "úkol má jen 5 nápověd"}};
+  for (const auto& c : cases) EXPECT_EQ(no_such_hint(c.number, c.count), c.expected);
 }
 
 TEST(Settle, NoReferenceNamesTheTest) {

@@ -45,7 +45,8 @@ TEST(Reader, ReadsTheTablesOptions) {
   EXPECT_EQ(read({"-qf", "-", "--", "-q"}), (Items{"3=", "1=-", "-q"}));
   EXPECT_EQ(read({"--seed", "--quiet"}), (Items{"2=--quiet"}));
   // A long-only option has no short form, not even "-" followed by a NUL.
-  EXPECT_EQ(read({std::string_view("-\0", 2)}), (Items{std::string("! neznámý přepínač -") + '\0'}));
+  EXPECT_EQ(read({std::string_view("-\0", 2)}),
+            (Items{std::string("! neznámý přepínač -") + '\0'}));
   EXPECT_EQ(read({"p", "--seed"}), (Items{"p", "! přepínač --seed vyžaduje hodnotu"}));
   EXPECT_EQ(read({"--quiet=1"}), (Items{"3=", "! přepínač --quiet nemůže mít hodnotu"}));
 }

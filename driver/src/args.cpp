@@ -11,20 +11,18 @@ namespace {
 
 using args::Error;
 
-// What an option does to the record of the command line.
-enum class Effect : std::uint8_t { Cores, Table, Csv, Resolve, Comments, Help };
+// What an option does to the record of the command line (unscoped: the
+// table's ids are ints).
+enum Effect : std::uint8_t { kCores, kTable, kCsv, kResolve, kComments, kHelp };
 
 // Every option, in the order of the usage text.
 constexpr options::Option kOptions[] = {
-    {'n', "cores", "JÁDRA", "Počet jader (potřeba pouze pokud je vstup prázdný)",
-     static_cast<int>(Effect::Cores)},
-    {'t', "table", {}, "Vypíše tabulku s výsledky všech instrukcí", static_cast<int>(Effect::Table)},
-    {'c', "csv", {}, "Vypíše výsledky všech instrukcí ve formátu CSV", static_cast<int>(Effect::Csv)},
-    {'r', "resolve", {}, "Ve výstupu nahradí jména instrukcí jejich čísly",
-     static_cast<int>(Effect::Resolve)},
-    {'i', "comments", {}, "Ve výstupu k instrukcím přidá i komentáře",
-     static_cast<int>(Effect::Comments)},
-    {'h', "help", {}, "Vypíše tuto nápovědu", static_cast<int>(Effect::Help)},
+    {'n', "cores", "JÁDRA", "Počet jader (potřeba pouze pokud je vstup prázdný)", kCores},
+    {'t', "table", {}, "Vypíše tabulku s výsledky všech instrukcí", kTable},
+    {'c', "csv", {}, "Vypíše výsledky všech instrukcí ve formátu CSV", kCsv},
+    {'r', "resolve", {}, "Ve výstupu nahradí jména instrukcí jejich čísly", kResolve},
+    {'i', "comments", {}, "Ve výstupu k instrukcím přidá i komentáře", kComments},
+    {'h', "help", {}, "Vypíše tuto nápovědu", kHelp},
 };
 
 // The positional arguments, in order, as the usage text shows them.
@@ -96,7 +94,7 @@ std::variant<Args, args::HelpRequest, args::Error> parse_args(
       continue;
     }
     switch (static_cast<Effect>(item.option->id)) {
-      case Effect::Cores: {
+      case kCores: {
         auto cores = options::parse_count(item.value);
         if (!cores) {
           return std::move(cores.error());
@@ -104,19 +102,19 @@ std::variant<Args, args::HelpRequest, args::Error> parse_args(
         args.cores = *cores;
         break;
       }
-      case Effect::Table:
+      case kTable:
         args.output = std::max(args.output, OutputMode::Table);
         break;
-      case Effect::Csv:
+      case kCsv:
         args.output = std::max(args.output, OutputMode::Csv);
         break;
-      case Effect::Resolve:
+      case kResolve:
         args.resolve = true;
         break;
-      case Effect::Comments:
+      case kComments:
         args.comments = true;
         break;
-      case Effect::Help:
+      case kHelp:
         // Nothing behind the help request is looked at.
         return args::HelpRequest{};
     }

@@ -370,6 +370,31 @@ bool valid_id(std::string_view id) {
   });
 }
 
+// The hints, [[napoveda]] with a `text` each, in file order. They are
+// public, so a hidden file has none (a teacher who put one there would
+// believe it secret).
+void read_hints(const toml::node& node, bool hidden, Exercise& exercise, Problems& problems) {
+  if (hidden) {
+    problems.at(node.source(), "nápovědy patří do veřejného souboru ukol.toml (studenti je dostanou)");
+    return;
+  }
+  const toml::array* array = node.as_array();
+  if (array == nullptr || !array->is_array_of_tables()) {
+    problems.at(node.source(), "„napoveda“ má být pole tabulek [[napoveda]]");
+    return;
+  }
+  for (const toml::node& item : *array) {
+    const toml::table& table = *item.as_table();
+    check_keys(table, {"text"}, problems, " v [[napoveda]]");
+    const toml::node* text = table.get("text");
+    if (text == nullptr) {
+      problems.at(table.source(), "v [[napoveda]] chybí klíč „text“");
+      continue;
+    }
+    if (auto value = get_string(*text, "text", problems)) exercise.hints.push_back(std::move(*value));
+  }
+}
+
 // The tables of the arrays `test` and `nahodne` in file order.
 struct Entry {
   const toml::table* table;
@@ -437,7 +462,7 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   const toml::table& root = parsed->table();
   check_keys(root,
              {"format", "id", "verze", "nazev", "zadani", "reseni", "max_instrukci", "max_presunu",
-              "body_za_limity", "max_prace", "skryte_body", "zmrazeno", "test", "nahodne"},
+              "body_za_limity", "max_prace", "skryte_body", "zmrazeno", "test", "nahodne", "napoveda"},
              problems, "");
   Exercise exercise;
   if (const auto* format = root.get("format")) {
@@ -503,6 +528,7 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
                 "„body_za_limity“ bez limitu: doplňte „max_instrukci“ nebo „max_presunu“");
   }
 
+  if (const toml::node* hints = root.get("napoveda")) read_hints(*hints, hidden, exercise, problems);
   for (const char* key : {"test", "nahodne"}) {
     if (const toml::node* node = root.get(key); node != nullptr && !(node->is_array() && node->as_array()->is_array_of_tables())) {
       problems.at(node->source(), "„" + std::string(key) + "“ má být pole tabulek [[" + key + "]]");

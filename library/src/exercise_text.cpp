@@ -84,10 +84,26 @@ std::string score_line(const CheckReport& report) {
   return line;
 }
 
-std::string submission_header(const Exercise& exercise) {
+std::string submission_header(const Exercise& exercise, std::size_t hints_revealed) {
   std::string title;
   for (const char c : exercise.title) title.push_back(c == '\n' || c == '\r' ? ' ' : c);
-  return "# Úkol „" + title + "“ (" + exercise.id + ", verze " + std::to_string(exercise.version) + ")\n";
+  std::string header = "# Úkol „" + title + "“ (" + exercise.id + ", verze " + std::to_string(exercise.version) + ")\n";
+  if (!exercise.hints.empty()) {
+    header += "# Zobrazené nápovědy: " + std::to_string(std::min(hints_revealed, exercise.hints.size())) + " z " +
+              std::to_string(exercise.hints.size()) + "\n";
+  }
+  return header;
+}
+
+std::string hint_heading(std::size_t number, std::size_t count) {
+  return "Nápověda " + std::to_string(number) + " z " + std::to_string(count);
+}
+
+std::string no_such_hint(std::size_t number, std::size_t count) {
+  if (count == 0) return "úkol nemá žádnou nápovědu";
+  if (number == 0) return "nápovědy se číslují od 1";
+  const std::string many = count == 1 ? " nápovědu" : count < 5 ? " nápovědy" : " nápověd";
+  return "úkol má jen " + std::to_string(count) + many;
 }
 
 std::string shortened(std::string_view line) {

@@ -69,6 +69,8 @@ struct Document {
   // the last check of its public tests, kept until the next one.
   std::shared_ptr<const LinkedExercise> exercise;
   std::shared_ptr<const CheckReport> check;
+  // How many of the exercise's hints the person has asked for.
+  std::size_t hints_revealed = 0;
 
   // Replaces the text (and drops everything computed from the old one).
   void set_text(std::string new_text);

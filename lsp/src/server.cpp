@@ -331,7 +331,7 @@ Server::Reply Server::initialize(const Json& params) {
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
            {"codeLensProvider", {{"resolveProvider", false}}},
-           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand})}}},
+           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand, kHintCommand})}}},
        }},
       {"serverInfo", {{"name", "trevalo-lsp"}, {"version", std::string(kVersion)}}},
   };

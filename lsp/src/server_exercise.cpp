@@ -34,7 +34,7 @@ void Server::check_exercise_and_report(Document& document) {
 
 Server::Reply Server::execute_command(const Json& params) {
   const auto command = string_member(params, "command");
-  if (!command || (*command != kCheckCommand && *command != kCreateInputCommand)) {
+  if (!command || (*command != kCheckCommand && *command != kCreateInputCommand && *command != kHintCommand)) {
     return std::unexpected(RpcError{ErrorCode::InvalidParams, "neznámý příkaz"});
   }
   const Json* arguments = member(params, "arguments");
@@ -47,6 +47,12 @@ Server::Reply Server::execute_command(const Json& params) {
     return std::unexpected(RpcError{ErrorCode::InvalidParams, "program není otevřený"});
   }
   if (*command == kCreateInputCommand) return create_input_command(found->second);
+  if (*command == kHintCommand) {
+    link_exercise(found->second);
+    const CheckSummary hint = reveal_hint(found->second);
+    notify("window/showMessage", to_proto::check_message(hint));
+    return hint.text;
+  }
   return check_command(found->second);
 }
 

@@ -239,12 +239,12 @@ Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints) 
 Json code_actions(const Document& document, const std::vector<CodeAction>& actions) {
   Json out = Json::array();
   for (const CodeAction& action : actions) {
-    Json entry{
-        {"title", action.title},
-        {"kind", "quickfix"},
-        {"diagnostics", Json::array({diagnostic(document, action.fixes)})},
-        {"isPreferred", action.preferred},
-    };
+    Json entry{{"title", action.title}};
+    if (action.quick_fix) {
+      entry["kind"] = "quickfix";
+      entry["diagnostics"] = Json::array({diagnostic(document, action.fixes)});
+      entry["isPreferred"] = action.preferred;
+    }
     if (!action.edits.empty()) entry["edit"] = edits_of(document, action.edits);
     if (!action.command.empty()) {
       entry["command"] = {{"title", action.title},

@@ -251,7 +251,9 @@ WriteResult write_usage(style::StyledStream& stream, std::string_view program_na
   for (const Entry& entry : usage.entries) {
     width = std::max(width, char_count(entry.entry));
   }
-  out.plain("\n").styled(kBoldUnderlineOpen, usage.entries_heading, kBoldUnderlineClose).plain("\n");
+  out.plain("\n")
+      .styled(kBoldUnderlineOpen, usage.entries_heading, kBoldUnderlineClose)
+      .plain("\n");
   for (const Entry& entry : usage.entries) {
     usage_row(out, entry.entry, width, entry.description);
   }

@@ -80,6 +80,40 @@ std::vector<std::string> hints(Client& client, const std::string& uri) {
   return out;
 }
 
+// The teacher's hints one at a time: a code action while some are left, its
+// command shows the next one.
+TEST(ExerciseProtocol, HintsOneAtATime) {
+  TempDir dir;
+  std::string exercise = kExercise;
+  exercise.insert(exercise.find("[[test]]"),
+                  "[[napoveda]]\ntext = \"Sečtěte *všechno*.\"\n\n[[napoveda]]\ntext = \"Použijte `left`.\"\n\n");
+  dir.write("ukol.toml", exercise);
+  const std::string uri = dir.write("reseni.trv", kEcho);
+  Client client;
+  client.initialize();
+  open(client, uri, kEcho);
+  const auto actions = [&] {
+    Json params = document(uri);
+    params["range"] = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+    std::vector<Json> out;
+    const Json reply = client.request("textDocument/codeAction", params);
+    for (const Json& action : reply["result"]) {
+      if (action.contains("command") && action["command"]["command"] == "trevalo.napoveda") out.push_back(action);
+    }
+    return out;
+  };
+  for (const std::string expected : {"Nápověda 1 z 2:\nSečtěte *všechno*.", "Nápověda 2 z 2:\nPoužijte `left`."}) {
+    const std::vector<Json> offered = actions();
+    ASSERT_EQ(offered.size(), 1U);
+    EXPECT_EQ(offered[0]["title"], "Ukázat nápovědu k úkolu (" + expected.substr(0, expected.find(':')) + ")");
+    EXPECT_FALSE(offered[0].contains("diagnostics"));
+    const Json reply = client.request("workspace/executeCommand", offered[0]["command"]);
+    EXPECT_EQ(reply["result"], expected);
+    EXPECT_EQ(client.notification("window/showMessage")["params"]["message"], expected);
+  }
+  EXPECT_TRUE(actions().empty());
+}
+
 TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   TempDir dir;
   dir.write("ukol.toml", kExercise);
@@ -87,7 +121,7 @@ TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   const std::string uri = dir.write("reseni.trv", kEcho);
   Client client;
   const Json capabilities = client.initialize()["result"]["capabilities"];
-  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json::array({"trevalo.overitUkol", "trevalo.vytvoritVstup"}));
+  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json::array({"trevalo.overitUkol", "trevalo.vytvoritVstup", "trevalo.napoveda"}));
   EXPECT_TRUE(capabilities.contains("codeLensProvider"));
   open(client, uri, kEcho);
   EXPECT_TRUE(with_code(client, "test-failed").empty());  // no check before it is asked for

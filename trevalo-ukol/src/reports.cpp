@@ -77,6 +77,15 @@ std::string failure_details(const Checked& checked, const TestResult& test, std:
   return out;
 }
 
+// The hint asked for, after a blank line: its heading and its Markdown.
+std::string hint_text(const Checked& checked) {
+  const std::vector<std::string>& hints = checked.exercise->hints;
+  if (checked.hint == 0 || checked.hint > hints.size()) return {};
+  std::string text = hints[checked.hint - 1];
+  if (!text.ends_with('\n')) text += '\n';
+  return "\n" + hint_heading(checked.hint, hints.size()) + ":\n" + text;
+}
+
 std::string write_text(const Checked& checked, bool hidden_details) {
   const Exercise& exercise = *checked.exercise;
   const CheckReport& report = *checked.report;
@@ -115,6 +124,7 @@ std::string write_text(const Checked& checked, bool hidden_details) {
   out += "\n";
   for (const CostNote& note : cost_explanation(exercise, report)) out += "  " + note_text(note) + "\n";
   out += score_line(report) + "\n";
+  out += hint_text(checked);
   return out;
 }
 
@@ -187,6 +197,10 @@ std::string write_json(const Checked& checked) {
     notes.push_back(std::move(entry));
   }
   out["cena"]["vysvetleni"] = std::move(notes);
+  out["napovedy"] = exercise.hints.size();
+  if (checked.hint > 0 && checked.hint <= exercise.hints.size()) {
+    out["napoveda"] = {{"cislo", checked.hint}, {"text", exercise.hints[checked.hint - 1]}};
+  }
   return dump(out);
 }
 

@@ -28,6 +28,7 @@ struct Checked {
   // Why the program could not even be read (then `report` is that of no
   // program, and this stands in for its parse errors).
   std::string problem{};
+  std::size_t hint = 0;  // the teacher's hint (from 1) to show below the report; 0: none
   // In a class: the student's id and the entry of the class folder (the
   // class table's `student` and `soubor`), so a student's file names its row.
   std::string student{};

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "trevalo/exercise_file.hpp"
+#include "trevalo/exercise_text.hpp"
 #include "trevalo/exercise_search.hpp"
 #include "class_table.hpp"
 #include "grade.hpp"
@@ -44,6 +45,7 @@ struct Options {
   std::optional<std::string> summary_file;
   std::optional<std::string> only;
   std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> hint;  // over --napoveda N
   unsigned jobs = 0;
 };
 
@@ -87,7 +89,7 @@ const Command kCommands[] = {
      {kExerciseMissing, {}}, 1, command_bundle},
 };
 
-enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Jobs, Help, Version };
+enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Hint, Jobs, Help, Version };
 
 constexpr options::Option kOptions[] = {
     {'f', "format", "FORMÁT", "Podoba zprávy (over, hodnot jednoho programu):\n"
@@ -107,6 +109,8 @@ constexpr options::Option kOptions[] = {
      static_cast<int>(OptionId::Only)},
     {'\0', "seed", "ČÍSLO", "Seed živých náhodných testů (jinak se zvolí a vypíše)",
      static_cast<int>(OptionId::Seed)},
+    {'\0', "napoveda", "N", "(over) Ukáže pod zprávou N-tou nápovědu učitele (od 1)",
+     static_cast<int>(OptionId::Hint)},
     {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet\n"
                            "procesorů, na kterých smí proces běžet)",
      static_cast<int>(OptionId::Jobs)},
@@ -228,6 +232,12 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         options.seed = *seed;
         break;
       }
+      case OptionId::Hint: {
+        const auto hint = options::parse_count(item.value);
+        if (!hint) return usage_error(hint.error());
+        options.hint = *hint;
+        break;
+      }
       case OptionId::Jobs: {
         const auto jobs = options::parse_count(item.value);
         if (!jobs) return usage_error(jobs.error());
@@ -336,12 +346,17 @@ int command_over(const Options& options) {
     return exit_status::kNotGradable;
   }
   const Exercise& model = std::get<Exercise>(exercise);
+  if (options.hint && (*options.hint == 0 || *options.hint > model.hints.size())) {
+    return command_error(no_such_hint(static_cast<std::size_t>(*options.hint), model.hints.size()));
+  }
   const CheckReport report = check(model, *program);
   const Checked checked{.program = display_path(program_path),
                         .exercise_file = display_path(exercise_path.string()),
                         .exercise = &model,
                         .report = &report,
-                        .seed = std::nullopt};
+                        .seed = std::nullopt,
+                        .problem = {},
+                        .hint = options.hint ? static_cast<std::size_t>(*options.hint) : 0};
   return emit(options, write_report(options.format, checked), status_of(report));
 }
 
@@ -679,6 +694,7 @@ int command_bundle(const Options& options) {
                                {"body_za_limity", exercise.limit_points},
                                {"max_prace", exercise.work_cap},
                                {"skryte_body", exercise.unseen_hidden_points},
+                               {"napovedy", exercise.hints},
                                {"testy", tests}};
   return emit(options, bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n",
               exit_status::kPassed);

@@ -49,9 +49,12 @@ export function parseBundle(text) {
     isText(bundle.nazev) && isText(bundle.zadani) && isOptionalCount(bundle.max_instrukci) &&
     isOptionalCount(bundle.max_presunu) && isCount(bundle.body_za_limity, U32) &&
     isCount(bundle.max_prace) && bundle.max_prace > 0 && isCount(bundle.skryte_body, U32) &&
+    (bundle.napovedy === undefined || (Array.isArray(bundle.napovedy) && bundle.napovedy.every(isText))) &&
     Array.isArray(bundle.testy) && bundle.testy.every((test) =>
       isText(test?.nazev) && isCount(test.body, U32) && Array.isArray(test.pripady) && test.pripady.every(validCase));
   if (!valid) throw new Error('Balíček úkolu má neplatné nebo chybějící údaje.');
+  // Bundles written before hints existed have none.
+  bundle.napovedy ??= [];
   return bundle;
 }
 
@@ -93,6 +96,17 @@ async function fetchBundle(url) {
 }
 
 const storageKey = (bundle) => `${STORAGE_PREFIX}/${bundle.id}/${bundle.verze}`;
+const hintsKey = (bundle) => `${storageKey(bundle)}/napovedy`;
+
+// How many of the bundle's hints this browser has shown.
+function revealedHints(bundle) {
+  try {
+    const count = Number(localStorage.getItem(hintsKey(bundle)) ?? 0);
+    return Number.isSafeInteger(count) && count >= 0 ? Math.min(count, bundle.napovedy.length) : 0;
+  } catch {
+    return 0;
+  }
+}
 
 function savedProgram(bundle) {
   try {
@@ -119,6 +133,18 @@ export function submission(header, program) {
 export function createExercises(hooks) {
   let current = null;  // { bundle, report }
   const panel = new TaskPanel(hooks.panel, {
+    onHint() {
+      if (!current) return;
+      current.revealed = Math.min(current.revealed + 1, current.bundle.napovedy.length);
+      try {
+        localStorage.setItem(hintsKey(current.bundle), String(current.revealed));
+      } catch {
+        // Storage refused: the hint is shown, only not remembered.
+      }
+      panel.showHints(current.revealed);
+      // The submission's header counts the hints seen: check again for it.
+      checker.start({ bundle: current.bundle, program: current.program, revealed: current.revealed });
+    },
     onGoToLine(line) {
       hooks.goToLine(line);
     },
@@ -188,12 +214,13 @@ export function createExercises(hooks) {
       return false;
     }
     const replacing = current !== null;
-    current = { bundle, report: null, program: '' };
+    current = { bundle, report: null, program: '', revealed: revealedHints(bundle) };
     document.body.dataset.exercise = bundle.id;
     // The menu names the exercise when it is a shipped one, else nothing.
     const shipped = [...hooks.select.options].some((option) => option.value === SHIPPED_PREFIX + bundle.id);
     hooks.select.value = shipped && source.shipped ? SHIPPED_PREFIX + bundle.id : '';
     panel.open(bundle, source);
+    panel.showHints(current.revealed);
     // The first public test as the run, the program kept for this exercise.
     const first = bundle.testy.find((test) => test.pripady.length > 0)?.pripady[0];
     const words = wordsOf({ cores: first?.jadra == null ? '' : String(first.jadra), mode: 'plain',
@@ -287,7 +314,7 @@ export function createExercises(hooks) {
         // Storage full or refused: the program stays in the editor.
       }
       current.program = program;
-      checker.start({ bundle: current.bundle, program });
+      checker.start({ bundle: current.bundle, program, revealed: current.revealed });
     },
   };
 }

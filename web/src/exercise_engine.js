@@ -5,12 +5,14 @@
 // under node.
 import { attempt, placeText } from './engine.js';
 
-// `bundle` as parseBundle (exercise.js) accepted it. Returns the check:
+// `bundle` as parseBundle (exercise.js) accepted it, `revealed` the number of
+// its hints the student has seen. Returns the check:
 // { gradable, errors, tests: [{ name, limits, points, earned, points_text,
 // mark ('ok', 'fail' or 'error'), cases, shown_case, input, input_text, cores,
-// expected, actual, difference }], cost, limit, score, header, all_passed },
+// expected, actual, difference }], cost, limit, explanation: [{ kind, first,
+// last, text, see, anchor }], score, header, hint_headings, all_passed },
 // or null when the instance ran out of memory.
-export function check(module, bundle, program) {
+export function check(module, bundle, program, revealed = 0) {
   let json = null;
   const outcome = attempt(module, null, (exports) => {
     const place = (text) => placeText(exports, text);
@@ -19,6 +21,7 @@ export function check(module, bundle, program) {
       ...place(bundle.id), BigInt(bundle.verze), ...place(bundle.nazev),
       optional(bundle.max_instrukci), optional(bundle.max_presunu), bundle.body_za_limity,
       BigInt(bundle.max_prace), bundle.skryte_body);
+    exports.trevalo_exercise_hints(bundle.napovedy.length, revealed);
     for (const test of bundle.testy) {
       exports.trevalo_exercise_test(...place(test.nazev), test.body);
       for (const testCase of test.pripady) {

@@ -49,7 +49,8 @@ function box(label, text) {
 }
 
 export class TaskPanel {
-  // `handlers`: onRunTest(test) loads a test into the normal run,
+  // `handlers`: onHint() reveals the next hint, onRunTest(test) loads a test
+  // into the normal run,
   // onGoToLine(line) moves the program's cursor, onSubmit(),
   // onShare(), onClose().
   constructor(panel, handlers) {
@@ -86,6 +87,17 @@ export class TaskPanel {
     close.addEventListener('click', () => this.handlers.onClose());
     const text = element('div', 'task-text');
     text.innerHTML = renderTask(bundle.zadani);
+    // The teacher's hints, one at a time on request; the headings come with
+    // the first check (the library's words).
+    this.hintList = element('div', 'hints');
+    this.hintButton = element('button', '', 'Nápověda');
+    this.hintButton.type = 'button';
+    this.hintButton.id = 'task-hint';
+    this.hintButton.hidden = bundle.napovedy.length === 0;
+    this.hintButton.disabled = true;
+    this.hintButton.addEventListener('click', () => this.handlers.onHint());
+    this.headings = [];
+    this.revealed = 0;
     // A long task scrolls in its box.
     text.tabIndex = 0;
     text.setAttribute('role', 'region');
@@ -103,7 +115,7 @@ export class TaskPanel {
     this.panel.replaceChildren(
       element('header', '', element('h2', '', `Úkol: ${bundle.nazev}`),
               element('span', 'version', `${bundle.id}, verze ${bundle.verze}`), share, close, submit),
-      origin, text,
+      origin, text, this.hintList, this.hintButton,
       element('h3', '', 'Veřejné testy'), this.errors, this.tests, this.failure, this.cost, this.explanation,
       this.score);
     this.showTests(bundle.testy.map((test) => ({ name: test.nazev, mark: 'waiting' })));
@@ -143,6 +155,10 @@ export class TaskPanel {
     const empty = program.trim() === '';
     this.submit.disabled = empty;
     this.submit.title = empty ? 'Nejdřív napište program' : 'Stáhne program s hlavičkou, která jmenuje úkol a jeho verzi';
+    if (this.headings.length !== report.hint_headings.length) {
+      this.headings = report.hint_headings;
+      this.showHints(this.revealed);
+    }
     this.errors.replaceChildren(...report.errors.map((error) => element('li', '', error)));
     this.errors.hidden = report.errors.length === 0;
     // In file order, the cost check last; a program that cannot be graded
@@ -158,6 +174,21 @@ export class TaskPanel {
     this.showExplanation(report.explanation ?? []);
     this.score.textContent = report.score;
     this.panel.dataset.state = report.all_passed ? 'passed' : 'failed';
+  }
+
+  // Shows the first `revealed` hints under the task.
+  showHints(revealed) {
+    this.revealed = revealed;
+    const hints = this.bundle.napovedy;
+    this.hintList.replaceChildren(...hints.slice(0, revealed).map((hint, index) => {
+      const body = element('div', 'hint-text');
+      body.innerHTML = renderTask(hint);
+      return element('section', 'hint', element('h4', '', this.headings[index] ?? ''), body);
+    }));
+    const next = this.headings[revealed];
+    this.hintButton.disabled = next === undefined;
+    this.hintButton.textContent = revealed >= hints.length ? 'Všechny nápovědy jsou zobrazené'
+      : next ? `Ukázat: ${next}` : 'Nápověda';
   }
 
   // The notes on why the program costs what it does: each text as the

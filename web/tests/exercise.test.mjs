@@ -283,10 +283,28 @@ test('a bundle from an address: the program is kept per exercise and version, Od
     behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id,
   });
   await checked(page, 1);
+  // The teacher's hints one at a time; the file records how many were seen.
+  const bundle = JSON.parse(readFileSync(join(site, 'ukoly', 'soucet.json'), 'utf8'));
+  assert.equal(bundle.napovedy.length, 3);
+  assert.equal(await text(page, '#task-hint'), 'Ukázat: Nápověda 1 z 3');
+  assert.equal(await page.$$eval('#task .hint', (items) => items.length), 0);
+  const checks = Number(await page.evaluate(() => document.body.dataset.checks));
+  await page.click('#task-hint');
+  await checked(page, checks + 1);
+  assert.deepEqual(await texts(page, '#task .hint h4'), ['Nápověda 1 z 3']);
+  assert.match(await text(page, '#task .hint-text'), /prefixový součet/);
+  assert.equal(await text(page, '#task-hint'), 'Ukázat: Nápověda 2 z 3');
   await page.click('#task-submit');
   const file = join(downloads, 'soucet-verze-1.txt');
   for (let wait = 0; wait < 100 && !existsSync(file); wait++) await new Promise((done) => setTimeout(done, 50));
-  assert.equal(readFileSync(file, 'utf8'), `# Úkol „Součet přes všechna jádra“ (soucet, verze 1)\n${PROGRAM}`);
+  assert.equal(readFileSync(file, 'utf8'),
+               `# Úkol „Součet přes všechna jádra“ (soucet, verze 1)\n# Zobrazené nápovědy: 1 z 3\n${PROGRAM}`);
+  // A revealed hint stays revealed after a reload.
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  await page.waitForFunction(() => document.querySelectorAll('#task .hint').length === 1, { timeout: 60_000 });
+  await page.waitForFunction(() => document.querySelector('#task .hint h4').textContent === 'Nápověda 1 z 3',
+                             { timeout: 60_000 });
   await page.close();
 });
 

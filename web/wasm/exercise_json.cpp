@@ -30,6 +30,7 @@ std::string_view view(const char* data, std::size_t size) {
 }
 
 trevalo::Exercise exercise;
+std::size_t hints_revealed = 0;
 std::string answer;
 
 // "ok", "fail" (another line or status) or "error" (the program failed or was
@@ -96,7 +97,13 @@ std::string check_json(std::string_view program) {
   }
   json.raw("]");
   json.raw(",").key("score").string(trevalo::score_line(report));
-  json.raw(",").key("header").string(trevalo::submission_header(exercise));
+  json.raw(",").key("header").string(trevalo::submission_header(exercise, hints_revealed));
+  json.raw(",").key("hint_headings").raw("[");
+  for (std::size_t k = 0; k < exercise.hints.size(); ++k) {
+    if (k > 0) json.raw(",");
+    json.string(trevalo::hint_heading(k + 1, exercise.hints.size()));
+  }
+  json.raw("]");
   json.raw(",").key("all_passed").boolean(report.all_passed()).raw("}");
   return json.take();
 }
@@ -121,6 +128,14 @@ __attribute__((export_name("trevalo_exercise"))) void trevalo_exercise(
   exercise.limit_points = limit_points;
   exercise.work_cap = work_cap;
   exercise.unseen_hidden_points = unseen_hidden_points;
+}
+
+// How many hints the exercise has (the page holds their texts) and how many
+// the student has seen, for the submission's header.
+__attribute__((export_name("trevalo_exercise_hints"))) void trevalo_exercise_hints(std::uint32_t count,
+                                                                                 std::uint32_t revealed) {
+  exercise.hints.assign(count, std::string());
+  hints_revealed = revealed;
 }
 
 // The exercise's next test.

@@ -84,6 +84,9 @@ struct Exercise {
   std::uint32_t limit_points = 0;        // earned when the cost is within the limits
   std::uint64_t work_cap = kDefaultWorkCap;
   std::vector<ExerciseTest> tests;  // in file order: public ones, then hidden ones
+  // The teacher's hints (Markdown), in the order they are revealed; public,
+  // like the task.
+  std::vector<std::string> hints;
   // The points of hidden tests that are not loaded (the student's copy says
   // how many there are without holding them).
   std::uint32_t unseen_hidden_points = 0;

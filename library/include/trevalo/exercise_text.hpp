@@ -36,9 +36,16 @@ namespace trevalo {
 // tests were not run).
 [[nodiscard]] std::string score_line(const CheckReport& report);
 
-// The comment that heads a submitted program: which exercise, which version.
-// "# Úkol „Součet“ (soucet, verze 1)\n"
-[[nodiscard]] std::string submission_header(const Exercise& exercise);
+// The comment that heads a submitted program: which exercise, which version,
+// and when the exercise has hints how many of them were revealed:
+// "# Úkol „Součet“ (soucet, verze 1)\n# Zobrazené nápovědy: 1 z 3\n".
+[[nodiscard]] std::string submission_header(const Exercise& exercise, std::size_t hints_revealed = 0);
+
+// The heading of hint `number` (from 1) of `count`: "Nápověda 2 z 3".
+[[nodiscard]] std::string hint_heading(std::size_t number, std::size_t count);
+// Why hint `number` cannot be shown: "úkol nemá žádnou nápovědu", "úkol má
+// jen 2 nápovědy", "nápovědy se číslují od 1".
+[[nodiscard]] std::string no_such_hint(std::size_t number, std::size_t count);
 
 // How many bytes of one line of an input or a result a text shows.
 inline constexpr std::size_t kShownBytes = 300;

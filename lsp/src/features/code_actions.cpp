@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "features/exercise.hpp"
 #include "features/features.hpp"
 #include "features/sites.hpp"
 
@@ -39,6 +40,7 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
   }
   std::ranges::move(constant_fixes(document, start, end), std::back_inserter(out));
   std::ranges::move(input_file_fixes(document, start, end), std::back_inserter(out));
+  std::ranges::move(hint_actions(document), std::back_inserter(out));
   return out;
 }
 

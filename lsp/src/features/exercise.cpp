@@ -70,6 +70,32 @@ CheckSummary check_exercise(Document& document) {
   return summary;
 }
 
+std::vector<CodeAction> hint_actions(const Document& document) {
+  if (!document.exercise || !document.exercise->exercise) return {};
+  const std::vector<std::string>& hints = document.exercise->exercise->hints;
+  if (document.hints_revealed >= hints.size()) return {};
+  return {CodeAction{.title = "Ukázat nápovědu k úkolu (" +
+                              hint_heading(document.hints_revealed + 1, hints.size()) + ")",
+                     .fixes = {},
+                     .preferred = false,
+                     .edits = {},
+                     .command = kHintCommand,
+                     .quick_fix = false}};
+}
+
+CheckSummary reveal_hint(Document& document) {
+  if (!document.exercise || !document.exercise->exercise) {
+    return {.text = "k programu nepatří žádný úkol: ve složce programu ani nad ní není ukol.toml",
+            .passed = false};
+  }
+  const std::vector<std::string>& hints = document.exercise->exercise->hints;
+  if (hints.empty()) return {.text = no_such_hint(1, 0), .passed = false};
+  document.hints_revealed = std::min(document.hints_revealed + 1, hints.size());
+  return {.text = hint_heading(document.hints_revealed, hints.size()) + ":\n" +
+                  hints[document.hints_revealed - 1],
+          .passed = true};
+}
+
 std::vector<Diagnostic> no_input_warnings(const Document& document) {
   std::vector<Diagnostic> out;
   if (!document.analysed || !document.input.unknown()) return out;

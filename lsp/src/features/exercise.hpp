@@ -15,6 +15,8 @@ namespace trevalo::lsp {
 
 // The command of the code lens; its one argument is the document's URI.
 inline constexpr std::string_view kCheckCommand = "trevalo.overitUkol";
+// The command that reveals the exercise's next hint (argument: the URI).
+inline constexpr std::string_view kHintCommand = "trevalo.napoveda";
 
 struct CodeLens {
   Location where;
@@ -33,6 +35,12 @@ struct CheckSummary {
   bool passed = false;
 };
 [[nodiscard]] CheckSummary check_exercise(Document& document);
+
+// The action that reveals the next of the exercise's hints, while some are left.
+[[nodiscard]] std::vector<CodeAction> hint_actions(const Document& document);
+// Reveals the next hint (or the last again when all are shown): its heading
+// and Markdown, or why there is none.
+[[nodiscard]] CheckSummary reveal_hint(Document& document);
 
 // The warning on each `input N` operand when no input is known at all (no
 // input file, no core count, no exercise): that none was found and how to

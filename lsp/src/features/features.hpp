@@ -64,6 +64,7 @@ struct CodeAction {
   std::vector<TextEdit> edits;  // in the document
   // A command of the server's to run with the document's URI instead; empty: none.
   std::string_view command;
+  bool quick_fix = true;  // false: an action of its own, fixing no diagnostic
 };
 [[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
                                                    Document::Place start, Document::Place end);

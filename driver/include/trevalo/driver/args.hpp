@@ -10,9 +10,9 @@
 #include <string_view>
 #include <variant>
 
+#include "trevalo/driver.hpp"
 #include "trevalo/platform/options.hpp"
 #include "trevalo/platform/style.hpp"
-#include "trevalo/driver.hpp"
 
 namespace trevalo {
 
