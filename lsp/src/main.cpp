@@ -36,7 +36,7 @@ int main() {
   while (connected && !server.done()) {
     auto message = reader.next();
     if (message) {
-      server.receive(*message);
+      server.receive(*message, reader.buffered() || input.ready());
     } else if (message.error().is_end()) {
       break;
     } else {
