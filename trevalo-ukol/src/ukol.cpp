@@ -16,8 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/exercise_search.hpp"
@@ -666,43 +665,13 @@ int command_lint(const Options& options) {
 int command_bundle(const Options& options) {
   auto loaded = load_exercise(options.positional[0], Tests::Public);
   if (!loaded) return report_file_errors(loaded.error());
-  const Exercise& exercise = *loaded;
-  using nlohmann::ordered_json;
-  ordered_json tests = ordered_json::array();
-  for (const ExerciseTest& test : exercise.tests) {
-    ordered_json cases = ordered_json::array();
-    for (const TestCase& test_case : test.cases) {
-      if (!test_case.expected) {
-        write_stderr("Chyba: test „" + test.name + "“ není zmrazený; spusťte „trevalo-ukol zmraz“\n");
-        return exit_status::kBadExercise;
-      }
-      ordered_json expected = {{"druh", test_case.expected->kind == Outcome::Kind::Line ? "radek" : "chyba"},
-                               {"text", test_case.expected->text}};
-      if (test_case.expected->kind != Outcome::Kind::Line) expected["kod"] = test_case.expected->status;
-      cases.push_back({{"vstup", test_case.input.text},
-                       {"jadra", test_case.input.cores ? ordered_json(*test_case.input.cores) : ordered_json(nullptr)},
-                       {"ocekavano", expected}});
-    }
-    tests.push_back({{"nazev", test.name}, {"body", test.points}, {"pripady", cases}});
+  auto bundle = write_bundle(*loaded, kToolVersion);
+  if (!bundle) {
+    write_stderr("Chyba: " + bundle.error().message() + "\n");
+    return exit_status::kBadExercise;
   }
-  const auto optional = [](const std::optional<std::size_t>& value) {
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-  };
-  const ordered_json bundle = {{"format", "trevalo-ukol-balicek/1"},
-                               {"nastroj", std::string(kToolVersion)},
-                               {"id", exercise.id},
-                               {"verze", exercise.version},
-                               {"nazev", exercise.title},
-                               {"zadani", exercise.task},
-                               {"max_instrukci", optional(exercise.max_instructions)},
-                               {"max_presunu", optional(exercise.max_moves)},
-                               {"body_za_limity", exercise.limit_points},
-                               {"max_prace", exercise.work_cap},
-                               {"skryte_body", exercise.unseen_hidden_points},
-                               {"napovedy", exercise.hints},
-                               {"testy", tests}};
-  return emit(options, terminal_safe_json(bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n",
-              exit_status::kPassed);
+  // The bundle may reach a terminal: its strings with the C1 controls escaped.
+  return emit(options, terminal_safe_json(std::move(*bundle)), exit_status::kPassed);
 }
 
 }  // namespace
