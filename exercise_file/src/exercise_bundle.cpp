@@ -128,6 +128,8 @@ std::optional<TestCase> read_case(Reader& reader, const ordered_json& value) {
     if (!status) return std::nullopt;
     outcome.status = static_cast<int>(*status);
   }
+  // An expected failure is matched by its errors, as in the exercise file.
+  if (outcome.kind == Outcome::Kind::Failure) outcome = expected_failure(outcome.text, outcome.status);
   return TestCase{.input = {.text = std::move(*input), .cores = *cores}, .expected = std::move(outcome)};
 }
 

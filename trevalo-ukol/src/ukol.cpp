@@ -559,7 +559,7 @@ int command_freeze(const Options& options) {
       ExerciseTest& test = exercise.tests[k];
       const ExerciseTest& before = written->tests[k];
       if (test.random || test.cases.size() != 1 || before.cases.size() != 1 || !before.cases[0].expected) continue;
-      if (test.cases[0].expected && satisfies(*test.cases[0].expected, *before.cases[0].expected)) {
+      if (satisfies(run_case(exercise.reference, test.cases[0].input, exercise.work_cap), *before.cases[0].expected)) {
         test.cases[0].expected = before.cases[0].expected;
       }
     }
@@ -621,30 +621,42 @@ int command_lint(const Options& options) {
   if (exercise.reference.empty()) {
     summary = "bez referenčního řešení (zmrazené výsledky nejde ověřit)";
   } else {
-    // The frozen outcomes must be what the reference gives now.
-    Exercise fresh = exercise;
-    for (ExerciseTest& test : fresh.tests) {
-      for (TestCase& test_case : test.cases) test_case.expected.reset();
-    }
-    if (auto settled = settle(fresh, options.seed.value_or(0)); !settled) {
-      problems.push_back(settled.error().message());
+    // The reference must pass every test as written: an outcome frozen or
+    // written by hand is one it gives (an error by its text, and by its line
+    // only where one is written).
+    Exercise settled = exercise;
+    if (auto ready = settle(settled, options.seed.value_or(0)); !ready) {
+      problems.push_back(ready.error().message());
     } else {
-      for (std::size_t k = 0; k < exercise.tests.size(); ++k) {
-        const auto& frozen = exercise.tests[k].cases;
-        for (std::size_t c = 0; c < frozen.size() && c < fresh.tests[k].cases.size(); ++c) {
-          if (frozen[c].expected && !satisfies(*fresh.tests[k].cases[c].expected, *frozen[c].expected)) {
-            problems.push_back("test „" + exercise.tests[k].name + "“, případ " + std::to_string(c + 1) +
-                               ": zmrazený výsledek neodpovídá řešení; spusťte „trevalo-ukol zmraz“");
-            break;
-          }
-        }
+      const CheckReport report = check(settled, settled.reference);
+      bool test_failed = false;
+      for (const TestResult& result : report.tests) {
+        if (result.kind != TestResult::Kind::Test || result.passed) continue;
+        test_failed = true;
+        problems.push_back("test „" + result.name + "“, případ " + std::to_string(result.shown_case + 1) +
+                           ": zmrazený výsledek neodpovídá řešení; spusťte „trevalo-ukol zmraz“");
       }
-      const CheckReport report = check(fresh, fresh.reference);
       summary = "řešení: " + cost_text(report.cost) + ", " + std::to_string(report.points) + " z " +
                 std::to_string(report.max_points) + " b.";
-      if (!report.all_passed()) problems.push_back("referenční řešení neprojde všemi testy a limity");
+      if (!report.all_passed() && !test_failed) problems.push_back("referenční řešení nesplní limity");
     }
   }
+  // An error pinned to a line fails a correct program that errs elsewhere:
+  // said, since the teacher may mean it.
+  std::string notes;
+  for (const ExerciseTest& test : exercise.tests) {
+    for (const TestCase& test_case : test.cases) {
+      if (!test_case.expected) continue;
+      const auto pinned = std::ranges::find_if(test_case.expected->errors,
+                                               [](const OutcomeError& error) { return error.line > 0; });
+      if (pinned == test_case.expected->errors.end()) continue;
+      notes += display_path(path.string()) + ": poznámka: test „" + test.name + "“ čeká chybu na řádku " +
+               std::to_string(pinned->line) +
+               "; program, který tak selže na jiném řádku, neprojde (bez „Chyba na řádku N:“ platí kdekoli)\n";
+      break;
+    }
+  }
+  if (!notes.empty()) write_stderr(notes);
   if (!problems.empty()) {
     std::string text;
     for (const std::string& problem : problems) text += display_path(path.string()) + ": " + problem + "\n";
