@@ -94,9 +94,10 @@ TEST_F(ClassFolder, OneStudentWithSeveralProgramsIsGradedOnceAndToldInEveryRow) 
 }
 
 TEST_F(ClassFolder, NamesShownAlikeStayDifferentStudents) {
-  write(in_class("a\nb.trv"), "x: input 1\n");
-  write(in_class("a?b.trv"), "x: input 1\n");
-  write(in_class("a?b (2).trv"), "x: input 1\n");
+  // A control character and its stand-in, written out, look the same.
+  write(in_class("a\x01" "b.trv"), "x: input 1\n");
+  write(in_class("a\u2401b.trv"), "x: input 1\n");
+  write(in_class("a\u2401b (2).trv"), "x: input 1\n");
   const auto found = scan();
   ASSERT_EQ(found.size(), 3U);
   std::set<std::string> ids;
@@ -104,9 +105,9 @@ TEST_F(ClassFolder, NamesShownAlikeStayDifferentStudents) {
     EXPECT_TRUE(submission.problem.empty());
     ids.insert(submission.student);
   }
-  EXPECT_EQ(ids, (std::set<std::string>{"a?b", "a?b (2)", "a?b (3)"}));
+  EXPECT_EQ(ids, (std::set<std::string>{"a\u2401b", "a\u2401b (2)", "a\u2401b (3)"}));
   for (const Submission& submission : found) {
-    if (submission.student == "a?b (2)" && submission.shown == "a?b (2).trv") continue;
+    if (submission.student == "a\u2401b (2)" && submission.shown == "a\u2401b (2).trv") continue;
     EXPECT_TRUE(submission.remark.starts_with("jména studentů se zobrazují stejně")) << submission.student;
   }
 }

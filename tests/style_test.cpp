@@ -131,34 +131,6 @@ TEST(StyledStream, StripsEachWriteAsAPieceOfItsOwn) {
   EXPECT_EQ(through_stream(false, {"a\x1b[1;31mg\x1b]0;t\x07h\x1b(Bi\x01j\x1b[0m"}), "aghij");
 }
 
-TEST(StandIns, OneVisibleColumnPerControlCharacter) {
-  struct Case {
-    std::string_view text;
-    std::string_view expected;
-  };
-  const Case cases[] = {
-      {"plain čeština „“ 漢字 \u00a0\u00a9", "plain čeština „“ 漢字 \u00a0\u00a9"},
-      {"# \x1b]0;HACKED\x07 \x1b[2J", "# \u241b]0;HACKED\u2407 \u241b[2J"},
-      {std::string_view("\x00\x01\x1f", 3), "\u2400\u2401\u241f"},
-      {"tab\tcr\rff\f", "tab\u2409cr\u240dff\u240c"},
-      {"line\nfeed", "line\nfeed"},
-      {"del\x7f", "del\u2421"},
-      {"c1 \u0080\u009b\u009f", "c1 \ufffd\ufffd\ufffd"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
-    EXPECT_EQ(with_stand_ins(c.text), c.expected);
-    EXPECT_EQ(shown_unchanged(c.text), c.text == c.expected);
-  }
-  // Every stand-in takes one column, as its control character takes one place.
-  std::string controls;
-  for (int c = 0; c < 0x20; ++c) {
-    if (c != '\n') controls.push_back(static_cast<char>(c));
-  }
-  controls += "\x7f\u0080\u009b";
-  EXPECT_EQ(display_width(with_stand_ins(controls)), 31U + 3U);
-}
-
 TEST(CellText, TabsBecomeSpacesOnBothKindsOfStream) {
   struct Case {
     std::string_view text;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using namespace trevalo;
@@ -16,9 +18,14 @@ TEST(CsvCell, FormulaSafeAndQuoted) {
       // A leading quote, and the cell in double quotes (the form spreadsheets
       // read back as text).
       {"novak", "novak"},          {"=1+1", "\"'=1+1\""},       {"+420", "\"'+420\""},
-      {"-5", "\"'-5\""},           {"@SUM(A1)", "\"'@SUM(A1)\""}, {"\tx", "\"'\tx\""},
+      {"-5", "\"'-5\""},           {"@SUM(A1)", "\"'@SUM(A1)\""},
       {"a,b", "\"a,b\""},          {"řekl \"ne\"", "\"řekl \"\"ne\"\"\""},
       {"dva\nřádky", "\"dva\nřádky\""}, {"", ""},
+      // Control characters as the platform's stand-ins (a carriage return so
+      // shown needs no quotes); a tab shown so starts no formula either.
+      {"\tx", "\u2409x"},          {"a\rb", "a\u240db"},
+      {"„y\x1b]0;PWN\x07\u009b31m“", "„y\u241b]0;PWN\u2407\ufffd31m“"},
+      {"jm\xe9no", "jm\ufffdno"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -46,8 +53,55 @@ TEST(ReproduceCommand, Table) {
 }
 
 TEST(DisplayPath, ControlCharactersAndInvalidUtf8) {
-  EXPECT_EQ(display_path("a\x01" "b\x7f.txt"), "a?b?.txt");
+  EXPECT_EQ(display_path("a\x01" "b\x7f.txt"), "a\u2401b\u2421.txt");
   EXPECT_EQ(display_path("x\xff.txt"), "x\xEF\xBF\xBD.txt");
+  EXPECT_EQ(display_path("c1\u009b\nnew.txt"), "c1\ufffd\u240anew.txt");
+}
+
+TEST(TerminalSafeJson, EscapesDelAndC1AndKeepsTheData) {
+  const nlohmann::ordered_json value = {{"text", "a\x7f \u0080\u009b\u009f \u00a0 č \x1b"}};
+  const std::string safe = terminal_safe_json(value.dump());
+  // A no-break space (C2 A0) is no control and stays as it is.
+  EXPECT_EQ(safe, R"({"text":"a\u007f \u0080\u009b\u009f )" "\u00a0" R"( č \u001b"})");
+  EXPECT_EQ(nlohmann::ordered_json::parse(safe), value);
+}
+
+// Whatever the exercise or the program holds, the text report shows control
+// characters as stand-ins: the exercise's name, a test's name, its input and
+// expected line, and a label the parser quotes.
+TEST(TextReport, UntrustedTextAsStandIns) {
+  Exercise exercise;
+  exercise.id = "p";
+  exercise.title = "Posun\x1b]0;PWN\x07";
+  exercise.tests.push_back(ExerciseTest{.name = "jméno\u009b2J\nřádek", .points = 2, .hidden = false,
+                                        .cases = {{{"1 2 3 # \x1b[2J\n", std::nullopt},
+                                                   Outcome{Outcome::Kind::Line, "3 1 2\x07", 0}}},
+                                        .random = std::nullopt});
+  const CheckReport report = check(exercise, "x: input 1\nright x\n");
+  const Checked checked{.program = display_path("p\x1b.txt"),
+                        .exercise_file = "p/ukol.toml",
+                        .exercise = &exercise,
+                        .report = &report,
+                        .seed = std::nullopt};
+  const std::string text = write_report(Format::Text, checked);
+  EXPECT_NE(text.find("Úkol „Posun\u241b]0;PWN\u2407“"), std::string::npos) << text;
+  EXPECT_NE(text.find("✗ jméno\ufffd2J\u240a" "řádek  0/2 b."), std::string::npos) << text;
+  EXPECT_NE(text.find("program p\u241b.txt"), std::string::npos) << text;
+  EXPECT_NE(text.find("vstup:      1 2 3 # \u241b[2J"), std::string::npos) << text;
+  EXPECT_NE(text.find("očekáváno:  3 1 2\u2407"), std::string::npos) << text;
+
+  const CheckReport broken = check(exercise, "y\x1b]0;PWN\x07\u009b31m: input 0\n");
+  const Checked not_graded{.program = "p.txt",
+                           .exercise_file = "p/ukol.toml",
+                           .exercise = &exercise,
+                           .report = &broken,
+                           .seed = std::nullopt};
+  const std::string refused = write_report(Format::Text, not_graded);
+  EXPECT_NE(refused.find("„y\u241b]0;PWN\u2407\ufffd31m“"), std::string::npos) << refused;
+  for (const std::string& shown : {text, refused}) {
+    EXPECT_EQ(shown.find_first_of("\x1b\x07\x7f"), std::string::npos);
+    EXPECT_EQ(shown.find("\xc2\x9b"), std::string::npos);
+  }
 }
 
 TEST(TextReport, FailureShowsHowToReproduce) {

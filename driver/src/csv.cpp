@@ -166,8 +166,8 @@ std::expected<void, std::error_code> CsvReport::add_result(std::string_view text
   }
   // Quoting is decided on what is written: a carriage return shown as a
   // stand-in needs none.
-  const auto text_written = texts_ == CsvTexts::StandIns && !style::shown_unchanged(text)
-                                ? writer.field(style::with_stand_ins(text))
+  const auto text_written = texts_ == CsvTexts::StandIns && !untrusted::shown_unchanged(text)
+                                ? writer.field(untrusted::with_stand_ins(text))
                                 : writer.field(text);
   if (!text_written) {
     return text_written;

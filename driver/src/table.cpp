@@ -430,7 +430,7 @@ Layout layout(const ReportData& data, bool styles, bool stand_ins) {
   std::vector<std::string> shown(results);
   const auto cell = [&](std::size_t k) -> std::string_view {
     const std::string& text = data.texts[k];
-    if (style::shown_unchanged(text)) {
+    if (untrusted::shown_unchanged(text)) {
       return text;
     }
     shown[k] = style::cell_text(text, stand_ins);

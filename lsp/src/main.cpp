@@ -6,6 +6,7 @@
 #include <string>
 
 #include "trevalo/platform/io.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 #include "server.hpp"
 #include "stdio.hpp"
 #include "transport.hpp"
@@ -24,9 +25,11 @@ int main() {
             connected = connected && out.write_all(frame(body)).has_value();
           },
       .read_file = [](const std::string& path) { return read_input_file(path, kMaxBody); },
+      // The log is often a terminal: what it quotes from a message or a file
+      // shows its control characters as stand-ins, on one line.
       .log =
           [&](std::string_view line) {
-            (void)log.write_all(std::string("trevalo-lsp: ").append(line).append("\n"));
+            (void)log.write_all("trevalo-lsp: " + trevalo::untrusted::shown_line(line) + "\n");
           },
       .stamp = &stamp_of,
       .create_file = &create_new_file,
@@ -36,7 +39,7 @@ int main() {
   while (connected && !server.done()) {
     auto message = reader.next();
     if (message) {
-      server.receive(*message);
+      server.receive(*message, reader.buffered() || input.ready());
     } else if (message.error().is_end()) {
       break;
     } else {

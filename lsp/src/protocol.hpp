@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -23,8 +24,18 @@ enum class ErrorCode : int {
   InvalidParams = -32602,
   InternalError = -32603,
   ServerNotInitialized = -32002,
+  RequestCancelled = -32800,
+  ContentModified = -32801,
   RequestFailed = -32803,
 };
+
+// A result already written as JSON text (a large answer, written without a
+// tree of values).
+struct JsonText {
+  std::string text;
+};
+// What a request is answered with.
+using Result = std::variant<Json, JsonText>;
 
 // A request's failure, sent back as its error response.
 struct RpcError {

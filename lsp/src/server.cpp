@@ -43,7 +43,7 @@ std::expected<std::pair<Document::Place, Document::Place>, RpcError> range_param
   return std::pair{document.place(range->start), document.place(range->end)};
 }
 
-using Reply = std::expected<Json, RpcError>;
+using Reply = std::expected<Result, RpcError>;
 
 Reply hover(Document& document, Document::Place place, const Json&,
             const to_proto::Formats& formats) {
@@ -94,7 +94,7 @@ Reply completion(Document& document, Document::Place place, const Json&,
 }
 
 Reply document_symbol(Document& document, const Json&) {
-  return to_proto::symbols(document, document_symbols(document));
+  return JsonText{to_proto::symbols(document, document_symbols(document))};
 }
 
 Reply inlay_hint(Document& document, const Json& params) {
@@ -140,8 +140,9 @@ const Server::Method Server::kMethods[] = {
     {"textDocument/didClose", nullptr, &Server::did_close},
     {"workspace/didChangeConfiguration", nullptr, &Server::did_change_configuration},
     {"workspace/didChangeWatchedFiles", nullptr, &Server::did_change_watched_files},
-    {"$/cancelRequest", nullptr,
-     &Server::ignore},  // every request is answered before the next is read
+    // A request is cancelled only while it waits behind others that arrived
+    // with it (see receive); once handled, it has been answered.
+    {"$/cancelRequest", nullptr, &Server::ignore},
     {"$/setTrace", nullptr, &Server::ignore},
 };
 
@@ -172,10 +173,72 @@ void Server::receive_error(const TransportError& error) {
   if (env_.log) env_.log("nečitelná zpráva: " + error.detail);
 }
 
-void Server::receive(std::string_view body) {
+namespace {
+
+// Requests whose answer a later change of their document makes stale.
+bool superseded_by_edits(std::string_view method) {
+  return method == "textDocument/documentSymbol" || method == "textDocument/codeLens" ||
+         method == "textDocument/inlayHint" || method == "textDocument/documentHighlight";
+}
+
+std::string_view method_of(const Json& message) {
+  const Json* method = member(message, "method");
+  return method != nullptr && method->is_string() ? method->get_ref<const std::string&>()
+                                                  : std::string_view();
+}
+
+std::optional<std::string> uri_of(const Json& message) {
+  const Json* params = member(message, "params");
+  return params != nullptr ? document_uri(*params) : std::nullopt;
+}
+
+}  // namespace
+
+void Server::receive(std::string_view body, bool more_waiting) {
   // No exceptions from the parser: invalid JSON (and invalid UTF-8 in it)
   // gives a discarded value.
-  const Json message = Json::parse(body, nullptr, false);
+  Json message = Json::parse(body, nullptr, false);
+  if (!message.is_discarded() && initialized_ && !shutdown_) {
+    const std::string_view method = method_of(message);
+    const Json* id = member(message, "id");
+    if (more_waiting && id != nullptr && superseded_by_edits(method) && waiting_.size() < kMaxWaiting) {
+      waiting_.push_back(std::move(message));
+      return;
+    }
+    settle_waiting(message);
+  }
+  handle(message);
+  if (!more_waiting) answer_waiting();
+}
+
+void Server::settle_waiting(const Json& message) {
+  if (waiting_.empty()) return;
+  const std::string_view method = method_of(message);
+  const Json* params = member(message, "params");
+  const Json* cancelled = method == "$/cancelRequest" && params != nullptr ? member(*params, "id") : nullptr;
+  const auto changed = method == "textDocument/didChange" ? uri_of(message) : std::nullopt;
+  if (cancelled == nullptr && !changed) return;
+  std::erase_if(waiting_, [&](const Json& request) {
+    const Json& id = *member(request, "id");
+    if (cancelled != nullptr && id == *cancelled) {
+      respond(id, std::unexpected(RpcError{ErrorCode::RequestCancelled, "požadavek zrušen"}));
+      return true;
+    }
+    if (changed && uri_of(request) == changed) {
+      respond(id, std::unexpected(RpcError{ErrorCode::ContentModified, "dokument se mezitím změnil"}));
+      return true;
+    }
+    return false;
+  });
+}
+
+void Server::answer_waiting() {
+  std::vector<Json> waiting = std::exchange(waiting_, {});
+  if (done_) return;
+  for (const Json& request : waiting) handle(request);
+}
+
+void Server::handle(const Json& message) {
   if (message.is_discarded()) {
     respond(nullptr, std::unexpected(RpcError{ErrorCode::ParseError, "zpráva není platný JSON"}));
     return;
@@ -258,7 +321,12 @@ void Server::respond(const Json& id, Reply reply) {
     env_.send(serialize(error_response(id, reply.error())));
     return;
   }
-  env_.send(serialize(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(*reply)}}));
+  if (auto* text = std::get_if<JsonText>(&*reply)) {
+    env_.send(R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)" + text->text + "}");
+    return;
+  }
+  env_.send(serialize(
+      Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(std::get<Json>(*reply))}}));
 }
 
 void Server::notify(std::string_view method, Json params) {

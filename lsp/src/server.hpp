@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "document.hpp"
 #include "input_watch.hpp"
@@ -42,8 +43,12 @@ class Server {
  public:
   explicit Server(Environment environment);
 
-  // Handles one message body.
-  void receive(std::string_view body);
+  // Handles one message body. With `more_waiting` (more bytes have arrived
+  // behind it), a request for an outline, lenses, hints or highlights waits
+  // until they are read: a change of its document then answers it as stale
+  // at once, so the change's diagnostics never wait behind it, and
+  // $/cancelRequest answers it as cancelled.
+  void receive(std::string_view body, bool more_waiting = false);
   // Handles a message that the transport could not read (logged, then ignored).
   void receive_error(const TransportError& error);
   // Called while the client is silent: notices changed input files by their
@@ -57,9 +62,13 @@ class Server {
 
  private:
   struct Method;
-  using Reply = std::expected<Json, RpcError>;
+  using Reply = std::expected<Result, RpcError>;
 
+  void handle(const Json& message);
   void dispatch(const Json& message);
+  // The waiting requests that `message` cancels or makes stale, answered so.
+  void settle_waiting(const Json& message);
+  void answer_waiting();
   void respond(const Json& id, Reply reply);
   void notify(std::string_view method, Json params);
   // The document of a request's params.textDocument.uri.
@@ -102,6 +111,9 @@ class Server {
   void ignore(const Json& params);
 
   static const Method kMethods[];
+
+  static constexpr std::size_t kMaxWaiting = 64;
+  std::vector<Json> waiting_;  // requests waiting for the messages behind them
 
   Environment env_;
   std::unordered_map<std::string, Document> documents_;

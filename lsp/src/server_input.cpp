@@ -69,6 +69,8 @@ void Server::follow_input(Document& document) {
 }
 
 void Server::idle() {
+  // Bytes came, then stopped within a message: what waits behind it is due.
+  answer_waiting();
   if (!initialized_ || shutdown_ || client_watches_inputs_ || !env_.stamp) return;
   for (auto& [uri, document] : documents_) follow_input(document);
 }

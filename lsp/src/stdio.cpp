@@ -25,6 +25,11 @@ std::size_t FdSource::read(std::span<char> buffer) {
   }
 }
 
+bool FdSource::ready() const noexcept {
+  pollfd wanted{.fd = fd_, .events = POLLIN, .revents = 0};
+  return ::poll(&wanted, 1, 0) > 0;
+}
+
 void keep_freed_memory() noexcept {
   // Arrays up to 64 MiB come from the heap (not from fresh mappings), and up
   // to 256 MiB of free heap stay with the process.

@@ -24,6 +24,8 @@ class FdSource final : public ByteSource {
   explicit FdSource(int fd, std::function<void()> idle = nullptr, int idle_ms = 500) noexcept
       : fd_(fd), idle_(std::move(idle)), idle_ms_(idle_ms) {}
   [[nodiscard]] std::size_t read(std::span<char> buffer) override;
+  // True when a read would not wait (bytes, the end of the stream, or an error).
+  [[nodiscard]] bool ready() const noexcept;
 
  private:
   int fd_;

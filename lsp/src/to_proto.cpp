@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "trevalo/platform/text.hpp"
+#include "trevalo/teaching.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp::to_proto {
@@ -190,16 +191,37 @@ Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits
   return edits_of(document, edits);
 }
 
-Json symbols(const Document& document, const std::vector<Symbol>& symbols) {
-  constexpr int kVariable = 13;
-  Json out = Json::array();
-  for (const Symbol& symbol : symbols) {
-    out.push_back(Json{{"name", symbol.name},
-                       {"detail", symbol.detail},
-                       {"kind", kVariable},
-                       {"range", range(document, {symbol.line, symbol.span})},
-                       {"selectionRange", range(document, {symbol.line, symbol.selection})}});
+std::string symbols(const Document& document, const Outline& outline) {
+  constexpr std::string_view kVariable = "13";
+  std::string out = "[";
+  const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
+                         Span span, Span selection) {
+    if (out.size() > 1) out += ',';
+    out += R"({"name":)";
+    append_string(out, name);
+    out += R"(,"detail":)";
+    append_string(out, detail);
+    out += R"(,"kind":)";
+    out += kVariable;
+    out += R"(,"range":)";
+    append_range(out, document, {line, span});
+    out += R"(,"selectionRange":)";
+    append_range(out, document, {line, selection});
+    out += '}';
+  };
+  for (const Symbol& symbol : outline.symbols) {
+    const LabelDefinition& label = *symbol.label;
+    entry(label.name, teaching::label_detail(label, symbol.instruction), label.line, symbol.span,
+          label.span);
   }
+  if (outline.left_out > 0 && !outline.symbols.empty()) {
+    const Symbol& last = outline.symbols.back();
+    entry("…",
+          "a dalších " + std::to_string(outline.left_out) + " návěští (přehled ukazuje prvních " +
+              std::to_string(kMaxSymbols) + ")",
+          last.label->line, last.span, last.label->span);
+  }
+  out += ']';
   return out;
 }
 

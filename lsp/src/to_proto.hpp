@@ -42,7 +42,10 @@ struct Formats {
 [[nodiscard]] Json prepare_rename(const Document& document,
                                   const std::optional<RenameTarget>& target);
 [[nodiscard]] Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits);
-[[nodiscard]] Json symbols(const Document& document, const std::vector<Symbol>& symbols);
+// The outline as JSON text, written directly: a long program has a label on
+// every line, and a tree of JSON values per label costs many times the text.
+// Labels left out are said by one last entry.
+[[nodiscard]] std::string symbols(const Document& document, const Outline& outline);
 // The items keep their order in every client (sortText), the first preselected.
 [[nodiscard]] Json completion(const Document& document, const std::vector<CompletionItem>& items,
                               bool plain = false);

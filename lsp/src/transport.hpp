@@ -63,6 +63,8 @@ class MessageReader {
   // reader stands at the start of what may be the next message, so the caller
   // can report the error and go on.
   [[nodiscard]] std::expected<std::string, TransportError> next();
+  // True when bytes already read wait in the buffer (the next message may be whole).
+  [[nodiscard]] bool buffered() const noexcept { return pos_ < buffer_.size(); }
 
  private:
   // Makes at least `count` unread bytes available; false at the end of the stream.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "trevalo/platform/untrusted_text.hpp"
+
 namespace trevalo::style {
 namespace {
 
@@ -88,52 +90,6 @@ bool strip_runs(std::string_view text, Emit&& emit) {
   return run_start >= text.size() || emit(text.substr(run_start));
 }
 
-// The stand-ins of control characters, as UTF-8.
-constexpr std::string_view kDeleteStandIn = "\xe2\x90\xa1";  // U+2421
-constexpr std::string_view kC1StandIn = "\xef\xbf\xbd";      // U+FFFD
-
-// The length of the control character at `pos` that gets a stand-in (a C0
-// control other than line feed, DEL, or a C1 control, which UTF-8 writes as
-// C2 80 ... C2 9F), or 0 when there is none there.
-std::size_t control_length(std::string_view text, std::size_t pos) noexcept {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if ((byte < 0x20 && byte != '\n') || byte == kDel) {
-    return 1;
-  }
-  if (byte == 0xc2 && pos + 1 < text.size() &&
-      in(static_cast<unsigned char>(text[pos + 1]), 0x80, 0x9f)) {
-    return 2;
-  }
-  return 0;
-}
-
-// Appends `text` with stand-ins; a tab becomes `tab` when that is not empty.
-void append_stand_ins(std::string& out, std::string_view text, std::string_view tab) {
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::size_t length = control_length(text, i);
-    if (length == 0) {
-      continue;
-    }
-    out.append(text.substr(run_start, i - run_start));
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\t' && !tab.empty()) {
-      out.append(tab);
-    } else if (byte < 0x20) {
-      // U+2400 + code: E2 90 80+code.
-      out.append("\xe2\x90");
-      out.push_back(static_cast<char>(0x80 + byte));
-    } else if (byte == kDel) {
-      out.append(kDeleteStandIn);
-    } else {
-      out.append(kC1StandIn);
-    }
-    i += length - 1;
-    run_start = i + 1;
-  }
-  out.append(text.substr(run_start));
-}
-
 bool set(const char* value) noexcept {
   return value != nullptr;
 }
@@ -186,36 +142,13 @@ std::string strip(std::string_view text) {
   return result;
 }
 
-std::string with_stand_ins(std::string_view text) {
-  std::string result;
-  result.reserve(text.size() + 16);
-  append_stand_ins(result, text, {});
-  return result;
-}
-
 std::string cell_text(std::string_view text, bool stand_ins) {
-  std::string result;
   if (stand_ins) {
-    result.reserve(text.size() + 16);
-    append_stand_ins(result, text, " ");
-    return result;
+    return untrusted::with_stand_ins_tabs_as_spaces(text);
   }
-  result = strip(text);
+  std::string result = strip(text);
   std::ranges::replace(result, '\t', ' ');
   return result;
-}
-
-bool shown_unchanged(std::string_view text) noexcept {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Printable ASCII, the bulk of any text, is decided by one comparison.
-    if (static_cast<unsigned char>(text[i]) - 0x20U < 0x5fU) {
-      continue;
-    }
-    if (control_length(text, i) > 0) {
-      return false;
-    }
-  }
-  return true;
 }
 
 StyledStream::StyledStream(io::Sink& sink, bool styles, bool terminal)
@@ -238,11 +171,11 @@ std::expected<void, std::error_code> StyledStream::write(std::string_view text) 
 }
 
 std::expected<void, std::error_code> StyledStream::write_user(std::string_view text) {
-  if (!stand_ins_ || shown_unchanged(text)) {
+  if (!stand_ins_ || untrusted::shown_unchanged(text)) {
     return write(text);
   }
   // Stand-ins are printable, so stripping (without styles) would keep them all.
-  return writer_.write(with_stand_ins(text));
+  return writer_.write(untrusted::with_stand_ins(text));
 }
 
 std::expected<void, std::error_code> StyledStream::write_styled(std::string_view open,
@@ -263,10 +196,10 @@ std::expected<void, std::error_code> StyledStream::write_styled(std::string_view
 std::expected<void, std::error_code> StyledStream::write_styled_user(std::string_view open,
                                                                      std::string_view text,
                                                                      std::string_view close) {
-  if (!stand_ins_ || shown_unchanged(text)) {
+  if (!stand_ins_ || untrusted::shown_unchanged(text)) {
     return write_styled(open, text, close);
   }
-  return write_styled(open, with_stand_ins(text), close);
+  return write_styled(open, untrusted::with_stand_ins(text), close);
 }
 
 std::expected<void, std::error_code> StyledStream::flush() {

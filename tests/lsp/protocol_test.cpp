@@ -233,6 +233,27 @@ TEST(Protocol, HoverDefinitionReferences) {
   std::vector<std::string> names;
   for (const Json& symbol : symbols) names.push_back(symbol["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"čísla", "dvojnásobek", "žluť"}));
+  EXPECT_EQ(symbols[2], (Json{{"name", "žluť"},
+                              {"detail", "instrukce 3: copi dvojnásobek"},
+                              {"kind", 13},
+                              {"range", range(3, 0, 3, 22)},
+                              {"selectionRange", range(3, 0, 3, 4)}}));
+}
+
+// The outline of a program with more labels than it shows ends with an
+// entry that says how many are left out.
+TEST(Protocol, OutlineOfManyLabels) {
+  std::string text;
+  for (int i = 0; i < 10'005; ++i) text += "n" + std::to_string(i) + ": const 1\n";
+  const std::string uri = "file:///tmp/navesti.txt";
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const Json symbols = client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+  ASSERT_EQ(symbols["result"].size(), 10'001U);
+  EXPECT_EQ(symbols["result"][9'999]["name"], "n9999");
+  EXPECT_EQ(symbols["result"][10'000]["name"], "…");
+  EXPECT_EQ(symbols["result"][10'000]["detail"], "a dalších 5 návěští (přehled ukazuje prvních 10000)");
 }
 
 // The references of a label and of a bare number naming the same result agree.
@@ -1025,6 +1046,44 @@ TEST(Protocol, CompletionOrder) {
   EXPECT_NE(first_operator, names.end());
   EXPECT_TRUE(std::all_of(first_operator, names.end(), is_operator));
   EXPECT_EQ(sorted(4, 4), (std::vector<std::string>{"c", "b", "a"}));
+}
+
+// The framed bytes of several messages, for one write: they arrive together.
+std::string framed(std::initializer_list<Json> messages) {
+  std::string out;
+  for (const Json& message : messages) {
+    const std::string body = message.dump();
+    out += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+  return out;
+}
+
+// An edit that arrives behind a pending outline outruns it: the outline is
+// answered as stale at once, the hover after the edit sees the new text; a
+// request cancelled while it waits is answered as cancelled.
+TEST(Protocol, AnEditOutrunsAPendingOutline) {
+  const std::string uri = "file:///tmp/predbehnuti.txt";
+  Client client;
+  client.initialize();
+  open(client, uri, "a: const 1\n");
+  client.notification("textDocument/publishDiagnostics");
+  const Json document{{"textDocument", {{"uri", uri}}}};
+  client.send_bytes(framed({
+      {{"jsonrpc", "2.0"}, {"id", 50}, {"method", "textDocument/documentSymbol"}, {"params", document}},
+      {{"jsonrpc", "2.0"}, {"id", 51}, {"method", "textDocument/documentSymbol"}, {"params", document}},
+      {{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 51}}}},
+      {{"jsonrpc", "2.0"},
+       {"method", "textDocument/didChange"},
+       {"params",
+        {{"textDocument", {{"uri", uri}, {"version", 2}}},
+         {"contentChanges", Json::array({{{"text", "b: const 2\n"}}})}}}},
+      {{"jsonrpc", "2.0"}, {"id", 52}, {"method", "textDocument/documentSymbol"}, {"params", document}},
+  }));
+  EXPECT_EQ(client.response(50)["error"]["code"], -32801);
+  EXPECT_EQ(client.response(51)["error"]["code"], -32800);
+  const Json fresh = client.response(52);
+  ASSERT_EQ(fresh["result"].size(), 1U) << fresh;
+  EXPECT_EQ(fresh["result"][0]["name"], "b");
 }
 
 }  // namespace

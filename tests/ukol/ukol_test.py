@@ -121,7 +121,8 @@ class ClassGrading(unittest.TestCase):
             f.write("print(1)\n")
         shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, "novak.trv"))
         shutil.copy(os.path.join(folder, "posun.txt"), os.path.join(folder, "novak.txt"))
-        for name in ("a\nb.trv", "a?b.trv"):
+        # A control character and its stand-in, written out, look the same.
+        for name in ("a\x01b.trv", "a\u2401b.trv"):
             shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, name))
         os.symlink(os.path.join(SOURCE, "exercises", "prefixovy-soucet", "reseni.trv"),
                    os.path.join(folder, "zlodej.trv"))
@@ -167,7 +168,7 @@ class ClassGrading(unittest.TestCase):
             total = header.index("body")
             self.assertEqual(students["spravne"][total], "11")
             self.assertEqual(students["'=1+1"][0], "'=1+1")
-            self.assertIn("ridici?znak", students)
+            self.assertIn("ridici\u2401znak", students)
             self.assertEqual(students["milion-radku"][total:total + 3], ["0", "11", "1000000"])
             self.assertEqual(students["roura"][-1], "nepodařilo se přečíst program: je to roura (FIFO), ne obyčejný soubor")
             self.assertTrue(all(row[-2] == "1" for row in body))
@@ -198,8 +199,8 @@ class ClassGrading(unittest.TestCase):
                         self.assertEqual(by_file[entry][total], "0")
             students = [row[0] for row in body if row[0]]
             self.assertEqual(len(students), len(set(students)), "student ids repeat")
-            self.assertIn("a?b", students)
-            self.assertIn("a?b (2)", students)
+            self.assertIn("a\u2401b", students)
+            self.assertIn("a\u2401b (2)", students)
 
     def test_per_student_files_never_overwrite_each_other(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -529,6 +530,124 @@ class Files(unittest.TestCase):
             result = run("balicek", folder, "-o", tmp)
             self.assertEqual(result.returncode, 3)
             self.assertEqual(result.stderr.decode(), f"Chyba: nepodařilo se zapsat „{tmp}“: cesta vede na složku\n")
+
+
+class Terminal(unittest.TestCase):
+    """Untrusted text reaches a real terminal (a pseudo-terminal here) and the
+    class CSV only as the platform's stand-ins: an exercise's name, a test's
+    name, input and expected line, a label the parser quotes, file names,
+    keys quoted in errors."""
+
+    EXERCISE = (
+        'format = "trevalo-ukol/1"\nid = "zly"\nverze = 1\n'
+        'nazev = "Zlý\\u001b]0;PWN\\u0007 úkol"\nzadani = "Cokoli."\n\n'
+        '[[test]]\nnazev = "jméno\\u009b2J"\nbody = 1\nvstup = "1 2\\n"\nocekavano = "1 2\\u0007"\n'
+    )
+
+    def on_pty(self, *args, cwd):
+        """stdout and stderr of the tool, both on one pseudo-terminal."""
+        import pty
+        import select
+        master, slave = pty.openpty()
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8", "TERM": "xterm"}
+        process = subprocess.Popen([TOOL, *args], stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                                   cwd=cwd, env=env)
+        os.close(slave)
+        out = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 20)
+            self.assertTrue(ready, "the tool did not finish")
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+        os.close(master)
+        return process.wait(timeout=20), out
+
+    def assert_no_raw_controls(self, out):
+        """Valid UTF-8 (a lone C1 byte is not) with no control character but
+        the line ends a terminal makes."""
+        text = out.decode("utf-8")
+        raw = [c for c in text if (ord(c) < 0x20 and c not in "\r\n") or 0x7f <= ord(c) <= 0x9f]
+        self.assertEqual(raw, [], text)
+
+    def folder(self, tmp):
+        with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+            f.write(self.EXERCISE)
+        return tmp
+
+    def test_check_report(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.folder(tmp)
+            with open(os.path.join(tmp, "spatny.trv"), "w") as f:
+                f.write("x: input 1\nright x\n")
+            with open(os.path.join(tmp, "zly.trv"), "wb") as f:
+                f.write(b"y\x1b]0;PWN\x07\xc2\x9b31m: input 1\n")
+            status, out = self.on_pty("over", "spatny.trv", folder, cwd=tmp)
+            self.assertEqual(status, 1, out.decode())
+            self.assert_no_raw_controls(out)
+            text = out.decode()
+            self.assertIn("Úkol „Zlý\u241b]0;PWN\u2407 úkol“", text)
+            self.assertIn("✗ jméno\ufffd2J  0/1 b.", text)
+            self.assertIn("očekáváno:  1 2\u2407", text)
+            status, out = self.on_pty("over", "zly.trv", folder, cwd=tmp)
+            self.assertEqual(status, 2, out.decode())
+            self.assert_no_raw_controls(out)
+            self.assertIn("„y\u241b]0;PWN\u2407\ufffd31m“", out.decode())
+
+    def test_errors_quoting_the_file(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(self.EXERCISE + '"klíč\\u001b[2J\\u009b" = 1\n')
+            status, out = self.on_pty("zkontroluj", tmp, cwd=tmp)
+            self.assertEqual(status, 3, out.decode())
+            self.assert_no_raw_controls(out)
+            self.assertIn("klíč\u241b[2J\ufffd", out.decode())
+
+    def test_class_csv(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.folder(os.path.join(tmp))
+            submissions = os.path.join(tmp, "odevzdane")
+            os.mkdir(submissions)
+            for name in (b"osc\x1b]0;PWN\x07.txt", b"c1\xc2\x9b2J.txt", b"bajt\x9b.txt"):
+                with open(os.path.join(os.fsencode(submissions), name), "w") as f:
+                    f.write("x: input 1\n")
+            status, out = self.on_pty("hodnot", folder, submissions, cwd=tmp)
+            self.assertEqual(status, 1, out.decode())
+            self.assert_no_raw_controls(out)
+            # The terminal turns each line end into CR CR LF; the summary on
+            # standard error follows the table.
+            out, summary = out.replace(b"\r\r\n", b"\r\n").split(b"Souhrn:")
+            self.assertIn("  jméno\ufffd2J: 0 z 3", summary.decode())
+            rows = list(csv.reader(io.StringIO(out.decode(), newline="")))
+            self.assertEqual(rows[0][:3], ["student", "soubor", "jméno\ufffd2J"])
+            self.assertEqual(sorted(row[0] for row in rows[1:]),
+                             ["bajt\ufffd", "c1\ufffd2J", "osc\u241b]0;PWN\u2407"])
+            # In a file the cells are the same: the table is read by people.
+            out_file = os.path.join(tmp, "tabulka.csv")
+            self.assertEqual(run("hodnot", folder, submissions, "-o", out_file).returncode, 1)
+            with open(out_file, "rb") as f:
+                written = f.read()
+            self.assert_no_raw_controls(written)
+            self.assertEqual(written, out)
+
+    def test_json_escapes_what_a_terminal_would_obey(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = self.folder(tmp)
+            with open(os.path.join(tmp, "spatny.trv"), "w") as f:
+                f.write("x: input 1\nright x\n")
+            for args in (["over", "spatny.trv", folder, "--format", "json"], ["balicek", folder]):
+                with self.subTest(args=args[0]):
+                    status, out = self.on_pty(*args, cwd=tmp)
+                    self.assert_no_raw_controls(out)
+                    data = json.loads(out.decode())
+                    title = data["ukol"]["nazev"] if args[0] == "over" else data["nazev"]
+                    self.assertEqual(title, "Zlý\x1b]0;PWN\x07 úkol")
+                    names = [t["nazev"] for t in data["testy"]]
+                    self.assertIn("jméno\u009b2J", names)
 
 
 class Statuses(unittest.TestCase):

@@ -4,18 +4,11 @@
 
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_text.hpp"
-#include "trevalo/platform/text.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 
 namespace trevalo::ukol {
 
-std::string display_path(std::string_view path) {
-  std::string out = text::to_lossy_utf8(path);
-  for (char& c : out) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return out;
-}
+std::string display_path(std::string_view path) { return untrusted::shown_line(path); }
 
 namespace {
 
@@ -86,10 +79,20 @@ std::string hint_text(const Checked& checked) {
   return "\n" + hint_heading(checked.hint, hints.size()) + ":\n" + text;
 }
 
+std::string write_raw_text(const Checked& checked, bool hidden_details);
+
+// The report a person reads, on a terminal or wherever -o puts it: every
+// text of the exercise and of the program (names, inputs, outcomes, the
+// parser's messages quoting labels) shows its control characters as the
+// platform's stand-ins, so none reaches a terminal raw.
 std::string write_text(const Checked& checked, bool hidden_details) {
+  return untrusted::shown(write_raw_text(checked, hidden_details));
+}
+
+std::string write_raw_text(const Checked& checked, bool hidden_details) {
   const Exercise& exercise = *checked.exercise;
   const CheckReport& report = *checked.report;
-  std::string out = "Úkol „" + exercise.title + "“ (" + exercise.id + ", verze " +
+  std::string out = "Úkol „" + untrusted::shown_line(exercise.title) + "“ (" + exercise.id + ", verze " +
                     std::to_string(exercise.version) + "), program " + checked.program + "\n";
   if (!checked.exercise_file.empty()) out += "Soubor úkolu: " + checked.exercise_file + "\n";
   if (checked.seed) out += "Náhodné testy ze seedu " + std::to_string(*checked.seed) + ".\n";
@@ -103,7 +106,7 @@ std::string write_text(const Checked& checked, bool hidden_details) {
   if (std::string first = first_failure_line(report); !first.empty()) out += first + "\n\n";
   for (const TestResult& test : report.tests) {
     out += test.passed ? "  ✓ " : "  ✗ ";
-    out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
+    out += untrusted::shown_line(test.name) + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
     if (test.hidden) out += "  (skrytý)";
     if (!test.passed && test.cases > 1) {
       out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
@@ -140,7 +143,7 @@ ordered_json outcome_json(const Outcome& outcome) {
 }
 
 std::string dump(const ordered_json& json) {
-  return json.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+  return terminal_safe_json(json.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n";
 }
 
 std::string write_json(const Checked& checked) {
@@ -308,10 +311,38 @@ std::string write_report(Format format, const Checked& checked) {
   return {};
 }
 
+std::string terminal_safe_json(std::string json) {
+  // Outside strings JSON is ASCII without controls, and its serializer
+  // escapes the C0 controls; DEL and the C1 controls (C2 80 to C2 9F, valid
+  // UTF-8) it leaves raw, which a terminal would obey. Escaped, the data
+  // stays the same.
+  std::string out;
+  out.reserve(json.size());
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (std::size_t k = 0; k < json.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(json[k]);
+    unsigned code = 0;
+    if (byte == 0x7f) {
+      code = 0x7f;
+    } else if (byte == 0xc2 && k + 1 < json.size() && static_cast<unsigned char>(json[k + 1]) >= 0x80 &&
+               static_cast<unsigned char>(json[k + 1]) <= 0x9f) {
+      code = static_cast<unsigned char>(json[++k]);
+    } else {
+      out.push_back(json[k]);
+      continue;
+    }
+    out += "\\u00";
+    out.push_back(kHex[code >> 4]);
+    out.push_back(kHex[code & 0xf]);
+  }
+  return out;
+}
+
 std::string csv_cell(std::string_view text) {
-  std::string cell(text);
-  if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' ||
-                        cell[0] == '\t' || cell[0] == '\r')) {
+  // A cell is read by people (a spreadsheet, or cat on a terminal): the
+  // platform's stand-ins for control characters, as on a terminal.
+  std::string cell = untrusted::shown(text);
+  if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@')) {
     cell.insert(cell.begin(), '\'');
   }
   // The quote added above also asks for double quotes around the cell.

@@ -31,7 +31,8 @@ struct Checked {
   std::size_t hint = 0;  // the teacher's hint (from 1) to show below the report; 0: none
 };
 
-// `path` fit to show: invalid UTF-8 replaced, control characters as "?".
+// `path` fit to show: the platform's one-line form of untrusted text
+// (invalid UTF-8 replaced, control characters and line feeds as stand-ins).
 [[nodiscard]] std::string display_path(std::string_view path);
 
 // The command that reproduces a case with the command line: "trevalo -n 8 program.txt vstup.in".
@@ -57,14 +58,20 @@ struct ClassRow {
 // The class CSV (RFC 4180, CRLF line ends): a header with the test names, then
 // a row per entry of the class folder; `seed` (of the live random tests, when
 // there are any) is in every row. Cells a spreadsheet would read as a formula
-// (starting with "=", "+", "-", "@", a tab or a carriage return) get a leading "'".
+// (starting with "=", "+", "-" or "@") get a leading "'"; control characters
+// show as stand-ins.
 [[nodiscard]] std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows,
                                           std::optional<std::uint64_t> seed);
 // The header line of that CSV (CRLF included) and one row of it.
 [[nodiscard]] std::string class_csv_header(const Exercise& exercise);
 [[nodiscard]] std::string class_csv_row(const ClassRow& row, std::optional<std::uint64_t> seed);
 
-// One CSV cell, quoted when needed and made formula-safe.
+// Serialized JSON with DEL and the C1 controls escaped as \u007f and
+// \u0080 to \u009f: the same data, and nothing a terminal would obey.
+[[nodiscard]] std::string terminal_safe_json(std::string json);
+
+// One CSV cell, with the platform's stand-ins for control characters, quoted
+// when needed and made formula-safe.
 [[nodiscard]] std::string csv_cell(std::string_view text);
 
 }  // namespace trevalo::ukol

@@ -29,6 +29,7 @@
 #include "trevalo/platform/options.hpp"
 #include "trevalo/platform/style.hpp"
 #include "trevalo/platform/text.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 #include "trevalo/driver.hpp"
 
 namespace trevalo::ukol {
@@ -142,9 +143,12 @@ void write_usage(style::StyledStream& stream) {
   (void)options::write_usage(stream, "trevalo-ukol", usage);
 }
 
+// A message on standard error. The tool's own words hold no control
+// character but line feeds, so the platform's stand-ins change only what the
+// message quotes from files, programs and arguments.
 void write_stderr(std::string_view text) {
   io::FdSink err(STDERR_FILENO);
-  (void)err.write_all(text);
+  (void)err.write_all(untrusted::shown(text));
 }
 
 // The rejected command line: the error, then the usage text, on standard
@@ -368,16 +372,21 @@ struct ExistingTable {
   std::optional<std::uint64_t> seed;
 };
 
+// The largest class table --jen reads back.
+constexpr std::size_t kMaxTableBytes = std::size_t{256} << 20;
+
 // Reads the -o table that --jen re-grades into; it must be this exercise's.
 std::variant<ExistingTable, int> read_existing_table(const Options& options) {
   if (!options.output) return usage_error("--jen potřebuje -o s tabulkou třídy, do které studenta zapíše");
   auto plain = load_exercise(options.positional[0], Tests::All);
   if (!plain) return report_file_errors(plain.error());
   ExistingTable table;
-  auto text = io::read_text_file(*options.output);
+  // The table this tool wrote: a regular file, never a FIFO waited on.
+  const io::ReadOptions read_options{.utf8 = true, .regular_only = true, .max_bytes = kMaxTableBytes};
+  auto text = io::read_file(*options.output, read_options);
   if (!text) {
     write_stderr("Chyba: tabulku " + in_quotes(*options.output) + " nejde přečíst: " +
-                 io::describe_io_error(text.error()) + " (nejdřív ohodnoťte celou třídu)\n");
+                 io::describe_read_error(text.error(), read_options) + " (nejdřív ohodnoťte celou třídu)\n");
     return exit_status::kBadExercise;
   }
   table.text = std::move(*text);
@@ -692,7 +701,7 @@ int command_bundle(const Options& options) {
                                {"skryte_body", exercise.unseen_hidden_points},
                                {"napovedy", exercise.hints},
                                {"testy", tests}};
-  return emit(options, bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n",
+  return emit(options, terminal_safe_json(bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n",
               exit_status::kPassed);
 }
 

@@ -140,15 +140,20 @@ struct RenameTarget {
 [[nodiscard]] std::expected<std::vector<TextEdit>, std::string> rename(
     const Document& document, Document::Place place, std::string_view new_name);
 
-// The labels of the document.
+// The labels of the document, the first kMaxSymbols of them. A symbol
+// points into the document's analysis (an outline of a long program must
+// not copy it), so it lives no longer than the analysis.
 struct Symbol {
-  std::string name;
-  std::string detail;
-  std::size_t line = 0;
-  Span span{};       // from the label to the end of its line
-  Span selection{};  // the label's name
+  const LabelDefinition* label = nullptr;
+  std::string_view instruction;  // the text of the instruction it names, if any
+  Span span{};                   // from the label to the end of its line
 };
-[[nodiscard]] std::vector<Symbol> document_symbols(const Document& document);
+inline constexpr std::size_t kMaxSymbols = 10'000;
+struct Outline {
+  std::vector<Symbol> symbols;
+  std::size_t left_out = 0;  // labels beyond kMaxSymbols
+};
+[[nodiscard]] Outline document_symbols(const Document& document);
 
 // Instruction names and operators where a name is written (the named
 // instructions first); labels defined above (the nearest first) and input

@@ -1,25 +1,23 @@
-#include <string>
-
 #include "features/features.hpp"
 #include "features/sites.hpp"
-#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 
-std::vector<Symbol> document_symbols(const Document& document) {
-  std::vector<Symbol> out;
+Outline document_symbols(const Document& document) {
+  Outline out;
   if (!document.analysed) return out;
   const ProgramAnalysis& analysis = document.analysis;
   for (const LabelDefinition& label : analysis.labels) {
     if (!label.valid) continue;
+    if (out.symbols.size() == kMaxSymbols) {
+      ++out.left_out;
+      continue;
+    }
     // The symbol spans from the label to the end of its line.
-    out.push_back(Symbol{
-        .name = label.name,
-        .detail = teaching::label_detail(
-            label, label.instruction ? instruction_text(document, *label.instruction) : ""),
-        .line = label.line,
-        .span = Span{label.span.begin, document.line_text(label.line).size()},
-        .selection = label.span});
+    out.symbols.push_back(Symbol{
+        .label = &label,
+        .instruction = label.instruction ? instruction_text(document, *label.instruction) : "",
+        .span = Span{label.span.begin, document.line_text(label.line).size()}});
   }
   return out;
 }

@@ -15,6 +15,7 @@
 
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/streams.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 
 namespace trevalo::style {
 
@@ -48,19 +49,10 @@ struct StyleEnv {
 // as any other. The end of `text` ends any sequence.
 [[nodiscard]] std::string strip(std::string_view text);
 
-// `text` (UTF-8) with a visible one-column stand-in for every control
-// character: U+2400 + code for C0 controls other than line feed (U+241B for
-// ESC), U+2421 for DEL, U+FFFD for C1 controls.
-[[nodiscard]] std::string with_stand_ins(std::string_view text);
-
 // How a cell of the result table shows user text: with stand-ins when
 // `stand_ins` (see StyledStream::stand_ins), stripped otherwise, and every tab
 // one space either way (a tab would break the frame).
 [[nodiscard]] std::string cell_text(std::string_view text, bool stand_ins);
-
-// Whether `text` holds no control character but line feeds, so that stand-ins,
-// stripping and cell_text leave it as it is; spares the common case a copy.
-[[nodiscard]] bool shown_unchanged(std::string_view text) noexcept;
 
 class StyledStream {
  public:
