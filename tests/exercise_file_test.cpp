@@ -168,6 +168,12 @@ TEST(ReadExercise, LettersTheTomlParserCannotClassifyAreRefusedAtTheirPlace) {
       {"zadani = \"\"\"a\\  ř\n\"\"\"\n",
        "u/ukol.toml:1:18: chybný zápis TOML: za zpětným lomítkem na konci řádku smí být do konce řádku jen mezery, "
        "ne znak „ř“ (U+0159)"},
+      // Found by the fuzzer: quotes inside a bare value are no string to the
+      // parser, which goes on to ask about the letter.
+      {"x = [1\"ž\"]\n",
+       "u/ukol.toml:1:7: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)"},
+      {"a.\"b#\" = 1č\n",
+       "u/ukol.toml:1:3: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -299,7 +305,7 @@ nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], male
   EXPECT_EQ(*frozen, R"(format = "trevalo-ukol/1"
 id = "p"
 zmrazeno = "trevalo-ukol )" TREVALO_VERSION R"("
-test = [{nazev="x", vstup="1 2\n", ocekavano = "2 1"}, {nazev = "č", jadra = 2, chyba = "Chyba na řádku 1: vstup číslo 1 neexistuje, vstupů je 0", kod = 1}]
+test = [{nazev="x", vstup="1 2\n", ocekavano = "2 1"}, {nazev = "č", jadra = 2, chyba = "vstup číslo 1 neexistuje, vstupů je 0", kod = 1}]
 nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], male_pripady = false, pripad = [{jadra = 2, vstup = "3 1\n", ocekavano = "1 3"}, {jadra = 2, vstup = "9 7\n", ocekavano = "7 9"}]}]
 )");
   auto reread = read_exercise(*frozen, "ukol.toml", false);

@@ -16,7 +16,9 @@
 namespace trevalo {
 // Readable failures.
 void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status " << outcome.status << "}";
+  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status " << outcome.status;
+  for (const OutcomeError& error : outcome.errors) *out << ", [" << error.line << "] " << error.message;
+  *out << "}";
 }
 }  // namespace trevalo
 
@@ -246,14 +248,15 @@ TEST(RunCase, Outcomes) {
   } cases[] = {
       {"x: input 1\ny: left x\n", {"1 2 3\n", std::nullopt}, {Kind::Line, "3 1 2", 0}},
       {"i: id\n", {"", 4}, {Kind::Line, "0 1 2 3", 0}},
-      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "Chyba: vstup má 2 sloupců, ale procesor má 3 jader", 2}},
+      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "Chyba: vstup má 2 sloupců, ale procesor má 3 jader", 2, {{0, "vstup má 2 sloupců, ale procesor má 3 jader"}}}},
       // The input is read first: its error wins over the program's.
-      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "Chyba: „x“ není platné číslo", 2}},
+      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "Chyba: „x“ není platné číslo", 2, {{0, "„x“ není platné číslo"}}}},
       {"a: const 1\n+ a b\nleft\n", {"", 2},
-       {Kind::Failure, "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1}},
+       {Kind::Failure, "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1,
+        {{2, "návěšť „b“ nebyla definována"}, {3, "instrukce left potřebuje 1 argumentů, ale dostala 0"}}}},
       // Parsed once with any number of rows, again when a row read is missing.
-      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1}},
-      {"# nic\n", {"", 1}, {Kind::Failure, "Chyba: program je prázdný", 1}},
+      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1, {{1, "vstup číslo 2 neexistuje, vstupů je 1"}}}},
+      {"# nic\n", {"", 1}, {Kind::Failure, "Chyba: program je prázdný", 1, {{0, "program je prázdný"}}}},
       {"i: id\n", {"", 1'000'000'000'000ULL},
        {Kind::Refused, "běh by byl příliš drahý: 1000000000000 jader × (1 instrukcí + 0 řádků vstupu) je víc než 20000000", 0}},
   };
@@ -269,6 +272,60 @@ TEST(Satisfies, FailureStatusZeroMatchesEither) {
   EXPECT_TRUE(satisfies(failure, {Outcome::Kind::Failure, "x", 2}));
   EXPECT_FALSE(satisfies(failure, {Outcome::Kind::Failure, "x", 1}));
   EXPECT_FALSE(satisfies(failure, {Outcome::Kind::Line, "x", 0}));
+}
+
+TEST(Satisfies, AnExpectedErrorMatchesByTextAndByLineOnlyWhereWritten) {
+  const Outcome at1 = run_case("b: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome at5 = run_case("# a\n# b\n# c\n# d\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome twice = run_case("a: input 2\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome more = run_case("a: input 2\nb: input 3\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome input = run_case("i: id\n", {"1 x\n", std::nullopt}, kDefaultWorkCap);
+  constexpr std::string_view kMissing = "vstup číslo 2 neexistuje, vstupů je 1";
+  const struct {
+    std::string_view expected;
+    int status;
+    const Outcome* actual;
+    bool matches;
+  } cases[] = {
+      {kMissing, 1, &at1, true},
+      {kMissing, 1, &at5, true},
+      {kMissing, 0, &at5, true},
+      {kMissing, 2, &at5, false},
+      {"Chyba: vstup číslo 2 neexistuje, vstupů je 1", 1, &at1, true},
+      // The teacher wrote the line: it counts.
+      {"Chyba na řádku 5: vstup číslo 2 neexistuje, vstupů je 1", 1, &at5, true},
+      {"Chyba na řádku 5: vstup číslo 2 neexistuje, vstupů je 1", 1, &at1, false},
+      // Each distinct message once covers it at every line.
+      {kMissing, 1, &twice, true},
+      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &more, true},
+      {kMissing, 1, &more, false},
+      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &at1, false},
+      {"jiná chyba", 1, &at1, false},
+      {"„x“ není platné číslo", 2, &input, true},
+      {"Chyba: „x“ není platné číslo", 0, &input, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.expected) + " / " + c.actual->text);
+    EXPECT_EQ(satisfies(*c.actual, expected_failure(c.expected, c.status)), c.matches);
+  }
+  // What freezing writes matches wherever a program fails the same way.
+  const Outcome bare = without_lines(twice);
+  EXPECT_EQ(bare.text, kMissing);
+  EXPECT_EQ(bare.errors, (std::vector<OutcomeError>{{0, std::string(kMissing)}}));
+  EXPECT_TRUE(satisfies(at1, bare));
+  EXPECT_TRUE(satisfies(at5, bare));
+}
+
+TEST(Check, AnErrorTestPassesAProgramThatFailsOnAnotherLine) {
+  Exercise exercise;
+  exercise.id = "e";
+  exercise.reference = "a: input 1\n# nic\nb: input 2\n+ a b\n";
+  exercise.tests.push_back(ExerciseTest{.name = "krátký vstup", .points = 1, .hidden = false,
+                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}}, .random = std::nullopt});
+  ASSERT_TRUE(settle(exercise, 0));
+  EXPECT_EQ(exercise.tests[0].cases[0].expected->text, "vstup číslo 2 neexistuje, vstupů je 1");
+  EXPECT_TRUE(check(exercise, "b: input 2\na: input 1\n+ a b\n").all_passed());
+  EXPECT_FALSE(check(exercise, "a: input 1\n").all_passed());
 }
 
 Exercise prefix_exercise() {

@@ -177,7 +177,7 @@ std::optional<Outcome> read_expectation(const toml::table& table, Problems& prob
     std::optional<std::int64_t> code = 0;
     if (status != nullptr) code = get_int(*status, "kod", problems, 1, 2);
     if (!text || !code) return std::nullopt;
-    return Outcome{.kind = Outcome::Kind::Failure, .text = *text, .status = static_cast<int>(*code)};
+    return expected_failure(*text, static_cast<int>(*code));
   }
   return std::nullopt;
 }
@@ -447,7 +447,7 @@ std::optional<toml::parse_result> parse_guarded(std::string_view text, const std
   }
   auto guarded = guard_toml(text);
   if (!guarded) {
-    problems.at(guarded.error().line, guarded.error().column, "chybný zápis TOML: " + guarded.error().message);
+    problems.at(guarded.error().line, guarded.error().column, guarded.error().message);
     return std::nullopt;
   }
   if (guarded->items > kMaxItems) {

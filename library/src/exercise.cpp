@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "trevalo/message.hpp"
+
 namespace trevalo {
 
 std::uint64_t SplitMix64::next() noexcept {
@@ -128,6 +130,49 @@ CaseSize case_size(const TestInput& input) noexcept {
   }
   size.cores = input.cores.value_or(first_words);
   return size;
+}
+
+Outcome expected_failure(std::string_view text, int status) {
+  Outcome outcome{.kind = Outcome::Kind::Failure, .text = std::string(text), .status = status};
+  constexpr std::string_view kAtLine = "Chyba na řádku ";
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    OutcomeError error;
+    if (line.starts_with(kAtLine)) {
+      std::string_view rest = line.substr(kAtLine.size());
+      std::size_t number = 0;
+      const auto [after, failed] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+      rest.remove_prefix(static_cast<std::size_t>(after - rest.data()));
+      if (failed == std::errc() && number > 0 && rest.starts_with(": ")) {
+        error.line = number;
+        line = rest.substr(2);
+      }
+    } else if (line.starts_with(kErrorHeading) && line.substr(kErrorHeading.size()).starts_with(' ')) {
+      line.remove_prefix(kErrorHeading.size() + 1);
+    }
+    if (line.empty() && error.line == 0) continue;  // blank lines say nothing
+    error.message = std::string(line);
+    outcome.errors.push_back(std::move(error));
+  }
+  return outcome;
+}
+
+Outcome without_lines(const Outcome& actual) {
+  if (actual.kind != Outcome::Kind::Failure) return actual;
+  Outcome out{.kind = Outcome::Kind::Failure, .text = {}, .status = actual.status};
+  for (const OutcomeError& error : actual.errors) {
+    const OutcomeError bare{.line = 0, .message = error.message};
+    if (std::ranges::find(out.errors, bare) != out.errors.end()) continue;
+    if (!out.text.empty()) out.text.push_back('\n');
+    out.text += bare.message;
+    out.errors.push_back(bare);
+  }
+  return out;
 }
 
 std::string normalize_line(std::string_view line) {

@@ -437,6 +437,27 @@ test('the module checks a program as trevalo-ukol over does, for every shipped e
   assert.ok(smallest.has(1), [...smallest].join(' '));
 });
 
+// The page reads the bundle's fields that it shows; the library in the
+// module reads all of them, with the code that wrote them.
+test('the module reads the bundle the tool wrote, and names a field it cannot use', async () => {
+  const module = await WebAssembly.compile(readFileSync(join(site, 'trevalo.wasm')));
+  const text = readFileSync(join(site, 'ukoly', 'soucet.json'), 'utf8');
+  const right = readFileSync(join(exercises, 'soucet', 'reseni.trv'), 'utf8');
+  assert.equal(check(module, parseBundle(text), right).all_passed, true);
+  const cases = [
+    [(bundle) => { bundle.max_prace = 0; }, 'max_prace'],
+    [(bundle) => { bundle.testy[0].body = -1; }, 'body'],
+    [(bundle) => { bundle.testy[0].pripady[0].ocekavano.kod = 'x'; }, 'kod'],
+    [(bundle) => { delete bundle.skryte_body; }, 'skryte_body'],
+  ];
+  for (const [spoil, field] of cases) {
+    const bundle = parseBundle(text);
+    spoil(bundle);
+    assert.throws(() => check(module, bundle, right),
+                  { message: `balíček úkolu má neplatný nebo chybějící údaj „${field}“` }, field);
+  }
+});
+
 test('the built page holds no hidden test and no reference program', () => {
   const files = [];
   const walk = (folder) => {

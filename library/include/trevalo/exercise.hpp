@@ -25,6 +25,15 @@ struct TestInput {
   friend bool operator==(const TestInput&, const TestInput&) = default;
 };
 
+// One error of a failed run: the program line it names (0: none; in an
+// expectation, any line) and its message without the heading.
+struct OutcomeError {
+  std::size_t line = 0;
+  std::string message;
+
+  friend bool operator==(const OutcomeError&, const OutcomeError&) = default;
+};
+
 // How a run ends: its plain result line, or the failure the command line
 // reports, or the checker's refusal to run it at all.
 struct Outcome {
@@ -39,9 +48,21 @@ struct Outcome {
   // Failure: the command line's exit status (1 the program was rejected, 2 the
   // run failed); in an expectation, 0 leaves it open.
   int status = 0;
+  // Failure: its errors as values, in the order of `text`'s lines; what an
+  // expected failure is matched by.
+  std::vector<OutcomeError> errors{};
 
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
+
+// An expected failure as an exercise file writes it: one error a line, either
+// "Chyba na řádku N: message" (only a program failing at line N matches it),
+// or "Chyba: message" or the message alone (failing at any line).
+[[nodiscard]] Outcome expected_failure(std::string_view text, int status);
+
+// What every program that fails as `actual` did matches, wherever its errors
+// are: each distinct message once, one a line, none naming a line.
+[[nodiscard]] Outcome without_lines(const Outcome& actual);
 
 // One run of a test: the input and what it must end with (absent until the
 // reference program has given it).

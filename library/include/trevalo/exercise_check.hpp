@@ -29,8 +29,10 @@ namespace trevalo {
 [[nodiscard]] Outcome run_case(std::string_view program, const TestInput& input,
                                std::uint64_t work_cap);
 
-// True when `actual` satisfies `expected` (a failure expected with status 0
-// matches either status).
+// True when `actual` satisfies `expected`: the same result line; or, for a
+// failure, the same status (an expectation's 0 matches either) and the same
+// errors, each by its message and by its line only where the expectation
+// names one (an expectation without errors compares the text).
 [[nodiscard]] bool satisfies(const Outcome& actual, const Outcome& expected) noexcept;
 
 // The result of one test, or of the cost check (kind Limits).
