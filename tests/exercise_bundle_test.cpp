@@ -25,7 +25,7 @@ Exercise sample() {
       .points = 1,
       .hidden = false,
       .cases = {{{"1 2\n", std::nullopt}, Outcome{Outcome::Kind::Line, "3 3", 0}},
-                {{"", 4}, Outcome{Outcome::Kind::Failure, "Chyba na řádku 1: vstup číslo 1 neexistuje, vstupů je 0", 1}}},
+                {{"", 4}, expected_failure("vstup číslo 1 neexistuje, vstupů je 0", 1)}},
       .random = std::nullopt});
   return exercise;
 }
