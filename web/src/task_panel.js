@@ -18,6 +18,17 @@ markdown.renderer.rules.link_open = (tokens, index, options, env, renderer) => {
   return linkOpen(tokens, index, options, env, renderer);
 };
 
+// An image is shown as a link to it, never loaded: its server would learn who
+// opened the task.
+markdown.renderer.rules.image = (tokens, index) => {
+  const token = tokens[index];
+  const source = token.attrGet('src') ?? '';
+  const alt = markdown.utils.escapeHtml(token.content || source);
+  if (!WEB_LINK.test(source)) return `[obrázek: ${alt}]`;
+  return `<a class="image-link" href="${markdown.utils.escapeHtml(source)}" target="_blank" rel="noopener noreferrer">` +
+    `obrázek: ${alt}</a>`;
+};
+
 // The task's Markdown as HTML.
 export function renderTask(text) {
   return markdown.render(text);
