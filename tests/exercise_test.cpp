@@ -16,7 +16,9 @@
 namespace trevalo {
 // Readable failures.
 void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status " << outcome.status << "}";
+  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status " << outcome.status;
+  for (const OutcomeError& error : outcome.errors) *out << ", [" << error.line << "] " << error.message;
+  *out << "}";
 }
 }  // namespace trevalo
 
@@ -96,6 +98,95 @@ TEST(RandomCases, CyclesCoreCountsAndIsStable) {
   EXPECT_EQ(inputs[0].text, "-4 5\n7 2\n");
 }
 
+// The ladder of small cases follows the random ones and leaves them as they were.
+TEST(RandomCases, LadderOfSmallCases) {
+  RandomSpec spec{.count = 4, .seed = std::nullopt, .rows = 2, .low = -1000, .high = 1000, .cores = {64}};
+  const auto plain = draw_all(spec, 7);
+  spec.ladder = true;
+  EXPECT_EQ(spec.total(), 9U);
+  const auto with_ladder = draw_all(spec, 7);
+  ASSERT_EQ(with_ladder.size(), 9U);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), with_ladder.begin()));
+  const struct {
+    std::int64_t low, high, least, most;
+  } ranges[] = {{-1000, 1000, -9, 9}, {0, 4, 0, 4}, {100, 200, 100, 118}, {-500, -300, -318, -300}, {5, 5, 5, 5}};
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.low);
+    spec.low = range.low;
+    spec.high = range.high;
+    const auto inputs = draw_all(spec, 3);
+    for (std::size_t k = 0; k < std::size(kLadderCores); ++k) {
+      const TestInput& input = inputs[spec.count + k];
+      EXPECT_EQ(input.cores, kLadderCores[k]);
+      std::istringstream words(input.text);
+      std::int64_t value = 0;
+      std::uint64_t count = 0;
+      while (words >> value) {
+        ++count;
+        EXPECT_GE(value, range.least);
+        EXPECT_LE(value, range.most);
+      }
+      EXPECT_EQ(count, kLadderCores[k]);  // one row
+      EXPECT_EQ(std::count(input.text.begin(), input.text.end(), '\n'), 1);
+    }
+  }
+  // A group without input rows gets core counts alone.
+  spec.rows = 0;
+  EXPECT_EQ(draw_all(spec, 3).back(), (TestInput{.text = "", .cores = 8}));
+  EXPECT_EQ(cells_of(spec), 0U);
+  spec.rows = 2;
+  EXPECT_EQ(cells_of(spec), 4U * 64 * 2 + 18);
+}
+
+TEST(CaseSize, CoresRowsThenValues) {
+  const struct {
+    TestInput input;
+    CaseSize expected;
+  } cases[] = {
+      {{"1 2 3\n", std::nullopt}, {3, 1, 3}},
+      {{"1 -20\n\n5 6\n", std::nullopt}, {2, 2, 20}},
+      {{"", 8}, {8, 0, 0}},
+      {{"7\n", 1}, {1, 1, 7}},
+      {{"x 1\n", std::nullopt}, {2, 1, std::numeric_limits<std::uint64_t>::max()}},
+      {{"  -9223372036854775808\r\n", std::nullopt}, {1, 1, 9223372036854775808ULL}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.text);
+    EXPECT_EQ(case_size(c.input), c.expected);
+  }
+  EXPECT_LT((CaseSize{1, 9, 9}), (CaseSize{2, 1, 1}));
+  EXPECT_LT((CaseSize{2, 1, 9}), (CaseSize{2, 2, 1}));
+}
+
+// Of a group's failed cases the smallest is shown, and of the failed tests
+// the one whose case is smallest comes first.
+TEST(Check, SmallestFailedCaseFirst) {
+  Exercise exercise;
+  exercise.id = "s";
+  const auto test = [](std::string name, std::vector<std::string> inputs) {
+    ExerciseTest out{.name = std::move(name), .points = 1, .hidden = false, .cases = {}, .random = std::nullopt};
+    for (std::string& input : inputs) {
+      out.cases.push_back({{std::move(input), std::nullopt}, Outcome{.kind = Outcome::Kind::Line, .text = "?", .status = 0}});
+    }
+    return out;
+  };
+  exercise.tests.push_back(test("jeden", {"5 6 7 8\n"}));
+  exercise.tests.push_back(test("skupina", {"1 2 3 4 5 6 7 8\n", "40 50\n", "9\n", "3 4\n", "-3\n"}));
+  const CheckReport report = check(exercise, "x: input 1\n");
+  ASSERT_EQ(report.tests.size(), 2U);
+  EXPECT_EQ(report.tests[1].shown_case, 4U);
+  EXPECT_EQ(report.tests[1].input.text, "-3\n");
+  EXPECT_EQ(report.tests[1].shown_size, (CaseSize{1, 1, 3}));
+  // Each smaller case ran and failed; "3 4" did not run, as it is no smaller
+  // than the one-core "9" that had failed before it.
+  EXPECT_EQ(report.tests[1].failed_cases, 4U);
+  EXPECT_EQ(report.first_failure(), 1U);
+  EXPECT_EQ(first_failure_line(report), "Nejmenší neúspěšný případ: „skupina“ (případ 5 z 5, jader: 1, řádků: 1)");
+  // One failed single case: nothing to choose among.
+  exercise.tests.pop_back();
+  EXPECT_EQ(first_failure_line(check(exercise, "x: input 1\n")), "");
+}
+
 TEST(NormalizeLine, Table) {
   const struct {
     std::string_view in, out;
@@ -157,14 +248,15 @@ TEST(RunCase, Outcomes) {
   } cases[] = {
       {"x: input 1\ny: left x\n", {"1 2 3\n", std::nullopt}, {Kind::Line, "3 1 2", 0}},
       {"i: id\n", {"", 4}, {Kind::Line, "0 1 2 3", 0}},
-      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "Chyba: vstup má 2 sloupců, ale procesor má 3 jader", 2}},
+      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "Chyba: vstup má 2 sloupců, ale procesor má 3 jader", 2, {{0, "vstup má 2 sloupců, ale procesor má 3 jader"}}}},
       // The input is read first: its error wins over the program's.
-      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "Chyba: „x“ není platné číslo", 2}},
+      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "Chyba: „x“ není platné číslo", 2, {{0, "„x“ není platné číslo"}}}},
       {"a: const 1\n+ a b\nleft\n", {"", 2},
-       {Kind::Failure, "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1}},
+       {Kind::Failure, "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1,
+        {{2, "návěšť „b“ nebyla definována"}, {3, "instrukce left potřebuje 1 argumentů, ale dostala 0"}}}},
       // Parsed once with any number of rows, again when a row read is missing.
-      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1}},
-      {"# nic\n", {"", 1}, {Kind::Failure, "Chyba: program je prázdný", 1}},
+      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1, {{1, "vstup číslo 2 neexistuje, vstupů je 1"}}}},
+      {"# nic\n", {"", 1}, {Kind::Failure, "Chyba: program je prázdný", 1, {{0, "program je prázdný"}}}},
       {"i: id\n", {"", 1'000'000'000'000ULL},
        {Kind::Refused, "běh by byl příliš drahý: 1000000000000 jader × (1 instrukcí + 0 řádků vstupu) je víc než 20000000", 0}},
   };
@@ -180,6 +272,60 @@ TEST(Satisfies, FailureStatusZeroMatchesEither) {
   EXPECT_TRUE(satisfies(failure, {Outcome::Kind::Failure, "x", 2}));
   EXPECT_FALSE(satisfies(failure, {Outcome::Kind::Failure, "x", 1}));
   EXPECT_FALSE(satisfies(failure, {Outcome::Kind::Line, "x", 0}));
+}
+
+TEST(Satisfies, AnExpectedErrorMatchesByTextAndByLineOnlyWhereWritten) {
+  const Outcome at1 = run_case("b: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome at5 = run_case("# a\n# b\n# c\n# d\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome twice = run_case("a: input 2\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome more = run_case("a: input 2\nb: input 3\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome input = run_case("i: id\n", {"1 x\n", std::nullopt}, kDefaultWorkCap);
+  constexpr std::string_view kMissing = "vstup číslo 2 neexistuje, vstupů je 1";
+  const struct {
+    std::string_view expected;
+    int status;
+    const Outcome* actual;
+    bool matches;
+  } cases[] = {
+      {kMissing, 1, &at1, true},
+      {kMissing, 1, &at5, true},
+      {kMissing, 0, &at5, true},
+      {kMissing, 2, &at5, false},
+      {"Chyba: vstup číslo 2 neexistuje, vstupů je 1", 1, &at1, true},
+      // The teacher wrote the line: it counts.
+      {"Chyba na řádku 5: vstup číslo 2 neexistuje, vstupů je 1", 1, &at5, true},
+      {"Chyba na řádku 5: vstup číslo 2 neexistuje, vstupů je 1", 1, &at1, false},
+      // Each distinct message once covers it at every line.
+      {kMissing, 1, &twice, true},
+      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &more, true},
+      {kMissing, 1, &more, false},
+      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &at1, false},
+      {"jiná chyba", 1, &at1, false},
+      {"„x“ není platné číslo", 2, &input, true},
+      {"Chyba: „x“ není platné číslo", 0, &input, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.expected) + " / " + c.actual->text);
+    EXPECT_EQ(satisfies(*c.actual, expected_failure(c.expected, c.status)), c.matches);
+  }
+  // What freezing writes matches wherever a program fails the same way.
+  const Outcome bare = without_lines(twice);
+  EXPECT_EQ(bare.text, kMissing);
+  EXPECT_EQ(bare.errors, (std::vector<OutcomeError>{{0, std::string(kMissing)}}));
+  EXPECT_TRUE(satisfies(at1, bare));
+  EXPECT_TRUE(satisfies(at5, bare));
+}
+
+TEST(Check, AnErrorTestPassesAProgramThatFailsOnAnotherLine) {
+  Exercise exercise;
+  exercise.id = "e";
+  exercise.reference = "a: input 1\n# nic\nb: input 2\n+ a b\n";
+  exercise.tests.push_back(ExerciseTest{.name = "krátký vstup", .points = 1, .hidden = false,
+                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}}, .random = std::nullopt});
+  ASSERT_TRUE(settle(exercise, 0));
+  EXPECT_EQ(exercise.tests[0].cases[0].expected->text, "vstup číslo 2 neexistuje, vstupů je 1");
+  EXPECT_TRUE(check(exercise, "b: input 2\na: input 1\n+ a b\n").all_passed());
+  EXPECT_FALSE(check(exercise, "a: input 1\n").all_passed());
 }
 
 Exercise prefix_exercise() {

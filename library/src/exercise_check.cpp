@@ -60,6 +60,8 @@ Run rejected(std::vector<ParseError> errors) {
   for (const ParseError& error : errors) {
     if (!outcome.text.empty()) outcome.text.push_back('\n');
     outcome.text += error.report_line();
+    outcome.errors.push_back(OutcomeError{.line = error.kind == ParseError::Kind::AtLine ? error.line : 0,
+                                          .message = error.detail_parts().text()});
   }
   return Run{.outcome = std::move(outcome), .program_errors = std::move(errors)};
 }
@@ -67,7 +69,8 @@ Run rejected(std::vector<ParseError> errors) {
 Run input_failed(InputError error) {
   return Run{.outcome = {.kind = Outcome::Kind::Failure,
                          .text = std::string(kErrorHeading) + " " + error.message(),
-                         .status = 2},
+                         .status = 2,
+                         .errors = {OutcomeError{.line = 0, .message = error.message()}}},
              .input_error = std::move(error)};
 }
 
@@ -134,10 +137,12 @@ class Reference {
     if (!prepared_) return std::unexpected(errors_);
     return {};
   }
-  // The reference's outcome on `input`; none when it does not parse.
-  std::optional<Outcome> outcome(const TestInput& input) {
+  // What a program must end with on `input`: the reference's outcome, its
+  // errors at any line (a correct program may fail elsewhere than the
+  // reference does); none when it does not parse.
+  std::optional<Outcome> expectation(const TestInput& input) {
     if (exercise_.reference.empty() || !ready()) return std::nullopt;
-    return run_prepared(exercise_.reference, *prepared_, input, exercise_.work_cap).outcome;
+    return without_lines(run_prepared(exercise_.reference, *prepared_, input, exercise_.work_cap).outcome);
   }
 
  private:
@@ -159,7 +164,7 @@ void walk_cases(const ExerciseTest& test, Reference& reference, Visit&& visit) {
   RandomCases cases(*test.random, *test.random->seed);
   TestCase drawn;
   while (cases.next(drawn.input)) {
-    drawn.expected = reference.outcome(drawn.input);
+    drawn.expected = reference.expectation(drawn.input);
     if (!visit(std::as_const(drawn))) return;
   }
 }
@@ -182,12 +187,43 @@ Outcome run_case(std::string_view program, const TestInput& input, std::uint64_t
 }
 
 bool satisfies(const Outcome& actual, const Outcome& expected) noexcept {
-  if (actual.kind != expected.kind || actual.text != expected.text) return false;
-  return expected.status == 0 || actual.status == expected.status;
+  if (actual.kind != expected.kind) return false;
+  if (expected.status != 0 && actual.status != expected.status) return false;
+  if (actual.kind != Outcome::Kind::Failure || expected.errors.empty()) return actual.text == expected.text;
+  // Every error expected is among the actual ones and every actual one is
+  // expected, each by its message, and by its line where the expectation
+  // names one.
+  const auto covers = [](const OutcomeError& want, const OutcomeError& got) {
+    return want.message == got.message && (want.line == 0 || want.line == got.line);
+  };
+  return std::ranges::all_of(expected.errors,
+                             [&](const OutcomeError& want) {
+                               return std::ranges::any_of(actual.errors, [&](const OutcomeError& got) {
+                                 return covers(want, got);
+                               });
+                             }) &&
+         std::ranges::all_of(actual.errors, [&](const OutcomeError& got) {
+           return std::ranges::any_of(expected.errors,
+                                      [&](const OutcomeError& want) { return covers(want, got); });
+         });
 }
 
 bool CheckReport::all_passed() const noexcept {
   return gradable && std::ranges::all_of(tests, [](const TestResult& test) { return test.passed; });
+}
+
+std::optional<std::size_t> CheckReport::first_failure() const noexcept {
+  std::optional<std::size_t> best;
+  for (std::size_t k = 0; k < tests.size(); ++k) {
+    const TestResult& test = tests[k];
+    if (test.passed || test.kind != TestResult::Kind::Test) continue;
+    if (!best || test.shown_size < tests[*best].shown_size) best = k;
+  }
+  if (best) return best;
+  for (std::size_t k = 0; k < tests.size(); ++k) {
+    if (!tests[k].passed) return k;
+  }
+  return std::nullopt;
 }
 
 Message SettleError::message_parts() const {
@@ -224,7 +260,7 @@ std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) 
     for (TestCase& test_case : test.cases) {
       if (test_case.expected) continue;
       if (auto ready = need_reference(test); !ready) return ready;
-      test_case.expected = reference.outcome(test_case.input);
+      test_case.expected = reference.expectation(test_case.input);
     }
   }
   return {};
@@ -232,7 +268,7 @@ std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) 
 
 std::size_t case_count(const ExerciseTest& test) noexcept {
   if (test.cases.empty() && test.random && test.random->seed && !test.random->cores.empty()) {
-    return test.random->count;
+    return test.random->total();
   }
   return test.cases.size();
 }
@@ -272,23 +308,32 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
         result.expected = test.cases[0].expected.value_or(Outcome{});
       }
     } else {
+      // Every case runs (a passing program runs them all anyway), and of the
+      // failed ones the smallest is shown: fewest cores, rows, smallest values.
+      // A case no smaller than the one shown is not run once one failed.
       std::size_t k = 0;
+      std::optional<CaseSize> failed;
       walk_cases(test, reference, [&](const TestCase& test_case) {
+        const CaseSize size = case_size(test_case.input);
+        const std::size_t index = k++;
+        if (failed && !(size < *failed)) return true;
         Run run = run_prepared(program, *prepared, test_case.input, exercise.work_cap);
         const bool ok = test_case.expected && satisfies(run.outcome, *test_case.expected);
-        if (k == 0 || !ok) {
-          result.shown_case = k;
+        if (index == 0 || !ok) {
+          result.shown_case = index;
+          result.shown_size = size;
           result.input = test_case.input;
           result.expected = test_case.expected.value_or(Outcome{});
           result.actual = std::move(run.outcome);
           result.program_errors = std::move(run.program_errors);
           result.input_error = std::move(run.input_error);
         }
-        ++k;
-        // The first failure stands for the group; the other cases add nothing
-        // a student can act on, and a hostile program would only cost more.
-        if (!ok) result.passed = false;
-        return ok;
+        if (!ok) {
+          result.passed = false;
+          ++result.failed_cases;
+          failed = size;
+        }
+        return true;
       });
       if (k == 0) result.passed = false;  // a test without cases proves nothing
     }

@@ -45,7 +45,8 @@ def main():
             names = set(zipfile.ZipFile(vsix).namelist())
             for needed in ("extension/package.json", "extension/dist/extension.js",
                            "extension/syntaxes/trevalo.tmLanguage.json",
-                           "extension/language-configuration.json", "extension/LICENSE.txt"):
+                           "extension/language-configuration.json", "extension/LICENSE.txt",
+                           "extension/readme.md", "extension/images/icon.png"):
                 if needed not in names:
                     failures.append(f"{needed} missing from the package: {sorted(names)}")
             shipped_modules = [name for name in names if "node_modules" in name]

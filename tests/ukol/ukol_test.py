@@ -211,6 +211,13 @@ class ClassGrading(unittest.TestCase):
                 with self.subTest(folder=folder):
                     files = sorted(os.listdir(os.path.join(tmp, folder)))
                     self.assertEqual(files, sorted(s + suffix for s in students))
+            # Each student's JSON names its row of the table.
+            rows = {(row[0].removeprefix("'"), row[1].removeprefix("'")) for row in body if row[0]}
+            for name in os.listdir(os.path.join(tmp, "json")):
+                with open(os.path.join(tmp, "json", name), encoding="utf-8") as f:
+                    data = json.load(f)
+                self.assertEqual(data["student"] + ".json", name)
+                self.assertIn((data["student"], data["soubor"]), rows)
             # An unreadable submission gets its report too, saying why.
             with open(os.path.join(tmp, "json", "roura.json"), encoding="utf-8") as f:
                 self.assertEqual(json.load(f)["chyby_programu"],
@@ -295,6 +302,13 @@ class ClassGrading(unittest.TestCase):
             self.assertEqual(changed[0][1][header.index("body")], "11")
             # Every other row stays byte for byte.
             self.assertEqual(before.replace(b"\r\nposun,posun.txt,0,0,0,0,0,0,0,11,2,1,", b"\r\nposun,posun.txt,1,1,2,1,4,2,11,11,96,20,"), after)
+            # A name a spreadsheet would take for a formula is held as "'=1+1"; its row is still found.
+            shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, "=1+1.txt"))
+            formula = run("hodnot", exercise, folder, "--jen", "=1+1", "-o", out)
+            self.assertEqual(formula.returncode, 0, formula.stderr.decode())
+            _, _, body_formula = self.table(out)
+            self.assertEqual(len(body_formula), len(body))
+            self.assertEqual([row[header.index("body")] for row in body_formula if row[0] == "'=1+1"], ["11"])
             wrong = run("hodnot", exercise, folder, "--jen", "posun", "-o", out, "--seed", "5")
             self.assertEqual(wrong.returncode, 3)
             missing = run("hodnot", exercise, folder, "--jen", "nikdo", "-o", out)
@@ -768,6 +782,115 @@ class Discovery(unittest.TestCase):
         result = run("over", os.path.join(folder, "reseni.trv"), folder)
         self.assertEqual(result.stdout.decode().split("\n")[1], "Soubor úkolu: " + os.path.join(folder, "ukol.toml"))
 
+
+
+class Freezing(unittest.TestCase):
+    """zmraz and zkontroluj on small exercises written as a teacher writes them."""
+
+    HEAD = 'format = "trevalo-ukol/1"\nid = "z"\nzadani = "Sečtěte."\nreseni = "r.trv"\n'
+
+    def exercise(self, tmp, body, reference):
+        with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+            f.write(self.HEAD + body)
+        with open(os.path.join(tmp, "r.trv"), "w", encoding="utf-8") as f:
+            f.write(reference)
+
+    def read(self, tmp):
+        with open(os.path.join(tmp, "ukol.toml"), "rb") as f:
+            return tomllib.load(f)
+
+    def test_inline_tables_survive(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.exercise(tmp, 'test = [{nazev = "x", vstup = "1 2\\n"}]\n'
+                               'nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2]}]\n',
+                          "a: input 1\nleft a\n")
+            frozen = run("zmraz", tmp)
+            self.assertEqual(frozen.returncode, 0, frozen.stderr.decode())
+            data = self.read(tmp)
+            self.assertEqual(data["test"][0]["ocekavano"], "2 1")
+            self.assertNotIn("ocekavano", data)
+            # Two random cases, then the ladder of five small ones.
+            self.assertEqual(len(data["nahodne"][0]["pripad"]), 2 + 5)
+            self.assertEqual([case["jadra"] for case in data["nahodne"][0]["pripad"][2:]], [1, 2, 3, 4, 8])
+            checked = run("zkontroluj", tmp)
+            self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+
+    def test_a_changed_reference_is_frozen_anew(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.exercise(tmp, '[[test]]\nnazev = "x"\nvstup = "1 2\\n"\n\n'
+                               '[[nahodne]]\nnazev = "n"\npocet = 2\nseed = 1\nrozsah = [0, 5]\njadra = [2]\n',
+                          "a: input 1\n")
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            with open(os.path.join(tmp, "r.trv"), "w", encoding="utf-8") as f:
+                f.write("a: input 1\nleft a\n")
+            stale = run("zkontroluj", tmp)
+            self.assertEqual(stale.returncode, 3)
+            self.assertIn("spusťte „trevalo-ukol zmraz“", stale.stderr.decode())
+            frozen = run("zmraz", tmp)
+            self.assertEqual(frozen.returncode, 0, frozen.stderr.decode())
+            self.assertEqual(self.read(tmp)["test"][0]["ocekavano"], "2 1")
+            checked = run("zkontroluj", tmp)
+            self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+            # A changed count is frozen anew too, not refused.
+            with open(os.path.join(tmp, "ukol.toml"), encoding="utf-8") as f:
+                text = f.read().replace("pocet = 2", "pocet = 3")
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(text)
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            self.assertEqual(len(self.read(tmp)["nahodne"][0]["pripad"]), 3 + 5)
+            # The teacher can turn the ladder off.
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(text.replace("pocet = 3", "pocet = 3\nmale_pripady = false"))
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            self.assertEqual(len(self.read(tmp)["nahodne"][0]["pripad"]), 3)
+
+    def test_an_error_test_does_not_depend_on_the_references_line(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.exercise(tmp, '[[test]]\nnazev = "krátký"\nvstup = "1 2\\n"\n',
+                          "a: input 1\n# součet\nb: input 2\n+ a b\n")
+            frozen = run("zmraz", tmp)
+            self.assertEqual(frozen.returncode, 0, frozen.stderr.decode())
+            test = self.read(tmp)["test"][0]
+            self.assertEqual(test["chyba"], "vstup číslo 2 neexistuje, vstupů je 1")
+            self.assertEqual(test["kod"], 1)
+            student = os.path.join(tmp, "student.trv")
+            with open(student, "w", encoding="utf-8") as f:
+                f.write("b: input 2\na: input 1\n+ a b\n")
+            over = run("over", student, tmp)
+            self.assertEqual(over.returncode, 0, over.stdout.decode() + over.stderr.decode())
+            # Written without a line it is accepted; with one, the line counts and zkontroluj says so.
+            checked = run("zkontroluj", tmp)
+            self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+            with open(os.path.join(tmp, "ukol.toml"), encoding="utf-8") as f:
+                text = f.read().replace('chyba = "vstup', 'chyba = "Chyba na řádku 3: vstup')
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(text)
+            checked = run("zkontroluj", tmp)
+            self.assertEqual(checked.returncode, 0, checked.stderr.decode())
+            self.assertIn("čeká chybu na řádku 3", checked.stderr.decode())
+            self.assertEqual(run("over", student, tmp).returncode, 1)
+            # zmraz keeps what the teacher wrote while the reference gives it.
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            self.assertEqual(self.read(tmp)["test"][0]["chyba"], "Chyba na řádku 3: vstup číslo 2 neexistuje, vstupů je 1")
+
+    def test_bounded(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            # 200 bytes asking for 10^9 values: refused at once, in every command.
+            self.exercise(tmp, '[[nahodne]]\nnazev = "n"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\n'
+                               'jadra = [100000]\n', "a: input 1\n")
+            student = os.path.join(tmp, "s.trv")
+            with open(student, "w", encoding="utf-8") as f:
+                f.write("+ 1 2\n")
+            for args in (["zkontroluj", tmp], ["zmraz", tmp], ["over", student, tmp], ["hodnot", tmp, student]):
+                with self.subTest(command=args[0]):
+                    result = run(*args)
+                    self.assertEqual(result.returncode, 3)
+                    # The values of the ladder of small cases (1 + 2 + 3 + 4 + 8) count too.
+                    self.assertIn("má 1000000018 vstupních hodnot", result.stderr.decode())
+            self.exercise(tmp, 'název = "x"\n', "a: input 1\n")
+            result = run("zkontroluj", tmp)
+            self.assertEqual(result.returncode, 3)
+            self.assertIn("ukol.toml:5:2: chybný zápis TOML: znak „á“", result.stderr.decode())
 
 
 class Guide(unittest.TestCase):

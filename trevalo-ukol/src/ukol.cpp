@@ -18,8 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/exercise_search.hpp"
@@ -522,7 +521,8 @@ int command_grade(const Options& given) {
     const std::filesystem::path& program = submission.program.empty() ? submission.path : submission.program;
     Checked checked{.program = display_path(program.string()),
                     .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
-                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem};
+                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem,
+                    .student = submission.student, .entry = submission.shown};
     if (options.json_folder) write(options.json_folder, submission.student + ".json", write_report(Format::Json, checked));
     if (options.feedback_folder) {
       // The student sees the program by the name it was handed in under.
@@ -544,11 +544,14 @@ int command_grade(const Options& given) {
   if (table) {
     // The student's row replaces the one in the table, or joins it.
     const std::string row_text = class_csv_row(rows.front(), seed);
+    // The student's cell as the table holds it (formula-safe, like "'=1+1").
+    const auto written = read_csv(row_text);
+    const std::string cell = written && !written->empty() ? written->front().cells.front() : *options.only;
     bool replaced = false;
     csv = std::string(table->records[0].raw);
     for (std::size_t r = 1; r < table->records.size(); ++r) {
       const CsvRecord& record = table->records[r];
-      if (!record.cells.empty() && record.cells[0] == *options.only) {
+      if (!record.cells.empty() && record.cells[0] == cell) {
         csv += row_text;
         replaced = true;
       } else {
@@ -594,7 +597,7 @@ int command_freeze(const Options& options) {
       ExerciseTest& test = exercise.tests[k];
       const ExerciseTest& before = written->tests[k];
       if (test.random || test.cases.size() != 1 || before.cases.size() != 1 || !before.cases[0].expected) continue;
-      if (test.cases[0].expected && satisfies(*test.cases[0].expected, *before.cases[0].expected)) {
+      if (satisfies(run_case(exercise.reference, test.cases[0].input, exercise.work_cap), *before.cases[0].expected)) {
         test.cases[0].expected = before.cases[0].expected;
       }
     }
@@ -656,30 +659,42 @@ int command_lint(const Options& options) {
   if (exercise.reference.empty()) {
     summary = "bez referenčního řešení (zmrazené výsledky nejde ověřit)";
   } else {
-    // The frozen outcomes must be what the reference gives now.
-    Exercise fresh = exercise;
-    for (ExerciseTest& test : fresh.tests) {
-      for (TestCase& test_case : test.cases) test_case.expected.reset();
-    }
-    if (auto settled = settle(fresh, options.seed.value_or(0)); !settled) {
-      problems.push_back(settled.error().message());
+    // The reference must pass every test as written: an outcome frozen or
+    // written by hand is one it gives (an error by its text, and by its line
+    // only where one is written).
+    Exercise settled = exercise;
+    if (auto ready = settle(settled, options.seed.value_or(0)); !ready) {
+      problems.push_back(ready.error().message());
     } else {
-      for (std::size_t k = 0; k < exercise.tests.size(); ++k) {
-        const auto& frozen = exercise.tests[k].cases;
-        for (std::size_t c = 0; c < frozen.size() && c < fresh.tests[k].cases.size(); ++c) {
-          if (frozen[c].expected && !satisfies(*fresh.tests[k].cases[c].expected, *frozen[c].expected)) {
-            problems.push_back("test „" + exercise.tests[k].name + "“, případ " + std::to_string(c + 1) +
-                               ": zmrazený výsledek neodpovídá řešení; spusťte „trevalo-ukol zmraz“");
-            break;
-          }
-        }
+      const CheckReport report = check(settled, settled.reference);
+      bool test_failed = false;
+      for (const TestResult& result : report.tests) {
+        if (result.kind != TestResult::Kind::Test || result.passed) continue;
+        test_failed = true;
+        problems.push_back("test „" + result.name + "“, případ " + std::to_string(result.shown_case + 1) +
+                           ": zmrazený výsledek neodpovídá řešení; spusťte „trevalo-ukol zmraz“");
       }
-      const CheckReport report = check(fresh, fresh.reference);
       summary = "řešení: " + cost_text(report.cost) + ", " + std::to_string(report.points) + " z " +
                 std::to_string(report.max_points) + " b.";
-      if (!report.all_passed()) problems.push_back("referenční řešení neprojde všemi testy a limity");
+      if (!report.all_passed() && !test_failed) problems.push_back("referenční řešení nesplní limity");
     }
   }
+  // An error pinned to a line fails a correct program that errs elsewhere:
+  // said, since the teacher may mean it.
+  std::string notes;
+  for (const ExerciseTest& test : exercise.tests) {
+    for (const TestCase& test_case : test.cases) {
+      if (!test_case.expected) continue;
+      const auto pinned = std::ranges::find_if(test_case.expected->errors,
+                                               [](const OutcomeError& error) { return error.line > 0; });
+      if (pinned == test_case.expected->errors.end()) continue;
+      notes += display_path(path.string()) + ": poznámka: test „" + test.name + "“ čeká chybu na řádku " +
+               std::to_string(pinned->line) +
+               "; program, který tak selže na jiném řádku, neprojde (bez „Chyba na řádku N:“ platí kdekoli)\n";
+      break;
+    }
+  }
+  if (!notes.empty()) write_stderr(notes);
   if (!problems.empty()) {
     std::string text;
     for (const std::string& problem : problems) text += display_path(path.string()) + ": " + problem + "\n";
@@ -700,43 +715,13 @@ int command_lint(const Options& options) {
 int command_bundle(const Options& options) {
   auto loaded = load_exercise(options.positional[0], Tests::Public);
   if (!loaded) return report_file_errors(loaded.error());
-  const Exercise& exercise = *loaded;
-  using nlohmann::ordered_json;
-  ordered_json tests = ordered_json::array();
-  for (const ExerciseTest& test : exercise.tests) {
-    ordered_json cases = ordered_json::array();
-    for (const TestCase& test_case : test.cases) {
-      if (!test_case.expected) {
-        write_stderr("Chyba: test „" + test.name + "“ není zmrazený; spusťte „trevalo-ukol zmraz“\n");
-        return exit_status::kBadExercise;
-      }
-      ordered_json expected = {{"druh", test_case.expected->kind == Outcome::Kind::Line ? "radek" : "chyba"},
-                               {"text", test_case.expected->text}};
-      if (test_case.expected->kind != Outcome::Kind::Line) expected["kod"] = test_case.expected->status;
-      cases.push_back({{"vstup", test_case.input.text},
-                       {"jadra", test_case.input.cores ? ordered_json(*test_case.input.cores) : ordered_json(nullptr)},
-                       {"ocekavano", expected}});
-    }
-    tests.push_back({{"nazev", test.name}, {"body", test.points}, {"pripady", cases}});
+  auto bundle = write_bundle(*loaded, kToolVersion);
+  if (!bundle) {
+    write_stderr("Chyba: " + bundle.error().message() + "\n");
+    return exit_status::kBadExercise;
   }
-  const auto optional = [](const std::optional<std::size_t>& value) {
-    return value ? ordered_json(*value) : ordered_json(nullptr);
-  };
-  const ordered_json bundle = {{"format", "trevalo-ukol-balicek/1"},
-                               {"nastroj", std::string(kToolVersion)},
-                               {"id", exercise.id},
-                               {"verze", exercise.version},
-                               {"nazev", exercise.title},
-                               {"zadani", exercise.task},
-                               {"max_instrukci", optional(exercise.max_instructions)},
-                               {"max_presunu", optional(exercise.max_moves)},
-                               {"body_za_limity", exercise.limit_points},
-                               {"max_prace", exercise.work_cap},
-                               {"skryte_body", exercise.unseen_hidden_points},
-                               {"napovedy", exercise.hints},
-                               {"testy", tests}};
-  return emit(options, terminal_safe_json(bundle.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n",
-              exit_status::kPassed);
+  // The bundle may reach a terminal: its strings with the C1 controls escaped.
+  return emit(options, terminal_safe_json(std::move(*bundle)), exit_status::kPassed);
 }
 
 // Writes the platform's package for the exercise: a zip for Gradescope, a

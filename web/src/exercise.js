@@ -21,19 +21,14 @@ const STORAGE_PREFIX = 'trevalo-ukol';
 const SHIPPED_PREFIX = 'ukol:';
 
 const isText = (value) => typeof value === 'string';
-const isCount = (value, max = Number.MAX_SAFE_INTEGER) => Number.isSafeInteger(value) && value >= 0 && value <= max;
-const isOptionalCount = (value) => value === null || isCount(value);
-const U32 = 0xFFFF_FFFF;
+const isCount = (value) => Number.isSafeInteger(value) && value >= 0;
 
-function validCase(testCase) {
-  const expected = testCase?.ocekavano;
-  return isText(testCase?.vstup) && (testCase.jadra === null || isCount(testCase.jadra)) &&
-    (expected?.druh === 'radek' || expected?.druh === 'chyba') && isText(expected.text) &&
-    (expected.kod === undefined || (Number.isInteger(expected.kod) && expected.kod >= 0 && expected.kod <= 255));
-}
+// The page reads a few fields itself (the task, the names, the first input);
+// the rest, and these again, the library reads when it checks.
+const validCase = (testCase) => isText(testCase?.vstup) && (testCase.jadra === null || isCount(testCase.jadra));
 
-// The bundle in `text`, checked field by field; throws an Error with a Czech
-// message when it is not one the page can use.
+// The bundle in `text`, checked in the fields the page shows; throws an Error
+// with a Czech message when it is not one the page can use.
 export function parseBundle(text) {
   if (text.length > MAX_BUNDLE_BYTES) throw tooLarge();
   let bundle;
@@ -46,12 +41,10 @@ export function parseBundle(text) {
     throw new Error(`Soubor není balíček úkolu (očekáván formát ${BUNDLE_FORMAT}).`);
   }
   const valid = isText(bundle.id) && bundle.id !== '' && Number.isSafeInteger(bundle.verze) &&
-    isText(bundle.nazev) && isText(bundle.zadani) && isOptionalCount(bundle.max_instrukci) &&
-    isOptionalCount(bundle.max_presunu) && isCount(bundle.body_za_limity, U32) &&
-    isCount(bundle.max_prace) && bundle.max_prace > 0 && isCount(bundle.skryte_body, U32) &&
+    isText(bundle.nazev) && isText(bundle.zadani) &&
     (bundle.napovedy === undefined || (Array.isArray(bundle.napovedy) && bundle.napovedy.every(isText))) &&
     Array.isArray(bundle.testy) && bundle.testy.every((test) =>
-      isText(test?.nazev) && isCount(test.body, U32) && Array.isArray(test.pripady) && test.pripady.every(validCase));
+      isText(test?.nazev) && Array.isArray(test.pripady) && test.pripady.every(validCase));
   if (!valid) throw new Error('Balíček úkolu má neplatné nebo chybějící údaje.');
   // Bundles written before hints existed have none.
   bundle.napovedy ??= [];

@@ -1,7 +1,7 @@
-// The check of an exercise for the page. The page reads a public bundle (the
-// JSON that `trevalo-ukol balicek` writes) itself and hands its fields over,
-// test by test and case by case; the library's checker runs the program on
-// them, and the answer is the check as JSON, with every text the page shows
+// The check of an exercise for the page. The page hands over a public bundle
+// (the JSON that `trevalo-ukol balicek` writes), read here by the same code
+// that wrote it; the library's checker runs the program on its tests, and the
+// answer is the check as JSON, with every text the page shows
 // (outcomes, differences, the cost, the score line) written here by the
 // library's own words.
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "json_writer.hpp"
+#include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_text.hpp"
@@ -96,6 +97,16 @@ std::string check_json(std::string_view program) {
     json.raw("}");
   }
   json.raw("]");
+  // The failed test to show first: the smallest failed case.
+  const std::optional<std::size_t> first = report.gradable ? report.first_failure() : std::nullopt;
+  json.raw(",").key("first_failure");
+  if (first) json.number(*first);
+  else json.raw("null");
+  // Its heading: the line of the smallest case, or with nothing to choose
+  // among the test's own heading.
+  std::string heading = trevalo::first_failure_line(report);
+  if (heading.empty() && first) heading = trevalo::test_heading(report.tests[*first]);
+  json.raw(",").key("first_failure_line").string(heading);
   json.raw(",").key("score").string(trevalo::score_line(report));
   json.raw(",").key("header").string(trevalo::submission_header(exercise, hints_revealed));
   json.raw(",").key("hint_headings").raw("[");
@@ -112,55 +123,18 @@ std::string check_json(std::string_view program) {
 
 extern "C" {
 
-// A new exercise: its id, version and title, its limits (a negative number: none), the points for
-// keeping them, the work cap of one case and the points of the hidden tests
-// the bundle leaves out.
-__attribute__((export_name("trevalo_exercise"))) void trevalo_exercise(
-    const char* id, std::size_t id_size, std::int64_t version, const char* title,
-    std::size_t title_size, std::int64_t max_instructions, std::int64_t max_moves, std::uint32_t limit_points,
-    std::uint64_t work_cap, std::uint32_t unseen_hidden_points) {
-  exercise = trevalo::Exercise{};
-  exercise.id = std::string(view(id, id_size));
-  exercise.version = version;
-  exercise.title = std::string(view(title, title_size));
-  if (max_instructions >= 0) exercise.max_instructions = static_cast<std::size_t>(max_instructions);
-  if (max_moves >= 0) exercise.max_moves = static_cast<std::size_t>(max_moves);
-  exercise.limit_points = limit_points;
-  exercise.work_cap = work_cap;
-  exercise.unseen_hidden_points = unseen_hidden_points;
-}
-
-// How many hints the exercise has (the page holds their texts) and how many
-// the student has seen, for the submission's header.
-__attribute__((export_name("trevalo_exercise_hints"))) void trevalo_exercise_hints(std::uint32_t count,
-                                                                                 std::uint32_t revealed) {
-  exercise.hints.assign(count, std::string());
+// The exercise of the bundle `json`, `revealed` the number of its hints the
+// student has seen (for the submission's header). Returns the address of an
+// empty text when it reads, else of the Czech reason why not;
+// trevalo_check_size gives its length.
+__attribute__((export_name("trevalo_exercise_bundle"))) const char* trevalo_exercise_bundle(
+    const char* json, std::size_t size, std::uint32_t revealed) {
   hints_revealed = revealed;
-}
-
-// The exercise's next test.
-__attribute__((export_name("trevalo_exercise_test"))) void trevalo_exercise_test(
-    const char* name, std::size_t name_size, std::uint32_t points) {
-  trevalo::ExerciseTest test;
-  test.name = std::string(view(name, name_size));
-  test.points = points;
-  exercise.tests.push_back(std::move(test));
-}
-
-// A case of the last test: its input text and core count (negative: none),
-// and what it must end with (kind 0 the result line, 1 a failure with the
-// message and the exit status, 0 for either).
-__attribute__((export_name("trevalo_exercise_case"))) void trevalo_exercise_case(
-    const char* input, std::size_t input_size, std::int64_t cores, std::uint32_t kind,
-    const char* text, std::size_t text_size, std::int32_t status) {
-  if (exercise.tests.empty()) return;
-  trevalo::TestCase test_case;
-  test_case.input.text = std::string(view(input, input_size));
-  if (cores >= 0) test_case.input.cores = static_cast<std::uint64_t>(cores);
-  test_case.expected = Outcome{.kind = kind == 0 ? Outcome::Kind::Line : Outcome::Kind::Failure,
-                               .text = std::string(view(text, text_size)),
-                               .status = status};
-  exercise.tests.back().cases.push_back(std::move(test_case));
+  auto read = trevalo::ukol::read_bundle(view(json, size));
+  answer.clear();
+  if (read) exercise = std::move(*read);
+  else answer = read.error().message();
+  return answer.data();
 }
 
 // Checks `program` against the exercise; returns the address of the JSON
