@@ -405,6 +405,15 @@ std::expected<std::filesystem::path, std::string> submitted_program(const std::f
   return std::unexpected("odevzdání obsahuje víc programů (" + listed(programs) + "); " + std::string(kWhat));
 }
 
+std::string prairielearn_failure(int status) {
+  const nlohmann::ordered_json failed = {
+      {"gradable", false},
+      {"score", 0},
+      {"message", "Odevzdání se nepodařilo ohodnotit: hodnoticí program skončil chybou (kód " + std::to_string(status) +
+                      "). Za chybu nemůžete, dejte vědět vyučujícímu."}};
+  return failed.dump() + "\n";
+}
+
 std::expected<std::vector<PackageFile>, std::string> platform_package(Platform platform,
                                                                      const PackageSource& source) {
   switch (platform) {

@@ -54,6 +54,10 @@ struct PackageFile {
 // upload when there is none or more than one, or when it is a link.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> submitted_program(const std::filesystem::path& folder);
 
+// PrairieLearn's results.json when the grader itself failed with `status`:
+// not gradable (the student loses no attempt), with a Czech note.
+[[nodiscard]] std::string prairielearn_failure(int status);
+
 // What a package is made of.
 struct PackageSource {
   std::filesystem::path exercise_file;  // the ukol.toml

@@ -811,12 +811,7 @@ int run_prairielearn() {
     write_stderr("Chyba: " + io::describe_io_error(std::make_error_code(std::errc::not_enough_memory)) + "\n");
   }
   if (status <= exit_status::kNotGradable && std::filesystem::exists(results, ignored)) return exit_status::kPassed;
-  const nlohmann::ordered_json failed = {
-      {"gradable", false},
-      {"score", 0},
-      {"message", "Odevzdání se nepodařilo ohodnotit: hodnoticí program skončil chybou (kód " + std::to_string(status) +
-                      "). Za chybu nemůžete, dejte vědět vyučujícímu."}};
-  if (!write_whole_file(results, failed.dump() + "\n")) return exit_status::kBadExercise;
+  if (!write_whole_file(results, prairielearn_failure(status))) return exit_status::kBadExercise;
   return exit_status::kPassed;
 }
 
