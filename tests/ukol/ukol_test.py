@@ -211,6 +211,13 @@ class ClassGrading(unittest.TestCase):
                 with self.subTest(folder=folder):
                     files = sorted(os.listdir(os.path.join(tmp, folder)))
                     self.assertEqual(files, sorted(s + suffix for s in students))
+            # Each student's JSON names its row of the table.
+            rows = {(row[0].removeprefix("'"), row[1].removeprefix("'")) for row in body if row[0]}
+            for name in os.listdir(os.path.join(tmp, "json")):
+                with open(os.path.join(tmp, "json", name), encoding="utf-8") as f:
+                    data = json.load(f)
+                self.assertEqual(data["student"] + ".json", name)
+                self.assertIn((data["student"], data["soubor"]), rows)
             # An unreadable submission gets its report too, saying why.
             with open(os.path.join(tmp, "json", "roura.json"), encoding="utf-8") as f:
                 self.assertEqual(json.load(f)["chyby_programu"],
@@ -295,6 +302,13 @@ class ClassGrading(unittest.TestCase):
             self.assertEqual(changed[0][1][header.index("body")], "11")
             # Every other row stays byte for byte.
             self.assertEqual(before.replace(b"\r\nposun,posun.txt,0,0,0,0,0,0,0,11,2,1,", b"\r\nposun,posun.txt,1,1,2,1,4,2,11,11,96,20,"), after)
+            # A name a spreadsheet would take for a formula is held as "'=1+1"; its row is still found.
+            shutil.copy(os.path.join(folder, "spravne.txt"), os.path.join(folder, "=1+1.txt"))
+            formula = run("hodnot", exercise, folder, "--jen", "=1+1", "-o", out)
+            self.assertEqual(formula.returncode, 0, formula.stderr.decode())
+            _, _, body_formula = self.table(out)
+            self.assertEqual(len(body_formula), len(body))
+            self.assertEqual([row[header.index("body")] for row in body_formula if row[0] == "'=1+1"], ["11"])
             wrong = run("hodnot", exercise, folder, "--jen", "posun", "-o", out, "--seed", "5")
             self.assertEqual(wrong.returncode, 3)
             missing = run("hodnot", exercise, folder, "--jen", "nikdo", "-o", out)

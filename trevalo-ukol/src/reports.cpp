@@ -184,6 +184,10 @@ std::string write_json(const Checked& checked) {
       {"skryte_body_neznamo", report.unseen_hidden_points},
       {"seed", checked.seed ? ordered_json(*checked.seed) : ordered_json(nullptr)},
       {"testy", tests}};
+  if (!checked.student.empty()) {
+    out["student"] = checked.student;
+    out["soubor"] = checked.entry;
+  }
   if (exercise.max_instructions) out["cena"]["max_instrukci"] = *exercise.max_instructions;
   if (exercise.max_moves) out["cena"]["max_presunu"] = *exercise.max_moves;
   ordered_json notes = ordered_json::array();

@@ -29,6 +29,10 @@ struct Checked {
   // program, and this stands in for its parse errors).
   std::string problem{};
   std::size_t hint = 0;  // the teacher's hint (from 1) to show below the report; 0: none
+  // In a class: the student's id and the entry of the class folder (the
+  // class table's `student` and `soubor`), so a student's file names its row.
+  std::string student{};
+  std::string entry{};
 };
 
 // `path` fit to show: the platform's one-line form of untrusted text

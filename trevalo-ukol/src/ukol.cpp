@@ -487,7 +487,8 @@ int command_grade(const Options& given) {
     const std::filesystem::path& program = submission.program.empty() ? submission.path : submission.program;
     Checked checked{.program = display_path(program.string()),
                     .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
-                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem};
+                    .exercise = &exercise, .report = &entry.report, .seed = seed, .problem = entry.problem,
+                    .student = submission.student, .entry = submission.shown};
     if (options.json_folder) write(options.json_folder, submission.student + ".json", write_report(Format::Json, checked));
     if (options.feedback_folder) {
       // The student sees the program by the name it was handed in under.
@@ -509,11 +510,14 @@ int command_grade(const Options& given) {
   if (table) {
     // The student's row replaces the one in the table, or joins it.
     const std::string row_text = class_csv_row(rows.front(), seed);
+    // The student's cell as the table holds it (formula-safe, like "'=1+1").
+    const auto written = read_csv(row_text);
+    const std::string cell = written && !written->empty() ? written->front().cells.front() : *options.only;
     bool replaced = false;
     csv = std::string(table->records[0].raw);
     for (std::size_t r = 1; r < table->records.size(); ++r) {
       const CsvRecord& record = table->records[r];
-      if (!record.cells.empty() && record.cells[0] == *options.only) {
+      if (!record.cells.empty() && record.cells[0] == cell) {
         csv += row_text;
         replaced = true;
       } else {
