@@ -113,14 +113,17 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
 
 }  // namespace
 
-Message CliError::message_parts() const {
+Message CliError::message_parts(Reasons reasons) const {
+  const auto reason = [reasons](std::error_code error) {
+    return reasons == Reasons::AllCzech ? io::describe_io_error(error) : io::translate_io_error(error);
+  };
   return std::visit(
       Overloaded{
-          [](const ReadFailed& failure) {
+          [&](const ReadFailed& failure) {
             return Message()
                 .own("nepodařilo se přečíst \"")
                 .user(text::to_lossy_utf8(failure.path))
-                .own("\": " + io::translate_io_error(failure.error));
+                .own("\": " + reason(failure.error));
           },
           [](const InvalidInput& failure) { return failure.error.message_parts(); },
           [](const InvalidProgram& failure) {
@@ -132,12 +135,9 @@ Message CliError::message_parts() const {
             }
             return joined;
           },
-          [](const WriteFailed& failure) {
-            return Message().own(io::translate_io_error(failure.error));
-          },
-          [](const OutOfMemory&) {
-            return Message().own(
-                io::translate_io_error(std::make_error_code(std::errc::not_enough_memory)));
+          [&](const WriteFailed& failure) { return Message().own(reason(failure.error)); },
+          [&](const OutOfMemory&) {
+            return Message().own(reason(std::make_error_code(std::errc::not_enough_memory)));
           },
       },
       value);

@@ -78,7 +78,8 @@ LiveInput load_input(std::string_view uri, const Settings& settings, const ReadF
         // There is something by that name, but it cannot be the input (a
         // FIFO, a folder, a file too large): say so, naming it, as the
         // command line would.
-        input.problem = CliError{CliError::ReadFailed{.path = path, .error = text.error()}}.message();
+        input.problem = CliError{CliError::ReadFailed{.path = path, .error = text.error()}}.message(
+            CliError::Reasons::AllCzech);
         input.path = std::move(path);
         input.unreadable = true;
         return input;

@@ -3,6 +3,8 @@
 // most 32 folders searched), read through the server's own file reader.
 #include "linked_exercise.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -95,6 +97,32 @@ TEST(LinkedExercise, ReadingDrawsNoRandomCase) {
   EXPECT_EQ(linked->problems, (std::vector<std::string>{
                                   dir.path() + "/ukol.toml:4:1: skupina „n“ má 1000000000 vstupních hodnot (počet "
                                                "případů × řádků × jader), nejvýš smí mít 1000000"}));
+}
+
+// What is by that name but no regular file, or a loop of links, is named in
+// Czech, at once (a FIFO is never waited on).
+TEST(LinkedExercise, UnreadableKindsInCzech) {
+  const struct {
+    const char* kind;
+    std::string_view reason;
+  } cases[] = {
+      {"fifo", "je to roura (FIFO), ne obyčejný soubor"},
+      {"loop", "příliš mnoho úrovní symbolických odkazů"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    lsp_test::TempDir dir;
+    const std::string path = dir.path() + "/ukol.toml";
+    if (std::string_view(c.kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("ukol.toml", path);
+    }
+    const auto linked = find_exercise(dir.write("p.trv", "x: input 1\n"), kRead);
+    ASSERT_TRUE(linked.has_value());
+    ASSERT_EQ(linked->problems.size(), 1U);
+    EXPECT_EQ(linked->problems[0], path + ": " + std::string(c.reason));
+  }
 }
 
 }  // namespace

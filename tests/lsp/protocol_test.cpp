@@ -827,6 +827,24 @@ TEST(Protocol, FifoBesideTheProgram) {
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
 }
 
+// A link that leads to itself by the name of the input: the reason is Czech
+// too (the system's own words would be English).
+TEST(Protocol, LoopedLinkBesideTheProgram) {
+  TempDir dir;
+  const std::string link = dir.path() + "/smycka.in";
+  ASSERT_EQ(::symlink("smycka.in", link.c_str()), 0);
+  const std::string text = "x: input 1\n";
+  const std::string uri = dir.write("smycka.txt", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  const Json published = client.notification("textDocument/publishDiagnostics");
+  ASSERT_FALSE(published["params"]["diagnostics"].empty());
+  EXPECT_EQ(published["params"]["diagnostics"][0]["message"],
+            "nepodařilo se přečíst \"" + link + "\": příliš mnoho úrovní symbolických odkazů");
+  EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
+}
+
 // Each bare number, each label's symbol and each completion of a label used
 // to quote the whole instruction it names: one long instruction named many
 // times made messages that grow with the square of the document. Quotes are

@@ -40,10 +40,17 @@ struct CliError {
 
   std::variant<ReadFailed, InvalidInput, InvalidProgram, WriteFailed, OutOfMemory> value;
 
+  // How I/O errors are worded: as trevalo words them (kinds it does not name
+  // in the system's own words), or all in Czech, as the tools beside it
+  // (the language server) say what trevalo would say.
+  enum class Reasons : bool { Trevalo, AllCzech };
+
   // The text after "Chyba: " (InvalidProgram has no single text; see report_error);
   // paths and quoted tokens are the user's text.
-  [[nodiscard]] Message message_parts() const;
-  [[nodiscard]] std::string message() const { return message_parts().text(); }
+  [[nodiscard]] Message message_parts(Reasons reasons = Reasons::Trevalo) const;
+  [[nodiscard]] std::string message(Reasons reasons = Reasons::Trevalo) const {
+    return message_parts(reasons).text();
+  }
 };
 
 // The plain result line: the values in core order separated by single spaces,
