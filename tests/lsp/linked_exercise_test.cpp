@@ -81,7 +81,7 @@ TEST(LinkedExercise, ReadingDrawsNoRandomCase) {
   // A live group at the cap of a million values: linked without drawing one.
   dir.write("ukol.toml",
             "format = \"trevalo-ukol/1\"\nid = \"n\"\nreseni = \"reseni.trv\"\n[[nahodne]]\nnazev = \"n\"\n"
-            "pocet = 10000\nrozsah = [0, 9]\njadra = [100]\n");
+            "pocet = 10000\nrozsah = [0, 9]\njadra = [100]\nmale_pripady = false\n");
   const std::string uri = dir.write("p.trv", "x: input 1\n");
   auto linked = find_exercise(uri, kRead);
   ASSERT_TRUE(linked.has_value());
