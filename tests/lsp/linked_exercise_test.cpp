@@ -90,7 +90,7 @@ TEST(LinkedExercise, ReadingDrawsNoRandomCase) {
   // One past it, the server says so instead of running out of memory.
   dir.write("ukol.toml",
             "format = \"trevalo-ukol/1\"\nid = \"n\"\nreseni = \"reseni.trv\"\n[[nahodne]]\nnazev = \"n\"\n"
-            "pocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100000]\n");
+            "pocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100000]\nmale_pripady = false\n");
   linked = find_exercise(uri, kRead);
   ASSERT_TRUE(linked.has_value());
   EXPECT_EQ(linked->exercise, nullptr);
