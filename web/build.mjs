@@ -81,6 +81,7 @@ writeFileSync(join(out, 'jazyk.html'), `<!doctype html>
 <head>
   <meta charset="utf-8">
   <meta name="viewport" content="width=device-width, initial-scale=1">
+  <meta http-equiv="Content-Security-Policy" content="default-src 'self'; script-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'">
   <title>trevalo – průvodce jazykem</title>
   <link rel="icon" href="favicon.svg" type="image/svg+xml">
   <link rel="stylesheet" href="guide.css">
@@ -100,7 +101,12 @@ const statusSection = guide.split(/^## /m).find((section) => section.startsWith(
 const statuses = Object.fromEntries([...(statusSection ?? '').matchAll(/^\| (\d+) \| ([^|]+) \|/gm)]
   .map(([, code, meaning]) => [code, meaning.replaceAll('`', '').trim()]));
 if (!statuses['0'] || !statuses['1']) throw new Error('the guide lost its table of exit statuses');
-writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses }));
+// The anchor of each numbered section, so that a text's "oddíl N" links to
+// it: { "5": "5-pořadí-jader-sort-left-right", … }.
+const sections = Object.fromEntries([...guide.matchAll(/^## (\d+)\. (.+)$/gm)]
+  .map(([, number, title]) => [number, slug(`${number}. ${title}`)]));
+if (!sections['5']) throw new Error('the guide lost its numbered sections');
+writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses, sections }));
 copyFileSync(join(web, 'static', 'task.css'), join(out, 'task.css'));
 writeExerciseBundles(root, out);
 console.log(`playground in ${out}`);

@@ -261,8 +261,8 @@ std::optional<ExerciseTest> read_test(const toml::table& table, const std::files
 
 std::optional<ExerciseTest> read_random(const toml::table& table, const std::filesystem::path& path,
                                         Problems& problems, bool hidden, Frozen frozen) {
-  check_keys(table, {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "pripad"}, problems,
-             " v [[nahodne]]");
+  check_keys(table, {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "male_pripady", "pripad"},
+             problems, " v [[nahodne]]");
   ExerciseTest test{.name = read_name(table, problems),
                     .points = read_points(table, problems),
                     .hidden = hidden,
@@ -289,6 +289,17 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
   if (const auto* rows = table.get("radku")) {
     if (auto value = get_int(*rows, "radku", problems, 0, 1000)) spec.rows = static_cast<std::size_t>(*value);
     else ok = false;
+  }
+  // A public group also gets the ladder of small cases, unless the teacher
+  // turns it off; a hidden one only when asked for.
+  spec.ladder = !hidden;
+  if (const auto* ladder = table.get("male_pripady")) {
+    if (const auto* value = ladder->as_boolean()) {
+      spec.ladder = value->get();
+    } else {
+      problems.at(ladder->source(), "klíč „male_pripady“ má být true nebo false");
+      ok = false;
+    }
   }
   if (const auto* range = require("rozsah")) {
     const auto* array = range->as_array();
@@ -351,9 +362,12 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
         }
         if (input) test.cases.push_back(TestCase{.input = std::move(*input), .expected = std::move(expected)});
       }
-      if (ok && test.cases.size() != spec.count) {
+      if (ok && test.cases.size() != spec.total()) {
         problems.at(cases->source(), "zmrazených případů je " + std::to_string(test.cases.size()) +
-                                         ", ale „pocet“ je " + std::to_string(spec.count) +
+                                         ", ale má jich být " + std::to_string(spec.total()) +
+                                         (spec.ladder ? " („pocet“ a " + std::to_string(std::size(kLadderCores)) +
+                                                            " malých případů)"
+                                                      : " („pocet“)") +
                                          "; spusťte znovu zmraz");
         ok = false;
       }
@@ -869,6 +883,47 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
     return std::unexpected(std::move(errors));
   }
   return out;
+}
+
+std::expected<std::vector<std::filesystem::path>, std::vector<FileError>> exercise_files(
+    const std::filesystem::path& given) {
+  if (auto loaded = load_exercise(given, Tests::All); !loaded) return std::unexpected(std::move(loaded.error()));
+  const std::filesystem::path path = exercise_file_path(given);
+  std::vector<std::filesystem::path> files{path.filename()};
+  std::error_code ignored;
+  const std::filesystem::path secret = hidden_path(path);
+  std::vector<std::filesystem::path> sources{path};
+  if (std::filesystem::exists(std::filesystem::symlink_status(secret, ignored))) {
+    files.push_back(secret.filename());
+    sources.push_back(secret);
+  }
+  const auto add = [&](const std::string& name) {
+    const std::filesystem::path normal = std::filesystem::path(name).lexically_normal();
+    if (std::ranges::find(files, normal) == files.end()) files.push_back(normal);
+  };
+  std::vector<FileError> errors;
+  for (const std::filesystem::path& source : sources) {
+    auto text = read_exercise_file(source);
+    if (!text) return std::unexpected(std::vector<FileError>{std::move(text.error())});
+    Problems problems(errors, text::to_lossy_utf8(source.string()));
+    auto parsed = parse_guarded(*text, source, problems);
+    if (!parsed) return std::unexpected(std::move(errors));
+    const toml::table& root = parsed->table();
+    // The same rules as reading: a one-line task ending in .md is a file; the
+    // reference only when it is there.
+    if (const auto task = root["zadani"].value<std::string>(); task && task->find('\n') == std::string::npos &&
+                                                                task->ends_with(".md")) {
+      add(*task);
+    }
+    if (const auto reference = root["reseni"].value<std::string>();
+        reference && std::filesystem::exists(std::filesystem::symlink_status(path.parent_path() / *reference, ignored))) {
+      add(*reference);
+    }
+    for (const Entry& entry : entries_in_order(root)) {
+      if (const auto input = (*entry.table)["vstup_soubor"].value<std::string>()) add(*input);
+    }
+  }
+  return files;
 }
 
 }  // namespace trevalo::ukol

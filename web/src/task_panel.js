@@ -6,6 +6,7 @@
 // the program comes from the check (the library's words); the panel only
 // places them.
 import MarkdownIt from 'markdown-it';
+import { marked } from './help_text.js';
 
 const markdown = new MarkdownIt({ html: false, linkify: false });
 const WEB_LINK = /^https?:\/\//i;
@@ -16,6 +17,17 @@ markdown.renderer.rules.link_open = (tokens, index, options, env, renderer) => {
   tokens[index].attrSet('target', '_blank');
   tokens[index].attrSet('rel', 'noopener noreferrer');
   return linkOpen(tokens, index, options, env, renderer);
+};
+
+// An image is shown as a link to it, never loaded: its server would learn who
+// opened the task.
+markdown.renderer.rules.image = (tokens, index) => {
+  const token = tokens[index];
+  const source = token.attrGet('src') ?? '';
+  const alt = markdown.utils.escapeHtml(token.content || source);
+  if (!WEB_LINK.test(source)) return `[obrázek: ${alt}]`;
+  return `<a class="image-link" href="${markdown.utils.escapeHtml(source)}" target="_blank" rel="noopener noreferrer">` +
+    `obrázek: ${alt}</a>`;
 };
 
 // The task's Markdown as HTML.
@@ -32,11 +44,6 @@ function element(tag, className, ...children) {
   if (className) node.className = className;
   node.append(...children);
   return node;
-}
-
-// `text` with each `name` in backquotes as a code element, as the guide sets them.
-function withCode(text) {
-  return text.split('`').map((piece, index) => (index % 2 === 1 ? element('code', '', piece) : piece));
 }
 
 // A labelled box of text: the input, the expected or the actual outcome. It
@@ -165,7 +172,9 @@ export class TaskPanel {
     // fails every test.
     const tests = report.gradable ? report.tests : report.tests.map((test) => ({ ...test, mark: 'error' }));
     this.showTests(tests);
-    this.showFailure(report.gradable ? tests.find((test) => !test.limits && test.mark !== 'ok') : undefined);
+    // The smallest failed case first (the library picks it).
+    const first = report.gradable && report.first_failure !== null ? tests[report.first_failure] : undefined;
+    this.showFailure(first && !first.limits ? first : undefined, report.first_failure_line);
     // No cost for a program that cannot be graded (as the tool reports it).
     this.cost.hidden = !report.gradable;
     this.cost.textContent = report.limit ? `${report.cost} (${report.limit})` : report.cost;
@@ -198,7 +207,7 @@ export class TaskPanel {
     this.explanation.hidden = notes.length === 0;
     this.explanation.replaceChildren(...notes.map((note) => {
       const item = element('li', `note ${note.kind}`);
-      const text = element(note.first > 0 ? 'a' : 'span', 'note-text', ...withCode(note.text));
+      const text = element(note.first > 0 ? 'a' : 'span', 'note-text', ...marked(note.text, { links: false }));
       if (note.first > 0) {
         text.href = '#';
         text.title = `Přejít na řádek ${note.first}`;
@@ -209,7 +218,7 @@ export class TaskPanel {
       }
       item.append(text);
       if (note.see) {
-        const link = element('a', 'guide', ...withCode(note.see));
+        const link = element('a', 'guide', ...marked(note.see, { links: false }));
         link.href = `jazyk.html#${note.anchor}`;
         link.target = '_blank';
         link.rel = 'noopener';
@@ -219,11 +228,11 @@ export class TaskPanel {
     }));
   }
 
-  showFailure(test) {
+  // `test` with its heading `line` (the library's words).
+  showFailure(test, line) {
     this.failure.hidden = !test;
     if (!test) return;
-    const heading = element('h4', '', `První neúspěšný test: ${test.name}`);
-    if (test.cases > 1) heading.append(` (případ ${test.shown_case + 1} z ${test.cases})`);
+    const heading = element('h4', '', line);
     const sides = element('div', 'sides', box('vstup', test.input_text), box('očekáváno', test.expected),
                           box('výsledek', test.actual));
     const load = element('button', '', 'Načíst test do běhu');
