@@ -125,6 +125,22 @@ local ok, failure = pcall(function()
   wait(function() return values_of(example)[last] ~= nil end)
   out.typed_values = values_of(example)[last]
 
+  -- The input file changes on disk: the server notices it by itself and
+  -- asks for the values again, with nothing typed or asked.
+  local x_row = tostring(out.x_line - 1)
+  local input_file = io.open(env.TREVALO_WORK .. '/soucet.in', 'w')
+  input_file:write('2 2 2 2\n')
+  input_file:close()
+  wait(function() return values_of(example)[x_row] == '⇒ 2 2 2 2' end)
+  out.values_after_input_change = values_of(example)[x_row]
+  -- :TrevaloHodnoty turns the values off, and on again.
+  vim.cmd('TrevaloHodnoty')
+  wait(function() return next(values_of(example)) == nil end)
+  out.values_off = vim.tbl_count(values_of(example))
+  vim.cmd('TrevaloHodnoty')
+  wait(function() return values_of(example)[x_row] ~= nil end)
+  out.values_on_again = values_of(example)[x_row]
+
   -- A program without any input: the quick fix, taken with the cursor on
   -- the label of "input 2", writes novy.in on disk; the server then asks
   -- for the values again, and they come from the new file. Run a second
