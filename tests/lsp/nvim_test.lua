@@ -4,13 +4,15 @@ local env = vim.env
 vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/nvim')
 vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/vim')
 require('trevalo_lsp').setup({ cmd = { env.TREVALO_LSP } })
+-- What Neovim does after a user's init file; this script runs as one.
+vim.cmd('filetype plugin indent on')
 
 local out = { errors = {} }
 local function wait(condition) return vim.wait(5000, condition, 20) end
 
 local function open(path)
+  -- As a user opens a file: editors/vim's detection gives it its type.
   vim.cmd('edit ' .. vim.fn.fnameescape(path))
-  vim.bo.filetype = 'trevalo'
   wait(function()
     local clients = vim.lsp.buf_get_clients(0)
     local _, client = next(clients)
