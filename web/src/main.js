@@ -1,6 +1,7 @@
 // The page: wires the editors, the switches, the runner and the output
 // panels. Runs as you type (after a short pause) and on Ctrl+Enter.
 import './policy.js';
+import './theme.js';
 import {
   createInputEditor, createProgramEditor, jumpTo, markStepLine, setText, showAnalysis,
   showInputProblem,
@@ -13,7 +14,7 @@ import {
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { createExercises } from './exercise.js';
-import { marked } from './help_text.js';
+import { marked, setGuideSections } from './help_text.js';
 import { Runner } from './runner.js';
 import {
   LONG_LINK, REPLACED_KEY, forgetState, loadState, saveState, shareLink, stateFromFragment,
@@ -480,6 +481,7 @@ async function start() {
   const [module, list, guide] = await loading;
   examples = list;
   statuses = guide.statuses;
+  setGuideSections(guide.sections);
   // A link wins over the saved state: it takes the saved work's place, which
   // is kept for the way back. A note says what either could not give.
   const linked = await stateFromFragment(location.hash);
