@@ -180,9 +180,11 @@ test('a program and an input open from files and save to files', async () => {
   writeFileSync(join(scratch, 'moje.trv'), 'x: input 1\nc: const 1\ny: + x c\n');
   writeFileSync(join(scratch, 'data.in'), '10 20\r\n');
   writeFileSync(join(scratch, 'obrazek.in'), Buffer.from([0xff, 0xfe, 0x00]));
+  // Opens `file` and waits until the page has read it (a note says so).
   const open = async (button, file) => {
     const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
     await chooser.accept([join(scratch, file)]);
+    await page.waitForFunction((file) => document.querySelector('#notice').textContent.includes(`„${file}“`), {}, file);
   };
   await open('#open-program', 'moje.trv');
   assert.match(await settled(page), /^stav 0 /);
@@ -192,7 +194,6 @@ test('a program and an input open from files and save to files', async () => {
   assert.match(await settled(page), /^stav 0 /);
   assert.equal(await text(page, '#stdout'), '11 21\n');
   await open('#open-input', 'obrazek.in');
-  await page.waitForFunction(() => /UTF-8/.test(document.querySelector('#notice').textContent));
   assert.equal(await text(page, '#notice span'), 'Soubor „obrazek.in“ není text v kódování UTF-8.');
   // The way back to the work from before the last file.
   await page.click('#restore');
