@@ -114,7 +114,7 @@ export function describe(module, request) {
 // finish.
 export function analyze(module, request) {
   const analysis = answer(module, request, 'trevalo_analyze');
-  if (!analysis) return analysis;
+  if (!analysis?.references) return analysis;  // no program analysed
   // The module writes shared texts and each instruction's help once: each
   // entry gets its own here, one string or object shared by all.
   const { texts, help } = analysis;
