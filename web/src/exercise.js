@@ -6,7 +6,7 @@
 // public tests in a worker of its own; the program is kept per exercise id and
 // version in local storage, and "Odevzdat" downloads it with a header comment
 // that names the exercise and its version.
-import { wordsOf } from './command.js';
+import { joinWords, wordsOf } from './command.js';
 import { download } from './output.js';
 import { Runner } from './runner.js';
 import { LinkTooLarge, linkTooLarge, readBounded, unpackLink } from './share.js';
@@ -64,13 +64,18 @@ export async function bundleFragment(text) {
   return `#ukol=${btoa(binary).replaceAll('+', '-').replaceAll('/', '_').replace(/=+$/, '')}`;
 }
 
+// Whether a fragment carries an exercise ("#ukol=…", perhaps with a share
+// link's "&z=…", the student's work in it).
+export const hasBundle = (fragment) => new URLSearchParams(fragment.replace(/^#/, '')).has('ukol');
+
 // The bundle text a "#ukol=" fragment carries, or null when there is none.
 // Unpacking stops past the one limit of every link.
 export async function bundleFromFragment(fragment) {
-  const match = /^#?ukol=([A-Za-z0-9_-]*)$/.exec(fragment);
-  if (!match) return null;
+  const packed = new URLSearchParams(fragment.replace(/^#/, '')).get('ukol');
+  if (packed === null) return null;
   try {
-    return new TextDecoder().decode(await unpackLink(match[1]));
+    if (!/^[A-Za-z0-9_-]*$/.test(packed)) throw new Error();
+    return new TextDecoder().decode(await unpackLink(packed));
   } catch (error) {
     if (error instanceof LinkTooLarge) throw new Error(linkTooLarge('Úkol v odkazu'));
     throw new Error('Odkaz na úkol je poškozený.');
@@ -100,6 +105,10 @@ async function fetchBundle(url) {
 
 const storageKey = (bundle) => `${STORAGE_PREFIX}/${bundle.id}/${bundle.verze}`;
 const hintsKey = (bundle) => `${storageKey(bundle)}/napovedy`;
+// The run beside the program ({ input, command }), and the bundle itself, so
+// that an exercise open when the page closed opens again without its source.
+const runKey = (bundle) => `${storageKey(bundle)}/beh`;
+const bundleKey = (bundle) => `${storageKey(bundle)}/balicek`;
 // The name for the header of submitted files, asked for once (null: not yet).
 const STUDENT_KEY = `${STORAGE_PREFIX}/jmeno`;
 
@@ -121,12 +130,44 @@ function revealedHints(bundle) {
   }
 }
 
-function savedProgram(bundle) {
+function stored(key) {
   try {
-    return localStorage.getItem(storageKey(bundle));
+    return localStorage.getItem(key);
   } catch {
     return null;
   }
+}
+
+function store(key, value) {
+  try {
+    localStorage.setItem(key, value);
+  } catch {
+    // Storage full or refused: the work stays on screen.
+  }
+}
+
+const savedProgram = (bundle) => stored(storageKey(bundle));
+
+// The input and command line last run with the exercise, or null.
+function savedRun(bundle) {
+  let run = null;
+  try {
+    run = JSON.parse(stored(runKey(bundle)));
+  } catch {
+    return null;
+  }
+  return typeof run?.input === 'string' && typeof run.command === 'string' ? run : null;
+}
+
+// What the page's saved state says of the open exercise: { id, verze,
+// source: { text, href?, shipped? } }; anything else (an older page, a
+// hand-edited storage) is none.
+export function exerciseReference(value) {
+  const source = value?.source;
+  const valid = typeof value?.id === 'string' && Number.isSafeInteger(value.verze) &&
+    typeof source?.text === 'string' && (source.href === undefined || typeof source.href === 'string') &&
+    (source.shipped === undefined || typeof source.shipped === 'boolean');
+  return valid ? { id: value.id, verze: value.verze, source: { ...source } } : null;
 }
 
 // The submitted file: the header comment first (unless the program already
@@ -138,11 +179,14 @@ export function submission(header, program) {
 // `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
 // note(text) shows a message, program() the program's text, goToLine(line)
 // puts the program's cursor on a line,
-// open(program, words, input, what, ofExercise) puts a program and a run into
-// the editors in place of the work there (`what` says why; `ofExercise`: that
-// work is an exercise's) and runs it, closed() after
-// the student closed the exercise }. Returns the exercise controller:
-// check(program) after each run request, isOpen(), close().
+// open({ program, input, command }, what, ofExercise) puts a program and a run
+// into the editors in place of the work there (`what` says why; `ofExercise`:
+// that work is an exercise's) and runs it, closed() after the student closed
+// the exercise, resume: the exercise open when the page was left
+// (exerciseReference) or null }. Returns the exercise controller:
+// check({ program, input, command }) after each run request, isOpen(),
+// close(), choose(value) of the menu, reference() of the open one, fragment() that carries it,
+// openLinked(work) opens the address's exercise with a link's work.
 export function createExercises(hooks) {
   let current = null;  // { bundle, report }
   const panel = new TaskPanel(hooks.panel, {
@@ -164,7 +208,8 @@ export function createExercises(hooks) {
     onRunTest(test) {
       const words = wordsOf({ cores: test.cores === null ? '' : String(test.cores), mode: 'plain',
                               resolve: false, comments: false });
-      hooks.open(hooks.program(), words, test.input, `Do běhu načten test „${test.name}“.`, true);
+      hooks.open({ program: hooks.program(), input: test.input, command: joinWords(words) },
+                 `Do běhu načten test „${test.name}“.`, true);
     },
     onSubmit() {
       if (!current?.report) return;
@@ -248,8 +293,21 @@ export function createExercises(hooks) {
     },
   });
 
-  // Opens the bundle in `text`, from `source` ({ text, href }).
-  function open(text, source) {
+  // The menu's value for the open exercise: a shipped one's, else none.
+  const menuValue = () => {
+    if (!current?.source.shipped) return '';
+    const value = SHIPPED_PREFIX + current.bundle.id;
+    return [...hooks.select.options].some((option) => option.value === value) ? value : '';
+  };
+
+  // The exercise the page was left with, until it opens again (or another).
+  let resume = hooks.resume ?? null;
+
+  // Opens the bundle in `text`, from `source` ({ text, href, shipped }). The
+  // editors get `linked` (a share link's work), or the exercise's kept
+  // program and run, else the first public test; the exercise the page was
+  // left with keeps the work on screen as it is.
+  function open(text, source, linked = null) {
     let bundle;
     try {
       bundle = parseBundle(text);
@@ -257,33 +315,44 @@ export function createExercises(hooks) {
       hooks.note(`${source.text}: ${error.message}`);
       return false;
     }
+    const resuming = !linked && resume?.id === bundle.id && resume.verze === bundle.verze;
+    resume = null;
     const replacing = current !== null;
-    current = { bundle, report: null, program: '', revealed: revealedHints(bundle) };
+    current = { bundle, source, report: null, program: '', revealed: revealedHints(bundle) };
+    store(bundleKey(bundle), text);
     document.body.dataset.exercise = bundle.id;
-    // The menu names the exercise when it is a shipped one, else nothing.
-    const shipped = [...hooks.select.options].some((option) => option.value === SHIPPED_PREFIX + bundle.id);
-    hooks.select.value = shipped && source.shipped ? SHIPPED_PREFIX + bundle.id : '';
+    hooks.select.value = menuValue();
     panel.open(bundle, source);
     panel.showHints(current.revealed);
-    // The first public test as the run, the program kept for this exercise.
+    if (resuming) {
+      hooks.resumed();
+      return true;
+    }
+    if (linked) {
+      hooks.open(linked, `Otevřen úkol „${bundle.nazev}“ s programem z odkazu.`, replacing);
+      return true;
+    }
+    // The first public test as the run, unless the exercise keeps one.
     const first = bundle.testy.find((test) => test.pripady.length > 0)?.pripady[0];
     const words = wordsOf({ cores: first?.jadra == null ? '' : String(first.jadra), mode: 'plain',
                             resolve: false, comments: false });
-    hooks.open(savedProgram(bundle) ?? '', words, first?.vstup ?? '', `Otevřen úkol „${bundle.nazev}“.`, replacing);
+    const run = savedRun(bundle) ?? { input: first?.vstup ?? '', command: joinWords(words) };
+    hooks.open({ program: savedProgram(bundle) ?? '', ...run }, `Otevřen úkol „${bundle.nazev}“.`, replacing);
     return true;
   }
 
-  async function openFrom(load, source) {
+  async function openFrom(load, source, linked = null) {
     try {
-      return open(await load(), source);
+      return open(await load(), source, linked);
     } catch (error) {
       hooks.note(`${source.text}: ${error.message}`);
       return false;
     }
   }
 
-  // The exercise the address names, if any.
-  async function openFromAddress() {
+  // The exercise the address names, if any (with `linked`, a share link's
+  // work, for the editors).
+  async function openFromAddress(linked = null) {
     const given = new URLSearchParams(location.search).get('ukol');
     if (given !== null) {
       let url;
@@ -296,12 +365,23 @@ export function createExercises(hooks) {
         hooks.note('Adresa úkolu musí začínat http:// nebo https://.');
         return false;
       }
-      return openFrom(() => fetchBundle(url), { text: url.href, href: url.href });
+      return openFrom(() => fetchBundle(url), { text: url.href, href: url.href }, linked);
     }
-    if (/^#ukol=/.test(location.hash)) {
-      return openFrom(() => bundleFromFragment(location.hash), { text: 'odkaz' });
+    if (hasBundle(location.hash)) {
+      return openFrom(() => bundleFromFragment(location.hash), { text: 'odkaz' }, linked);
     }
     return false;
+  }
+
+  // The exercise the page was left with, from the bundle kept for it.
+  function reopen() {
+    if (!resume) return false;
+    const text = stored(bundleKey(resume));
+    if (text === null) {
+      resume = null;
+      return false;
+    }
+    return open(text, resume.source);
   }
 
   async function listShipped() {
@@ -316,16 +396,16 @@ export function createExercises(hooks) {
       group.append(option);
     }
     hooks.select.append(group);
-    hooks.select.addEventListener('change', () => {
-      const option = hooks.select.selectedOptions[0];
-      if (!option?.value.startsWith(SHIPPED_PREFIX)) {
-        // Another example (already in the editors): the exercise gives way.
-        close();
-        return;
-      }
-      openFrom(() => fetchBundle(new URL(option.dataset.file, location.href)),
-               { text: `příklady stránky (${option.dataset.file})`, shipped: true });
-    });
+  }
+
+  // Opens the shipped exercise the menu's `value` names; false when it names
+  // none.
+  function choose(value) {
+    const option = [...hooks.select.options].find((candidate) => candidate.value === value);
+    if (!value.startsWith(SHIPPED_PREFIX) || !option) return false;
+    openFrom(() => fetchBundle(new URL(option.dataset.file, location.href)),
+             { text: `příklady stránky (${option.dataset.file})`, shipped: true });
+    return true;
   }
 
   hooks.openButton.addEventListener('click', () => hooks.fileInput.click());
@@ -340,24 +420,24 @@ export function createExercises(hooks) {
     }
     openFrom(() => file.text(), source);
   });
-  window.addEventListener('hashchange', () => {
-    if (/^#ukol=/.test(location.hash)) openFromAddress();
-  });
 
   return {
-    ready: listShipped().then(openFromAddress),
+    ready: listShipped().then(() => openFromAddress(hooks.linked ?? null)).then((opened) => opened || reopen()),
     isOpen: () => current !== null,
     close,
-    // After each run request: keeps the program for the open exercise and
-    // checks it.
-    check(program) {
+    openLinked: openFromAddress,
+    choose,
+    menuValue,
+    reference: () => (current ? { id: current.bundle.id, verze: current.bundle.verze, source: current.source } : null),
+    // The fragment that carries the open exercise ("#ukol=…").
+    fragment: () => bundleFragment(JSON.stringify(current.bundle)),
+    // After each run request: keeps the program and its run for the open
+    // exercise and checks it.
+    check(work) {
       if (!current) return;
-      try {
-        localStorage.setItem(storageKey(current.bundle), program);
-      } catch {
-        // Storage full or refused: the program stays in the editor.
-      }
-      current.program = program;
+      store(storageKey(current.bundle), work.program);
+      store(runKey(current.bundle), JSON.stringify({ input: work.input, command: work.command }));
+      current.program = work.program;
       startCheck();
     },
   };

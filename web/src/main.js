@@ -13,7 +13,7 @@ import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
-import { createExercises } from './exercise.js';
+import { createExercises, exerciseReference, hasBundle } from './exercise.js';
 import { openFile, saveFile } from './files.js';
 import { marked, setGuideSections } from './help_text.js';
 import { Runner } from './runner.js';
@@ -82,6 +82,12 @@ function state() {
     command: ui.command.value,
     order: ui.order.checked,
   };
+}
+
+// The state as this tab keeps it: with the open exercise, which a reload
+// opens again.
+function keep() {
+  saveState({ ...state(), exercise: exercises?.reference() ?? null });
 }
 
 function applyState(next) {
@@ -180,15 +186,27 @@ function replaceWork(next, what, ofExercise = undefined) {
 // way back) and leaves the address bar, so that later edits survive a reload.
 function openLinked(linked) {
   replaceWork(linked, 'Otevřen sdílený odkaz.');
-  saveState(state());
+  keep();
   history.replaceState(null, '', location.href.split('#')[0]);
+}
+
+// The address keeps an exercise's link without the work it carried.
+function dropLinkedWork() {
+  const fields = new URLSearchParams(location.hash.replace(/^#/, ''));
+  fields.delete('z');
+  history.replaceState(null, '', `${location.href.split('#')[0]}#${fields}`);
+}
+
+async function openLinkedExercise(work) {
+  await exercises.openLinked(work);
+  if (work) dropLinkedWork();
 }
 
 function runNow() {
   clearTimeout(timer);
   pending = false;
   const current = state();
-  saveState(current);
+  keep();
   runner.start({
     command: current.command,
     args: splitWords(current.command),
@@ -197,7 +215,7 @@ function runNow() {
     terminal: true,
     strips: $('strips').checked,
   });
-  exercises?.check(current.program);
+  exercises?.check(current);
 }
 
 // The result on screen belongs to an older text from a change until the
@@ -214,8 +232,13 @@ function setBusy(busy) {
   document.body.dataset.busy = String(busy);
 }
 
-// The example menu names the example on screen, or none once it is edited.
+// The example menu names the open exercise or the example on screen, or none
+// once it is edited.
 function markExample() {
+  if (exercises?.isOpen()) {
+    ui.examples.value = exercises.menuValue();
+    return;
+  }
   const current = state();
   const shown = examples.find((example) => sameWork(example, current));
   ui.examples.value = shown ? shown.name : '';
@@ -223,7 +246,7 @@ function markExample() {
 
 function changed() {
   stateNote = '';
-  saveState(state());
+  keep();
   markExample();
   showRestore();
   setStale(true);
@@ -412,8 +435,10 @@ function downloadOutput() {
   }
 }
 
+// Inside an exercise the link carries the task and the work together.
 async function copyShareLink() {
-  const link = await shareLink(state(), location.href);
+  let link = await shareLink(state(), location.href);
+  if (exercises?.isOpen()) link = link.replace('#', `${await exercises.fragment()}&`);
   const field = document.createElement('input');
   field.id = 'share-link';
   field.type = 'text';
@@ -466,7 +491,8 @@ function wireFiles() {
   }
 }
 
-function loadExample(name) {
+// `ofExercise`: the work on screen is an exercise's (kept for it).
+function loadExample(name, ofExercise = undefined) {
   const example = examples.find((candidate) => candidate.name === name);
   if (!example) return;
   // The example's own words, then the two files; the module reads them.
@@ -475,7 +501,7 @@ function loadExample(name) {
     input: example.input,
     command: joinWords([...example.args, PROGRAM_FILE, INPUT_FILE]),
     order: ui.order.checked,
-  }, `Otevřen příklad „${example.title}“.`);
+  }, `Otevřen příklad „${example.title}“.`, ofExercise);
   runNow();
 }
 
@@ -520,7 +546,9 @@ async function start() {
   // A reload keeps this tab's own; a new tab takes the last one kept.
   replaced = loadState(REPLACED_KEY, saved?.tab ?? false)?.state ?? null;
   if (saved?.state) applyState(saved.state);
-  if (linked?.state) openLinked(linked.state);
+  // A link with an exercise opens with it (below), the link's work in it.
+  const linkedExercise = hasBundle(location.hash) ? linked?.state ?? null : null;
+  if (linked?.state && !linkedExercise) openLinked(linked.state);
   const initial = linked?.state ?? saved?.state ?? null;
   document.body.dataset.readyAt = String(performance.now());
 
@@ -579,7 +607,15 @@ async function start() {
   // counts as a change, which clears it.
   stateNote = [linked?.note, saved?.note].filter(Boolean).join(' ');
 
-  ui.examples.addEventListener('change', () => loadExample(ui.examples.value));
+  ui.examples.addEventListener('change', () => {
+    const chosen = ui.examples.value;
+    if (exercises?.choose(chosen)) return;
+    // The exercise gives way first (its program stays kept for it, not
+    // overwritten by the example's) to an example in place of its work.
+    const ofExercise = exercises?.isOpen() ?? false;
+    exercises?.close();
+    loadExample(chosen, ofExercise);
+  });
   ui.run.addEventListener('click', runNow);
   ui.stop.addEventListener('click', () => {
     if (runner.stop()) {
@@ -623,10 +659,14 @@ async function start() {
   });
   ui.order.addEventListener('change', () => {
     showOrders();
-    saveState(state());
+    keep();
   });
   window.addEventListener('hashchange', async () => {
     const shared = await stateFromFragment(location.hash);
+    if (hasBundle(location.hash)) {
+      openLinkedExercise(shared?.state ?? null);
+      return;
+    }
     if (!shared) return;
     if (shared.state) {
       openLinked(shared.state);
@@ -656,13 +696,20 @@ async function start() {
     goToLine(line) {
       jumpTo(programEditor, programEditor.state.doc.line(Math.min(line, programEditor.state.doc.lines)).from);
     },
-    open(program, words, input, what, ofExercise) {
-      replaceWork({ program, input, command: joinWords(words), order: ui.order.checked }, what, ofExercise);
+    open(work, what, ofExercise) {
+      replaceWork({ ...work, order: ui.order.checked }, what, ofExercise);
       runNow();
     },
+    // The exercise the page was left with is open again over its work.
+    resumed() {
+      runNow();
+    },
+    resume: exerciseReference(saved?.exercise),
+    linked: linkedExercise,
     closed() {
       if (replaced) restoreReplaced();
       else notify(null);
+      keep();
     },
     note(text) {
       stateNote = text;
@@ -671,6 +718,8 @@ async function start() {
     },
   });
   await exercises.ready;
+  // The link's work is on screen: later edits, not the link, survive a reload.
+  if (linkedExercise) dropLinkedWork();
   document.body.dataset.ready = 'true';
   // Offline after this visit (service_worker.js); body[data-offline] says
   // when everything is cached.

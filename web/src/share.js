@@ -232,8 +232,8 @@ export function forgetState(key) {
   }
 }
 
-// The state saved under `key` ({ state, note, tab } as above, `tab` when it
-// is this tab's own), this tab's first (only this tab's with `tabOnly`), or
+// The state saved under `key` ({ state, note, tab, exercise } as above, `tab`
+// when it is this tab's own, `exercise` as it was saved), this tab's first (only this tab's with `tabOnly`), or
 // null when none is saved.
 export function loadState(key = STORAGE_KEY, tabOnly = false) {
   let saved = null;
@@ -256,6 +256,7 @@ export function loadState(key = STORAGE_KEY, tabOnly = false) {
   } catch {
     fields = null;
   }
+  // The open exercise beside the state, checked by exercise.js.
   return { ...(checkedObject(fields, 'Uložený stav') ??
-              { state: null, note: 'Uložený stav stránky nešel přečíst.' }), tab };
+              { state: null, note: 'Uložený stav stránky nešel přečíst.' }), tab, exercise: fields?.exercise };
 }

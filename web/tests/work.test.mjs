@@ -48,15 +48,12 @@ const restoreShown = (page) => page.$eval('#restore', (button) => !button.hidden
 const openers = [
   {
     name: 'the examples menu',
-    // Not in the address: a reload does not open it again.
-    reopens: false,
     async open(page) {
       await page.select('#examples', 'ukol:soucet');
     },
   },
   {
     name: '?ukol=',
-    reopens: true,
     async open(page) {
       await page.goto(`${server.url}?ukol=ukoly/soucet.json`);
       await page.waitForSelector('body[data-ready=true]');
@@ -64,7 +61,6 @@ const openers = [
   },
   {
     name: '#ukol=',
-    reopens: true,
     async open(page) {
       const bundle = await (await fetch(`${server.url}ukoly/soucet.json`)).arrayBuffer();
       await page.goto(`${server.url}#ukol=${deflateRawSync(Buffer.from(bundle)).toString('base64url')}`);
@@ -87,10 +83,10 @@ for (const opener of openers) {
     await reload(page);
     await settled(page);
     assert.equal(await restoreShown(page), true);
-    // Closing the exercise brings the work back and takes it out of the
-    // address; the header's button does so too.
-    assert.equal(await page.$eval('#task', (panel) => !panel.hidden), opener.reopens);
-    await page.click(opener.reopens ? '#task-close' : '#restore');
+    // The exercise is open again; closing it brings the work back and takes
+    // it out of the address.
+    assert.equal(await page.$eval('#task', (panel) => !panel.hidden), true);
+    await page.click('#task-close');
     assert.match(await settled(page), /^stav 0 /);
     assert.equal(await editorText(page, '#program'), OWN);
     assert.equal(await editorText(page, '#input'), '1 2 3');
@@ -235,3 +231,86 @@ test('a program and an input open from files and save to files', async () => {
   await page.close();
   rmSync(scratch, { recursive: true, force: true });
 });
+
+const menuShows = (page) => page.$eval('#examples', (menu) => menu.selectedOptions[0]?.textContent);
+
+test('an open exercise, its program and its input survive a reload, and come back when chosen again', async () => {
+  const page = await openPage(browser, server.url);
+  await page.select('#examples', 'ukol:soucet');
+  await page.waitForSelector('#task:not([hidden])');
+  await settled(page);
+  await type(page, '#program', 'x: input 1\ns: + x x');
+  await type(page, '#input', '4 5 6');
+  assert.match(await settled(page), /^stav 0 /);
+  await reload(page);
+  await page.waitForSelector('#task:not([hidden])');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\ns: + x x');
+  assert.equal(await editorText(page, '#input'), '4 5 6');
+  assert.equal(await text(page, '#stdout'), '8 10 12\n');
+  assert.equal(await menuShows(page), 'Úkol: Součet přes všechna jádra');
+  // Checked again: the panel has its marks, not the waiting ones.
+  await page.waitForFunction(() => document.querySelector('#task').dataset.state !== 'waiting');
+  // Editing keeps the menu on the exercise.
+  await type(page, '#input', '1');
+  await settled(page);
+  assert.equal(await menuShows(page), 'Úkol: Součet přes všechna jádra');
+  // Another example, then the exercise again: its program and its input.
+  await page.select('#examples', 'soucet');
+  await page.waitForSelector('#task[hidden]');
+  await settled(page);
+  await page.select('#examples', 'ukol:soucet');
+  await page.waitForSelector('#task:not([hidden])');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\ns: + x x');
+  assert.equal(await editorText(page, '#input'), '1');
+  // Closed, it stays closed after a reload.
+  await page.click('#task-close');
+  await settled(page);
+  await reload(page);
+  await settled(page);
+  assert.equal(await page.$eval('#task', (panel) => panel.hidden), true);
+  await page.close();
+});
+
+test('"Sdílet odkaz" inside an exercise gives one link with the task and the program; it keeps the work it replaces', async () => {
+  const student = await openPage(browser, server.url);
+  await student.select('#examples', 'ukol:maximum');
+  await student.waitForSelector('#task:not([hidden])');
+  await settled(student);
+  await type(student, '#program', 'x: input 1\nd: + x x');
+  await type(student, '#input', '3 1 2');
+  await settled(student);
+  await student.click('#share');
+  const link = await (await student.waitForSelector('#share-link')).evaluate((field) => field.value);
+  await student.close();
+
+  const teacher = await openPage(browser, server.url);
+  await ownWork(teacher);
+  await teacher.goto(link);
+  await teacher.waitForSelector('body[data-ready=true]');
+  await teacher.waitForSelector('#task:not([hidden])');
+  assert.match(await settled(teacher), /^stav 0 /);
+  assert.match(await text(teacher, '#task h2'), /Maximum/);
+  assert.equal(await editorText(teacher, '#program'), 'x: input 1\nd: + x x');
+  assert.equal(await editorText(teacher, '#input'), '3 1 2');
+  assert.equal(await text(teacher, '#stdout'), '6 2 4\n');
+  assert.match(await text(teacher, '#notice'), /s programem z odkazu\. Vaše dosavadní práce je uschována\./);
+  // The address keeps the task, not the link's work: edits survive a reload.
+  assert.doesNotMatch(await teacher.evaluate(() => location.hash), /z=/);
+  await type(teacher, '#input', '7 8');
+  await settled(teacher);
+  await reload(teacher);
+  await teacher.waitForSelector('#task:not([hidden])');
+  await settled(teacher);
+  assert.equal(await editorText(teacher, '#program'), 'x: input 1\nd: + x x');
+  assert.equal(await editorText(teacher, '#input'), '7 8');
+  // The work the link replaced comes back, the exercise closes.
+  await teacher.click('#restore');
+  assert.match(await settled(teacher), /^stav 0 /);
+  assert.equal(await editorText(teacher, '#program'), OWN);
+  assert.equal(await isHidden(teacher, '#task'), true);
+  await teacher.close();
+});
+
+const isHidden = (page, selector) => page.$eval(selector, (element) => element.hidden);
