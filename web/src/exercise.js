@@ -19,6 +19,8 @@ export const MAX_BUNDLE_BYTES = 4 << 20;
 const tooLarge = () => new Error(`Soubor úkolu je příliš velký (nejvýš ${MAX_BUNDLE_BYTES / (1 << 20)} MiB).`);
 const STORAGE_PREFIX = 'trevalo-ukol';
 const SHIPPED_PREFIX = 'ukol:';
+// The menu's item for an open exercise that is not a shipped one.
+const OPEN_ITEM = 'ukol-otevreny';
 
 const isText = (value) => typeof value === 'string';
 const isCount = (value) => Number.isSafeInteger(value) && value >= 0;
@@ -249,6 +251,7 @@ export function createExercises(hooks) {
   function close() {
     if (!current) return;
     current = null;
+    dropOwnItem();
     panel.close();
     document.body.dataset.exercise = '';
     const address = new URL(location.href);
@@ -293,11 +296,24 @@ export function createExercises(hooks) {
     },
   });
 
-  // The menu's value for the open exercise: a shipped one's, else none.
+  // The menu's value for the open exercise: a shipped one's, else that of an
+  // item of its own (a link, a file, an address), there while it is open.
+  let ownItem = null;
   const menuValue = () => {
-    if (!current?.source.shipped) return '';
+    if (!current) return '';
     const value = SHIPPED_PREFIX + current.bundle.id;
-    return [...hooks.select.options].some((option) => option.value === value) ? value : '';
+    if (current.source.shipped && [...hooks.select.options].some((option) => option.value === value)) return value;
+    if (!ownItem) {
+      ownItem = document.createElement('option');
+      ownItem.value = OPEN_ITEM;
+      hooks.select.querySelector('optgroup[data-exercises]')?.prepend(ownItem);
+    }
+    ownItem.textContent = `Úkol: ${current.bundle.nazev} (${current.source.text})`;
+    return OPEN_ITEM;
+  };
+  const dropOwnItem = () => {
+    ownItem?.remove();
+    ownItem = null;
   };
 
   // The exercise the page was left with, until it opens again (or another).
@@ -319,6 +335,7 @@ export function createExercises(hooks) {
     resume = null;
     const replacing = current !== null;
     current = { bundle, source, report: null, program: '', revealed: revealedHints(bundle) };
+    dropOwnItem();
     store(bundleKey(bundle), text);
     document.body.dataset.exercise = bundle.id;
     hooks.select.value = menuValue();
@@ -388,6 +405,7 @@ export function createExercises(hooks) {
     const list = await fetch('ukoly.json').then((response) => response.json());
     const group = document.createElement('optgroup');
     group.label = 'Úkoly';
+    group.dataset.exercises = '';
     for (const exercise of list) {
       const option = document.createElement('option');
       option.value = SHIPPED_PREFIX + exercise.id;
@@ -401,6 +419,7 @@ export function createExercises(hooks) {
   // Opens the shipped exercise the menu's `value` names; false when it names
   // none.
   function choose(value) {
+    if (value === OPEN_ITEM) return true;
     const option = [...hooks.select.options].find((candidate) => candidate.value === value);
     if (!value.startsWith(SHIPPED_PREFIX) || !option) return false;
     openFrom(() => fetchBundle(new URL(option.dataset.file, location.href)),

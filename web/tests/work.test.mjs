@@ -296,6 +296,7 @@ test('"Sdílet odkaz" inside an exercise gives one link with the task and the pr
   assert.equal(await editorText(teacher, '#input'), '3 1 2');
   assert.equal(await text(teacher, '#stdout'), '6 2 4\n');
   assert.match(await text(teacher, '#notice'), /s programem z odkazu\. Vaše dosavadní práce je uschována\./);
+  assert.equal(await menuShows(teacher), 'Úkol: Maximum a jeho jádro (odkaz)');
   // The address keeps the task, not the link's work: edits survive a reload.
   assert.doesNotMatch(await teacher.evaluate(() => location.hash), /z=/);
   await type(teacher, '#input', '7 8');
