@@ -51,6 +51,21 @@ TEST(Teaching, LeftOutCountsInCzechPlurals) {
   }
 }
 
+TEST(Teaching, NearMissesAsAQuestion) {
+  const struct {
+    std::vector<std::string> names;
+    std::string expected;
+  } cases[] = {
+      {{}, ""},
+      {{"add"}, "nemysleli jste add?"},
+      {{"add", "and"}, "nemysleli jste add, and?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(near_misses(c.names), c.expected);
+  }
+}
+
 TEST(Teaching, ResultValues) {
   const InstructionValues plain{.first = {3, 1, 4}, .order = {}, .sources = {}};
   EXPECT_EQ(result_values(plain, 3), "⇒ 3 1 4");

@@ -135,6 +135,16 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
+std::string near_misses(std::span<const std::string> names) {
+  if (names.empty()) return {};
+  std::string out = "nemysleli jste ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += excerpt(names[i]);
+  }
+  return out + "?";
+}
+
 std::string input_not_found(std::string_view file_name) {
   const std::string file =
       file_name.empty() ? std::string("soubor .in") : "„" + excerpt(file_name) + "“";

@@ -244,7 +244,7 @@ export function showAnalysis(view, next) {
     to: Math.max(error.to, error.from),
     severity: 'error',
     message: error.message +
-             (error.suggestions.length ? ` (nemysleli jste ${error.suggestions.join(', ')}?)` : ''),
+             (error.suggestion ? ` (${error.suggestion})` : ''),
   }));
   // A bare number that names a result: an information underline with the
   // module's hint.

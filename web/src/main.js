@@ -283,7 +283,7 @@ function showErrors(analysis) {
   const errors = showAnalysis(programEditor, analysis);
   const items = errors.map((error) => errorItem(
     error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
-    error.message + (error.suggestions.length ? ` – nemysleli jste ${error.suggestions.join(', ')}?` : ''),
+    error.message + (error.suggestion ? ` – ${error.suggestion}` : ''),
     () => {
       showTab('program');
       jumpTo(programEditor, error.from);

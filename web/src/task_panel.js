@@ -166,7 +166,9 @@ export class TaskPanel {
       this.headings = report.hint_headings;
       this.showHints(this.revealed);
     }
-    this.errors.replaceChildren(...report.errors.map((error) => element('li', '', error)));
+    // Each error with its near misses' question, as the page's error list.
+    this.errors.replaceChildren(...report.errors.map((error, k) =>
+      element('li', '', error + (report.suggestions[k] ? ` – ${report.suggestions[k]}` : ''))));
     this.errors.hidden = report.errors.length === 0;
     // In file order, the cost check last; a program that cannot be graded
     // fails every test.

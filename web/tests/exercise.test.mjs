@@ -19,7 +19,7 @@ import { after, before, test } from 'node:test';
 import { deflateRawSync } from 'node:zlib';
 import { check } from '../src/exercise_engine.js';
 import { parseBundle } from '../src/exercise.js';
-import { launch, openPage, root, serve, site } from './support.mjs';
+import { launch, openPage, root, serve, settled, site } from './support.mjs';
 
 const tool = process.env.TREVALO_UKOL ?? join(root, 'build', 'dev', 'trevalo-ukol', 'trevalo-ukol');
 const languageServer = process.env.TREVALO_LSP ?? join(root, 'build', 'dev', 'lsp', 'trevalo-lsp');
@@ -233,6 +233,24 @@ test('a shipped exercise: marks, cost and score as the tool says, the first fail
   assert.equal(await editorText(page, '#input'), '-2\n');
   assert.equal(await page.$eval('#command', (field) => field.value), '-n 1 program.txt vstup.txt');
   assert.equal(await text(page, '#stdout'), '-4\n');
+  await page.close();
+});
+
+test('the task panel\'s errors end with the near misses\' question, as the page\'s error list', async () => {
+  const page = await openPage(browser, server.url);
+  await page.select('#examples', 'ukol:soucet');
+  await page.waitForSelector('#task:not([hidden]) .task-text');
+  await type(page, '#program', 'x: inptu 1\ny: + x x');
+  // The check of the typed program, not of the empty one before it.
+  await page.waitForFunction(() => /řádku 1/.test(document.querySelector('#task .task-errors li')?.textContent ?? ''),
+                             { timeout: 60_000 });
+  await settled(page);
+  const question = ' – nemysleli jste input?';
+  const task = await texts(page, '#task .task-errors li');
+  assert.equal(task.length, 1, JSON.stringify(task));
+  assert.ok(task[0].startsWith('Chyba na řádku 1: ') && task[0].endsWith(question), task[0]);
+  const listed = await texts(page, '#errors li');
+  assert.ok(listed[0].endsWith(question), listed[0]);
   await page.close();
 });
 

@@ -87,7 +87,8 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
       if (i > 0) json.raw(",");
       json.string(site.suggestions[i]);
     }
-    json.raw("]}");
+    json.raw("],").key("suggestion").string(teaching::near_misses(site.suggestions));
+    json.raw("}");
   }
   json.raw("]");
 }

@@ -6,6 +6,7 @@
 // library's own words.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "json_writer.hpp"
+#include "trevalo/analysis.hpp"
 #include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"
@@ -71,6 +73,19 @@ std::string check_json(std::string_view program) {
   for (std::size_t k = 0; k < report.errors.size(); ++k) {
     if (k > 0) json.raw(",");
     json.string(report.errors[k].report_line());
+  }
+  // Beside each error the near misses' question, as the page's own error
+  // list has it ("" when there is none): the analysis reads the program as
+  // the check does, with every input row there.
+  json.raw("],").key("suggestions").raw("[");
+  if (!report.errors.empty()) {
+    const trevalo::ProgramAnalysis analysis = trevalo::analyze(program, std::numeric_limits<std::size_t>::max());
+    for (std::size_t k = 0; k < report.errors.size(); ++k) {
+      if (k > 0) json.raw(",");
+      json.string(analysis.errors.size() == report.errors.size()
+                      ? trevalo::teaching::near_misses(analysis.errors[k].suggestions)
+                      : std::string());
+    }
   }
   json.raw("],").key("tests").raw("[");
   for (std::size_t k = 0; k < report.tests.size(); ++k) {

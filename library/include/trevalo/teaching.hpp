@@ -81,6 +81,11 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // others: "a 5 dalších chyb a 2 další poznámky (ukazuje se prvních 1000)".
 [[nodiscard]] std::string left_out(std::size_t errors, std::size_t notes);
 
+// The question an error with near misses (ErrorSite::suggestions) ends with,
+// names as they are (it follows a plain message): "nemysleli jste add, and?";
+// empty when there are none.
+[[nodiscard]] std::string near_misses(std::span<const std::string> names);
+
 // What an `input N` operand gets when no input is known at all (no input
 // file beside the program, no exercise): that none was found, and how to give
 // one. `file_name` is the input file looked for ("soucet.in"), or empty.
