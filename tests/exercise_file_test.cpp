@@ -123,7 +123,8 @@ TEST(ReadExercise, CapsOnTheFileTestsItemsAndCells) {
       // 200 bytes that once asked for 10^9 values at every reading.
       {"a group of 10^9 values",
        std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100000]\n",
-       {"u/ukol.toml:3:1: skupina „n“ má 1000000000 vstupních hodnot (počet případů × řádků × jader), nejvýš smí "
+       // The ladder of small cases adds 1 + 2 + 3 + 4 + 8 values.
+       {"u/ukol.toml:3:1: skupina „n“ má 1000000018 vstupních hodnot (počet případů × řádků × jader), nejvýš smí "
         "mít 1000000"}},
       {"cells past 2^64",
        std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 3\nrozsah = [0, 9]\njadra = [9223372036854775807, 9223372036854775807]\n",
@@ -137,7 +138,7 @@ TEST(ReadExercise, CapsOnTheFileTestsItemsAndCells) {
   // Right at the caps all is well.
   std::string most(kHead);
   for (std::size_t k = 0; k < kMaxTests - 1; ++k) most += "[[test]]\nnazev = \"t\"\njadra = 1\n";
-  most += "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100]\n";
+  most += "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100]\nmale_pripady = false\n";
   auto read = read_exercise(most, "u/ukol.toml", false);
   ASSERT_TRUE(read) << read.error()[0].text();
   EXPECT_EQ(read->tests.size(), kMaxTests);
@@ -239,6 +240,7 @@ pocet = 1
 seed = 3
 rozsah = [0, 0]
 jadra = [2]
+male_pripady = false
 # konec
 )";
   auto exercise = read_exercise(kText, "ukol.toml", false);
@@ -267,6 +269,7 @@ pocet = 1
 seed = 3
 rozsah = [0, 0]
 jadra = [2]
+male_pripady = false
 
 [[nahodne.pripad]]
 jadra = 2
@@ -288,7 +291,7 @@ TEST(FreezeText, InlineTablesStayInline) {
   constexpr std::string_view kText = R"(format = "trevalo-ukol/1"
 id = "p"
 test = [{nazev="x", vstup="1 2\n"}, {nazev = "č", jadra = 2, ocekavano = "staré"}]
-nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2]}]
+nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], male_pripady = false}]
 )";
   auto exercise = read_exercise(kText, "ukol.toml", false, Frozen::Skip);
   ASSERT_TRUE(exercise) << exercise.error()[0].text();
@@ -303,7 +306,7 @@ nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2]}]
 id = "p"
 zmrazeno = "trevalo-ukol )" TREVALO_VERSION R"("
 test = [{nazev="x", vstup="1 2\n", ocekavano = "2 1"}, {nazev = "č", jadra = 2, chyba = "vstup číslo 1 neexistuje, vstupů je 0", kod = 1}]
-nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], pripad = [{jadra = 2, vstup = "3 1\n", ocekavano = "1 3"}, {jadra = 2, vstup = "9 7\n", ocekavano = "7 9"}]}]
+nahodne = [{nazev = "n", pocet = 2, seed = 3, rozsah = [0, 9], jadra = [2], male_pripady = false, pripad = [{jadra = 2, vstup = "3 1\n", ocekavano = "1 3"}, {jadra = 2, vstup = "9 7\n", ocekavano = "7 9"}]}]
 )");
   auto reread = read_exercise(*frozen, "ukol.toml", false);
   ASSERT_TRUE(reread) << reread.error()[0].text();

@@ -98,6 +98,95 @@ TEST(RandomCases, CyclesCoreCountsAndIsStable) {
   EXPECT_EQ(inputs[0].text, "-4 5\n7 2\n");
 }
 
+// The ladder of small cases follows the random ones and leaves them as they were.
+TEST(RandomCases, LadderOfSmallCases) {
+  RandomSpec spec{.count = 4, .seed = std::nullopt, .rows = 2, .low = -1000, .high = 1000, .cores = {64}};
+  const auto plain = draw_all(spec, 7);
+  spec.ladder = true;
+  EXPECT_EQ(spec.total(), 9U);
+  const auto with_ladder = draw_all(spec, 7);
+  ASSERT_EQ(with_ladder.size(), 9U);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.end(), with_ladder.begin()));
+  const struct {
+    std::int64_t low, high, least, most;
+  } ranges[] = {{-1000, 1000, -9, 9}, {0, 4, 0, 4}, {100, 200, 100, 118}, {-500, -300, -318, -300}, {5, 5, 5, 5}};
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.low);
+    spec.low = range.low;
+    spec.high = range.high;
+    const auto inputs = draw_all(spec, 3);
+    for (std::size_t k = 0; k < std::size(kLadderCores); ++k) {
+      const TestInput& input = inputs[spec.count + k];
+      EXPECT_EQ(input.cores, kLadderCores[k]);
+      std::istringstream words(input.text);
+      std::int64_t value = 0;
+      std::uint64_t count = 0;
+      while (words >> value) {
+        ++count;
+        EXPECT_GE(value, range.least);
+        EXPECT_LE(value, range.most);
+      }
+      EXPECT_EQ(count, kLadderCores[k]);  // one row
+      EXPECT_EQ(std::count(input.text.begin(), input.text.end(), '\n'), 1);
+    }
+  }
+  // A group without input rows gets core counts alone.
+  spec.rows = 0;
+  EXPECT_EQ(draw_all(spec, 3).back(), (TestInput{.text = "", .cores = 8}));
+  EXPECT_EQ(cells_of(spec), 0U);
+  spec.rows = 2;
+  EXPECT_EQ(cells_of(spec), 4U * 64 * 2 + 18);
+}
+
+TEST(CaseSize, CoresRowsThenValues) {
+  const struct {
+    TestInput input;
+    CaseSize expected;
+  } cases[] = {
+      {{"1 2 3\n", std::nullopt}, {3, 1, 3}},
+      {{"1 -20\n\n5 6\n", std::nullopt}, {2, 2, 20}},
+      {{"", 8}, {8, 0, 0}},
+      {{"7\n", 1}, {1, 1, 7}},
+      {{"x 1\n", std::nullopt}, {2, 1, std::numeric_limits<std::uint64_t>::max()}},
+      {{"  -9223372036854775808\r\n", std::nullopt}, {1, 1, 9223372036854775808ULL}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.text);
+    EXPECT_EQ(case_size(c.input), c.expected);
+  }
+  EXPECT_LT((CaseSize{1, 9, 9}), (CaseSize{2, 1, 1}));
+  EXPECT_LT((CaseSize{2, 1, 9}), (CaseSize{2, 2, 1}));
+}
+
+// Of a group's failed cases the smallest is shown, and of the failed tests
+// the one whose case is smallest comes first.
+TEST(Check, SmallestFailedCaseFirst) {
+  Exercise exercise;
+  exercise.id = "s";
+  const auto test = [](std::string name, std::vector<std::string> inputs) {
+    ExerciseTest out{.name = std::move(name), .points = 1, .hidden = false, .cases = {}, .random = std::nullopt};
+    for (std::string& input : inputs) {
+      out.cases.push_back({{std::move(input), std::nullopt}, Outcome{.kind = Outcome::Kind::Line, .text = "?", .status = 0}});
+    }
+    return out;
+  };
+  exercise.tests.push_back(test("jeden", {"5 6 7 8\n"}));
+  exercise.tests.push_back(test("skupina", {"1 2 3 4 5 6 7 8\n", "40 50\n", "9\n", "3 4\n", "-3\n"}));
+  const CheckReport report = check(exercise, "x: input 1\n");
+  ASSERT_EQ(report.tests.size(), 2U);
+  EXPECT_EQ(report.tests[1].shown_case, 4U);
+  EXPECT_EQ(report.tests[1].input.text, "-3\n");
+  EXPECT_EQ(report.tests[1].shown_size, (CaseSize{1, 1, 3}));
+  // Each smaller case ran and failed; "3 4" did not run, as it is no smaller
+  // than the one-core "9" that had failed before it.
+  EXPECT_EQ(report.tests[1].failed_cases, 4U);
+  EXPECT_EQ(report.first_failure(), 1U);
+  EXPECT_EQ(first_failure_line(report), "Nejmenší neúspěšný případ: „skupina“ (případ 5 z 5, jader: 1, řádků: 1)");
+  // One failed single case: nothing to choose among.
+  exercise.tests.pop_back();
+  EXPECT_EQ(first_failure_line(check(exercise, "x: input 1\n")), "");
+}
+
 TEST(NormalizeLine, Table) {
   const struct {
     std::string_view in, out;

@@ -261,8 +261,8 @@ std::optional<ExerciseTest> read_test(const toml::table& table, const std::files
 
 std::optional<ExerciseTest> read_random(const toml::table& table, const std::filesystem::path& path,
                                         Problems& problems, bool hidden, Frozen frozen) {
-  check_keys(table, {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "pripad"}, problems,
-             " v [[nahodne]]");
+  check_keys(table, {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "male_pripady", "pripad"},
+             problems, " v [[nahodne]]");
   ExerciseTest test{.name = read_name(table, problems),
                     .points = read_points(table, problems),
                     .hidden = hidden,
@@ -289,6 +289,17 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
   if (const auto* rows = table.get("radku")) {
     if (auto value = get_int(*rows, "radku", problems, 0, 1000)) spec.rows = static_cast<std::size_t>(*value);
     else ok = false;
+  }
+  // A public group also gets the ladder of small cases, unless the teacher
+  // turns it off; a hidden one only when asked for.
+  spec.ladder = !hidden;
+  if (const auto* ladder = table.get("male_pripady")) {
+    if (const auto* value = ladder->as_boolean()) {
+      spec.ladder = value->get();
+    } else {
+      problems.at(ladder->source(), "klíč „male_pripady“ má být true nebo false");
+      ok = false;
+    }
   }
   if (const auto* range = require("rozsah")) {
     const auto* array = range->as_array();
@@ -351,9 +362,12 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
         }
         if (input) test.cases.push_back(TestCase{.input = std::move(*input), .expected = std::move(expected)});
       }
-      if (ok && test.cases.size() != spec.count) {
+      if (ok && test.cases.size() != spec.total()) {
         problems.at(cases->source(), "zmrazených případů je " + std::to_string(test.cases.size()) +
-                                         ", ale „pocet“ je " + std::to_string(spec.count) +
+                                         ", ale má jich být " + std::to_string(spec.total()) +
+                                         (spec.ladder ? " („pocet“ a " + std::to_string(std::size(kLadderCores)) +
+                                                            " malých případů)"
+                                                      : " („pocet“)") +
                                          "; spusťte znovu zmraz");
         ok = false;
       }

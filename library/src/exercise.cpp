@@ -48,26 +48,88 @@ std::uint64_t cells_of(const RandomSpec& spec) noexcept {
       __builtin_mul_overflow(cores, static_cast<std::uint64_t>(spec.rows), &cells)) {
     return kMax;
   }
+  if (spec.ladder && spec.rows > 0) {
+    for (const std::uint64_t ladder : kLadderCores) {
+      if (__builtin_add_overflow(cells, ladder, &cells)) return kMax;
+    }
+  }
   return cells;
 }
 
-bool RandomCases::next(TestInput& input) {
-  if (spec_->cores.empty() || drawn_ >= spec_->count) return false;
-  const std::uint64_t cores = spec_->cores[drawn_ % spec_->cores.size()];
-  ++drawn_;
+void RandomCases::write_row(TestInput& input, std::uint64_t cores, std::size_t rows, std::int64_t low,
+                            std::int64_t high, SplitMix64& stream) {
   input.cores = cores;
   input.text.clear();
   char digits[24];
-  for (std::size_t row = 0; row < spec_->rows && cores > 0; ++row) {
+  for (std::size_t row = 0; row < rows && cores > 0; ++row) {
     for (std::uint64_t core = 0; core < cores; ++core) {
       if (core > 0) input.text.push_back(' ');
-      const auto end =
-          std::to_chars(digits, digits + sizeof digits, stream_.between(spec_->low, spec_->high)).ptr;
+      const auto end = std::to_chars(digits, digits + sizeof digits, stream.between(low, high)).ptr;
       input.text.append(digits, static_cast<std::size_t>(end - digits));
     }
     input.text.push_back('\n');
   }
+}
+
+bool RandomCases::next(TestInput& input) {
+  if (spec_->cores.empty() || drawn_ >= spec_->total()) return false;
+  if (drawn_ < spec_->count) {
+    const std::uint64_t cores = spec_->cores[drawn_ % spec_->cores.size()];
+    ++drawn_;
+    write_row(input, cores, spec_->rows, spec_->low, spec_->high, stream_);
+    return true;
+  }
+  // The ladder: values of [low, high] nearest 0, at most 2 * kLadderMagnitude + 1 of them.
+  const std::uint64_t cores = kLadderCores[drawn_ - spec_->count];
+  ++drawn_;
+  constexpr std::int64_t kSpan = 2 * kLadderMagnitude;
+  std::int64_t low = std::max(spec_->low, -kLadderMagnitude);
+  std::int64_t high = std::min(spec_->high, kLadderMagnitude);
+  if (low > high) {
+    // [low, high] lies wholly on one side of the band around 0.
+    const auto width = static_cast<std::uint64_t>(spec_->high) - static_cast<std::uint64_t>(spec_->low);
+    const std::int64_t span = width < static_cast<std::uint64_t>(kSpan) ? static_cast<std::int64_t>(width) : kSpan;
+    low = spec_->low > 0 ? spec_->low : spec_->high - span;
+    high = spec_->low > 0 ? spec_->low + span : spec_->high;
+  }
+  write_row(input, cores, std::min<std::size_t>(spec_->rows, 1), low, high, ladder_stream_);
   return true;
+}
+
+CaseSize case_size(const TestInput& input) noexcept {
+  CaseSize size;
+  std::string_view text = input.text;
+  bool first_row = true;
+  std::uint64_t first_words = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    std::uint64_t words = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+      const std::size_t start = at;
+      while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') ++at;
+      if (at == start) break;
+      ++words;
+      std::string_view word = line.substr(start, at - start);
+      const bool negative = word.starts_with('-');
+      if (negative || word.starts_with('+')) word.remove_prefix(1);
+      std::uint64_t magnitude = 0;
+      const auto [ptr, error] = std::from_chars(word.data(), word.data() + word.size(), magnitude);
+      if (error != std::errc() || ptr != word.data() + word.size()) {
+        magnitude = std::numeric_limits<std::uint64_t>::max();
+      }
+      size.magnitude = std::max(size.magnitude, magnitude);
+    }
+    if (words == 0) continue;
+    ++size.rows;
+    if (first_row) first_words = words;
+    first_row = false;
+  }
+  size.cores = input.cores.value_or(first_words);
+  return size;
 }
 
 Outcome expected_failure(std::string_view text, int status) {

@@ -212,6 +212,20 @@ bool CheckReport::all_passed() const noexcept {
   return gradable && std::ranges::all_of(tests, [](const TestResult& test) { return test.passed; });
 }
 
+std::optional<std::size_t> CheckReport::first_failure() const noexcept {
+  std::optional<std::size_t> best;
+  for (std::size_t k = 0; k < tests.size(); ++k) {
+    const TestResult& test = tests[k];
+    if (test.passed || test.kind != TestResult::Kind::Test) continue;
+    if (!best || test.shown_size < tests[*best].shown_size) best = k;
+  }
+  if (best) return best;
+  for (std::size_t k = 0; k < tests.size(); ++k) {
+    if (!tests[k].passed) return k;
+  }
+  return std::nullopt;
+}
+
 Message SettleError::message_parts() const {
   Message message;
   switch (kind) {
@@ -254,7 +268,7 @@ std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) 
 
 std::size_t case_count(const ExerciseTest& test) noexcept {
   if (test.cases.empty() && test.random && test.random->seed && !test.random->cores.empty()) {
-    return test.random->count;
+    return test.random->total();
   }
   return test.cases.size();
 }
@@ -294,23 +308,32 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
         result.expected = test.cases[0].expected.value_or(Outcome{});
       }
     } else {
+      // Every case runs (a passing program runs them all anyway), and of the
+      // failed ones the smallest is shown: fewest cores, rows, smallest values.
+      // A case no smaller than the one shown is not run once one failed.
       std::size_t k = 0;
+      std::optional<CaseSize> failed;
       walk_cases(test, reference, [&](const TestCase& test_case) {
+        const CaseSize size = case_size(test_case.input);
+        const std::size_t index = k++;
+        if (failed && !(size < *failed)) return true;
         Run run = run_prepared(program, *prepared, test_case.input, exercise.work_cap);
         const bool ok = test_case.expected && satisfies(run.outcome, *test_case.expected);
-        if (k == 0 || !ok) {
-          result.shown_case = k;
+        if (index == 0 || !ok) {
+          result.shown_case = index;
+          result.shown_size = size;
           result.input = test_case.input;
           result.expected = test_case.expected.value_or(Outcome{});
           result.actual = std::move(run.outcome);
           result.program_errors = std::move(run.program_errors);
           result.input_error = std::move(run.input_error);
         }
-        ++k;
-        // The first failure stands for the group; the other cases add nothing
-        // a student can act on, and a hostile program would only cost more.
-        if (!ok) result.passed = false;
-        return ok;
+        if (!ok) {
+          result.passed = false;
+          ++result.failed_cases;
+          failed = size;
+        }
+        return true;
       });
       if (k == 0) result.passed = false;  // a test without cases proves nothing
     }

@@ -1,6 +1,7 @@
 #include "trevalo/exercise_text.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +140,22 @@ std::string test_heading(const TestResult& test) {
     out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
   }
   return out;
+}
+
+std::string first_failure_line(const CheckReport& report) {
+  const std::optional<std::size_t> first = report.first_failure();
+  if (!report.gradable || !first) return {};
+  const TestResult& test = report.tests[*first];
+  if (test.kind != TestResult::Kind::Test) return {};
+  // With one failed single case there is nothing to choose among.
+  const auto failed = std::ranges::count_if(report.tests, [](const TestResult& other) {
+    return !other.passed && other.kind == TestResult::Kind::Test;
+  });
+  if (failed == 1 && test.cases == 1) return {};
+  std::string out = "Nejmenší neúspěšný případ: „" + shortened(test.name) + "“ (";
+  if (test.cases > 1) out += "případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ", ";
+  return out + "jader: " + std::to_string(test.shown_size.cores) + ", řádků: " +
+         std::to_string(test.shown_size.rows) + ")";
 }
 
 std::string check_summary(const Exercise& exercise, const CheckReport& report) {

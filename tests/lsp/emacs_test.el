@@ -55,6 +55,22 @@
                                 (eglot--TextDocumentPositionParams))))
     (and reply (eglot--hover-info (plist-get reply :contents)))))
 
+(defun trevalo-echo ()
+  "What ElDoc's default strategy shows in the echo area at point: the
+answer of the first documentation function that has one."
+  (let ((answers nil) (asked 0) (index 0))
+    (run-hook-wrapped
+     'eldoc-documentation-functions
+     (lambda (function)
+       (let* ((mine index)
+              (result (funcall function (lambda (doc &rest _) (push (cons mine doc) answers)))))
+         (cond ((stringp result) (push (cons mine result) answers))
+               (result (setq asked (1+ asked)))))
+       (setq index (1+ index))
+       nil))
+    (trevalo-wait (lambda () (>= (length answers) asked)))
+    (cdr (car (sort (seq-filter #'cdr answers) (lambda (a b) (< (car a) (car b))))))))
+
 (condition-case failure
     (progn
       ;; A faulty program: its errors.
@@ -69,6 +85,10 @@
       (trevalo-put 's1_line (line-number-at-pos))
       (backward-char 2)  ; on its "x"
       (trevalo-put 'hover_label (trevalo-hover))
+      (trevalo-put 'echo_label (trevalo-echo))
+      (end-of-line)  ; after the last operand: still the values, no operand help
+      (trevalo-put 'echo_end (trevalo-echo))
+      (re-search-backward "x ")
       (let ((xref-prompt-for-identifier nil))
         (call-interactively #'xref-find-definitions))
       (trevalo-put 'definition (vector (line-number-at-pos) (current-column)))

@@ -68,6 +68,10 @@ def main():
     if not isinstance(hover, str) or "⇒ 3 1 4 1" not in hover or "`" in hover \
             or "x: input 1" not in hover:
         failures.append(f"hover on 'x' (plain text with values): {hover!r}")
+    # The echo area (ElDoc) shows the hover with the values on a written operand.
+    for key in ("echo_label", "echo_end"):
+        if "⇒" not in (facts.get(key) or ""):
+            failures.append(f"echo area at {key}: {facts.get(key)!r}")
     if facts.get("definition") != [4, 0]:
         failures.append(f"definition of 'x' moved point to {facts.get('definition')!r}, not [4, 0]")
     # After "+ s1 " on a new last line: the labels above, the nearest first.

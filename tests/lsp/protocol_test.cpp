@@ -945,7 +945,7 @@ TEST(Protocol, HugeDocument) {
 TEST(Protocol, PlainTextWhereTheClientPrefersIt) {
   TempDir dir;
   dir.write("p.in", "3 1 2\n");
-  const std::string text = "x: input 1\nsort x\n";
+  const std::string text = "x: input 1\nsort x\nsort \n";
   const std::string uri = dir.write("p.txt", text);
   const Json plain_first = Json::array({"plaintext", "markdown"});
   const Json markdown_first = Json::array({"markdown", "plaintext"});
@@ -965,21 +965,22 @@ TEST(Protocol, PlainTextWhereTheClientPrefersIt) {
                                       "x: input 1\n\n⇒ 3 1 2"
                                     : "Výsledek instrukce 1 na řádku 1 (návěští `x`):\n"
                                       "```trevalo\nx: input 1\n```\n\n⇒ 3 1 2");
-    const Json items = client.request("textDocument/completion", at(uri, 2, 0))["result"];
+    const Json items = client.request("textDocument/completion", at(uri, 3, 0))["result"];
     ASSERT_FALSE(items.empty());
     EXPECT_EQ(items[0]["documentation"]["kind"], plain ? "plaintext" : "markdown");
     EXPECT_EQ(items[0]["documentation"]["value"].get<std::string>().find('`') == std::string::npos,
               plain)
         << items[0];
-    const Json signature = client.request("textDocument/signatureHelp", at(uri, 1, 5))["result"];
+    const Json signature = client.request("textDocument/signatureHelp", at(uri, 2, 5))["result"];
     EXPECT_EQ(signature["signatures"][0]["documentation"]["kind"], plain ? "plaintext" : "markdown");
   }
 }
 
-// Signature help names the operand being written.
+// Signature help names the operand being written at the end of a line.
 TEST(Protocol, SignatureHelp) {
   TempDir dir;
-  const std::string text = "p: const 1\nif p p \n- p \nid \n# if p\n";
+  const std::string text =
+      "p: const 1\nif \nif p \nif p p \n- p \n- \nid \n# if p\n- p p\n- p p # d\nif p p p\n";
   const std::string uri = dir.write("s.txt", text);
   Client client;
   client.initialize();
@@ -992,8 +993,8 @@ TEST(Protocol, SignatureHelp) {
     std::string label;
     int active;
   };
-  for (const Case& c : {Case{1, 3, "if P X Y", 0}, Case{1, 5, "if P X Y", 1}, Case{1, 7, "if P X Y", 2},
-                        Case{2, 2, "- X Y", 0}, Case{2, 4, "- X Y", 1}}) {
+  for (const Case& c : {Case{1, 3, "if P X Y", 0}, Case{2, 5, "if P X Y", 1}, Case{3, 7, "if P X Y", 2},
+                        Case{4, 4, "- X Y", 1}, Case{5, 2, "- X Y", 0}}) {
     SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));
     const Json reply = help(c.line, c.character);
     ASSERT_TRUE(reply.is_object()) << reply;
@@ -1003,9 +1004,12 @@ TEST(Protocol, SignatureHelp) {
     const Json label = parameters[static_cast<std::size_t>(c.active)]["label"];
     EXPECT_NE(c.label.find(label.get<std::string>()), std::string::npos);
   }
-  EXPECT_EQ(help(1, 0), nullptr);  // the name
-  EXPECT_EQ(help(3, 3), nullptr);  // no operands
-  EXPECT_EQ(help(4, 5), nullptr);  // a comment
+  EXPECT_EQ(help(1, 0), nullptr);   // the name
+  EXPECT_EQ(help(6, 3), nullptr);   // no operands
+  EXPECT_EQ(help(7, 5), nullptr);   // a comment
+  EXPECT_EQ(help(8, 5), nullptr);   // the last operand written: hover has the values
+  EXPECT_EQ(help(9, 5), nullptr);   // a comment after it
+  EXPECT_EQ(help(10, 3), nullptr);  // more of the line after the cursor
 }
 
 // The uses of a label are highlighted with its definitions; a use on a

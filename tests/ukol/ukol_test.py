@@ -806,7 +806,9 @@ class Freezing(unittest.TestCase):
             data = self.read(tmp)
             self.assertEqual(data["test"][0]["ocekavano"], "2 1")
             self.assertNotIn("ocekavano", data)
-            self.assertEqual(len(data["nahodne"][0]["pripad"]), 2)
+            # Two random cases, then the ladder of five small ones.
+            self.assertEqual(len(data["nahodne"][0]["pripad"]), 2 + 5)
+            self.assertEqual([case["jadra"] for case in data["nahodne"][0]["pripad"][2:]], [1, 2, 3, 4, 8])
             checked = run("zkontroluj", tmp)
             self.assertEqual(checked.returncode, 0, checked.stderr.decode())
 
@@ -831,6 +833,11 @@ class Freezing(unittest.TestCase):
                 text = f.read().replace("pocet = 2", "pocet = 3")
             with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
                 f.write(text)
+            self.assertEqual(run("zmraz", tmp).returncode, 0)
+            self.assertEqual(len(self.read(tmp)["nahodne"][0]["pripad"]), 3 + 5)
+            # The teacher can turn the ladder off.
+            with open(os.path.join(tmp, "ukol.toml"), "w", encoding="utf-8") as f:
+                f.write(text.replace("pocet = 3", "pocet = 3\nmale_pripady = false"))
             self.assertEqual(run("zmraz", tmp).returncode, 0)
             self.assertEqual(len(self.read(tmp)["nahodne"][0]["pripad"]), 3)
 
@@ -875,7 +882,8 @@ class Freezing(unittest.TestCase):
                 with self.subTest(command=args[0]):
                     result = run(*args)
                     self.assertEqual(result.returncode, 3)
-                    self.assertIn("má 1000000000 vstupních hodnot", result.stderr.decode())
+                    # The values of the ladder of small cases (1 + 2 + 3 + 4 + 8) count too.
+                    self.assertIn("má 1000000018 vstupních hodnot", result.stderr.decode())
             self.exercise(tmp, 'název = "x"\n', "a: input 1\n")
             result = run("zkontroluj", tmp)
             self.assertEqual(result.returncode, 3)

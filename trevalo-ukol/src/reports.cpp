@@ -102,6 +102,8 @@ std::string write_raw_text(const Checked& checked, bool hidden_details) {
     return out;
   }
   out += "\n";
+  // The smallest failed case first: the easiest one to reason about.
+  if (std::string first = first_failure_line(report); !first.empty()) out += first + "\n\n";
   for (const TestResult& test : report.tests) {
     out += test.passed ? "  ✓ " : "  ✗ ";
     out += untrusted::shown_line(test.name) + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
@@ -201,6 +203,8 @@ std::string write_json(const Checked& checked) {
   }
   out["cena"]["vysvetleni"] = std::move(notes);
   out["napovedy"] = exercise.hints.size();
+  const std::optional<std::size_t> first = report.gradable ? report.first_failure() : std::nullopt;
+  out["nejmensi_selhani"] = first ? ordered_json(*first + 1) : ordered_json(nullptr);
   if (checked.hint > 0 && checked.hint <= exercise.hints.size()) {
     out["napoveda"] = {{"cislo", checked.hint}, {"text", exercise.hints[checked.hint - 1]}};
   }

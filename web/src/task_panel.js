@@ -18,6 +18,17 @@ markdown.renderer.rules.link_open = (tokens, index, options, env, renderer) => {
   return linkOpen(tokens, index, options, env, renderer);
 };
 
+// An image is shown as a link to it, never loaded: its server would learn who
+// opened the task.
+markdown.renderer.rules.image = (tokens, index) => {
+  const token = tokens[index];
+  const source = token.attrGet('src') ?? '';
+  const alt = markdown.utils.escapeHtml(token.content || source);
+  if (!WEB_LINK.test(source)) return `[obrázek: ${alt}]`;
+  return `<a class="image-link" href="${markdown.utils.escapeHtml(source)}" target="_blank" rel="noopener noreferrer">` +
+    `obrázek: ${alt}</a>`;
+};
+
 // The task's Markdown as HTML.
 export function renderTask(text) {
   return markdown.render(text);
@@ -165,7 +176,9 @@ export class TaskPanel {
     // fails every test.
     const tests = report.gradable ? report.tests : report.tests.map((test) => ({ ...test, mark: 'error' }));
     this.showTests(tests);
-    this.showFailure(report.gradable ? tests.find((test) => !test.limits && test.mark !== 'ok') : undefined);
+    // The smallest failed case first (the library picks it).
+    const first = report.gradable && report.first_failure !== null ? tests[report.first_failure] : undefined;
+    this.showFailure(first && !first.limits ? first : undefined, report.first_failure_line);
     // No cost for a program that cannot be graded (as the tool reports it).
     this.cost.hidden = !report.gradable;
     this.cost.textContent = report.limit ? `${report.cost} (${report.limit})` : report.cost;
@@ -219,11 +232,11 @@ export class TaskPanel {
     }));
   }
 
-  showFailure(test) {
+  // `test` with its heading `line` (the library's words).
+  showFailure(test, line) {
     this.failure.hidden = !test;
     if (!test) return;
-    const heading = element('h4', '', `První neúspěšný test: ${test.name}`);
-    if (test.cases > 1) heading.append(` (případ ${test.shown_case + 1} z ${test.cases})`);
+    const heading = element('h4', '', line);
     const sides = element('div', 'sides', box('vstup', test.input_text), box('očekáváno', test.expected),
                           box('výsledek', test.actual));
     const load = element('button', '', 'Načíst test do běhu');

@@ -92,12 +92,17 @@ function overNotes(name, program) {
   const run = (format) => spawnSync(tool, ['over', file, join(exercises, name, 'ukol.toml'), '--format', format],
                                     { encoding: 'utf8' });
   const json = JSON.parse(run('json').stdout);
+  const first = json.nejmensi_selhani === null ? null : json.testy[json.nejmensi_selhani - 1];
   const lines = run('text').stdout.split('\n');
   const from = lines.findIndex((line) => line.startsWith('Cena: ')) + 1;
   const to = lines.findIndex((line) => line.startsWith('Body: '));
   return {
     json: json.cena.vysvetleni.map((note) => ({ first: note.od, text: note.text })),
     text: from > 0 ? lines.slice(from, to).map((line) => line.slice(2)) : [],
+    first: first && {
+      name: first.nazev, input: first.vstup?.text ?? '', expected: first.ocekavano.text, actual: first.vysledek.text,
+    },
+    firstLine: lines.find((line) => line.startsWith('Nejmenší neúspěšný případ: ')) ?? '',
   };
 }
 
@@ -167,8 +172,12 @@ class LanguageClient {
     const published = this.messages.filter((message) => message.method === 'textDocument/publishDiagnostics' &&
                                                         message.params.uri === uri);
     this.messages = this.messages.filter((message) => !published.includes(message));
-    return (published.at(-1)?.params.diagnostics ?? []).filter((diagnostic) => diagnostic.code === 'cost')
-      .map((diagnostic) => ({ first: diagnostic.range.start.line + 1, text: diagnostic.message }));
+    const diagnostics = published.at(-1)?.params.diagnostics ?? [];
+    return {
+      notes: diagnostics.filter((diagnostic) => diagnostic.code === 'cost')
+        .map((diagnostic) => ({ first: diagnostic.range.start.line + 1, text: diagnostic.message })),
+      failure: diagnostics.find((diagnostic) => diagnostic.code === 'test-failed')?.message ?? null,
+    };
   }
 
   async close() {
@@ -205,22 +214,24 @@ test('a shipped exercise: marks, cost and score as the tool says, the first fail
   assert.deepEqual(await pageMarks(page), want.tests);
   assert.equal(await text(page, '#task .cost'), want.cost);
   assert.match(want.score, /skryté testy: \? z \d+ b\./);
-  // The first failure side by side.
-  assert.match(await text(page, '#task .failure h4'), /čtyři jádra/);
-  assert.deepEqual(await texts(page, '#task .failure pre'), ['1 2 3 4', '1 3 6 10', '1 2 3 4']);
-  assert.equal(await text(page, '#task .difference'), 'jádro 1: očekáváno 3, výsledek 2');
+  // The smallest failed case side by side: with one core the program is
+  // right, so a two-core case of the ladder the freezing added.
+  assert.equal(await text(page, '#task .failure h4'),
+               'Nejmenší neúspěšný případ: „náhodné vstupy“ (případ 8 z 11, jader: 2, řádků: 1)');
+  assert.deepEqual(await texts(page, '#task .failure pre'), ['-8 6', '-8 -2', '-8 6']);
+  assert.equal(await text(page, '#task .difference'), 'jádro 1: očekáváno -2, výsledek 6');
   await page.screenshot({ path: join(artefacts, 'ukol-desktop.png'), fullPage: true });
 
   // The first failure loaded into the normal run.
   await type(page, '#program', 'x: input 1\ny: + x x');
-  await page.waitForFunction(() => document.querySelector('#task .failure .sides figure:last-child pre')?.textContent === '2 4 6 8',
+  await page.waitForFunction(() => document.querySelector('#task .failure .sides figure:last-child pre')?.textContent === '-4',
                              { timeout: 60_000 });
   await type(page, '#input', '5 5');
   await page.click('#task-load-test');
   await page.waitForSelector('body[data-busy=false]');
-  assert.equal(await editorText(page, '#input'), '1 2 3 4\n');
-  assert.equal(await page.$eval('#command', (field) => field.value), 'program.txt vstup.txt');
-  assert.equal(await text(page, '#stdout'), '2 4 6 8\n');
+  assert.equal(await editorText(page, '#input'), '-2\n');
+  assert.equal(await page.$eval('#command', (field) => field.value), '-n 1 program.txt vstup.txt');
+  assert.equal(await text(page, '#stdout'), '-4\n');
   await page.close();
 });
 
@@ -377,6 +388,7 @@ test('the module checks a program as trevalo-ukol over does, for every shipped e
   await client.request('initialize', { processId: null, rootUri: null, capabilities: {} });
   client.notify('initialized', {});
   const kinds = new Set();
+  const smallest = new Set();
   for (const name of readdirSync(exercises).filter((folder) => existsSync(join(exercises, folder, 'ukol.toml')))) {
     const bundle = parseBundle(readFileSync(join(site, 'ukoly', `${name}.json`), 'utf8'));
     for (const program of [...STUDENT_PROGRAMS, readFileSync(join(exercises, name, 'reseni.trv'), 'utf8')]) {
@@ -400,13 +412,29 @@ test('the module checks a program as trevalo-ukol over does, for every shipped e
       assert.deepEqual(page, tool.json, label);
       assert.deepEqual(page.map((note) => note.text), tool.text, label);
       const editor = await client.notes(join(exercises, name), program);
-      assert.deepEqual(editor, page.map((note) => ({ ...note, first: Math.max(note.first, 1) })), label);
+      assert.deepEqual(editor.notes, page.map((note) => ({ ...note, first: Math.max(note.first, 1) })), label);
+
+      // The smallest failed case: the same test and case everywhere, the
+      // editor's first failure.
+      const shown = report.first_failure === null ? null : report.tests[report.first_failure];
+      if (shown && !shown.limits) {
+        assert.deepEqual({ name: shown.name, input: shown.input, expected: shown.expected, actual: shown.actual },
+                         tool.first, label);
+        if (tool.firstLine) assert.equal(report.first_failure_line, tool.firstLine, label);
+        assert.ok(editor.failure?.startsWith(`✗ ${shown.name} `), `${label}: ${editor.failure}`);
+        if (shown.input_text) assert.ok(editor.failure.includes(`\nvstup: ${shown.input_text.split('\n')[0]}`), label);
+        smallest.add(shown.cores ?? 0);
+      } else {
+        assert.ok(tool.first === null || tool.first.name === 'cena programu', label);
+      }
       report.explanation.forEach((note) => kinds.add(note.kind));
     }
   }
   await client.close();
   // Every kind of note was compared.
   assert.deepEqual([...kinds].sort(), ['beh', 'nepouzito', 'posuny', 'zbytek', 'znovu']);
+  // The ladder's one-core cases are what most wrong programs are shown.
+  assert.ok(smallest.has(1), [...smallest].join(' '));
 });
 
 // The page reads the bundle's fields that it shows; the library in the
@@ -458,6 +486,20 @@ test('the built page holds no hidden test and no reference program', () => {
     }
   }
   assert.ok(secrets.length > 10);
+  // Every case and hint a bundle carries is one of the public file's: the
+  // ladder of small cases and the hints too.
+  for (const exercise of readdirSync(exercises).filter((folder) => existsSync(join(exercises, folder, 'ukol.toml')))) {
+    const publicText = readFileSync(join(exercises, exercise, 'ukol.toml'), 'utf8');
+    const bundle = JSON.parse(readFileSync(join(site, 'ukoly', `${exercise}.json`), 'utf8'));
+    const cases = bundle.testy.flatMap((test) => test.pripady);
+    assert.ok(cases.some((testCase) => testCase.jadra === 8 && testCase.vstup.split(' ').length === 8), exercise);
+    for (const testCase of cases) {
+      assert.ok(publicText.includes(JSON.stringify(testCase.vstup)), `${exercise}: ${testCase.vstup.slice(0, 40)}`);
+    }
+    assert.ok(bundle.napovedy.length > 0, exercise);
+    for (const hint of bundle.napovedy) assert.ok(publicText.includes(hint.trim()), `${exercise}: ${hint.slice(0, 40)}`);
+    assert.doesNotMatch(readFileSync(join(exercises, exercise, 'ukol.skryte.toml'), 'utf8'), /napoveda|male_pripady = true/);
+  }
   for (const secret of secrets) {
     contents.forEach((content, index) => assert.ok(!content.includes(secret), `${names[index]} holds "${secret}"`));
   }

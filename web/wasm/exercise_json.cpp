@@ -97,6 +97,16 @@ std::string check_json(std::string_view program) {
     json.raw("}");
   }
   json.raw("]");
+  // The failed test to show first: the smallest failed case.
+  const std::optional<std::size_t> first = report.gradable ? report.first_failure() : std::nullopt;
+  json.raw(",").key("first_failure");
+  if (first) json.number(*first);
+  else json.raw("null");
+  // Its heading: the line of the smallest case, or with nothing to choose
+  // among the test's own heading.
+  std::string heading = trevalo::first_failure_line(report);
+  if (heading.empty() && first) heading = trevalo::test_heading(report.tests[*first]);
+  json.raw(",").key("first_failure_line").string(heading);
   json.raw(",").key("score").string(trevalo::score_line(report));
   json.raw(",").key("header").string(trevalo::submission_header(exercise, hints_revealed));
   json.raw(",").key("hint_headings").raw("[");

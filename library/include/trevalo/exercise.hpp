@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,15 +71,41 @@ struct TestCase {
   std::optional<Outcome> expected;
 };
 
+// How big a case is, in the order a student is best shown a failure: fewest
+// cores, then fewest rows, then the smallest largest value (in magnitude).
+struct CaseSize {
+  std::uint64_t cores = 0;
+  std::uint64_t rows = 0;
+  std::uint64_t magnitude = 0;
+  friend auto operator<=>(const CaseSize&, const CaseSize&) = default;
+};
+// The size of `input` as the command line would read it: its core count, or
+// the words of its first row; its rows that hold a word; its largest |value|
+// (a word that is no number counts as the largest).
+[[nodiscard]] CaseSize case_size(const TestInput& input) noexcept;
+
+// The small cases a public group also gets (unless the teacher turns them
+// off): one row each of this many cores, values near 0.
+inline constexpr std::uint64_t kLadderCores[] = {1, 2, 3, 4, 8};
+inline constexpr std::int64_t kLadderMagnitude = 9;
+
 // How a group of random cases is generated. Case k has rows x cores values,
-// cores = cores[k % cores.size()], each value uniform in [low, high].
+// cores = cores[k % cores.size()], each value uniform in [low, high]. With
+// `ladder`, kLadderCores cases of one row follow, with values of [low, high]
+// nearest 0 (at most 2 * kLadderMagnitude + 1 of them).
 struct RandomSpec {
   std::size_t count = 0;
+  bool ladder = false;
   std::optional<std::uint64_t> seed;  // absent: chosen when the tests are run
   std::size_t rows = 1;
   std::int64_t low = 0;
   std::int64_t high = 0;
   std::vector<std::uint64_t> cores;
+
+  // Cases in all: `count`, and the ladder's.
+  [[nodiscard]] std::size_t total() const noexcept {
+    return count + (ladder ? std::size(kLadderCores) : 0);
+  }
 };
 
 // A test: one case ([[test]]) or a group of cases that earns its points only
@@ -144,14 +171,22 @@ inline constexpr std::uint64_t kMaxGroupCells = 1'000'000;
 // count cores[k % cores.size()]; with zero cores the text is empty.
 class RandomCases {
  public:
-  RandomCases(const RandomSpec& spec, std::uint64_t seed) noexcept : spec_(&spec), stream_(seed) {}
+  RandomCases(const RandomSpec& spec, std::uint64_t seed) noexcept
+      : spec_(&spec), stream_(seed), ladder_stream_(seed ^ kLadderSalt) {}
   // Draws the next case into `input` (its text's storage reused); false
   // after the last.
   bool next(TestInput& input);
 
  private:
+  // The ladder draws from a stream of its own, so the random cases are the
+  // same with it or without it.
+  static constexpr std::uint64_t kLadderSalt = 0x6c61646465720000;
+  void write_row(TestInput& input, std::uint64_t cores, std::size_t rows, std::int64_t low,
+                 std::int64_t high, SplitMix64& stream);
+
   const RandomSpec* spec_;
   SplitMix64 stream_;
+  SplitMix64 ladder_stream_;
   std::size_t drawn_ = 0;
 };
 

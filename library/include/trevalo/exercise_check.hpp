@@ -46,7 +46,11 @@ struct TestResult {
   bool passed = false;
   std::size_t cases = 1;       // cases in the test
   std::size_t failed_cases = 0;
-  std::size_t shown_case = 0;  // the first failed case, or 0
+  // The smallest failed case (fewest cores, then rows, then smallest
+  // values; the first of equals), or 0; failed_cases counts the failures
+  // seen on the way (cases no smaller than a failure are not run).
+  std::size_t shown_case = 0;
+  CaseSize shown_size{};
   TestInput input{};           // of the shown case
   Outcome expected{};
   Outcome actual{};
@@ -71,6 +75,10 @@ struct CheckReport {
   std::uint32_t unseen_hidden_points = 0;  // of hidden tests not run
 
   [[nodiscard]] bool all_passed() const noexcept;
+  // The failed test to show first: the one whose shown case is smallest
+  // (the first of equals); the cost check only when no test failed. None
+  // when everything passed.
+  [[nodiscard]] std::optional<std::size_t> first_failure() const noexcept;
 };
 
 // Why the expected outcomes of an exercise could not be settled.

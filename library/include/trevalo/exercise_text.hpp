@@ -62,6 +62,12 @@ inline constexpr std::size_t kShownBytes = 300;
 // "  (skrytý)" and, for a failed group of cases, "  (případ 2 z 6)".
 [[nodiscard]] std::string test_heading(const TestResult& test);
 
+// What a report shows first of a check with failures (see
+// CheckReport::first_failure): "Nejmenší neúspěšný případ: „čtyři jádra“
+// (případ 7 z 11, jader: 1, řádků: 1)"; empty when nothing failed, the
+// program cannot be graded, or only one single-case test failed.
+[[nodiscard]] std::string first_failure_line(const CheckReport& report);
+
 // One line on a whole check: "Úkol „Součet“: Body: 3 z 4 b.; skryté testy:
 // ? z 6 b.; cena: instrukcí: 5, přesunů: 1", or why the program cannot be
 // graded (its first error).

@@ -133,7 +133,16 @@ std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
   }
   if (!document.check) return out;
   std::size_t failures = 0;
-  for (const TestResult& test : document.check->tests) {
+  // The smallest failed case first, then the rest in file order.
+  const std::vector<TestResult>& tests = document.check->tests;
+  std::vector<const TestResult*> order;
+  const std::optional<std::size_t> first = document.check->first_failure();
+  if (first) order.push_back(&tests[*first]);
+  for (std::size_t k = 0; k < tests.size(); ++k) {
+    if (k != first) order.push_back(&tests[k]);
+  }
+  for (const TestResult* failed : order) {
+    const TestResult& test = *failed;
     // Only the public tests are in the file the server reads; the check of
     // the hidden flag keeps it so whatever the file says.
     if (test.passed || test.hidden || !document.check->gradable) continue;

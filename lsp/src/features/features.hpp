@@ -115,9 +115,10 @@ struct Highlight {
 };
 [[nodiscard]] std::vector<Highlight> highlights(const Document& document, Document::Place place);
 
-// The operands of the instruction whose operand is being written: its
-// syntax ("if P X Y"), the syntax's words after the name, the one being
-// written, and what the instruction does.
+// The operands of the instruction whose operand is being written at the
+// end of a line (not once the last one is written): its syntax ("if P X Y"),
+// the syntax's words after the name, the one being written, and what the
+// instruction does.
 struct SignatureHelp {
   std::string label;
   std::vector<std::string> parameters;
