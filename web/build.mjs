@@ -101,7 +101,12 @@ const statusSection = guide.split(/^## /m).find((section) => section.startsWith(
 const statuses = Object.fromEntries([...(statusSection ?? '').matchAll(/^\| (\d+) \| ([^|]+) \|/gm)]
   .map(([, code, meaning]) => [code, meaning.replaceAll('`', '').trim()]));
 if (!statuses['0'] || !statuses['1']) throw new Error('the guide lost its table of exit statuses');
-writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses }));
+// The anchor of each numbered section, so that a text's "oddíl N" links to
+// it: { "5": "5-pořadí-jader-sort-left-right", … }.
+const sections = Object.fromEntries([...guide.matchAll(/^## (\d+)\. (.+)$/gm)]
+  .map(([, number, title]) => [number, slug(`${number}. ${title}`)]));
+if (!sections['5']) throw new Error('the guide lost its numbered sections');
+writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses, sections }));
 copyFileSync(join(web, 'static', 'task.css'), join(out, 'task.css'));
 writeExerciseBundles(root, out);
 console.log(`playground in ${out}`);

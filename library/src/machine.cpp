@@ -188,32 +188,41 @@ void Machine::sort_order(std::span<const std::int64_t> key) {
   constexpr std::size_t kSmall = 4096;
   if (n == 0) return;
   if (n < kSmall) {
-    // The same stable radix sort as below, on bytes: for a few thousand keys
-    // the counts of eight 8-bit digits are cheap to clear, where those of
-    // 11-bit ones would cost more than the sorting. Scratch of its own: the
-    // pool's arrays are sized for the machine, and this one is small.
-    constexpr unsigned kBytes = 8;
-    std::array<std::uint32_t, kBytes * 256> counts{};
-    std::vector<std::uint64_t> scratch(4 * n);
-    std::uint64_t* keys = scratch.data();
+    // The same stable radix sort as below, on bytes, with scratch of its own
+    // (the pool's arrays are sized for the machine, this one is small). A
+    // byte that is the same in every key is no pass and is not even counted:
+    // counting it would be a chain of increments of one counter.
+    const auto scratch = std::make_unique_for_overwrite<std::uint64_t[]>(4 * n);
+    std::uint64_t* keys = scratch.get();
     std::uint64_t* cores = keys + n;
     std::uint64_t* keys_out = cores + n;
     std::uint64_t* cores_out = keys_out + n;
+    std::uint64_t any = 0;
+    std::uint64_t all = ~std::uint64_t{0};
     for (std::size_t j = 0; j < n; ++j) {
       const auto [k, core] = biased(j);
       keys[j] = k;
       cores[j] = core;
+      any |= k;
+      all &= k;
     }
+    std::array<unsigned, 8> shifts{};
+    std::size_t passes = 0;
+    for (unsigned byte = 0; byte < 8; ++byte) {
+      if ((((any ^ all) >> (8 * byte)) & 0xFF) != 0) shifts[passes++] = 8 * byte;
+    }
+    std::array<std::uint32_t, 8 * 256> counts;
+    std::fill_n(counts.begin(), passes * 256, 0U);
     for (std::size_t j = 0; j < n; ++j) {
-      for (unsigned byte = 0; byte < kBytes; ++byte) ++counts[byte * 256 + ((keys[j] >> (8 * byte)) & 0xFF)];
+      for (std::size_t pass = 0; pass < passes; ++pass) ++counts[pass * 256 + ((keys[j] >> shifts[pass]) & 0xFF)];
     }
-    for (unsigned byte = 0; byte < kBytes; ++byte) {
-      std::uint32_t* const count = counts.data() + byte * 256;
-      if (count[(keys[0] >> (8 * byte)) & 0xFF] == n) continue;
+    for (std::size_t pass = 0; pass < passes; ++pass) {
+      std::uint32_t* const count = counts.data() + pass * 256;
       std::uint32_t offset = 0;
       for (std::size_t bucket = 0; bucket < 256; ++bucket) offset += std::exchange(count[bucket], offset);
+      const unsigned shift = shifts[pass];
       for (std::size_t j = 0; j < n; ++j) {
-        const std::uint32_t to = count[(keys[j] >> (8 * byte)) & 0xFF]++;
+        const std::uint32_t to = count[(keys[j] >> shift) & 0xFF]++;
         keys_out[to] = keys[j];
         cores_out[to] = cores[j];
       }

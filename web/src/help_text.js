@@ -1,9 +1,30 @@
 // The library's teaching texts mark code with `backquotes` and emphasis with
 // **double stars**; the page shows them as code and strong text, never the
-// marks themselves.
+// marks themselves. A mention of "oddíl N" links to that section of the guide.
 
-// The nodes of `text`: strings, <code> and <strong> elements.
-export function marked(text) {
+let sections = {};
+// The guide's anchors by section number (guide.json, from the guide itself).
+export function setGuideSections(anchors) {
+  sections = anchors ?? {};
+}
+
+// `text` with each "oddíl N" of the guide as a link.
+function linked(text) {
+  return text.split(/(oddíl \d+)/).filter(Boolean).map((part) => {
+    const anchor = /^oddíl (\d+)$/.exec(part) && sections[part.slice(6)];
+    if (!anchor) return part;
+    const link = document.createElement('a');
+    link.href = `jazyk.html#${anchor}`;
+    link.target = '_blank';
+    link.rel = 'noopener';
+    link.textContent = part;
+    return link;
+  });
+}
+
+// The nodes of `text`: strings, <code> and <strong> elements, and links to
+// the guide unless `links` is false (inside a link of its own).
+export function marked(text, { links = true } = {}) {
   return text.split(/(`[^`]*`|\*\*[^*]*\*\*)/).filter(Boolean).map((part) => {
     if (part.startsWith('`')) {
       const code = document.createElement('code');
@@ -15,8 +36,8 @@ export function marked(text) {
       strong.textContent = part.slice(2, -2);
       return strong;
     }
-    return part;
-  });
+    return links ? linked(part) : part;
+  }).flat();
 }
 
 // `text` without its marks (for a title or a label).

@@ -13,7 +13,7 @@ import {
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { createExercises } from './exercise.js';
-import { marked } from './help_text.js';
+import { marked, setGuideSections } from './help_text.js';
 import { Runner } from './runner.js';
 import {
   LONG_LINK, REPLACED_KEY, forgetState, loadState, saveState, shareLink, stateFromFragment,
@@ -480,6 +480,7 @@ async function start() {
   const [module, list, guide] = await loading;
   examples = list;
   statuses = guide.statuses;
+  setGuideSections(guide.sections);
   // A link wins over the saved state: it takes the saved work's place, which
   // is kept for the way back. A note says what either could not give.
   const linked = await stateFromFragment(location.hash);

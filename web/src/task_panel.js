@@ -6,6 +6,7 @@
 // the program comes from the check (the library's words); the panel only
 // places them.
 import MarkdownIt from 'markdown-it';
+import { marked } from './help_text.js';
 
 const markdown = new MarkdownIt({ html: false, linkify: false });
 const WEB_LINK = /^https?:\/\//i;
@@ -43,11 +44,6 @@ function element(tag, className, ...children) {
   if (className) node.className = className;
   node.append(...children);
   return node;
-}
-
-// `text` with each `name` in backquotes as a code element, as the guide sets them.
-function withCode(text) {
-  return text.split('`').map((piece, index) => (index % 2 === 1 ? element('code', '', piece) : piece));
 }
 
 // A labelled box of text: the input, the expected or the actual outcome. It
@@ -211,7 +207,7 @@ export class TaskPanel {
     this.explanation.hidden = notes.length === 0;
     this.explanation.replaceChildren(...notes.map((note) => {
       const item = element('li', `note ${note.kind}`);
-      const text = element(note.first > 0 ? 'a' : 'span', 'note-text', ...withCode(note.text));
+      const text = element(note.first > 0 ? 'a' : 'span', 'note-text', ...marked(note.text, { links: false }));
       if (note.first > 0) {
         text.href = '#';
         text.title = `Přejít na řádek ${note.first}`;
@@ -222,7 +218,7 @@ export class TaskPanel {
       }
       item.append(text);
       if (note.see) {
-        const link = element('a', 'guide', ...withCode(note.see));
+        const link = element('a', 'guide', ...marked(note.see, { links: false }));
         link.href = `jazyk.html#${note.anchor}`;
         link.target = '_blank';
         link.rel = 'noopener';

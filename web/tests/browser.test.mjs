@@ -16,7 +16,7 @@ import { deflateRawSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { DEFAULT_COMMAND } from '../src/command.js';
 import { shareLink } from '../src/share.js';
-import { launch, openPage, root, serve } from './support.mjs';
+import { launch, openPage, root, serve, site } from './support.mjs';
 
 const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
 const artefacts = join(root, 'build', 'web-test');
@@ -195,6 +195,30 @@ test('a hover tells what a number operand names, a bare number has the hint, and
   await page.waitForSelector('.cm-diagnostic-info', { timeout: 5000 });
   assert.equal(await text(page, '.cm-diagnostic-info'), 'odkaz na výsledek instrukce 2 (řádek 2: sort 1)');
   assert.equal(await page.$eval('#errors', (list) => list.hidden), true, 'a hint is not an error');
+  // The help of `sort` names the guide's section 5 and links to it.
+  const name = await page.evaluate(() => {
+    const line = [...document.querySelectorAll('#program .cm-line')][1];
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let node; (node = walker.nextNode());) {
+      const at = node.textContent.indexOf('sort');
+      if (at >= 0) {
+        const range = document.createRange();
+        range.setStart(node, at + 1);
+        range.setEnd(node, at + 2);
+        const rect = range.getBoundingClientRect();
+        return { x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 };
+      }
+    }
+    return null;
+  });
+  await page.mouse.move(0, 0);
+  await page.mouse.move(name.x, name.y);
+  await page.waitForFunction(() => /seřadí/.test(document.querySelector('.hover')?.textContent ?? ''), { timeout: 5000 });
+  assert.deepEqual(await page.$$eval('.hover a', (links) => links.map((link) => [link.textContent, link.getAttribute('href')])),
+                   [['oddíl 5', 'jazyk.html#5-pořadí-jader-sort-left-right']]);
+  // The link leads to a heading of the built guide.
+  const guide = readFileSync(join(site, 'jazyk.html'), 'utf8');
+  assert.ok(guide.includes('id="5-pořadí-jader-sort-left-right"'));
   await page.click('#order');
   await page.waitForSelector('#orders li');
   assert.equal(await text(page, '#orders li'), 'Řádek 2 (instrukce č. 2): jádra v pořadí 1 2 0');
