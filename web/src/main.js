@@ -1,6 +1,7 @@
 // The page: wires the editors, the switches, the runner and the output
 // panels. Runs as you type (after a short pause) and on Ctrl+Enter.
 import './policy.js';
+import './theme.js';
 import {
   createInputEditor, createProgramEditor, jumpTo, markStepLine, setText, showAnalysis,
   showInputProblem,

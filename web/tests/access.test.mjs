@@ -51,9 +51,11 @@ async function violations(page) {
 // controls are exempt.
 function lowContrast(page) {
   return page.evaluate(() => {
+    // "rgb(…)", "rgba(…)" or "color(srgb r g b / a)" (channels 0 to 1).
     const parse = (color) => {
       const parts = color.match(/[\d.]+/g)?.map(Number) ?? [0, 0, 0, 0];
-      return { rgb: parts.slice(0, 3), alpha: parts.length > 3 ? parts[3] : 1 };
+      const rgb = color.startsWith('color(') ? parts.slice(0, 3).map((part) => part * 255) : parts.slice(0, 3);
+      return { rgb, alpha: parts.length > 3 ? parts[3] : 1 };
     };
     const over = (top, alpha, bottom) => top.map((channel, i) => channel * alpha + bottom[i] * (1 - alpha));
     const luminance = (rgb) => {
@@ -194,5 +196,32 @@ test('the moves picture and the colour strips say what they show, from the run',
   await page.waitForSelector('#grid-canvas canvas.grid-strip');
   const strips = await page.$$eval('#grid-canvas canvas.grid-strip', (list) => list.map((strip) => strip.getAttribute('aria-label')));
   assert.equal(strips.at(-1), 'pruh 8 jader: kladné hodnoty 0, záporné 7, nuly 1; největší velikost 7');
+  await page.close();
+});
+
+test('dark from the system\'s choice, a switch that overrides it and is kept', async () => {
+  const page = await openPage(browser, server.url, DESKTOP);
+  const becomes = (name) => page.waitForFunction((name) => document.documentElement.dataset.theme === name, {}, name);
+  const theme = () => page.evaluate(() => [document.documentElement.dataset.theme,
+    document.querySelector('#theme').getAttribute('aria-pressed'), getComputedStyle(document.documentElement).backgroundColor]);
+  const [light, , lightBackground] = await theme();
+  assert.equal(light, 'light');
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  await becomes('dark');
+  const [dark, pressed, darkBackground] = await theme();
+  assert.deepEqual([dark, pressed], ['dark', 'true']);
+  assert.notEqual(darkBackground, lightBackground);
+  // The switch overrides the system, also after a reload; back to the
+  // system's choice, the page follows the system again.
+  await page.click('#theme');
+  assert.deepEqual((await theme()).slice(0, 2), ['light', 'false']);
+  await page.reload();
+  await page.waitForSelector('body[data-ready=true]');
+  assert.equal((await theme())[0], 'light');
+  await page.click('#theme');
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+  await becomes('light');
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  await becomes('dark');
   await page.close();
 });
