@@ -9,7 +9,7 @@ _trevalo_ukol() {
 
   case $prev in
     -f | --format)
-      mapfile -t COMPREPLY < <(compgen -W 'text json gradescope coderunner' -- "$cur")
+      mapfile -t COMPREPLY < <(compgen -W 'text json gradescope coderunner prairielearn' -- "$cur")
       return 0
       ;;
     # Numbers: nothing sensible to offer.
@@ -19,7 +19,7 @@ _trevalo_ukol() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return 0
       ;;
-    --jen) return 0 ;;
+    --jen | --obraz) return 0 ;;
     --souhrn)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -40,7 +40,7 @@ _trevalo_ukol() {
     if [[ -z $ended ]]; then
       case $word in
         --) ended=1; continue ;;
-        -f | --format | -o | --output | --json | --zpetna-vazba | --souhrn | --jen | --seed | --napoveda | -j | --jobs)
+        -f | --format | -o | --output | --json | --zpetna-vazba | --souhrn | --jen | --obraz | --seed | --napoveda | -j | --jobs)
           ((i++))
           continue
           ;;
@@ -51,11 +51,17 @@ _trevalo_ukol() {
   done
 
   if [[ -z $ended && $cur == -* ]]; then
-    mapfile -t COMPREPLY < <(compgen -W '-f --format -o --output --json --zpetna-vazba --souhrn --jen --seed --napoveda -j --jobs -h --help -V --version --' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '-f --format -o --output --json --zpetna-vazba --souhrn --jen --obraz --seed --napoveda -j --jobs -h --help -V --version --' -- "$cur")
     return 0
   fi
   if [[ -z $command ]]; then
-    mapfile -t COMPREPLY < <(compgen -W 'over hodnot zmraz zkontroluj balicek' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W 'over hodnot zmraz zkontroluj balicek platforma' -- "$cur")
+    return 0
+  fi
+
+  # The platform is the word after "platforma".
+  if [[ $command == platforma && $prev == platforma ]]; then
+    mapfile -t COMPREPLY < <(compgen -W 'gradescope prairielearn coderunner' -- "$cur")
     return 0
   fi
 

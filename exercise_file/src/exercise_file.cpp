@@ -885,4 +885,45 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
   return out;
 }
 
+std::expected<std::vector<std::filesystem::path>, std::vector<FileError>> exercise_files(
+    const std::filesystem::path& given) {
+  if (auto loaded = load_exercise(given, Tests::All); !loaded) return std::unexpected(std::move(loaded.error()));
+  const std::filesystem::path path = exercise_file_path(given);
+  std::vector<std::filesystem::path> files{path.filename()};
+  std::error_code ignored;
+  const std::filesystem::path secret = hidden_path(path);
+  std::vector<std::filesystem::path> sources{path};
+  if (std::filesystem::exists(std::filesystem::symlink_status(secret, ignored))) {
+    files.push_back(secret.filename());
+    sources.push_back(secret);
+  }
+  const auto add = [&](const std::string& name) {
+    const std::filesystem::path normal = std::filesystem::path(name).lexically_normal();
+    if (std::ranges::find(files, normal) == files.end()) files.push_back(normal);
+  };
+  std::vector<FileError> errors;
+  for (const std::filesystem::path& source : sources) {
+    auto text = read_exercise_file(source);
+    if (!text) return std::unexpected(std::vector<FileError>{std::move(text.error())});
+    Problems problems(errors, text::to_lossy_utf8(source.string()));
+    auto parsed = parse_guarded(*text, source, problems);
+    if (!parsed) return std::unexpected(std::move(errors));
+    const toml::table& root = parsed->table();
+    // The same rules as reading: a one-line task ending in .md is a file; the
+    // reference only when it is there.
+    if (const auto task = root["zadani"].value<std::string>(); task && task->find('\n') == std::string::npos &&
+                                                                task->ends_with(".md")) {
+      add(*task);
+    }
+    if (const auto reference = root["reseni"].value<std::string>();
+        reference && std::filesystem::exists(std::filesystem::symlink_status(path.parent_path() / *reference, ignored))) {
+      add(*reference);
+    }
+    for (const Entry& entry : entries_in_order(root)) {
+      if (const auto input = (*entry.table)["vstup_soubor"].value<std::string>()) add(*input);
+    }
+  }
+  return files;
+}
+
 }  // namespace trevalo::ukol

@@ -707,7 +707,7 @@ class Statuses(unittest.TestCase):
             (["over", "--seed", "-1", "p"], "hodnota „-1“ není platná"),
             (["over", "--seed", "\udcff", "p"], "hodnota „\ufffd“ není v kódování UTF-8"),
             (["over", "-fxml", "p"],
-             "hodnota „xml“ není platná (platné jsou: text, json, gradescope, coderunner)"),
+             "hodnota „xml“ není platná (platné jsou: text, json, gradescope, coderunner, prairielearn)"),
             ([], "nebyl uveden příkaz"),
             (["--", "-f"], "neznámý příkaz „-f“"),
             (["over"], "nebyla uvedena cesta k programu"),

@@ -294,6 +294,35 @@ std::string write_coderunner(const Checked& checked) {
   return dump(out);
 }
 
+// PrairieLearn's results.json: a program that cannot be graded is
+// "gradable": false (no points, no attempt used); the score is a fraction.
+// PrairieLearn shows every test to the student, so a failed hidden test says
+// only that it failed.
+std::string write_prairielearn(const Checked& checked) {
+  const CheckReport& report = *checked.report;
+  ordered_json tests = ordered_json::array();
+  for (const TestResult& test : report.tests) {
+    std::string output;
+    if (!report.gradable) output = "";
+    else if (!test.passed && test.hidden) output = "(vstup a výsledek skrytého testu se nezveřejňují)\n";
+    else output = test_output(checked, test);
+    tests.push_back({{"name", test.hidden ? test.name + " (skrytý)" : test.name},
+                     {"points", test.earned},
+                     {"max_points", test.points},
+                     {"output", output}});
+  }
+  const double score =
+      report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
+                             : static_cast<double>(report.points) / static_cast<double>(report.max_points);
+  std::string message = score_line(report) + " Cena programu: " + cost_text(report.cost) + ".";
+  if (!report.gradable) message = "Program nejde hodnotit:\n" + program_errors_text(checked);
+  ordered_json out = {{"gradable", report.gradable},
+                      {"score", report.gradable ? score : 0.0},
+                      {"message", message},
+                      {"tests", report.gradable ? tests : ordered_json::array()}};
+  return dump(out);
+}
+
 }  // namespace
 
 std::string reproduce_command(std::string_view program, const TestInput& input) {
@@ -311,6 +340,7 @@ std::string write_report(Format format, const Checked& checked) {
     case Format::Json: return write_json(checked);
     case Format::Gradescope: return write_gradescope(checked);
     case Format::CodeRunner: return write_coderunner(checked);
+    case Format::PrairieLearn: return write_prairielearn(checked);
   }
   return {};
 }

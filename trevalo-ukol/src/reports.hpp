@@ -1,6 +1,7 @@
 // The reports of a check: small writers over the checker's results, one per
 // format (the text a student reads, the tool's own JSON, Gradescope's
-// results.json, CodeRunner's combinator-grader JSON), and the class CSV.
+// results.json, CodeRunner's combinator-grader JSON, PrairieLearn's
+// external-grader results.json), and the class CSV.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace trevalo::ukol {
 
 // Feedback is the text a teacher hands back: hidden tests show their points,
 // never their inputs or outcomes.
-enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner, Feedback };
+enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner, PrairieLearn, Feedback };
 
 // One checked program, as the reports see it.
 struct Checked {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -22,6 +24,7 @@
 #include "trevalo/exercise_search.hpp"
 #include "class_table.hpp"
 #include "grade.hpp"
+#include "platforms.hpp"
 #include "trevalo/platform/io.hpp"
 #include "trevalo/platform/output_file.hpp"
 #include "reports.hpp"
@@ -44,6 +47,7 @@ struct Options {
   std::optional<std::string> feedback_folder;
   std::optional<std::string> summary_file;
   std::optional<std::string> only;
+  std::optional<std::string> image;  // --obraz
   std::optional<std::uint64_t> seed;
   std::optional<std::uint64_t> hint;  // over --napoveda N
   unsigned jobs = 0;
@@ -54,6 +58,7 @@ int command_grade(const Options& options);
 int command_freeze(const Options& options);
 int command_lint(const Options& options);
 int command_bundle(const Options& options);
+int command_platform(const Options& options);
 
 // A command: its row of the usage text (the name first), what each of its
 // required arguments is when missing, how many it takes at most, and the
@@ -87,13 +92,21 @@ const Command kCommands[] = {
     {{"balicek UKOL", "Vypíše veřejnou část úkolu jako JSON pro hřiště\n"
                       "(bez skrytých testů a bez řešení)"},
      {kExerciseMissing, {}}, 1, command_bundle},
+    {{"platforma PLATFORMA UKOL", "Zapíše do -o vše, co platforma potřebuje k hodnocení\n"
+                                  "úkolu (i se skrytými testy a statickým trevalo-ukol):\n"
+                                  "gradescope (autograder.zip), prairielearn (složka\n"
+                                  "otázky a obrazu), coderunner (složka se šablonou)"},
+     {"nebyla uvedena platforma (gradescope, prairielearn, coderunner)", kExerciseMissing}, 2, command_platform},
 };
 
-enum class OptionId : std::uint8_t { Format, Output, Json, Feedback, Summary, Only, Seed, Hint, Jobs, Help, Version };
+enum class OptionId : std::uint8_t {
+  Format, Output, Json, Feedback, Summary, Only, Seed, Hint, Jobs, Image, Help, Version
+};
 
 constexpr options::Option kOptions[] = {
     {'f', "format", "FORMÁT", "Podoba zprávy (over, hodnot jednoho programu):\n"
-                              "text (výchozí), json, gradescope, coderunner",
+                              "text (výchozí), json, gradescope, coderunner,\n"
+                              "prairielearn",
      static_cast<int>(OptionId::Format)},
     {'o', "output", "SOUBOR", "Zapíše výstup do souboru místo na standardní výstup",
      static_cast<int>(OptionId::Output)},
@@ -114,6 +127,9 @@ constexpr options::Option kOptions[] = {
     {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet\n"
                            "procesorů, na kterých smí proces běžet)",
      static_cast<int>(OptionId::Jobs)},
+    {'\0', "obraz", "JMÉNO", "(platforma prairielearn) Jméno obrazu hodnotitele,\n"
+                              "jak ho nahrajete na Docker Hub (výchozí: trevalo-ukol)",
+     static_cast<int>(OptionId::Image)},
     {'h', "help", {}, "Vypíše tuto nápovědu", static_cast<int>(OptionId::Help)},
     {'V', "version", {}, "Vypíše verzi", static_cast<int>(OptionId::Version)},
 };
@@ -123,6 +139,13 @@ constexpr std::pair<std::string_view, Format> kFormats[] = {
     {"json", Format::Json},
     {"gradescope", Format::Gradescope},
     {"coderunner", Format::CodeRunner},
+    {"prairielearn", Format::PrairieLearn},
+};
+
+constexpr std::pair<std::string_view, Platform> kPlatforms[] = {
+    {"gradescope", Platform::Gradescope},
+    {"prairielearn", Platform::PrairieLearn},
+    {"coderunner", Platform::CodeRunner},
 };
 
 void write_usage(style::StyledStream& stream) {
@@ -228,6 +251,9 @@ std::variant<Options, int> parse_options(int argc, char** argv) {
         break;
       case OptionId::Only:
         options.only = std::string(item.value);
+        break;
+      case OptionId::Image:
+        options.image = std::string(item.value);
         break;
       case OptionId::Seed: {
         const auto seed = options::parse_count(item.value);
@@ -423,7 +449,11 @@ std::variant<ExistingTable, int> read_existing_table(const Options& options) {
 int command_grade(const Options& given) {
   const std::filesystem::path target = given.positional[1];
   std::error_code ignored;
-  const bool class_folder = std::filesystem::is_directory(target, ignored);
+  // A platform's report is of one submission: a folder given with it is one
+  // student's hand-in, not a class.
+  const bool platform_format = given.format == Format::Gradescope || given.format == Format::PrairieLearn ||
+                               given.format == Format::CodeRunner;
+  const bool class_folder = std::filesystem::is_directory(target, ignored) && !platform_format;
   if (given.only && !class_folder) return usage_error("--jen patří k hodnocení složky třídy");
   if (class_folder) {
     // What the tool writes must never be graded as a student on the next run.
@@ -450,9 +480,13 @@ int command_grade(const Options& given) {
     // One submission, as a grading platform runs it: every test, any format.
     // A platform reads the report whatever happened: an unreadable
     // submission gets one too, graded as no program.
-    auto program = read_submission(target, Links::Refuse);
+    // A platform's folder holds the program under any name.
+    auto file = std::filesystem::is_directory(target, ignored) ? submitted_program(target)
+                                                               : std::expected<std::filesystem::path, std::string>(target);
+    auto program = file ? read_submission(*file, Links::Refuse)
+                        : std::expected<std::string, std::string>(std::unexpected(file.error()));
     const CheckReport report = check(exercise, program ? std::string_view(*program) : std::string_view());
-    const Checked checked{.program = display_path(target.string()),
+    const Checked checked{.program = display_path(file.value_or(target).string()),
                           .exercise_file = display_path(exercise_file_path(options.positional[0]).string()),
                           .exercise = &exercise, .report = &report,
                           .seed = seed, .problem = program ? std::string() : program.error()};
@@ -690,9 +724,102 @@ int command_bundle(const Options& options) {
   return emit(options, terminal_safe_json(std::move(*bundle)), exit_status::kPassed);
 }
 
+// Writes the platform's package for the exercise: a zip for Gradescope, a
+// folder for the others, each file through the safe writer.
+int command_platform(const Options& options) {
+  const auto* platform = std::ranges::find(kPlatforms, std::string_view(options.positional[0]),
+                                           &std::pair<std::string_view, Platform>::first);
+  if (platform == std::end(kPlatforms)) {
+    return usage_error(options::Error{options::Error::Kind::InvalidValue, text::to_lossy_utf8(options.positional[0]),
+                                      "gradescope, prairielearn, coderunner"});
+  }
+  if (!options.output) {
+    return usage_error(platform->second == Platform::Gradescope
+                           ? "uveďte -o se jménem souboru, do kterého se autograder zapíše (např. -o autograder.zip)"
+                           : "uveďte -o se složkou, do které se balíček zapíše");
+  }
+  const std::string image = options.image.value_or("trevalo-ukol:" TREVALO_VERSION);
+  if (image.empty() || image.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-/:@") != std::string::npos) {
+    return usage_error(options::Error{options::Error::Kind::InvalidValue, text::to_lossy_utf8(image)});
+  }
+  const std::filesystem::path path = exercise_file_path(options.positional[1]);
+  // Only a frozen exercise grades on the platform: every problem is told here,
+  // not to each student there.
+  auto loaded = load_settled(path, Tests::All, options, nullptr);
+  if (const int* status = std::get_if<int>(&loaded)) return *status;
+  auto files = exercise_files(path);
+  if (!files) return report_file_errors(files.error());
+  auto binary = static_binary();
+  if (!binary) return command_error(binary.error());
+  const PackageSource source{.exercise_file = path,
+                             .exercise = &std::get<Exercise>(loaded),
+                             .files = std::move(*files),
+                             .binary = std::move(*binary),
+                             .image = image};
+  auto package = platform_package(platform->second, source);
+  if (!package) return command_error(package.error());
+  if (platform->second == Platform::Gradescope) {
+    if (auto written = write_whole_file(*options.output, zip_archive(*package)); !written) {
+      return command_error(written.error());
+    }
+  } else {
+    for (const PackageFile& file : *package) {
+      const std::filesystem::path target = std::filesystem::path(*options.output) / file.path;
+      std::error_code error;
+      std::filesystem::create_directories(target.parent_path(), error);
+      if (error) {
+        return command_error("nepodařilo se vytvořit složku " + in_quotes(target.parent_path().string()) + ": " +
+                             io::describe_io_error(error));
+      }
+      if (auto written = write_whole_file(target.string(), file.bytes); !written) return command_error(written.error());
+      if (file.executable) {
+        std::filesystem::permissions(target, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec,
+                                     error);
+        if (error) {
+          return command_error("nepodařilo se nastavit spustitelnost " + in_quotes(target.string()) + ": " +
+                               io::describe_io_error(error));
+        }
+      }
+    }
+  }
+  write_stderr("Zapsáno do " + in_quotes(*options.output) + ": " + std::to_string(package->size()) + " souborů pro " +
+               std::string(platform->first) + ".\n");
+  return exit_status::kPassed;
+}
+
+// The image's entry point in a PrairieLearn container: grades the one
+// submission under /grade and always leaves results.json, so that a broken
+// grader shows as one to the student too, with no attempt used.
+int run_prairielearn() {
+  const char* root_variable = std::getenv(kRootVariable);
+  const std::string root = root_variable == nullptr ? "" : root_variable;
+  const std::string results = root + "/grade/results/results.json";
+  std::error_code ignored;
+  std::filesystem::create_directories(root + "/grade/results", ignored);
+  std::filesystem::remove(results, ignored);
+  Options options;
+  options.command = "hodnot";
+  options.positional = {root + "/grade/tests", root + "/grade/student"};
+  options.format = Format::PrairieLearn;
+  options.output = results;
+  int status = exit_status::kBadExercise;
+  try {
+    status = command_grade(options);
+  } catch (const std::bad_alloc&) {
+    write_stderr("Chyba: " + io::describe_io_error(std::make_error_code(std::errc::not_enough_memory)) + "\n");
+  }
+  if (status <= exit_status::kNotGradable && std::filesystem::exists(results, ignored)) return exit_status::kPassed;
+  if (!write_whole_file(results, prairielearn_failure(status))) return exit_status::kBadExercise;
+  return exit_status::kPassed;
+}
+
 }  // namespace
 
 int run_ukol(int argc, char** argv) {
+  // Called by that name with no argument, the binary is PrairieLearn's grader.
+  if (argc == 1 && std::filesystem::path(argv[0]).filename() == kPrairieLearnEntry) return run_prairielearn();
   try {
     auto parsed = parse_options(argc, argv);
     if (const int* status = std::get_if<int>(&parsed)) return *status;

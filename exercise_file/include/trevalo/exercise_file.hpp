@@ -74,6 +74,13 @@ enum class Tests : bool { Public, All };
 [[nodiscard]] std::expected<Exercise, std::vector<FileError>> load_exercise(
     const std::filesystem::path& path, Tests tests, Frozen frozen = Frozen::Read);
 
+// The exercise's own files, relative to its folder: the exercise file, the
+// hidden tests when there are any, and every file its keys name (`zadani`,
+// `reseni` when it is there, `vstup_soubor`), each once, for copying an
+// exercise whole. The exercise must load (load_exercise with Tests::All).
+[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::vector<FileError>> exercise_files(
+    const std::filesystem::path& path);
+
 // What freezing writes into one file: for each of its tests in file order,
 // the settled test (a [[test]] its case's outcome, a seeded [[nahodne]] group
 // the cases drawn from its seed with the reference's outcomes, drawn one at
