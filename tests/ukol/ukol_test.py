@@ -314,6 +314,14 @@ class ClassGrading(unittest.TestCase):
             missing = run("hodnot", exercise, folder, "--jen", "nikdo", "-o", out)
             self.assertEqual(missing.returncode, 3)
             self.assertIn("není student „nikdo“", missing.stderr.decode())
+            # A table without the seed of the live tests cannot take one student more.
+            with open(out, "rb") as f:
+                table = f.read().decode()
+            with open(out, "w", encoding="utf-8", newline="") as f:
+                f.write(table.replace("," + seed + ",", ",,"))
+            unseeded = run("hodnot", exercise, folder, "--jen", "posun", "-o", out)
+            self.assertEqual(unseeded.returncode, 3)
+            self.assertIn("neuvádí seed živých náhodných testů", unseeded.stderr.decode())
 
 
 class ExerciseFolder(unittest.TestCase):

@@ -438,6 +438,12 @@ std::variant<ExistingTable, int> read_existing_table(const Options& options) {
     }
     table.seed = *seed;
   }
+  if (!table.seed && has_live_groups(*plain)) {
+    // A fresh seed would give this student other tests than the class had.
+    write_stderr("Chyba: tabulka " + in_quotes(*options.output) +
+                 " neuvádí seed živých náhodných testů; ohodnoťte celou třídu znovu\n");
+    return exit_status::kBadExercise;
+  }
   if (options.seed && table.seed && *options.seed != *table.seed) {
     write_stderr("Chyba: tabulka byla hodnocena se seedem " + std::to_string(*table.seed) + ", ne " +
                  std::to_string(*options.seed) + "; přepínač --seed vynechte\n");
