@@ -6,8 +6,9 @@
 //   node web/build.mjs [output folder]
 import { build } from 'esbuild';
 import MarkdownIt from 'markdown-it';
+import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { writeExerciseBundles } from './exercises.mjs';
 import { notices, readLock, refused } from './licenses.mjs';
@@ -37,7 +38,7 @@ await build({
   legalComments: 'none',
   logLevel: 'warning',
 });
-for (const file of ['index.html', 'style.css', 'guide.css', 'favicon.svg']) copyFileSync(join(web, 'static', file), join(out, file));
+for (const file of ['index.html', 'style.css', 'guide.css', 'favicon.svg', 'manifest.webmanifest']) copyFileSync(join(web, 'static', file), join(out, file));
 copyFileSync(wasm, join(out, 'trevalo.wasm'));
 // The bundle keeps no comments, so the notices travel in a file of their own.
 writeFileSync(
@@ -109,4 +110,33 @@ if (!sections['5']) throw new Error('the guide lost its numbered sections');
 writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses, sections }));
 copyFileSync(join(web, 'static', 'task.css'), join(out, 'task.css'));
 writeExerciseBundles(root, out);
+
+// The service worker last: it caches every file above, and its version is
+// their hash, so any change to the page makes a new worker.
+const files = [];
+const walk = (folder) => {
+  for (const entry of readdirSync(folder, { withFileTypes: true }).sort((a, b) => a.name.localeCompare(b.name))) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) walk(path);
+    else if (entry.name !== 'sw.js') files.push(relative(out, path).split('\\').join('/'));
+  }
+};
+walk(out);
+const hash = createHash('sha256');
+for (const file of files) hash.update(file).update(readFileSync(join(out, file)));
+await build({
+  entryPoints: { sw: join(web, 'src', 'service_worker.js') },
+  outdir: out,
+  bundle: true,
+  minify: true,
+  format: 'iife',
+  target: ['chrome110', 'firefox115', 'safari16'],
+  legalComments: 'none',
+  logLevel: 'warning',
+  // The page itself as "./", as it is asked for.
+  define: {
+    PRECACHE: JSON.stringify(['./', ...files.filter((file) => file !== 'index.html')]),
+    VERSION: JSON.stringify(hash.digest('hex').slice(0, 16)),
+  },
+});
 console.log(`playground in ${out}`);

@@ -635,6 +635,10 @@ async function start() {
   });
   await exercises.ready;
   document.body.dataset.ready = 'true';
+  // Offline after this visit (service_worker.js); body[data-offline] says
+  // when everything is cached.
+  navigator.serviceWorker?.register('sw.js').then(() => navigator.serviceWorker.ready)
+    .then(() => { document.body.dataset.offline = 'true'; }, () => {});
 }
 
 start().catch((error) => {

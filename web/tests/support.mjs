@@ -13,11 +13,12 @@ export const site = process.env.TREVALO_WEB_DIR ?? join(root, 'build', 'web');
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.json': 'application/json', '.wasm': 'application/wasm',
-  '.svg': 'image/svg+xml',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json', '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves `folder` on an ephemeral port of 127.0.0.1; { url, close() }.
-export async function serve(folder = site) {
+// Serves `folder` on `port` of 127.0.0.1 (an ephemeral one by default);
+// { url, port, close() }.
+export async function serve(folder = site, port = 0) {
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     const file = normalize(join(folder, path === '/' ? 'index.html' : path));
@@ -33,10 +34,11 @@ export async function serve(folder = site) {
       response.writeHead(404).end();
     }
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const { port } = server.address();
+  await new Promise((done) => server.listen(port, '127.0.0.1', done));
+  const bound = server.address().port;
   return {
-    url: `http://127.0.0.1:${port}/`,
+    url: `http://127.0.0.1:${bound}/`,
+    port: bound,
     close: () => new Promise((done) => { server.closeAllConnections(); server.close(done); }),
   };
 }
