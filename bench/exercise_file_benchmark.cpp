@@ -52,7 +52,7 @@ std::string tests(std::size_t count) {
   return text;
 }
 
-void BM_ReadMostTests(benchmark::State& state) { read(state, tests(trevalo::ukol::kMaxTests), true); }
+void BM_ReadMostTests(benchmark::State& state) { read(state, tests(trevalo::kMaxTests), true); }
 BENCHMARK(BM_ReadMostTests)->Unit(benchmark::kMillisecond);
 
 void BM_Read16MiBOfTinyTests(benchmark::State& state) {

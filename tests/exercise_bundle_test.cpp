@@ -89,6 +89,8 @@ TEST(ExerciseBundle, EveryFieldIsChecked) {
       {"\"kod\": 1", "\"kod\": 256", "balíček úkolu má neplatný nebo chybějící údaj „kod“"},
       {"\"vstup\": \"1 2\\n\"", "\"vstup\": null", "balíček úkolu má neplatný nebo chybějící údaj „vstup“"},
       {"\"Pak `+`.\"", "2", "balíček úkolu má neplatný nebo chybějící údaj „napovedy“"},
+      // Within the caps of an exercise file, whatever wrote it.
+      {"\"max_prace\": 1000", "\"max_prace\": 100000001", "balíček úkolu má neplatný nebo chybějící údaj „max_prace“"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);
@@ -101,6 +103,12 @@ TEST(ExerciseBundle, EveryFieldIsChecked) {
     EXPECT_EQ(read.error().message(), c.message);
   }
   EXPECT_EQ(read_bundle("[1]").error().kind, BundleError::Kind::NotABundle);
+  EXPECT_EQ(read_bundle(std::string(kMaxBundleBytes + 1, ' ')).error().message(),
+            "balíček úkolu je příliš velký: víc než 64 MiB");
+  Exercise many = sample();
+  many.tests.resize(kMaxTests + 1, many.tests[0]);
+  EXPECT_EQ(read_bundle(*write_bundle(many, "t")).error().message(),
+            "balíček úkolu je příliš velký: 1001 testů, nejvýš smí mít 1000");
 
   // A bundle written before hints existed has none.
   std::string older = good;

@@ -162,6 +162,8 @@ std::string BundleError::message() const {
       return "soubor není balíček úkolu (očekáván formát " + std::string(kBundleFormat) + ")";
     case Kind::BadField:
       return "balíček úkolu má neplatný nebo chybějící údaj „" + subject + "“";
+    case Kind::TooLarge:
+      return "balíček úkolu je příliš velký: " + subject;
   }
   return {};
 }
@@ -202,6 +204,10 @@ std::expected<std::string, BundleError> write_bundle(const Exercise& exercise, s
 }
 
 std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
+  if (json.size() > kMaxBundleBytes) {
+    return std::unexpected(BundleError{.kind = BundleError::Kind::TooLarge,
+                                       .subject = "víc než " + std::to_string(kMaxBundleBytes >> 20) + " MiB"});
+  }
   const ordered_json bundle = ordered_json::parse(json, nullptr, /*allow_exceptions=*/false);
   if (bundle.is_discarded()) return std::unexpected(BundleError{.kind = BundleError::Kind::NotJson});
   const auto format = bundle.is_object() ? bundle.find(field::kFormat) : bundle.end();
@@ -217,7 +223,7 @@ std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
   auto max_instructions = reader.optional_count(bundle, field::kMaxInstructions);
   auto max_moves = reader.optional_count(bundle, field::kMaxMoves);
   auto limit_points = reader.integer(bundle, field::kLimitPoints, 0, kMaxPoints);
-  auto work_cap = reader.integer(bundle, field::kWorkCap, 1, kMaxCount);
+  auto work_cap = reader.integer(bundle, field::kWorkCap, 1, static_cast<std::int64_t>(kMaxWorkCap));
   auto hidden_points = reader.integer(bundle, field::kHiddenPoints, 0, kMaxPoints);
   const ordered_json* tests = reader.array(bundle, field::kTests);
   if (id && id->empty()) reader.error = BundleError{.kind = BundleError::Kind::BadField, .subject = field::kId};
@@ -242,6 +248,11 @@ std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
       if (!hint.is_string()) return std::unexpected(BundleError{.kind = BundleError::Kind::BadField, .subject = field::kHints});
       exercise.hints.push_back(hint.get<std::string>());
     }
+  }
+  if (tests->size() > kMaxTests) {
+    return std::unexpected(BundleError{.kind = BundleError::Kind::TooLarge,
+                                       .subject = std::to_string(tests->size()) + " testů, nejvýš smí mít " +
+                                                  std::to_string(kMaxTests)});
   }
   for (const ordered_json& item : *tests) {
     auto test = read_test(reader, item);

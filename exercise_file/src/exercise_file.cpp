@@ -106,9 +106,7 @@ std::optional<std::int64_t> get_int(const toml::node& node, std::string_view key
 constexpr std::int64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMaxPoints = 1'000'000;
 constexpr std::int64_t kMaxCases = 10'000;
-// The most work one case may be allowed: cores x (instructions + rows) is
-// also about how many values the machine holds at once.
-constexpr std::int64_t kMaxWorkCap = 100'000'000;
+
 
 // Whether the file `name` of key `key` stays in the exercise's folder: a
 // relative path, no ".." out of the folder, and no link that leads out of it
@@ -533,7 +531,7 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   exercise.limit_points = static_cast<std::uint32_t>(optional_size("body_za_limity").value_or(0));
   if (const auto* cap = root.get("max_prace")) {
     exercise.work_cap =
-        static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, kMaxWorkCap).value_or(1));
+        static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, static_cast<std::int64_t>(kMaxWorkCap)).value_or(1));
   }
   exercise.unseen_hidden_points = static_cast<std::uint32_t>(optional_size("skryte_body").value_or(0));
   if (const auto* stamp = root.get("zmrazeno")) exercise.frozen_by = get_string(*stamp, "zmrazeno", problems).value_or("");

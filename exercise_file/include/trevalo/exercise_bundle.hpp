@@ -4,6 +4,7 @@
 // its reader, which the page's module uses. One list of fields for both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -22,6 +23,7 @@ struct BundleError {
     NotJson,
     NotABundle,  // no "format" of a bundle
     BadField,    // a field missing or of the wrong kind
+    TooLarge,    // past a cap; subject: which
   };
   Kind kind;
   std::string subject{};  // NotFrozen: the test's name; BadField: the field's name
@@ -36,7 +38,12 @@ struct BundleError {
 [[nodiscard]] std::expected<std::string, BundleError> write_bundle(const Exercise& exercise,
                                                                   std::string_view tool);
 
-// The exercise a bundle holds: every field checked, every test public.
+// The largest bundle read: a task of some megabytes and tests within the
+// exercise file's caps.
+inline constexpr std::size_t kMaxBundleBytes = std::size_t{64} << 20;
+
+// The exercise a bundle holds: every field checked, every test public; within
+// the exercise file's caps (the tests, the work of a case), whatever wrote it.
 [[nodiscard]] std::expected<Exercise, BundleError> read_bundle(std::string_view json);
 
 }  // namespace trevalo::ukol

@@ -26,8 +26,6 @@ inline constexpr std::size_t kMaxNamedFileBytes = std::size_t{256} << 20;
 // The largest exercise file (ukol.toml, ukol.skryte.toml) itself.
 inline constexpr std::size_t kMaxExerciseFileBytes = std::size_t{16} << 20;
 
-// The most tests ([[test]] and [[nahodne]] together) one exercise file holds.
-inline constexpr std::size_t kMaxTests = 1000;
 // The most keys and array items one exercise file holds, counted before the
 // TOML parser builds its tree (whose nodes cost far more than their text).
 inline constexpr std::size_t kMaxItems = 200'000;

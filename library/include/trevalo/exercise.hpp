@@ -120,6 +120,12 @@ struct ExerciseTest {
 
 // The default cap on the work of one case: cores x (instructions + input rows).
 inline constexpr std::uint64_t kDefaultWorkCap = 20'000'000;
+// The most work one case may be allowed: cores x (instructions + rows) is
+// also about how many values the machine holds at once.
+inline constexpr std::uint64_t kMaxWorkCap = 100'000'000;
+// The most tests ([[test]] and [[nahodne]] together) one exercise file, or
+// one bundle, holds.
+inline constexpr std::size_t kMaxTests = 1000;
 
 struct Exercise {
   std::string id;
