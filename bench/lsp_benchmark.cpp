@@ -234,6 +234,38 @@ void BM_LongInstructionNamedOften(benchmark::State& state) {
 }
 BENCHMARK(BM_LongInstructionNamedOften)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// One line of `k` invalid labels ("1: 1: ... id"): every one an error on the
+// same line, so each position is a column far into that line. The bytes sent
+// should stay bounded however many there are.
+void BM_InvalidLabelsOneLine(benchmark::State& state) {
+  const auto k = static_cast<std::size_t>(state.range(0));
+  std::string text;
+  text.reserve(3 * k + 3);
+  for (std::size_t i = 0; i < k; ++i) text += "1: ";
+  text += "id";
+  Session session(std::nullopt);
+  const std::string uri = "file:///bench/navesti.txt";
+  session.server.receive(message(open_of(uri, "id\n")));
+  std::int64_t version = 1;
+  std::size_t sent = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string change = message(change_of(uri, ++version, {{{"text", text}}}));
+    session.sent_bytes = 0;
+    state.ResumeTiming();
+    session.server.receive(change);
+    sent = session.sent_bytes;
+  }
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.counters["sent_per_text_byte"] = static_cast<double>(sent) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_InvalidLabelsOneLine)
+    ->Arg(16'000)
+    ->Arg(32'000)
+    ->Arg(64'000)
+    ->Arg(128'000)
+    ->Unit(benchmark::kMillisecond);
+
 // `size` bytes of lines "x: + 1 1", and one change with an edit of every
 // tenth line, last line first (as a client with many cursors sends them).
 void BM_ManyRangeEdits(benchmark::State& state) {

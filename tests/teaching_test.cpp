@@ -31,6 +31,26 @@ TEST(Teaching, ExcerptCutsCharactersNotBytes) {
   }
 }
 
+TEST(Teaching, LeftOutCountsInCzechPlurals) {
+  const struct {
+    std::size_t errors, notes;
+    std::string expected;
+  } cases[] = {
+      {1, 0, "a 1 další chyba"},
+      {2, 0, "a 2 další chyby"},
+      {4, 0, "a 4 další chyby"},
+      {5, 0, "a 5 dalších chyb"},
+      {127'001, 0, "a 127001 dalších chyb"},
+      {0, 1, "a 1 další poznámka"},
+      {0, 3, "a 3 další poznámky"},
+      {0, 12, "a 12 dalších poznámek"},
+      {5, 2, "a 5 dalších chyb a 2 další poznámky"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(left_out(c.errors, c.notes), c.expected + " (ukazuje se prvních 1000)");
+  }
+}
+
 TEST(Teaching, ResultValues) {
   const InstructionValues plain{.first = {3, 1, 4}, .order = {}, .sources = {}};
   EXPECT_EQ(result_values(plain, 3), "⇒ 3 1 4");

@@ -114,6 +114,27 @@ std::string document_too_large(std::size_t bytes, std::size_t limit) {
          ": v editoru se nerozebírá, spusťte trevalo";
 }
 
+namespace {
+
+// "1 další chyba", "3 další chyby", "5 dalších chyb" (and 0: "0 dalších chyb").
+std::string count_of(std::size_t count, std::string_view one, std::string_view few,
+                     std::string_view many) {
+  const std::string_view noun = count == 1 ? one : (count >= 2 && count <= 4) ? few : many;
+  return std::to_string(count) + " " + std::string(noun);
+}
+
+}  // namespace
+
+std::string left_out(std::size_t errors, std::size_t notes) {
+  std::string out = "a ";
+  if (errors > 0 || notes == 0) {
+    out += count_of(errors, "další chyba", "další chyby", "dalších chyb");
+    if (notes > 0) out += " a ";
+  }
+  if (notes > 0) out += count_of(notes, "další poznámka", "další poznámky", "dalších poznámek");
+  return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
+}
+
 std::string input_not_found(std::string_view file_name) {
   const std::string file =
       file_name.empty() ? std::string("soubor .in") : "„" + excerpt(file_name) + "“";

@@ -33,6 +33,24 @@ Position Document::position(std::size_t line, std::size_t byte) const {
   return lines.position(text, offset);
 }
 
+std::vector<Position> Document::positions(std::span<const Place> places) const {
+  std::vector<std::size_t> offsets;
+  offsets.reserve(places.size());
+  for (const Place& at : places) {
+    const std::size_t line = at.line == 0 ? 0 : at.line - 1;
+    offsets.push_back(lines.library_line_start(line) + std::min(at.byte, line_text(at.line).size()));
+  }
+  std::vector<Position> out = lines.positions(text, offsets);
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    // Line 0 is the document's start; a line past the end keeps its number.
+    if (places[i].line == 0) out[i] = {};
+    else if (lines.same_lines() && places[i].line > lines.line_count()) {
+      out[i] = {.line = places[i].line - 1, .character = 0};
+    }
+  }
+  return out;
+}
+
 Document::Place Document::place(Position at) const {
   if (!analysed) return {.line = at.line + 1, .byte = 0};  // no index, and nothing to find
   if (lines.same_lines()) {

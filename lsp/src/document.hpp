@@ -84,6 +84,10 @@ struct Document {
     std::size_t byte;
   };
   [[nodiscard]] Place place(Position position) const;
+  // The protocol positions of many places (line, byte) at once, as
+  // `position` gives them: each line is walked once, up to its last place,
+  // however many places it holds.
+  [[nodiscard]] std::vector<Position> positions(std::span<const Place> places) const;
   // The text of 1-based line `line`, without its line ending.
   [[nodiscard]] std::string_view line_text(std::size_t line) const;
 };

@@ -112,6 +112,38 @@ Position LineIndex::position(std::string_view text, std::size_t offset) const no
   return {.line = line, .character = utf16_column(this->line(text, line), offset - starts_[line])};
 }
 
+std::vector<Position> LineIndex::positions(std::string_view text,
+                                           std::span<const std::size_t> offsets) const {
+  std::vector<std::size_t> order(offsets.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::stable_sort(order, {}, [&](std::size_t i) { return offsets[i]; });
+  std::vector<Position> out(offsets.size());
+  // Where the walk along the current line is: its byte and column.
+  std::size_t line = starts_.size();
+  std::string_view line_text;
+  std::size_t at = 0;
+  std::size_t column = 0;
+  for (const std::size_t i : order) {
+    const std::size_t offset = std::min(offsets[i], text.size());
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    const auto here = static_cast<std::size_t>(after - starts_.begin()) - 1;
+    if (here != line) {
+      line = here;
+      line_text = this->line(text, line);
+      at = 0;
+      column = 0;
+    }
+    const std::size_t byte = std::min(offset - starts_[line], line_text.size());
+    while (at < byte) {
+      const Step step = step_at(line_text, at);
+      at += step.bytes;
+      column += step.units;
+    }
+    out[i] = {.line = line, .character = column};
+  }
+  return out;
+}
+
 std::string_view LineIndex::library_line(std::string_view text, std::size_t line) const noexcept {
   if (feeds_.empty()) return this->line(text, line);
   if (line >= feeds_.size()) return {};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,11 @@ class LineIndex {
   [[nodiscard]] std::size_t offset(std::string_view text, Position position) const noexcept;
   // The protocol position of byte `offset` of `text`.
   [[nodiscard]] Position position(std::string_view text, std::size_t offset) const noexcept;
+
+  // The protocol positions of many byte offsets of `text` at once, in one
+  // pass over each line up to its last offset.
+  [[nodiscard]] std::vector<Position> positions(std::string_view text,
+                                                std::span<const std::size_t> offsets) const;
 
   // The library's 0-based line `line` (split at line feeds only), without its
   // "\n" or "\r\n"; empty past the end.

@@ -367,9 +367,10 @@ void Server::refresh(Document& document) {
 
 void Server::publish_diagnostics(Document& document) {
   if (!env_.send) return;
-  std::vector<Diagnostic> all = diagnostics(document);
-  std::ranges::move(exercise_diagnostics(document), std::back_inserter(all));
-  env_.send(to_proto::published(document, all));
+  DiagnosticList all;
+  add_diagnostics(document, all);
+  for (Diagnostic& diagnostic : exercise_diagnostics(document)) all.add(std::move(diagnostic));
+  env_.send(to_proto::published(document, std::move(all).take()));
 }
 
 // Lifecycle.

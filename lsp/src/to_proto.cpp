@@ -62,12 +62,26 @@ void append_position(std::string& out, Position position) {
          std::to_string(position.character) + "}";
 }
 
-void append_range(std::string& out, const Document& document, Location where) {
+void append_range(std::string& out, Position start, Position end) {
   out += R"({"start":)";
-  append_position(out, document.position(where.line, where.span.begin));
+  append_position(out, start);
   out += R"(,"end":)";
-  append_position(out, document.position(where.line, where.span.end));
+  append_position(out, end);
   out += '}';
+}
+
+// The protocol positions of the places where.span.begin and where.span.end
+// of `count` locations, converted together (many on one line cost the line once).
+template <class Where>
+std::vector<Position> range_positions(const Document& document, std::size_t count, Where where) {
+  std::vector<Document::Place> places;
+  places.reserve(2 * count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Location at = where(i);
+    places.push_back({.line = at.line, .byte = at.span.begin});
+    places.push_back({.line = at.line, .byte = at.span.end});
+  }
+  return document.positions(places);
 }
 
 // The client's form of a piece of Markdown: {kind, value}.
@@ -124,11 +138,13 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
   std::string out = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
   append_string(out, document.uri);
   out += R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
+  const std::vector<Position> positions = range_positions(
+      document, diagnostics.size(), [&](std::size_t i) { return diagnostics[i].where; });
   for (std::size_t i = 0; i < diagnostics.size(); ++i) {
     const Diagnostic& d = diagnostics[i];
     if (i > 0) out += ',';
     out += R"({"range":)";
-    append_range(out, document, d.where);
+    append_range(out, positions[2 * i], positions[2 * i + 1]);
     out += R"(,"severity":)" + std::to_string(static_cast<int>(d.severity)) + R"(,"source":)";
     append_string(out, d.source);
     out += R"(,"message":)";
@@ -194,6 +210,13 @@ Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits
 std::string symbols(const Document& document, const Outline& outline) {
   constexpr std::string_view kVariable = "13";
   std::string out = "[";
+  // Each symbol's range and selection range, converted together.
+  const std::vector<Position> positions =
+      range_positions(document, 2 * outline.symbols.size(), [&](std::size_t i) {
+        const Symbol& symbol = outline.symbols[i / 2];
+        return Location{symbol.label->line, i % 2 == 0 ? symbol.span : symbol.label->span};
+      });
+  std::size_t converted = 0;
   const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
                          Span span, Span selection) {
     if (out.size() > 1) out += ',';
@@ -204,9 +227,17 @@ std::string symbols(const Document& document, const Outline& outline) {
     out += R"(,"kind":)";
     out += kVariable;
     out += R"(,"range":)";
-    append_range(out, document, {line, span});
-    out += R"(,"selectionRange":)";
-    append_range(out, document, {line, selection});
+    if (converted < outline.symbols.size()) {
+      const Position* at = &positions[4 * converted++];
+      append_range(out, at[0], at[1]);
+      out += R"(,"selectionRange":)";
+      append_range(out, at[2], at[3]);
+    } else {
+      append_range(out, document.position(line, span.begin), document.position(line, span.end));
+      out += R"(,"selectionRange":)";
+      append_range(out, document.position(line, selection.begin),
+                   document.position(line, selection.end));
+    }
     out += '}';
   };
   for (const Symbol& symbol : outline.symbols) {

@@ -51,6 +51,24 @@ TEST(Position, CountsBrokenBytesOneEach) {
   }
 }
 
+// Many offsets at once, in any order, give what each gives alone: within a
+// character, at its edges, past a line's end, on lines split by a lone "\r".
+TEST(Position, ConvertsManyOffsetsAsOneAtATime) {
+  for (const std::string& text : {std::string("ž: 1: \U0001D11E č:\n\xC5x: 1\n"),
+                                 std::string("a\rkůň: x\r\nb: \U0001F600: c"), std::string()}) {
+    const LineIndex index(text);
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = text.size() + 2; at-- > 0;) offsets.push_back(at);
+    for (std::size_t at = 0; at < text.size(); at += 3) offsets.push_back(at);
+    const std::vector<Position> many = index.positions(text, offsets);
+    ASSERT_EQ(many.size(), offsets.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      SCOPED_TRACE("offset " + std::to_string(offsets[i]));
+      EXPECT_EQ(many[i], index.position(text, offsets[i]));
+    }
+  }
+}
+
 // The client ends lines at "\n", "\r\n" and a lone "\r"; the library only at
 // "\n", so its lines are kept apart.
 TEST(Position, SplitsLinesAsTheClientAndAsTheLibrary) {

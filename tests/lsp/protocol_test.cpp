@@ -865,7 +865,7 @@ TEST(Protocol, MessagesStayWithinAMultipleOfTheDocument) {
   EXPECT_LT(published.dump().size(), limit);
   Json hint;
   for (const Json& d : published["params"]["diagnostics"]) {
-    if (d["severity"] == 3) hint = d;
+    if (d["severity"] == 3 && hint.is_null()) hint = d;
   }
   EXPECT_EQ(hint["message"], "odkaz na výsledek instrukce 1 (řádek 1: const" + std::string(75, ' ') + "…)");
   const Json symbols =
@@ -875,6 +875,42 @@ TEST(Protocol, MessagesStayWithinAMultipleOfTheDocument) {
   const Json completion = client.request("textDocument/completion", at(uri, 1001, 5));
   EXPECT_LT(completion.dump().size(), limit);
   EXPECT_EQ(completion["result"].size(), 500U);
+}
+
+// One line of invalid labels, each an error: the first 1,000 are sent in
+// full, at their columns, and one more counts the rest where the first of
+// them is. Czech letters before them make the columns differ from the bytes.
+TEST(Protocol, DiagnosticsOfOneDocumentAreCapped) {
+  const struct {
+    std::size_t labels;
+    std::string note;
+  } cases[] = {
+      {1'000, ""},
+      {1'001, "a 1 další chyba (ukazuje se prvních 1000)"},
+      {1'003, "a 3 další chyby (ukazuje se prvních 1000)"},
+      {1'500, "a 500 dalších chyb (ukazuje se prvních 1000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.labels);
+    std::string text = "čč: ";
+    for (std::size_t i = 0; i < c.labels; ++i) text += "1: ";
+    text += "id";
+    Client client;
+    client.initialize();
+    open(client, "file:///tmp/navesti.txt", text);
+    const Json diagnostics = client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+    ASSERT_EQ(diagnostics.size(), std::min<std::size_t>(c.labels, 1'000) + (c.note.empty() ? 0 : 1));
+    // Label i (0-based) is "1" at byte 6 + 3 i, UTF-16 column 4 + 3 i.
+    for (std::size_t i = 0; i < std::min<std::size_t>(c.labels, 1'000); i += 333) {
+      EXPECT_EQ(diagnostics[i]["range"]["start"], Json({{"line", 0}, {"character", 4 + 3 * i}}));
+      EXPECT_EQ(diagnostics[i]["code"], "invalid-label");
+    }
+    if (c.note.empty()) continue;
+    const Json& last = diagnostics.back();
+    EXPECT_EQ(last["message"], c.note);
+    EXPECT_EQ(last["severity"], 1);
+    EXPECT_EQ(last["range"]["start"], Json({{"line", 0}, {"character", 4 + 3 * 1'000}}));
+  }
 }
 
 // Several range edits in one change, each on the text the one before left,

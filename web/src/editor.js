@@ -253,6 +253,12 @@ export function showAnalysis(view, next) {
     const { from, to } = byteRange(doc, reference.line, reference.begin, reference.end);
     diagnostics.push({ from, to, severity: 'info', message: plain(reference.hint) });
   }
+  // Past the module's cap: one more that counts the rest.
+  const leftOut = next?.leftOut;
+  if (leftOut) {
+    const { from, to } = byteRange(doc, leftOut.line, leftOut.begin, leftOut.end);
+    diagnostics.push({ from, to, severity: leftOut.error ? 'error' : 'info', message: leftOut.message });
+  }
   view.dispatch(setDiagnostics(view.state, diagnostics));
   return errors;
 }

@@ -253,12 +253,11 @@ function errorItem(place, message, go) {
   return item;
 }
 
-// At most this many errors are listed; the editor underlines all of them.
-const LISTED_ERRORS = 100;
-
+// The errors the module gives are listed (past its cap, one more counts the
+// rest, as the editor's last underline does).
 function showErrors(analysis) {
   const errors = showAnalysis(programEditor, analysis);
-  const items = errors.slice(0, LISTED_ERRORS).map((error) => errorItem(
+  const items = errors.map((error) => errorItem(
     error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
     error.message + (error.suggestions.length ? ` – nemysleli jste ${error.suggestions.join(', ')}?` : ''),
     () => {
@@ -274,10 +273,10 @@ function showErrors(analysis) {
       jumpTo(inputEditor, range ? range.from : 0);
     }));
   }
-  if (errors.length > LISTED_ERRORS) {
+  if (analysis?.leftOut) {
     const more = document.createElement('li');
     more.className = 'more';
-    more.textContent = `a ${(errors.length - LISTED_ERRORS).toLocaleString('cs')} dalších`;
+    more.textContent = analysis.leftOut.message;
     items.push(more);
   }
   ui.errors.replaceChildren(...items);

@@ -683,9 +683,11 @@ test('many errors are listed once, bounded', async () => {
   await paste(page, '#program', Array.from({ length: 5000 }, (_, i) => `r${i}: + x${i} 1`).join('\n'));
   assert.match(await settled(page), /^stav 1 /);
   const items = await page.$$eval('#errors li', (list) => list.map((item) => item.textContent));
-  assert.equal(items.length, 101);
+  // The first 1,000, and one more that counts the rest, as the server sends them.
+  assert.equal(items.length, 1001);
   assert.match(items[0], /^Řádek 1:.*„x0“/);
-  assert.equal(items[100], `a ${(4900).toLocaleString('cs')} dalších`);
+  assert.match(items[999], /^Řádek 1000:.*„x999“/);
+  assert.equal(items[1000], 'a 4000 dalších chyb (ukazuje se prvních 1000)');
   // Not a second time in the block of the command line's messages.
   assert.equal(await page.$eval('#stderr', (block) => block.hidden), true);
   assert.match(await text(page, '#stderr'), /^Chyba na řádku 1: /);

@@ -30,10 +30,50 @@ class Json : public JsonWriter<Json> {
   }
 };
 
+// What the page underlines, as the language server sends it: the first
+// teaching::kMaxDiagnostics of the errors and then of the bare-number hints;
+// the rest only counted, in one more entry at the first of them.
+struct Shown {
+  std::size_t errors = 0;
+  std::size_t hints = 0;
+};
+
+Shown shown_of(const ProgramAnalysis& analysis) {
+  const std::size_t errors = std::min(analysis.errors.size(), teaching::kMaxDiagnostics);
+  return {.errors = errors, .hints = teaching::kMaxDiagnostics - errors};
+}
+
+bool is_hint(const Reference& reference) {
+  return !reference.by_label && reference.target == Reference::Target::Result;
+}
+
+void write_left_out(Json& json, const ProgramAnalysis& analysis) {
+  const Shown shown = shown_of(analysis);
+  const std::size_t errors = analysis.errors.size() - shown.errors;
+  std::size_t hints = 0;
+  const Reference* first_hint = nullptr;
+  for (const Reference& reference : analysis.references) {
+    if (!is_hint(reference)) continue;
+    if (++hints > shown.hints && first_hint == nullptr) first_hint = &reference;
+  }
+  hints = hints > shown.hints ? hints - shown.hints : 0;
+  if (errors + hints == 0) return;
+  json.raw(",").key("leftOut").raw("{");
+  if (errors > 0) {
+    const ErrorSite& site = analysis.errors[shown.errors];
+    json.span(site.line, site.span);
+  } else {
+    json.span(first_hint->line, first_hint->span);
+  }
+  json.raw(",").key("error").boolean(errors > 0).raw(",").key("message");
+  json.string(teaching::left_out(errors, hints)).raw("}");
+}
+
 void write_errors(Json& json, const ProgramAnalysis& analysis) {
   json.key("errors").raw("[");
   bool first = true;
-  for (const ErrorSite& site : analysis.errors) {
+  for (const ErrorSite& site :
+       std::span(analysis.errors).first(shown_of(analysis).errors)) {
     if (!first) json.raw(",");
     first = false;
     const bool at_line = site.error.kind == ParseError::Kind::AtLine;
@@ -78,6 +118,7 @@ class Lines {
 void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines) {
   json.key("references").raw("[");
   bool first = true;
+  std::size_t hints = shown_of(analysis).hints;
   for (const Reference& reference : analysis.references) {
     if (!first) json.raw(",");
     first = false;
@@ -89,7 +130,8 @@ void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& 
     json.raw(",").key("text").string(
         teaching::reference(reference, lines.word(reference.line, reference.span)));
     // A bare number names a result, not a value: the hint says which one.
-    if (!reference.by_label && reference.target == Reference::Target::Result) {
+    if (is_hint(reference) && hints > 0) {
+      --hints;
       const InstructionSite& named = analysis.instructions[reference.index];
       json.raw(",").key("hint").string(
           teaching::bare_number(reference, lines.word(named.line, named.written())));
@@ -217,6 +259,7 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   const ProgramAnalysis analysis =
       analyze(program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
   write_errors(json, analysis);
+  write_left_out(json, analysis);
   json.raw(",");
   write_references(json, analysis, Lines(program));
   json.raw(",");

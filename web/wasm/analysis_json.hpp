@@ -28,6 +28,9 @@ inline constexpr std::size_t kShownCores = 64;
 // input or core count gives "input": false and no run; a faulty input also
 // "inputError" with the reader's message and where the fault is (line 0: the
 // input as a whole). The program's errors and operands are there either way.
+// Of the errors and then the bare-number hints, only the first
+// teaching::kMaxDiagnostics are written; "leftOut" ({line, begin, end, error,
+// message}, at the first one left out) counts the rest.
 [[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
                                            std::optional<std::uint64_t> cores);
 

@@ -74,6 +74,13 @@ inline constexpr std::size_t kExcerptLength = 80;
 // Why a document is not analysed at all.
 [[nodiscard]] std::string document_too_large(std::size_t bytes, std::size_t limit);
 
+// How many diagnostics of one document an editor shows: the first ones, and
+// past this many one more that counts the rest (left_out).
+inline constexpr std::size_t kMaxDiagnostics = 1'000;
+// The diagnostic that stands for those left out, `errors` errors and `notes`
+// others: "a 5 dalších chyb a 2 další poznámky (ukazuje se prvních 1000)".
+[[nodiscard]] std::string left_out(std::size_t errors, std::size_t notes);
+
 // What an `input N` operand gets when no input is known at all (no input
 // file beside the program, no exercise): that none was found, and how to give
 // one. `file_name` is the input file looked for ("soucet.in"), or empty.

@@ -1,6 +1,5 @@
-#include <algorithm>
-#include <iterator>
 #include <string>
+#include <utility>
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
@@ -57,26 +56,60 @@ Diagnostic error_diagnostic(const Document& document, std::size_t index) {
   return out;
 }
 
-std::vector<Diagnostic> diagnostics(const Document& document) {
-  std::vector<Diagnostic> out;
+void DiagnosticList::add(Diagnostic diagnostic) {
+  if (full()) {
+    left_out(diagnostic.where, diagnostic.severity);
+    return;
+  }
+  shown_.push_back(std::move(diagnostic));
+}
+
+void DiagnosticList::left_out(Location where, Severity severity) {
+  if (errors_ + notes_ == 0) first_ = where;
+  ++(severity == Severity::Error ? errors_ : notes_);
+}
+
+std::vector<Diagnostic> DiagnosticList::take() && {
+  if (errors_ + notes_ > 0) {
+    shown_.push_back(diagnostic(first_, errors_ > 0 ? Severity::Error : Severity::Information,
+                                teaching::left_out(errors_, notes_)));
+  }
+  return std::move(shown_);
+}
+
+void add_diagnostics(const Document& document, DiagnosticList& out) {
   if (!document.analysed) {
-    out.push_back(diagnostic(kStartOfDocument, Severity::Warning,
-                             teaching::document_too_large(document.text.size(), kMaxAnalysedBytes)));
-    return out;
+    out.add(diagnostic(kStartOfDocument, Severity::Warning,
+                       teaching::document_too_large(document.text.size(), kMaxAnalysedBytes)));
+    return;
   }
   // The command line stops at a faulty input before it parses the program.
-  if (document.input.problem) out.push_back(input_fault_diagnostic(document));
+  if (document.input.problem) out.add(input_fault_diagnostic(document));
   const ProgramAnalysis& analysis = document.analysis;
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
-    out.push_back(error_diagnostic(document, i));
+    if (out.full()) {
+      const ErrorSite& site = analysis.errors[i];
+      out.left_out({site.line, site.span}, Severity::Error);
+    } else {
+      out.add(error_diagnostic(document, i));
+    }
   }
-  std::ranges::move(labels_defined_below(document), std::back_inserter(out));
+  add_labels_defined_below(document, out);
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
     if (reference.by_label || reference.target != Reference::Target::Result) continue;
-    out.push_back(bare_number_diagnostic(document, reference));
+    if (out.full()) {
+      out.left_out({reference.line, reference.span}, Severity::Information);
+    } else {
+      out.add(bare_number_diagnostic(document, reference));
+    }
   }
-  return out;
+}
+
+std::vector<Diagnostic> diagnostics(const Document& document) {
+  DiagnosticList out;
+  add_diagnostics(document, out);
+  return std::move(out).take();
 }
 
 Diagnostic bare_number_diagnostic(const Document& document, const Reference& reference) {

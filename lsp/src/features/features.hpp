@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "document.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 
@@ -32,8 +33,29 @@ struct Diagnostic {
   std::string source = "trevalo";
 };
 
+// The diagnostics of one document as an editor gets them: the first
+// teaching::kMaxDiagnostics in full, the rest only counted (their texts are
+// never made), and then one more that says how many were left out, where the
+// first of them is.
+class DiagnosticList {
+ public:
+  [[nodiscard]] bool full() const noexcept { return shown_.size() >= teaching::kMaxDiagnostics; }
+  void add(Diagnostic diagnostic);
+  // One diagnostic past the cap, counted but not made.
+  void left_out(Location where, Diagnostic::Severity severity);
+  [[nodiscard]] std::vector<Diagnostic> take() &&;
+
+ private:
+  std::vector<Diagnostic> shown_;
+  std::size_t errors_ = 0;
+  std::size_t notes_ = 0;
+  Location first_{};
+};
+
 // Every error the command line would report, on its word, and the hints
-// that it cannot give (what a bare number operand names).
+// that it cannot give (what a bare number operand names), into `out`.
+void add_diagnostics(const Document& document, DiagnosticList& out);
+// The same as a list of its own.
 [[nodiscard]] std::vector<Diagnostic> diagnostics(const Document& document);
 // The diagnostic of error `index` of the analysis (shared with the quick fixes).
 [[nodiscard]] Diagnostic error_diagnostic(const Document& document, std::size_t index);
@@ -72,7 +94,7 @@ struct CodeAction {
 [[nodiscard]] std::vector<CodeAction> constant_fixes(const Document& document,
                                                      Document::Place start, Document::Place end);
 // Where a label used above its definition is defined, as information.
-[[nodiscard]] std::vector<Diagnostic> labels_defined_below(const Document& document);
+void add_labels_defined_below(const Document& document, DiagnosticList& out);
 // The input file a quick fix creates has at most this many rows and cores.
 inline constexpr std::size_t kMaxCreatedRows = 1000;
 inline constexpr std::size_t kMaxCreatedCores = 1000;

@@ -2,6 +2,8 @@
 // value (it names a result), and a label used above its definition.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "features/features.hpp"
 #include "features/sites.hpp"
@@ -106,25 +108,33 @@ std::vector<CodeAction> constant_fixes(const Document& document, Document::Place
   return out;
 }
 
-std::vector<Diagnostic> labels_defined_below(const Document& document) {
-  std::vector<Diagnostic> out;
+void add_labels_defined_below(const Document& document, DiagnosticList& out) {
   const ProgramAnalysis& analysis = document.analysis;
+  // The lines of each name's definitions, in text order, made only when a
+  // label is undefined somewhere: one look-up per error, not a scan.
+  std::unordered_map<std::string_view, std::vector<std::size_t>, LabelHash, std::equal_to<>> lines;
   for (const ErrorSite& site : analysis.errors) {
     if (site.error.kind != ParseError::Kind::AtLine ||
         site.error.error.kind != Kind::UndefinedLabel) {
       continue;
     }
+    if (lines.empty()) {
+      for (const LabelDefinition& label : analysis.labels) lines[label.name].push_back(label.line);
+    }
     const std::string& name = site.error.error.text;
-    const auto below = std::ranges::find_if(analysis.labels, [&](const LabelDefinition& label) {
-      return label.line >= site.line && label.name == name;
-    });
-    if (below == analysis.labels.end()) continue;
-    out.push_back(Diagnostic{.where = {site.line, site.span},
-                             .severity = Diagnostic::Severity::Information,
-                             .message = teaching::label_defined_below(name, below->line),
-                             .code = {}});
+    const auto found = lines.find(std::string_view(name));
+    if (found == lines.end()) continue;
+    const auto below = std::ranges::lower_bound(found->second, site.line);
+    if (below == found->second.end()) continue;
+    if (out.full()) {
+      out.left_out({site.line, site.span}, Diagnostic::Severity::Information);
+      continue;
+    }
+    out.add(Diagnostic{.where = {site.line, site.span},
+                       .severity = Diagnostic::Severity::Information,
+                       .message = teaching::label_defined_below(name, *below),
+                       .code = {}});
   }
-  return out;
 }
 
 }  // namespace trevalo::lsp
