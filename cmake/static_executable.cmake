@@ -22,6 +22,7 @@ function(trevalo_add_static_twin target)
   get_target_property(libraries ${target} LINK_LIBRARIES)
   add_executable(${target}-static ${sources})
   target_link_libraries(${target}-static PRIVATE ${libraries})
-  target_link_options(${target}-static PRIVATE -static)
+  # A release artifact is stripped (a third smaller); cpack strips what it installs.
+  target_link_options(${target}-static PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
   set_target_properties(${target}-static PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 endfunction()

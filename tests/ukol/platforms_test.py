@@ -430,8 +430,9 @@ class CodeRunner(unittest.TestCase):
             for column in ("iscorrect", "ishidden"):
                 k = header.index(column)
                 for row in rows:
-                    self.assertIn(row[k], (True, False, 0, 1))
-                    self.assertIsInstance(row[k], (bool, int))
+                    # CodeRunner documents 1 and 0 for these columns.
+                    self.assertIs(type(row[k]), int)
+                    self.assertIn(row[k], (0, 1))
         return results
 
     def test_every_shipped_exercise_grades_its_reference(self):
@@ -461,7 +462,7 @@ class CodeRunner(unittest.TestCase):
                     results = self.run_question(tmp, question, answer)
                     self.assertAlmostEqual(results["fraction"], fraction)
                     hidden = [row[-1] for row in results["testresults"][1:]]
-                    self.assertEqual(hidden, [False, False, False, True, True, False])
+                    self.assertEqual(hidden, [0, 0, 0, 1, 1, 0])
 
     def test_a_server_without_the_tool_says_so(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -469,6 +470,92 @@ class CodeRunner(unittest.TestCase):
             results = self.run_question(tmp, question, "add 0 0\n", installed=False)
             self.assertEqual(results["fraction"], 0.0)
             self.assertIn("chybí program trevalo-ukol", results["prologuehtml"])
+
+
+class Guide(unittest.TestCase):
+    """Each recipe of the guide, followed word for word: its commands run in a
+    folder holding the exercise where the recipe says, with trevalo-ukol on
+    PATH, and leave the files the recipe goes on to use."""
+
+    def chapter(self):
+        with open(source("docs", "jazyk.md"), encoding="utf-8") as f:
+            return f.read().split("## 13. Úkoly a hodnocení", 1)[1]
+
+    def recipe(self, title):
+        text = self.chapter().split("### " + title + "\n", 1)[1]
+        return text.split("\n### ", 1)[0]
+
+    def commands(self, title):
+        blocks = []
+        for part in self.recipe(title).split("```sh\n")[1:]:
+            blocks += [" ".join(line.split()) for line in part.split("```", 1)[0].splitlines() if line.strip()]
+        return blocks
+
+    def follow(self, tmp, title):
+        os.makedirs(os.path.join(tmp, "ukoly"))
+        shutil.copytree(source("exercises", "prefixovy-soucet"), os.path.join(tmp, "ukoly", "prefixovy-soucet"))
+        bin_dir = os.path.join(tmp, "bin")
+        os.makedirs(bin_dir)
+        os.symlink(TOOL, os.path.join(bin_dir, "trevalo-ukol"))
+        ran = []
+        for command in self.commands(title):
+            if not command.startswith("trevalo-ukol "):
+                continue
+            result = subprocess.run(command, shell=True, cwd=tmp, capture_output=True,
+                                    env={"PATH": bin_dir + ":" + PLAIN_PATH}, timeout=300)
+            self.assertEqual(result.returncode, 0, command + ": " + result.stderr.decode())
+            ran.append(command)
+        self.assertTrue(ran, title)
+        return ran
+
+    def test_gradescope(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.follow(tmp, "Recept: Gradescope")
+            with zipfile.ZipFile(os.path.join(tmp, "autograder.zip")) as z:
+                names = z.namelist()
+            for name in ("setup.sh", "run_autograder", "trevalo-ukol", "ukol/ukol.toml"):
+                self.assertIn(name, names)
+            recipe = self.recipe("Recept: Gradescope")
+            self.assertNotIn("program.txt", recipe)
+            self.assertIn("jméno je libovolné", recipe)
+
+    def test_prairielearn(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.follow(tmp, "Recept: PrairieLearn")
+            with open(os.path.join(tmp, "pl", "questions", "prefixovy-soucet", "info.json"), encoding="utf-8") as f:
+                info = json.load(f)
+            image = info["externalGradingOptions"]["image"]
+            builds = [c for c in self.commands("Recept: PrairieLearn") if c.startswith("podman build")]
+            self.assertEqual(len(builds), 1)
+            self.assertIn(" -t " + image + " pl/obraz", builds[0])
+            self.assertTrue(os.path.exists(os.path.join(tmp, "pl", "obraz", "Containerfile")))
+
+    def test_coderunner(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            self.follow(tmp, "Recept: CodeRunner (Moodle)")
+            recipe = self.recipe("Recept: CodeRunner (Moodle)")
+            support = sorted(os.listdir(os.path.join(tmp, "otazka", "podpurne")))
+            # The recipe names every support file an exercise of this kind has.
+            for name in support:
+                self.assertIn("`" + name + "`", recipe)
+            self.assertIn("sablona.py", recipe)
+            self.assertTrue(os.path.exists(os.path.join(tmp, "otazka", "sablona.py")))
+
+    def test_playground_and_cors(self):
+        text = self.recipe("Úkol na hřišti")
+        with open(source("web", "static", "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        for words in ("?ukol=", "#ukol=", "Access-Control-Allow-Origin"):
+            self.assertIn(words, text)
+        # The buttons the guide names are the page's own.
+        self.assertIn("Otevřít úkol…", page)
+        self.assertIn("**Otevřít úkol…**", text)
+        self.assertIn("'Odkaz na úkol'", read(source("web", "src", "task_panel.js")).decode())
+        self.assertIn("**Odkaz na úkol**", text)
+        with tempfile.TemporaryDirectory() as tmp:
+            self.follow(tmp, "Úkol na hřišti")
+            with open(os.path.join(tmp, "prefixovy-soucet.json"), encoding="utf-8") as f:
+                self.assertEqual(json.load(f)["format"], "trevalo-ukol-balicek/1")
 
 
 if __name__ == "__main__":

@@ -401,8 +401,9 @@ class Formats(unittest.TestCase):
                 self.assertEqual(header[0], "iscorrect")
                 self.assertEqual(header[-1], "ishidden")
                 self.assertTrue(all(len(row) == len(header) for row in rows))
-                self.assertEqual([row[-1] for row in rows], [False, False, False, True, True, False])
-                self.assertTrue(all(isinstance(row[0], bool) for row in rows))
+                # CodeRunner documents 1 and 0 (not true and false) for its special columns.
+                self.assertEqual([row[-1] for row in rows], [0, 0, 0, 1, 1, 0])
+                self.assertTrue(all(type(row[0]) is int and type(row[-1]) is int for row in rows))
 
     def test_own_json_of_a_students_check(self):
         folder = os.path.join(SOURCE, "exercises", "prefixovy-soucet")

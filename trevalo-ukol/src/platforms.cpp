@@ -218,12 +218,15 @@ std::expected<std::vector<PackageFile>, std::string> prairielearn_package(const 
 // grader's JSON; when the tool cannot run, JSON that says so.
 constexpr std::string_view kCodeRunnerTemplate = R"PY(# Šablona otázky CodeRunner (vytvořil „trevalo-ukol platforma coderunner“).
 # Typ otázky python3, „Is combinator“ zapnuto, „Grader“: Combinator template
-# grader. Podpůrné soubory otázky: všechny ze složky podpurne/.
+# grader. Podpůrné soubory otázky: všechny ze složky podpurne/. Správce
+# serveru Jobe dá statický trevalo-ukol do /usr/local/bin.
 import html
 import json
+import shutil
 import subprocess
 
 PROGRAM = "odevzdani.trv"
+NASTROJ = shutil.which("trevalo-ukol") or "/usr/local/bin/trevalo-ukol"
 
 
 def selhani(zprava):
@@ -233,7 +236,7 @@ def selhani(zprava):
 with open(PROGRAM, "w", encoding="utf-8") as soubor:
     soubor.write("""{{ STUDENT_ANSWER | e('py') }}""")
 try:
-    beh = subprocess.run(["trevalo-ukol", "hodnot", "ukol.toml", PROGRAM, "--format", "coderunner"],
+    beh = subprocess.run([NASTROJ, "hodnot", "ukol.toml", PROGRAM, "--format", "coderunner"],
                          capture_output=True, encoding="utf-8", errors="replace", timeout=60)
 except FileNotFoundError:
     selhani("Hodnocení selhalo: na serveru Jobe chybí program trevalo-ukol. "

@@ -274,10 +274,11 @@ std::string write_coderunner(const Checked& checked) {
     const bool limits = test.kind == TestResult::Kind::Limits;
     std::string input = limits ? "" : shortened(test.input.text);
     if (!limits && test.input.cores) input = "-n " + std::to_string(*test.input.cores) + "\n" + input;
-    rows.push_back({test.passed, test.name,
+    // CodeRunner documents 1 and 0 for its special columns.
+    rows.push_back({test.passed ? 1 : 0, test.name,
                     std::to_string(test.earned) + "/" + std::to_string(test.points), input,
                     shortened(outcome_text(test.expected)), shortened(outcome_text(test.actual)),
-                    limits ? "" : reproduce_command(checked.program, test.input), test.hidden});
+                    limits ? "" : reproduce_command(checked.program, test.input), test.hidden ? 1 : 0});
   }
   const double fraction =
       report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
