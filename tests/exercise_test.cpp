@@ -452,6 +452,10 @@ TEST(ExerciseText, WhatReportsAndThePageShow) {
   exercise.hints = {"a", "b", "c"};
   EXPECT_EQ(submission_header(exercise, 2), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 2 z 3\n");
   EXPECT_EQ(submission_header(exercise, 9), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 3 z 3\n");
+  // The student's name, on one line whatever it holds.
+  EXPECT_EQ(submission_header(exercise, 1, "  Jana\nNováková\r "),
+            "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 1 z 3\n# Odevzdává: Jana Nováková\n");
+  EXPECT_EQ(submission_header(exercise, 1, " \n "), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 1 z 3\n");
 }
 
 TEST(ExerciseText, Hints) {

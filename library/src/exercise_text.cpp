@@ -1,5 +1,7 @@
 #include "trevalo/exercise_text.hpp"
 
+#include "trevalo/teaching.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -85,7 +87,7 @@ std::string score_line(const CheckReport& report) {
   return line;
 }
 
-std::string submission_header(const Exercise& exercise, std::size_t hints_revealed) {
+std::string submission_header(const Exercise& exercise, std::size_t hints_revealed, std::string_view student) {
   std::string title;
   for (const char c : exercise.title) title.push_back(c == '\n' || c == '\r' ? ' ' : c);
   std::string header = "# Úkol „" + title + "“ (" + exercise.id + ", verze " + std::to_string(exercise.version) + ")\n";
@@ -93,6 +95,15 @@ std::string submission_header(const Exercise& exercise, std::size_t hints_reveal
     header += "# Zobrazené nápovědy: " + std::to_string(std::min(hints_revealed, exercise.hints.size())) + " z " +
               std::to_string(exercise.hints.size()) + "\n";
   }
+  std::string name;
+  for (const char c : student) {
+    const auto byte = static_cast<unsigned char>(c);
+    name.push_back(byte < 0x20 || byte == 0x7F ? ' ' : c);
+  }
+  const auto blank = [](char c) { return c == ' '; };
+  while (!name.empty() && blank(name.back())) name.pop_back();
+  const std::size_t start = std::min(name.find_first_not_of(' '), name.size());
+  if (start < name.size()) header += "# Odevzdává: " + teaching::excerpt(name.substr(start)) + "\n";
   return header;
 }
 

@@ -4,13 +4,15 @@ local env = vim.env
 vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/nvim')
 vim.opt.runtimepath:prepend(env.TREVALO_SOURCE .. '/editors/vim')
 require('trevalo_lsp').setup({ cmd = { env.TREVALO_LSP } })
+-- What Neovim does after a user's init file; this script runs as one.
+vim.cmd('filetype plugin indent on')
 
 local out = { errors = {} }
 local function wait(condition) return vim.wait(5000, condition, 20) end
 
 local function open(path)
+  -- As a user opens a file: editors/vim's detection gives it its type.
   vim.cmd('edit ' .. vim.fn.fnameescape(path))
-  vim.bo.filetype = 'trevalo'
   wait(function()
     local clients = vim.lsp.buf_get_clients(0)
     local _, client = next(clients)
@@ -124,6 +126,22 @@ local ok, failure = pcall(function()
   local last = tostring(vim.api.nvim_buf_line_count(example) - 1)
   wait(function() return values_of(example)[last] ~= nil end)
   out.typed_values = values_of(example)[last]
+
+  -- The input file changes on disk: the server notices it by itself and
+  -- asks for the values again, with nothing typed or asked.
+  local x_row = tostring(out.x_line - 1)
+  local input_file = io.open(env.TREVALO_WORK .. '/soucet.in', 'w')
+  input_file:write('2 2 2 2\n')
+  input_file:close()
+  wait(function() return values_of(example)[x_row] == '⇒ 2 2 2 2' end)
+  out.values_after_input_change = values_of(example)[x_row]
+  -- :TrevaloHodnoty turns the values off, and on again.
+  vim.cmd('TrevaloHodnoty')
+  wait(function() return next(values_of(example)) == nil end)
+  out.values_off = vim.tbl_count(values_of(example))
+  vim.cmd('TrevaloHodnoty')
+  wait(function() return values_of(example)[x_row] ~= nil end)
+  out.values_on_again = values_of(example)[x_row]
 
   -- A program without any input: the quick fix, taken with the cursor on
   -- the label of "input 2", writes novy.in on disk; the server then asks

@@ -100,6 +100,11 @@ def main():
         failures.append(f"K on 's1': {facts.get('hover_k')!r}")
     if facts.get("typed_values") != "⇒ 16 16 25 25":
         failures.append(f"values of a typed line: {facts.get('typed_values')!r}")
+    if facts.get("values_after_input_change") != "⇒ 2 2 2 2":
+        failures.append(f"values after the input file changed: {facts.get('values_after_input_change')!r}")
+    if facts.get("values_off") != 0 or facts.get("values_on_again") != "⇒ 2 2 2 2":
+        failures.append(f":TrevaloHodnoty left {facts.get('values_off')!r} values, "
+                        f"then showed {facts.get('values_on_again')!r}")
     if facts.get("created") != "0\n0\n" or facts.get("created_again") != "0\n0\n":
         failures.append(f"input file made by the fix: {facts.get('created')!r}, "
                         f"then {facts.get('created_again')!r} (offered: {facts.get('offered')!r})")

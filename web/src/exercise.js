@@ -90,6 +90,16 @@ async function fetchBundle(url) {
 
 const storageKey = (bundle) => `${STORAGE_PREFIX}/${bundle.id}/${bundle.verze}`;
 const hintsKey = (bundle) => `${storageKey(bundle)}/napovedy`;
+// The name for the header of submitted files, asked for once (null: not yet).
+const STUDENT_KEY = `${STORAGE_PREFIX}/jmeno`;
+
+function storedStudent() {
+  try {
+    return localStorage.getItem(STUDENT_KEY);
+  } catch {
+    return null;
+  }
+}
 
 // How many of the bundle's hints this browser has shown.
 function revealedHints(bundle) {
@@ -136,7 +146,7 @@ export function createExercises(hooks) {
       }
       panel.showHints(current.revealed);
       // The submission's header counts the hints seen: check again for it.
-      checker.start({ bundle: current.bundle, program: current.program, revealed: current.revealed });
+      startCheck();
     },
     onGoToLine(line) {
       hooks.goToLine(line);
@@ -148,9 +158,20 @@ export function createExercises(hooks) {
     },
     onSubmit() {
       if (!current?.report) return;
-      const text = submission(current.report.header, hooks.program());
-      download(new TextEncoder().encode(text), `${current.bundle.id}-verze-${current.bundle.verze}.txt`,
-               'text/plain');
+      if (student === null) {
+        // Asked once; an empty answer (or none) leaves the header without a name.
+        student = (window.prompt('Jméno do hlavičky odevzdaného souboru (nepovinné):', '') ?? '').trim();
+        try {
+          localStorage.setItem(STUDENT_KEY, student);
+        } catch {
+          // Not remembered: asked again next time.
+        }
+        // The header holds the name after the check that follows.
+        pendingSubmit = true;
+        startCheck();
+        return;
+      }
+      submit();
     },
     async onShare(button) {
       const link = `${location.href.split('#')[0]}${await bundleFragment(JSON.stringify(current.bundle))}`;
@@ -180,6 +201,22 @@ export function createExercises(hooks) {
     if (/^#ukol=/.test(address.hash)) address.hash = '';
     history.replaceState(null, '', address.href);
   }
+  let student = storedStudent();
+  let pendingSubmit = false;
+  function startCheck() {
+    checker.start({ bundle: current.bundle, program: current.program, revealed: current.revealed, student: student ?? '' });
+  }
+  // Downloads the program with its header and says what was saved, where,
+  // and whether the public tests pass.
+  function submit() {
+    const report = current.report;
+    const name = `${current.bundle.id}-verze-${current.bundle.verze}.txt`;
+    download(new TextEncoder().encode(submission(report.header, hooks.program())), name, 'text/plain');
+    let text = `Program s hlavičkou úkolu je uložen jako „${name}“ ve složce se staženými soubory ` +
+      'prohlížeče; ten soubor odevzdejte tak, jak určil učitel.';
+    if (!report.all_passed) text += ` Pozor: program zatím neprojde všemi veřejnými testy (${report.score}).`;
+    hooks.note(text);
+  }
   const checker = new Runner(hooks.module, 'exercise_worker.js', {
     onCommand() {},
     onAnalysis() {},
@@ -187,6 +224,10 @@ export function createExercises(hooks) {
       if (!current) return;
       current.report = data.report;
       panel.show(data.report, current.program);
+      if (pendingSubmit && data.report) {
+        pendingSubmit = false;
+        submit();
+      }
       document.body.dataset.checks = String(Number(document.body.dataset.checks ?? 0) + 1);
     },
     onFailure(message) {
@@ -307,7 +348,7 @@ export function createExercises(hooks) {
         // Storage full or refused: the program stays in the editor.
       }
       current.program = program;
-      checker.start({ bundle: current.bundle, program, revealed: current.revealed });
+      startCheck();
     },
   };
 }

@@ -12,7 +12,7 @@ self.onmessage = ({ data }) => {
   }
   const { id, request } = data;
   try {
-    self.postMessage({ id, kind: 'result', report: check(module, request.bundle, request.program, request.revealed) });
+    self.postMessage({ id, kind: 'result', report: check(module, request.bundle, request.program, request.revealed, request.student) });
   } catch (error) {
     self.postMessage({ id, kind: 'failure', message: String(error.message ?? error) });
   }

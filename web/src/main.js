@@ -492,12 +492,17 @@ async function start() {
   const initial = linked?.state ?? saved?.state ?? null;
   document.body.dataset.readyAt = String(performance.now());
 
+  // Worked examples apart from the exercises (exercise.js adds "Úkoly"):
+  // an example shows a way, an exercise asks for one.
+  const shownExamples = document.createElement('optgroup');
+  shownExamples.label = 'Ukázky (hotové programy)';
   for (const example of examples) {
     const option = document.createElement('option');
     option.value = example.name;
-    option.textContent = example.title;
-    ui.examples.append(option);
+    option.textContent = `Ukázka: ${example.title}`;
+    shownExamples.append(option);
   }
+  ui.examples.append(shownExamples);
   runner = new Runner(module, 'worker.js', {
     onCommand(command, request) {
       lastCommand = command;

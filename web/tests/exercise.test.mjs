@@ -305,11 +305,27 @@ test('a bundle from an address: the program is kept per exercise and version, Od
   assert.deepEqual(await texts(page, '#task .hint h4'), ['Nápověda 1 z 3']);
   assert.match(await text(page, '#task .hint-text'), /prefixový součet/);
   assert.equal(await text(page, '#task-hint'), 'Ukázat: Nápověda 2 z 3');
+  // The first submission asks once for a name for the header.
+  const asked = [];
+  page.on('dialog', (dialog) => {
+    asked.push(dialog.message());
+    dialog.accept('Jana Nováková');
+  });
   await page.click('#task-submit');
   const file = join(downloads, 'soucet-verze-1.txt');
   for (let wait = 0; wait < 100 && !existsSync(file); wait++) await new Promise((done) => setTimeout(done, 50));
-  assert.equal(readFileSync(file, 'utf8'),
-               `# Úkol „Součet přes všechna jádra“ (soucet, verze 1)\n# Zobrazené nápovědy: 1 z 3\n${PROGRAM}`);
+  assert.equal(readFileSync(file, 'utf8'), '# Úkol „Součet přes všechna jádra“ (soucet, verze 1)\n' +
+               `# Zobrazené nápovědy: 1 z 3\n# Odevzdává: Jana Nováková\n${PROGRAM}`);
+  assert.deepEqual(asked, ['Jméno do hlavičky odevzdaného souboru (nepovinné):']);
+  // What was saved and where, and that the public tests do not all pass.
+  const note = await text(page, '#note');
+  assert.match(note, /uložen jako „soucet-verze-1\.txt“ ve složce se staženými soubory/);
+  assert.match(note, /Pozor: program zatím neprojde všemi veřejnými testy \(Body: /);
+  rmSync(file);
+  await page.click('#task-submit');
+  for (let wait = 0; wait < 100 && !existsSync(file); wait++) await new Promise((done) => setTimeout(done, 50));
+  assert.ok(existsSync(file));
+  assert.equal(asked.length, 1, 'the name is asked for once');
   // A revealed hint stays revealed after a reload.
   await page.reload();
   await page.waitForSelector('body[data-ready=true]');

@@ -32,6 +32,7 @@ std::string_view view(const char* data, std::size_t size) {
 
 trevalo::Exercise exercise;
 std::size_t hints_revealed = 0;
+std::string student;
 std::string answer;
 
 // "ok", "fail" (another line or status) or "error" (the program failed or was
@@ -108,7 +109,7 @@ std::string check_json(std::string_view program) {
   if (heading.empty() && first) heading = trevalo::test_heading(report.tests[*first]);
   json.raw(",").key("first_failure_line").string(heading);
   json.raw(",").key("score").string(trevalo::score_line(report));
-  json.raw(",").key("header").string(trevalo::submission_header(exercise, hints_revealed));
+  json.raw(",").key("header").string(trevalo::submission_header(exercise, hints_revealed, student));
   json.raw(",").key("hint_headings").raw("[");
   for (std::size_t k = 0; k < exercise.hints.size(); ++k) {
     if (k > 0) json.raw(",");
@@ -135,6 +136,12 @@ __attribute__((export_name("trevalo_exercise_bundle"))) const char* trevalo_exer
   if (read) exercise = std::move(*read);
   else answer = read.error().message();
   return answer.data();
+}
+
+// The name the student gave for the submission's header (empty: none).
+__attribute__((export_name("trevalo_exercise_student"))) void trevalo_exercise_student(const char* name,
+                                                                                     std::size_t size) {
+  student = std::string(view(name, size));
 }
 
 // Checks `program` against the exercise; returns the address of the JSON

@@ -19,7 +19,7 @@ local M = {}
 local native_hints = vim.lsp.inlay_hint ~= nil
 local namespace = vim.api.nvim_create_namespace('trevalo_hodnoty')
 local values_shown = true
-local buffers = {}  -- attached buffer → { client = id, tick = changedtick of the pending redraw }
+local buffers = {}  -- attached buffer → { client = id, asked = the last hint request's number }
 
 vim.cmd('highlight default link TrevaloHodnota Comment')
 
@@ -30,8 +30,8 @@ local function hint_label(hint)
   return table.concat(parts)
 end
 
--- Asks for the hints of the whole buffer and draws them; an answer that
--- arrives after a later change is dropped (that change asks again).
+-- Asks for the hints of the whole buffer and draws them; an answer to a
+-- request that a later one followed is dropped.
 local function draw_values(bufnr)
   local state = buffers[bufnr]
   if native_hints or not state or not vim.api.nvim_buf_is_loaded(bufnr) then return end
@@ -41,15 +41,16 @@ local function draw_values(bufnr)
   end
   local client = vim.lsp.get_client_by_id(state.client)
   if not client or not client.initialized then return end
-  local tick = vim.api.nvim_buf_get_changedtick(bufnr)
+  state.asked = (state.asked or 0) + 1
+  local asked = state.asked
   local params = {
     textDocument = { uri = vim.uri_from_bufnr(bufnr) },
     range = { start = { line = 0, character = 0 },
               ['end'] = { line = vim.api.nvim_buf_line_count(bufnr), character = 0 } },
   }
   client.request('textDocument/inlayHint', params, function(err, result)
-    if err or not vim.api.nvim_buf_is_loaded(bufnr)
-        or vim.api.nvim_buf_get_changedtick(bufnr) ~= tick then
+    if err or buffers[bufnr] ~= state or state.asked ~= asked
+        or not vim.api.nvim_buf_is_loaded(bufnr) then
       return
     end
     vim.api.nvim_buf_clear_namespace(bufnr, namespace, 0, -1)

@@ -39,7 +39,11 @@ namespace trevalo {
 // The comment that heads a submitted program: which exercise, which version,
 // and when the exercise has hints how many of them were revealed:
 // "# Úkol „Součet“ (soucet, verze 1)\n# Zobrazené nápovědy: 1 z 3\n".
-[[nodiscard]] std::string submission_header(const Exercise& exercise, std::size_t hints_revealed = 0);
+// With a `student` name, "# Odevzdává: Jana Nováková\n" follows (line breaks
+// and control characters of the name become spaces, at most kExcerptLength
+// characters of it).
+[[nodiscard]] std::string submission_header(const Exercise& exercise, std::size_t hints_revealed = 0,
+                                            std::string_view student = {});
 
 // The heading of hint `number` (from 1) of `count`: "Nápověda 2 z 3".
 [[nodiscard]] std::string hint_heading(std::size_t number, std::size_t count);
