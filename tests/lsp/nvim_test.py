@@ -72,7 +72,7 @@ def main():
         failures.append(f"hover on '+': {hover_name!r}")
     x_line = facts.get("x_line")
     hover_label = facts.get("hover_label")
-    if not isinstance(hover_label, str) or f"Výsledek instrukce 1 na řádku {x_line}" not in hover_label \
+    if not isinstance(hover_label, str) or f"Výsledek instrukce 1 na řádku {x_line} (návěští x):" not in hover_label \
             or "x: input 1" not in hover_label:
         failures.append(f"hover on 'x': {hover_label!r}")
     if not isinstance(hover_label, str) or not hover_label.endswith("\n\n⇒ 3 1 4 1"):
@@ -96,7 +96,7 @@ def main():
         failures.append(f"values of the faulty program: {facts.get('faulty_values')!r}")
     if stop not in (facts.get("hover_faulty") or ""):
         failures.append(f"K on the faulty line: {facts.get('hover_faulty')!r}")
-    if "⇒ 4 4 5 5" not in (facts.get("hover_k") or ""):
+    if "⇒ 4 4 5 5" not in (facts.get("hover_k") or "") or "`" in (facts.get("hover_k") or "`"):
         failures.append(f"K on 's1': {facts.get('hover_k')!r}")
     if facts.get("typed_values") != "⇒ 16 16 25 25":
         failures.append(f"values of a typed line: {facts.get('typed_values')!r}")

@@ -127,6 +127,9 @@ function M.setup(opts)
   local capabilities = vim.lsp.protocol.make_client_capabilities()
   local handlers = {}
   if not native_hints then
+    -- Before 0.10 a float shows Markdown's backticks: ask for plain text.
+    capabilities.textDocument.hover.contentFormat = { 'plaintext', 'markdown' }
+    capabilities.textDocument.completion.completionItem.documentationFormat = { 'plaintext', 'markdown' }
     capabilities.workspace = capabilities.workspace or {}
     capabilities.workspace.inlayHint = { refreshSupport = true }
     -- The server asks for the hints again when an input file changed.
