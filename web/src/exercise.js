@@ -80,7 +80,17 @@ export async function bundleFromFragment(fragment) {
 // The text at an http(s) address, refused when larger than MAX_BUNDLE_BYTES:
 // by its Content-Length when it gives one, else while it streams in.
 async function fetchBundle(url) {
-  const response = await fetch(url);
+  let response;
+  try {
+    response = await fetch(url);
+  } catch {
+    // The browser says no more than that (in its own language): the server
+    // did not answer, or, on another site, did not let this page read it.
+    const cors = url.origin !== location.origin
+      ? '; leží-li úkol na jiném webu než hřiště, musí jeho server posílat hlavičku Access-Control-Allow-Origin'
+      : '';
+    throw new Error(`Úkol se nepodařilo stáhnout: server neodpověděl nebo čtení nedovolil${cors}.`);
+  }
   if (!response.ok) throw new Error(`Úkol se nepodařilo stáhnout (HTTP ${response.status}).`);
   if (Number(response.headers.get('content-length')) > MAX_BUNDLE_BYTES) throw tooLarge();
   const bytes = response.body ? await readBounded(response.body, MAX_BUNDLE_BYTES) : new Uint8Array();

@@ -12,6 +12,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import {
   existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -351,6 +352,35 @@ async function assertSafeTask(page) {
   assert.deepEqual(await page.$$eval('#task .task-text a', (links) => links.map((link) => link.href)),
                    ['https://example.org/navod']);
 }
+
+test('a bundle on another site opens only when its server allows the page to read it (CORS)', async () => {
+  const bundle = readFileSync(join(site, 'ukoly', 'soucet.json'));
+  let allow = false;
+  const other = createServer((request, response) => {
+    const headers = { 'content-type': 'application/json' };
+    if (allow) headers['access-control-allow-origin'] = server.url.replace(/\/$/, '');
+    response.writeHead(200, headers).end(bundle);
+  });
+  await new Promise((done) => other.listen(0, '127.0.0.1', done));
+  const address = `http://127.0.0.1:${other.address().port}/soucet.json`;
+  try {
+    const page = await openPage(browser, `${server.url}?ukol=${encodeURIComponent(address)}`);
+    await page.waitForFunction(() => document.querySelector('#note')?.textContent.includes('Access-Control-Allow-Origin'),
+                               { timeout: 60_000 });
+    assert.match(await text(page, '#note'), /Úkol se nepodařilo stáhnout: server neodpověděl nebo čtení nedovolil; leží-li/);
+    assert.ok(await page.$('#task[hidden]'));
+    await page.screenshot({ path: join(artefacts, 'exercise-cors-refused.png') });
+    allow = true;
+    await page.goto(`${server.url}?ukol=${encodeURIComponent(address)}`);
+    await page.waitForSelector('#task:not([hidden])');
+    assert.equal(await text(page, '#task .source'), `Úkol z: ${address}`);
+    await page.screenshot({ path: join(artefacts, 'exercise-cors-allowed.png') });
+    await page.close();
+  } finally {
+    other.closeAllConnections();
+    await new Promise((done) => other.close(done));
+  }
+});
 
 test('a bundle from a file and from a compressed link; the task keeps raw HTML as text and only web links', async () => {
   const page = await openPage(browser, server.url);
