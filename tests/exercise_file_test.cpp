@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-
 #include <string>
 #include <vector>
 
@@ -143,6 +142,23 @@ TEST(ReadExercise, CapsOnTheFileTestsItemsAndCells) {
   ASSERT_TRUE(read) << read.error()[0].text();
   EXPECT_EQ(read->tests.size(), kMaxTests);
   EXPECT_TRUE(read->tests.back().cases.empty());  // nothing drawn on reading
+}
+
+TEST(ReadExercise, FilesItNamesHoldAtMostTheLimitTogether) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("trevalo-named-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  // A sparse file of 3/4 of the limit: zeros are UTF-8 and cost no disk.
+  std::filesystem::resize_file((std::ofstream(folder / "velky.in"), folder / "velky.in"), kMaxNamedFileBytes / 4 * 3);
+  const std::string text = std::string(kHead) + "[[test]]\nnazev = \"a\"\nvstup_soubor = \"velky.in\"\n" +
+                           "[[test]]\nnazev = \"b\"\nvstup_soubor = \"velky.in\"\n";
+  auto read = read_exercise(text, folder / "ukol.toml", false);
+  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(read.has_value());
+  ASSERT_EQ(read.error().size(), 1U);
+  EXPECT_EQ(read.error()[0].line, 8U);  // the second test's vstup_soubor
+  EXPECT_TRUE(read.error()[0].message.ends_with(": soubory, které úkol jmenuje, mají dohromady víc než 256 MiB"))
+      << read.error()[0].message;
 }
 
 // Debian's toml++ reaches __builtin_unreachable on these (the sanitizer's

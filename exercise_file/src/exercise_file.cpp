@@ -70,10 +70,15 @@ class Problems {
     out_.push_back(FileError{.path = path_, .line = 0, .column = 0, .message = std::move(message)});
   }
   [[nodiscard]] const std::string& path() const { return path_; }
+  // What the files the exercise names may still hold together: one file at
+  // the limit is fine, a thousand tests naming it are not.
+  [[nodiscard]] std::size_t named_bytes_left() const { return named_left_; }
+  void named_bytes_read(std::size_t bytes) { named_left_ -= std::min(bytes, named_left_); }
 
  private:
   std::vector<FileError>& out_;
   std::string path_;
+  std::size_t named_left_ = kMaxNamedFileBytes;
 };
 
 std::string in_quotes(std::string_view text) {
@@ -143,13 +148,17 @@ std::optional<std::string> read_beside(const std::filesystem::path& base, const 
                                        std::string_view key, const toml::node& node, Problems& problems) {
   if (!stays_inside(base, name, key, node, problems)) return std::nullopt;
   const std::filesystem::path path = base.parent_path() / name;
-  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxNamedFileBytes};
+  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = problems.named_bytes_left()};
   auto text = io::read_file(path.string(), options);
   if (!text) {
+    const bool budget = text.error() == std::errc::file_too_large && options.max_bytes < kMaxNamedFileBytes;
     problems.at(node.source(), "nepodařilo se přečíst " + in_quotes(path.string()) + ": " +
-                                   io::describe_read_error(text.error(), options));
+                                   (budget ? "soubory, které úkol jmenuje, mají dohromady víc než " +
+                                                 std::to_string(kMaxNamedFileBytes >> 20) + " MiB"
+                                           : io::describe_read_error(text.error(), options)));
     return std::nullopt;
   }
+  problems.named_bytes_read(text->size());
   return std::move(*text);
 }
 
