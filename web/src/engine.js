@@ -113,7 +113,17 @@ export function describe(module, request) {
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish.
 export function analyze(module, request) {
-  return answer(module, request, 'trevalo_analyze');
+  const analysis = answer(module, request, 'trevalo_analyze');
+  if (!analysis?.references) return analysis;  // no program analysed
+  // The module writes shared texts and each instruction's help once: each
+  // entry gets its own here, one string or object shared by all.
+  const { texts, help } = analysis;
+  for (const reference of analysis.references) {
+    reference.text = texts[reference.text];
+    if (reference.hint !== undefined) reference.hint = texts[reference.hint];
+  }
+  for (const site of analysis.instructions) site.help = site.help === null ? null : help[site.help];
+  return analysis;
 }
 
 // The instruction help table: [{ name, syntax, operands, summary }].

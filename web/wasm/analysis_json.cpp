@@ -1,12 +1,15 @@
 #include "analysis_json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <expected>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -115,7 +118,31 @@ class Lines {
   std::vector<std::size_t> starts_{0};
 };
 
-void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines) {
+// Texts that many entries share (what a reference names, a bare number's
+// hint), each written once: the entries hold its number in "texts".
+class Texts {
+ public:
+  std::size_t number(std::string text) {
+    const auto [at, added] = numbers_.try_emplace(std::move(text), order_.size());
+    if (added) order_.push_back(&at->first);
+    return at->second;
+  }
+  void write(Json& json) const {
+    json.key("texts").raw("[");
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      if (i > 0) json.raw(",");
+      json.string(*order_[i]);
+    }
+    json.raw("]");
+  }
+
+ private:
+  std::unordered_map<std::string, std::size_t> numbers_;
+  std::vector<const std::string*> order_;
+};
+
+void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines,
+                      Texts& texts) {
   json.key("references").raw("[");
   bool first = true;
   std::size_t hints = shown_of(analysis).hints;
@@ -127,14 +154,14 @@ void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& 
     json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
     json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
     json.raw(",").key("instruction").number(reference.instruction);
-    json.raw(",").key("text").string(
-        teaching::reference(reference, lines.word(reference.line, reference.span)));
+    json.raw(",").key("text").number(
+        texts.number(teaching::reference(reference, lines.word(reference.line, reference.span))));
     // A bare number names a result, not a value: the hint says which one.
     if (is_hint(reference) && hints > 0) {
       --hints;
       const InstructionSite& named = analysis.instructions[reference.index];
-      json.raw(",").key("hint").string(
-          teaching::bare_number(reference, lines.word(named.line, named.written())));
+      json.raw(",").key("hint").number(
+          texts.number(teaching::bare_number(reference, lines.word(named.line, named.written()))));
     }
     json.raw("}");
   }
@@ -154,8 +181,12 @@ void write_labels(Json& json, const ProgramAnalysis& analysis) {
   json.raw("]");
 }
 
+// Each instruction names its help; the help of every name used is written
+// once, in "help".
 void write_instructions(Json& json, const ProgramAnalysis& analysis) {
   json.key("instructions").raw("[");
+  std::vector<const InstructionHelp*> used;
+  std::array<bool, kInstructionHelp.size()> seen{};
   bool first = true;
   for (const InstructionSite& site : analysis.instructions) {
     if (!first) json.raw(",");
@@ -164,14 +195,23 @@ void write_instructions(Json& json, const ProgramAnalysis& analysis) {
     const InstructionHelp* help =
         site.spec != nullptr ? instruction_help(site.spec->name) : nullptr;
     if (help != nullptr) {
-      json.raw("{").key("syntax").string(help->syntax).raw(",").key("operands");
-      json.string(help->operands).raw(",").key("summary").string(help->summary).raw("}");
+      json.string(help->name);
+      const auto entry = static_cast<std::size_t>(help - kInstructionHelp.data());
+      if (!seen[entry]) used.push_back(help);
+      seen[entry] = true;
     } else {
       json.raw("null");
     }
     json.raw("}");
   }
-  json.raw("]");
+  json.raw("],").key("help").raw("{");
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const InstructionHelp& help = *used[i];
+    if (i > 0) json.raw(",");
+    json.key(help.name).raw("{").key("syntax").string(help.syntax).raw(",").key("operands");
+    json.string(help.operands).raw(",").key("summary").string(help.summary).raw("}");
+  }
+  json.raw("}");
 }
 
 void numbers(Json& json, std::span<const std::size_t> values) {
@@ -261,11 +301,14 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   write_errors(json, analysis);
   write_left_out(json, analysis);
   json.raw(",");
-  write_references(json, analysis, Lines(program));
+  Texts texts;
+  write_references(json, analysis, Lines(program), texts);
   json.raw(",");
   write_labels(json, analysis);
   json.raw(",");
   write_instructions(json, analysis);
+  json.raw(",");
+  texts.write(json);
   if (input_valid && analysis.errors.empty()) {
     json.raw(",");
     write_run(json, analysis, **rows);

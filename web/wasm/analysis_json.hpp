@@ -30,7 +30,10 @@ inline constexpr std::size_t kShownCores = 64;
 // input as a whole). The program's errors and operands are there either way.
 // Of the errors and then the bare-number hints, only the first
 // teaching::kMaxDiagnostics are written; "leftOut" ({line, begin, end, error,
-// message}, at the first one left out) counts the rest.
+// message}, at the first one left out) counts the rest. Texts that many
+// entries share are written once, in "texts", and named by their number (a
+// reference's "text" and "hint"); an instruction's "help" is the name of its
+// entry in "help" ({name: {syntax, operands, summary}}, the names used).
 [[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
                                            std::optional<std::uint64_t> cores);
 
