@@ -14,6 +14,7 @@ import {
 } from './command.js';
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { createExercises } from './exercise.js';
+import { openFile, saveFile } from './files.js';
 import { marked, setGuideSections } from './help_text.js';
 import { Runner } from './runner.js';
 import {
@@ -434,6 +435,37 @@ async function copyShareLink() {
   ui.notice.classList.toggle('warn', long !== '');
 }
 
+// The names the files were opened under, offered again when saving.
+const fileNames = { program: 'program.trv', input: 'vstup.in' };
+
+// Open and save for the program and the input; an opened file takes the
+// place of the work as a link does (kept for the way back).
+function wireFiles() {
+  for (const [part, accept] of [['program', '.trv,.txt,text/plain'], ['input', '.in,.txt,text/plain']]) {
+    $(`open-${part}`).addEventListener('click', async () => {
+      let opened;
+      try {
+        opened = await openFile(accept);
+      } catch (error) {
+        notify(error.message);
+        return;
+      }
+      if (!opened) return;
+      fileNames[part] = opened.name;
+      replaceWork({ ...state(), [part]: opened.text }, `Otevřen soubor „${opened.name}“.`);
+      runNow();
+    });
+    $(`save-${part}`).addEventListener('click', async () => {
+      const text = part === 'program' ? state().program : state().input;
+      try {
+        await saveFile(text, fileNames[part]);
+      } catch (error) {
+        notify(`Soubor se nepodařilo uložit: ${error.message}`);
+      }
+    });
+  }
+}
+
 function loadExample(name) {
   const example = examples.find((candidate) => candidate.name === name);
   if (!example) return;
@@ -556,6 +588,7 @@ async function start() {
     }
   });
   ui.share.addEventListener('click', copyShareLink);
+  wireFiles();
   ui.restore.addEventListener('click', () => {
     notify(null);
     restoreReplaced();

@@ -2,9 +2,13 @@
 // its place (an exercise from the menu, from ?ukol= or from #ukol=, a share
 // link) keeps it for "Vrátit moji práci", also after the note is closed and
 // after a reload; each tab keeps its own work; every link stops unpacking at
-// one limit.
+// one limit; a program or an input opens from a file (keeping the work it
+// replaces) and saves to one, picked or downloaded.
 //   node --test web/tests/work.test.mjs   (after scripts/build-web.sh)
 import assert from 'node:assert/strict';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { deflateRawSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { DEFAULT_COMMAND } from '../src/command.js';
@@ -167,4 +171,67 @@ test('every link stops unpacking at one limit', async () => {
   assert.equal(await text(page, '#note'), 'odkaz: Úkol v odkazu je příliš velký: rozbalený by měl víc než 4 MiB.');
   assert.equal(await editorText(page, '#program'), OWN);
   await page.close();
+});
+
+test('a program and an input open from files and save to files', async () => {
+  const scratch = mkdtempSync(join(tmpdir(), 'trevalo-files-'));
+  const page = await openPage(browser, server.url);
+  await ownWork(page);
+  writeFileSync(join(scratch, 'moje.trv'), 'x: input 1\nc: const 1\ny: + x c\n');
+  writeFileSync(join(scratch, 'data.in'), '10 20\r\n');
+  writeFileSync(join(scratch, 'obrazek.in'), Buffer.from([0xff, 0xfe, 0x00]));
+  // Opens `file` and waits until the page has read it (a note says so).
+  const open = async (button, file) => {
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click(button)]);
+    await chooser.accept([join(scratch, file)]);
+    await page.waitForFunction((file) => document.querySelector('#notice').textContent.includes(`„${file}“`), {}, file);
+  };
+  await open('#open-program', 'moje.trv');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#program'), 'x: input 1\nc: const 1\ny: + x c\n');
+  assert.match(await text(page, '#notice'), /Otevřen soubor „moje\.trv“\. Vaše dosavadní práce je uschována\./);
+  await open('#open-input', 'data.in');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await text(page, '#stdout'), '11 21\n');
+  await open('#open-input', 'obrazek.in');
+  assert.equal(await text(page, '#notice span'), 'Soubor „obrazek.in“ není text v kódování UTF-8.');
+  // The way back to the work from before the last file.
+  await page.click('#restore');
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await editorText(page, '#input'), '1 2 3');
+  assert.equal(await text(page, '#stdout'), '2 3 4\n');
+
+  // Saved: downloaded where the browser has no file-system API, under the
+  // name the file was opened with ...
+  const downloads = mkdtempSync(join(scratch, 'stazene-'));
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', {
+    behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContext().id,
+  });
+  await type(page, '#program', OWN);
+  await settled(page);
+  await page.evaluate(() => { delete window.showSaveFilePicker; });
+  await page.click('#save-program');
+  const file = join(downloads, 'moje.trv');
+  for (let wait = 0; wait < 100 && !existsSync(file); wait++) await new Promise((done) => setTimeout(done, 50));
+  assert.equal(readFileSync(file, 'utf8'), OWN);
+  // ... and through the picker where there is one.
+  await page.evaluate(() => {
+    window.showSaveFilePicker = async (options) => {
+      window.picked = { options, written: [] };
+      return {
+        createWritable: async () => ({
+          write: async (data) => { window.picked.written.push(new TextDecoder().decode(data)); },
+          close: async () => { window.picked.closed = true; },
+        }),
+      };
+    };
+  });
+  await page.click('#save-input');
+  await page.waitForFunction(() => window.picked?.closed);
+  assert.deepEqual(await page.evaluate(() => window.picked),
+                   { options: { suggestedName: 'data.in' }, written: ['1 2 3'], closed: true });
+  assert.equal(existsSync(join(downloads, 'data.in')), false, 'not downloaded as well');
+  await page.close();
+  rmSync(scratch, { recursive: true, force: true });
 });
