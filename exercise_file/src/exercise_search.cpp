@@ -6,7 +6,9 @@ namespace trevalo::ukol {
 
 std::filesystem::path exercise_file_path(const std::filesystem::path& given) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(given, ignored)) return given / kExerciseFileName;
+  if (given.filename() != kExerciseFileName && std::filesystem::is_directory(given, ignored)) {
+    return given / kExerciseFileName;
+  }
   return given;
 }
 

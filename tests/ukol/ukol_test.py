@@ -467,9 +467,6 @@ class Files(unittest.TestCase):
         for file, commands in (("ukol.toml", ("over", "zkontroluj", "hodnot", "zmraz")),
                                ("ukol.skryte.toml", ("zkontroluj", "hodnot", "zmraz"))):
             for kind, reason in self.REASONS.items():
-                # A folder named ukol.toml is a folder to look in, not a file.
-                if file == "ukol.toml" and kind == "slozka":
-                    continue
                 with self.subTest(file=file, kind=kind), tempfile.TemporaryDirectory() as tmp:
                     folder = self.exercise(tmp)
                     path = os.path.join(folder, file)

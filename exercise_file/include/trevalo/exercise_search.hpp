@@ -17,7 +17,8 @@ inline constexpr std::string_view kExerciseFileName = "ukol.toml";
 inline constexpr std::size_t kMaxExerciseFolders = 32;
 
 // The exercise file that `given` names: `given` itself, or ukol.toml in it
-// when it is a folder.
+// when it is a folder. A folder itself named ukol.toml is the file's place
+// (reading it says it is a folder), so the answer given again is the same.
 [[nodiscard]] std::filesystem::path exercise_file_path(const std::filesystem::path& given);
 
 // The exercise file of the program at `program`: ukol.toml in the program's
