@@ -304,6 +304,14 @@ class PrairieLearn(unittest.TestCase):
             self.assertIn("<pl-file-editor", html)
             self.assertIn("<pl-external-grader-results>", html)
 
+    def test_the_image_name_is_asked_for(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            result = subprocess.run([TOOL, "platforma", "prairielearn", source("exercises", "soucet"), "-o", tmp],
+                                    capture_output=True)
+            self.assertEqual(result.returncode, 3)
+            self.assertIn("uveďte --obraz", result.stderr.decode())
+            self.assertEqual(os.listdir(tmp), [])
+
     def test_the_same_question_each_time(self):
         with tempfile.TemporaryDirectory() as tmp:
             first = read(os.path.join(self.course(tmp), "questions", "soucet", "info.json"))

@@ -127,8 +127,8 @@ constexpr options::Option kOptions[] = {
     {'j', "jobs", "POČET", "(hodnot) Počet vláken, 1 až 1024 (výchozí: počet\n"
                            "procesorů, na kterých smí proces běžet)",
      static_cast<int>(OptionId::Jobs)},
-    {'\0', "obraz", "JMÉNO", "(platforma prairielearn) Jméno obrazu hodnotitele,\n"
-                              "jak ho nahrajete na Docker Hub (výchozí: trevalo-ukol)",
+    {'\0', "obraz", "JMÉNO", "(platforma prairielearn, povinný) Jméno obrazu\n"
+                              "hodnotitele, jak ho nahrajete na Docker Hub",
      static_cast<int>(OptionId::Image)},
     {'h', "help", {}, "Vypíše tuto nápovědu", static_cast<int>(OptionId::Help)},
     {'V', "version", {}, "Vypíše verzi", static_cast<int>(OptionId::Version)},
@@ -744,8 +744,14 @@ int command_platform(const Options& options) {
                            ? "uveďte -o se jménem souboru, do kterého se autograder zapíše (např. -o autograder.zip)"
                            : "uveďte -o se složkou, do které se balíček zapíše");
   }
-  const std::string image = options.image.value_or("trevalo-ukol:" TREVALO_VERSION);
-  if (image.empty() || image.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-/:@") != std::string::npos) {
+  // No default: PrairieLearn pulls the image by this name, and a name no one
+  // pushed would fail every student's grading.
+  if (platform->second == Platform::PrairieLearn && !options.image) {
+    return usage_error("uveďte --obraz se jménem, pod kterým obraz hodnotitele nahrajete na Docker Hub "
+                       "(např. --obraz docker.io/ucitel/trevalo-ukol:" TREVALO_VERSION ")");
+  }
+  const std::string image = options.image.value_or("");
+  if ((platform->second == Platform::PrairieLearn && image.empty()) || image.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789._-/:@") != std::string::npos) {
     return usage_error(options::Error{options::Error::Kind::InvalidValue, text::to_lossy_utf8(image)});
   }
   const std::filesystem::path path = exercise_file_path(options.positional[1]);
