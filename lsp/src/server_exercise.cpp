@@ -76,7 +76,7 @@ Server::Reply Server::create_input_command(Document& document) {
       !created && created.error() != std::errc::file_exists) {
     return std::unexpected(RpcError{ErrorCode::RequestFailed,
                                     "soubor „" + file->path + "“ nejde vytvořit: " +
-                                        io::translate_io_error(created.error())});
+                                        io::describe_io_error(created.error())});
   }
   for (auto& [uri, other] : documents_) {
     if (input_path_of(uri) == file->path) refresh(other);
