@@ -77,6 +77,10 @@ markdown.core.ruler.push('anchors', (state) => {
     if (token.type === 'heading_open') token.attrSet('id', slug(state.tokens[index + 1].content));
   });
 });
+// Code blocks and tables scroll sideways: they take the focus, so a keyboard
+// scrolls them too (raw HTML is off, so every one is the renderer's).
+const guideHtml = markdown.render(guide).replaceAll('<pre>', '<pre tabindex="0">')
+  .replaceAll('<table>', '<table tabindex="0">');
 writeFileSync(join(out, 'jazyk.html'), `<!doctype html>
 <html lang="cs">
 <head>
@@ -90,7 +94,7 @@ writeFileSync(join(out, 'jazyk.html'), `<!doctype html>
 <body>
   <nav class="back"><a href="./">← zpět na hřiště</a></nav>
   <main class="guide">
-${markdown.render(guide)}
+${guideHtml}
   </main>
 </body>
 </html>

@@ -225,3 +225,16 @@ test('dark from the system\'s choice, a switch that overrides it and is kept', a
   await becomes('dark');
   await page.close();
 });
+
+test('the guide: axe and contrast, light and dark', async () => {
+  for (const scheme of ['light', 'dark']) {
+    const page = await openPage(browser, server.url, DESKTOP);
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    await page.goto(`${server.url}jazyk.html`);
+    assert.deepEqual(await lowContrast(page), [], `guide, ${scheme}: contrast`);
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight / 2));
+    assert.deepEqual(await lowContrast(page), [], `guide, ${scheme}: contrast halfway`);
+    assert.deepEqual(await violations(page), [], `guide, ${scheme}: axe`);
+    await page.close();
+  }
+});
