@@ -322,23 +322,44 @@ void BM_ManyDocumentsBesideOneInput(benchmark::State& state) {
 BENCHMARK(BM_ManyDocumentsBesideOneInput)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond);
 
 // The memory one large document holds: its text, and (up to 4 MiB, which is
-// analysed) its line index and analysis.
+// analysed) its line index and analysis; after opening, and the most after
+// the live values of its first lines and its outline.
 void BM_DocumentMemory(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
   std::string text;
   for (std::size_t i = 0; text.size() < size; ++i) {
     text += "h" + std::to_string(i) + ": + " + (i == 0 ? "1 1" : "h" + std::to_string(i - 1) + " 1") + "\n";
   }
+  const std::string uri = "file:///bench/velky.txt";
+  const json document = {{"uri", uri}};
+  const std::string hints = message(
+      {{"jsonrpc", "2.0"},
+       {"id", 2},
+       {"method", "textDocument/inlayHint"},
+       {"params",
+        {{"textDocument", document},
+         {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 100}, {"character", 0}}}}}}}});
+  const std::string symbols = message({{"jsonrpc", "2.0"},
+                                       {"id", 3},
+                                       {"method", "textDocument/documentSymbol"},
+                                       {"params", {{"textDocument", document}}}});
   std::size_t held = 0;
+  std::size_t most = 0;  // the most held after any of the three
   for (auto _ : state) {
     Session session(std::nullopt);
-    const std::string opened = message(open_of("file:///bench/velky.txt", text));
+    const std::string opened = message(open_of(uri, text));
     const std::size_t before = held_bytes();
     session.server.receive(opened);
     held = held_bytes() - before;
+    most = held;
+    session.server.receive(hints);
+    most = std::max(most, held_bytes() - before);
+    session.server.receive(symbols);
+    most = std::max(most, held_bytes() - before);
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.counters["held_per_text_byte"] = static_cast<double>(held) / static_cast<double>(text.size());
+  state.counters["most_per_text_byte"] = static_cast<double>(most) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_DocumentMemory)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
