@@ -146,6 +146,9 @@ export class TaskPanel {
       if (test.points_text !== undefined) {
         item.append(element('span', 'points', `${test.earned}/${test.points_text}`));
       }
+      // Why the cost earned nothing, in the check's words (within the limits,
+      // it may still wait for the tests).
+      if (test.limits && test.mark !== 'ok' && test.actual) item.append(element('span', 'reason', test.actual));
       return item;
     }));
   }

@@ -223,7 +223,7 @@ test('colour strips have a legend; pending rows are legible', async () => {
   await page.close();
 });
 
-test('an exercise: "Odevzdat" waits for a program; the boxes that scroll take the focus', async () => {
+test('an exercise: "Odevzdat" waits for a program, the cost says why it earns nothing; the boxes that scroll take the focus', async () => {
   const page = await openPage(browser, `${server.url}?ukol=ukoly/prefixovy-soucet.json`, PHONE);
   await page.waitForSelector('#task:not([hidden])');
   await page.waitForFunction(() => Number(document.body.dataset.checks ?? 0) >= 1 && document.body.dataset.checking === 'false');
@@ -232,6 +232,9 @@ test('an exercise: "Odevzdat" waits for a program; the boxes that scroll take th
   await type(page, '#program', 'x: input 1\ny: + x x');
   await page.waitForSelector('#task .failure pre');
   await page.waitForFunction(() => !document.querySelector('#task-submit').disabled);
+  // The cost is within the limits, yet earns nothing: the page says why.
+  assert.equal(await text(page, '#task .tests li:last-child .reason'),
+               'instrukcí: 2, přesunů: 0 (body za cenu jen se všemi testy splněnými)');
   // Every box that scrolls (or may, as its text grows) is reachable by Tab.
   const unreachable = await page.evaluate(() => [...document.querySelectorAll('#task .task-text, #task .failure pre, #moves .moves-picture')]
     .filter((element) => element.tabIndex < 0).map((element) => element.className || element.tagName));
