@@ -63,6 +63,34 @@ TEST(ReadExercise, SyntaxErrorHasItsPlace) {
   EXPECT_NE(texts[0].find("chybný zápis TOML"), std::string::npos) << texts[0];
 }
 
+// toml++ describes its faults in English; the reader names each kind in Czech
+// and lets none of the English through.
+TEST(ReadExercise, SyntaxErrorsAreWordedInCzech) {
+  struct Case {
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"id = \"a\"\nid = \"b\"\n", "u/ukol.toml:2:6: chybný zápis TOML: klíč nebo tabulka je v souboru už definovaná"},
+      {"id = \"a\n", "chybný zápis TOML: "},
+      {"id = \"\\q\"\n", "chybný zápis TOML: neplatná úniková sekvence v textu"},
+      {"id\n", "chybný zápis TOML: "},
+      {"verze = 01\n", "chybný zápis TOML: chybně zapsané číslo"},
+      {"verze = 1 2\n", "chybný zápis TOML: za hodnotou smí být jen mezera nebo komentář"},
+      {"test = [1,,]\n", "chybný zápis TOML: "},
+      {"t = {a = 1,}\n", "chybný zápis TOML: "},
+      {"d = 2024-13-01\n", "chybný zápis TOML: chybně zapsané datum nebo čas"},
+  };
+  for (const Case& c : cases) {
+    const auto texts = error_texts(c.text);
+    ASSERT_FALSE(texts.empty()) << c.text;
+    EXPECT_NE(texts[0].find(c.expected), std::string::npos) << c.text << " gave " << texts[0];
+    for (std::string_view english : {"expected", "Error", "saw", "cannot", "while"}) {
+      EXPECT_EQ(texts[0].find(english), std::string::npos) << c.text << " gave " << texts[0];
+    }
+  }
+}
+
 TEST(ReadExercise, ModelOfAGoodFile) {
   constexpr std::string_view kText = R"(format = "trevalo-ukol/1"
 id = "p"

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "toml_errors.hpp"
 #include "toml_guard.hpp"
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_search.hpp"
@@ -437,7 +438,7 @@ std::vector<Entry> entries_in_order(const toml::table& root) {
 }
 
 std::string syntax_error_text(const toml::parse_error& error) {
-  return "chybný zápis TOML (" + std::string(error.description()) + ")";
+  return toml_syntax_error_text(error.description());
 }
 
 }  // namespace

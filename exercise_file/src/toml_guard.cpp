@@ -1,5 +1,7 @@
 #include "toml_guard.hpp"
 
+#include "toml_errors.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -373,8 +375,7 @@ std::expected<void, GuardRefusal> confirm(std::string_view text, const std::vect
   if (!parsed) {
     return std::unexpected(GuardRefusal{.line = parsed.error().source().begin.line,
                                         .column = parsed.error().source().begin.column,
-                                        .message = "chybný zápis TOML (" +
-                                                   std::string(parsed.error().description()) + ")"});
+                                        .message = toml_syntax_error_text(parsed.error().description())});
   }
   const Regions regions(copy, parsed.table());
   for (std::size_t k = 0; k < places.size(); ++k) {
