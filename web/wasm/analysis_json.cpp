@@ -27,6 +27,7 @@ namespace {
 // The page's JSON writer, with the position of a part of a line.
 class Json : public JsonWriter<Json> {
  public:
+  using JsonWriter::JsonWriter;
   Json& span(std::size_t line, Span span) {
     return key("line").number(line).raw(",").key("begin").number(span.begin).raw(",")
         .key("end").number(span.end);
@@ -223,9 +224,7 @@ void numbers(Json& json, std::span<const std::size_t> values) {
   json.raw("]");
 }
 
-void write_run(Json& json, const ProgramAnalysis& analysis, const InputRows& input) {
-  const BoundedRun run = run_bounded(
-      analysis.program, input, RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
+void write_run(Json& json, const BoundedRun& run, const InputRows& input) {
   json.key("run").string(run.status == BoundedRun::Status::Ran ? "ran" : "too_large");
   if (run.status == BoundedRun::Status::TooLarge) {
     json.raw(",").key("runNote").string(teaching::run_too_large(run.work, kMaxAnalysisWork));
@@ -283,37 +282,49 @@ std::optional<std::expected<InputRows, InputError>> read_input(std::string_view 
 
 std::string analysis_to_json(std::string_view program, std::string_view input,
                              std::optional<std::uint64_t> cores) {
-  Json json;
-  json.raw("{");
   // When the input fails, the program is still analysed, against any number
   // of input rows (the input's own fault is reported once, not on every
   // "input" line).
   const auto rows = read_input(input, cores);
   const bool input_valid = rows && rows->has_value();
-  json.key("input").boolean(input_valid).raw(",");
-  if (rows && !rows->has_value()) {
-    const InputError& error = rows->error();
-    json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
-    json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
-  }
   const ProgramAnalysis analysis =
       analyze(program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
-  write_errors(json, analysis);
-  write_left_out(json, analysis);
-  json.raw(",");
-  Texts texts;
-  write_references(json, analysis, Lines(program), texts);
-  json.raw(",");
-  write_labels(json, analysis);
-  json.raw(",");
-  write_instructions(json, analysis);
-  json.raw(",");
-  texts.write(json);
+  std::optional<BoundedRun> run;
   if (input_valid && analysis.errors.empty()) {
-    json.raw(",");
-    write_run(json, analysis, **rows);
+    run = run_bounded(analysis.program, **rows,
+                      RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   }
-  json.raw("}");
+  const Lines lines(program);
+  Texts texts;
+  const auto write = [&](Json& json) {
+    json.raw("{").key("input").boolean(input_valid).raw(",");
+    if (rows && !rows->has_value()) {
+      const InputError& error = rows->error();
+      json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
+      json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
+    }
+    write_errors(json, analysis);
+    write_left_out(json, analysis);
+    json.raw(",");
+    write_references(json, analysis, lines, texts);
+    json.raw(",");
+    write_labels(json, analysis);
+    json.raw(",");
+    write_instructions(json, analysis);
+    json.raw(",");
+    texts.write(json);
+    if (run) {
+      json.raw(",");
+      write_run(json, *run, **rows);
+    }
+    json.raw("}");
+  };
+  // Counted first, then written once into a text of its size: a long
+  // answer is not copied as it grows.
+  Json counter{Json::Counting{}};
+  write(counter);
+  Json json(counter.counted());
+  write(json);
   return json.take();
 }
 
