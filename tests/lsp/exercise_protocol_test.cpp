@@ -223,6 +223,27 @@ TEST(ExerciseProtocol, RejectionOnTheLineItNames) {
   }
 }
 
+// A wrong result belongs to the line that gives it, the program's last
+// instruction; the cost check that fails only because a test did says
+// nothing of its own.
+TEST(ExerciseProtocol, AWrongResultStandsOnTheLastInstruction) {
+  TempDir dir;
+  std::string with_limit = kExercise;
+  with_limit.insert(with_limit.find("\n[[test]]"), "max_instrukci = 10\n");
+  dir.write("ukol.toml", with_limit);
+  const std::string text = "# ozvěna\nx: input 1\ny: copy x\n# konec\n";
+  const std::string uri = dir.write("ozvena.trv", text);
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  (void)client.notification("textDocument/publishDiagnostics");
+  client.notify("textDocument/didSave", document(uri));
+  const std::vector<Json> failed = with_code(client, "test-failed");
+  ASSERT_EQ(failed.size(), 1U);
+  EXPECT_TRUE(failed[0]["message"].get<std::string>().starts_with("✗ čtyři jádra")) << failed[0];
+  EXPECT_EQ(failed[0]["range"]["start"]["line"], 2);
+}
+
 TEST(ExerciseProtocol, LiveValuesFromTheFirstPublicTest) {
   TempDir dir;
   dir.write("ukol.toml", kExercise);

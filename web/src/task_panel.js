@@ -30,6 +30,16 @@ markdown.renderer.rules.image = (tokens, index) => {
     `obrázek: ${alt}</a>`;
 };
 
+// The task's headings sit below the panel's own ("Úkol: …" is an h2): "#"
+// becomes an h3, and so on down to h6.
+markdown.core.ruler.push('task_headings', (state) => {
+  for (const token of state.tokens) {
+    if (token.type === 'heading_open' || token.type === 'heading_close') {
+      token.tag = `h${Math.min(6, Number(token.tag.slice(1)) + 2)}`;
+    }
+  }
+});
+
 // The task's Markdown as HTML.
 export function renderTask(text) {
   return markdown.render(text);

@@ -1,5 +1,6 @@
 // The playground for a screen reader and a keyboard, in the system's
-// Chromium: axe-core finds no serious or critical fault on the first view,
+// Chromium: axe-core finds no serious or critical fault (nor headings out of
+// order or content outside landmarks) on the first view,
 // the teaching view with a moves picture, an exercise with a failed test and
 // the phone layout; every text has a contrast of at least 4.5:1 (3:1 when
 // large) against the colours under it; the step grid is a table that counts
@@ -29,8 +30,8 @@ after(async () => {
   await server?.close();
 });
 
-// axe's serious and critical violations on the page as it stands:
-// [{ id, targets }]. Evaluated, not added as a script: the page's
+// axe's serious and critical violations on the page as it stands, and the
+// order of headings and content outside landmarks: [{ id, targets }]. Evaluated, not added as a script: the page's
 // Content-Security-Policy allows no script of the test's.
 async function violations(page) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
@@ -41,7 +42,8 @@ async function violations(page) {
       targets: violation.nodes.slice(0, 5).map((node) => node.target.join(' ')),
     }));
   });
-  return found.filter((violation) => ['serious', 'critical'].includes(violation.impact))
+  return found.filter((violation) => ['serious', 'critical'].includes(violation.impact) ||
+                       ['heading-order', 'region'].includes(violation.id))
     .map(({ id, targets }) => ({ id, targets }));
 }
 

@@ -364,7 +364,7 @@ function craftedBundle() {
 }
 
 async function assertSafeTask(page) {
-  await page.waitForSelector('#task:not([hidden]) .task-text h1');
+  await page.waitForSelector('#task:not([hidden]) .task-text h3');
   assert.equal(await page.$$eval('#task .task-text img, #task .task-text b', (found) => found.length), 0);
   assert.match(await text(page, '#task .task-text'), /<img src="x" onerror=/);
   assert.deepEqual(await page.$$eval('#task .task-text a', (links) => links.map((link) => link.href)),

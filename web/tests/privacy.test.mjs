@@ -56,8 +56,8 @@ test('connections go only to the page\'s origin and the exercise\'s', async () =
   assert.equal(await reaches(page, `${elsewhere.url}odeslat`), false);
   // The exercise's origin, and only it, while the exercise is open.
   const opened = await openPage(browser, `${server.url}?ukol=${encodeURIComponent(`${exercise.url}ukol.json`)}`);
-  await opened.waitForSelector('#task:not([hidden]) .task-text h1');
-  assert.equal(await text(opened, '#task .task-text h1'), 'Úkol odjinud');
+  await opened.waitForSelector('#task:not([hidden]) .task-text h3');
+  assert.equal(await text(opened, '#task .task-text h3'), 'Úkol odjinud');
   assert.equal(await reaches(opened, `${exercise.url}jiny.json`), true);
   assert.equal(await reaches(opened, `${elsewhere.url}odeslat`), false);
   assert.deepEqual(elsewhere.asked, []);
@@ -72,7 +72,7 @@ test('a task\'s images are links and are not loaded', async () => {
   const task = `# Obrázky\n\n![schéma](${images.url}schema.gif) a <img src="${images.url}html.gif">\n`;
   const exercise = await otherOrigin((request, response) => response.end(bundle(task)));
   const page = await openPage(browser, `${server.url}?ukol=${encodeURIComponent(`${exercise.url}ukol.json`)}`);
-  await page.waitForSelector('#task:not([hidden]) .task-text h1');
+  await page.waitForSelector('#task:not([hidden]) .task-text h3');
   assert.equal(await page.$$eval('#task img', (list) => list.length), 0);
   assert.deepEqual(await page.$$eval('#task .task-text a.image-link', (list) => list.map((link) => [link.textContent, link.href])),
                    [['obrázek: schéma', `${images.url}schema.gif`]]);

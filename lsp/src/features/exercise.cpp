@@ -18,12 +18,20 @@ constexpr std::size_t kMaxProblems = 10;
 
 constexpr std::string_view kSourcePrefix = "úkol ";
 
-// The line of the program error the shown case failed with, if it is one of
-// the document's, else the first line.
+// Where a failed test belongs: on the line of the program error its shown
+// case failed with; a wrong result on the last instruction's line, which
+// gives the result compared; else (an input's error, the cost check) the
+// first line.
 std::size_t line_of(const Document& document, const TestResult& test) {
-  if (test.program_errors.empty() || test.program_errors.front().kind != ParseError::Kind::AtLine) return 1;
-  const std::size_t line = test.program_errors.front().line;
-  return std::clamp<std::size_t>(line, 1, std::max<std::size_t>(document.lines.line_count(), 1));
+  const std::size_t last_line = std::max<std::size_t>(document.lines.line_count(), 1);
+  if (!test.program_errors.empty()) {
+    if (test.program_errors.front().kind != ParseError::Kind::AtLine) return 1;
+    return std::clamp<std::size_t>(test.program_errors.front().line, 1, last_line);
+  }
+  if (test.kind == TestResult::Kind::Test && !test.input_error && !document.analysis.instructions.empty()) {
+    return std::clamp<std::size_t>(document.analysis.instructions.back().line, 1, last_line);
+  }
+  return 1;
 }
 
 std::string failure_message(const TestResult& test) {
@@ -141,11 +149,15 @@ std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
   for (std::size_t k = 0; k < tests.size(); ++k) {
     if (k != first) order.push_back(&tests[k]);
   }
+  const bool other_tests_passed = std::ranges::all_of(
+      tests, [](const TestResult& test) { return test.passed || test.kind == TestResult::Kind::Limits; });
   for (const TestResult* failed : order) {
     const TestResult& test = *failed;
     // Only the public tests are in the file the server reads; the check of
     // the hidden flag keeps it so whatever the file says.
     if (test.passed || test.hidden || !document.check->gradable) continue;
+    // The cost check fails with any failed test; those tests say why.
+    if (test.kind == TestResult::Kind::Limits && !other_tests_passed) continue;
     if (++failures > kMaxFailures) continue;
     out.push_back(Diagnostic{.where = {.line = line_of(document, test), .span = {}},
                              .severity = Diagnostic::Severity::Error,
