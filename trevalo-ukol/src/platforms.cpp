@@ -154,19 +154,6 @@ std::expected<std::vector<PackageFile>, std::string> gradescope_package(const Pa
   return files;
 }
 
-std::string html_text(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::expected<std::vector<PackageFile>, std::string> prairielearn_package(const PackageSource& source) {
   const Exercise& exercise = *source.exercise;
   const std::string question = "questions/" + exercise.id + "/";
@@ -194,7 +181,7 @@ std::expected<std::vector<PackageFile>, std::string> prairielearn_package(const 
       "<pl-submission-panel>\n  <pl-external-grader-results></pl-external-grader-results>\n"
       "  <pl-file-preview></pl-file-preview>\n</pl-submission-panel>\n";
   const std::string containerfile =
-      "# Obraz hodnotitele úkolu „" + html_text(exercise.id) +
+      "# Obraz hodnotitele úkolu „" + exercise.id +
       "“ pro PrairieLearn: jen statický trevalo-ukol, bez základního\n"
       "# obrazu a bez shellu. Sestavení: podman build --platform linux/amd64 -t " + source.image +
       " .\n"
