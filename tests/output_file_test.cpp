@@ -56,7 +56,7 @@ std::string content(const std::string& path) {
 }
 
 struct stat lstat_of(const std::string& path) {
-  struct stat info {};
+  struct stat info{};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info;
 }

@@ -14,7 +14,9 @@ namespace {
 // The kernel's own limit on links followed in one path.
 constexpr int kMaxLinks = 40;
 
-[[nodiscard]] std::error_code last_errno() noexcept { return {errno, std::system_category()}; }
+[[nodiscard]] std::error_code last_errno() noexcept {
+  return {errno, std::system_category()};
+}
 
 // Closes the descriptor when the write is over, whichever way it ends.
 class FdGuard {
@@ -71,7 +73,7 @@ mode_t process_umask() {
 struct Target {
   std::string path;
   bool exists = false;
-  struct stat info {};
+  struct stat info{};
 };
 
 std::expected<Target, std::error_code> final_target(std::string path) {
@@ -117,7 +119,8 @@ std::string temporary_pattern(const std::string& path) {
 
 // Writes a fresh file beside the target and renames it over the target.
 std::expected<void, std::error_code> replace(const Target& target, std::string_view bytes) {
-  if (target.exists && ::access(target.path.c_str(), W_OK) != 0) return std::unexpected(last_errno());
+  if (target.exists && ::access(target.path.c_str(), W_OK) != 0)
+    return std::unexpected(last_errno());
   std::string temporary = temporary_pattern(target.path);
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_errno());
@@ -157,7 +160,7 @@ std::expected<void, std::error_code> write_output_file(const std::string& path,
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_errno());
   FdGuard guard(fd);
-  struct stat opened {};
+  struct stat opened{};
   if (::fstat(fd, &opened) != 0) return std::unexpected(last_errno());
   if (S_ISREG(opened.st_mode)) {
     // It became a regular file since lstat: that one is replaced, not overwritten in part.
