@@ -117,7 +117,9 @@ BENCHMARK(BM_AnalyzeLabelsOnOneLine)
     ->ArgName("bytes")
     ->Unit(benchmark::kMillisecond);
 
-void BM_AnalyzeUndefinedLabels(benchmark::State& state) { analyze_shape(state, undefined_labels); }
+void BM_AnalyzeUndefinedLabels(benchmark::State& state) {
+  analyze_shape(state, undefined_labels);
+}
 BENCHMARK(BM_AnalyzeUndefinedLabels)
     ->RangeMultiplier(2)
     ->Range(1 << 18, 1 << 20)

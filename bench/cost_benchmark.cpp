@@ -24,12 +24,24 @@ std::vector<Instruction> random_program(std::size_t size) {
     const std::size_t n = program.size();
     const auto any = [&] { return static_cast<std::size_t>(random() % n); };
     switch (random() % 6) {
-      case 0: program.emplace_back(trevalo::Const{static_cast<std::int64_t>(random() % 8)}); break;
-      case 1: program.emplace_back(trevalo::Operator{trevalo::BinaryOp::Add, any(), any()}); break;
-      case 2: program.emplace_back(trevalo::If{any(), any(), any()}); break;
-      case 3: program.emplace_back(trevalo::Sort{any()}); break;
-      case 4: program.emplace_back(trevalo::Rotate{trevalo::Side::Left, n - 1}); break;
-      default: program.emplace_back(trevalo::Operator{trevalo::BinaryOp::Lt, n - 1, any()}); break;
+      case 0:
+        program.emplace_back(trevalo::Const{static_cast<std::int64_t>(random() % 8)});
+        break;
+      case 1:
+        program.emplace_back(trevalo::Operator{trevalo::BinaryOp::Add, any(), any()});
+        break;
+      case 2:
+        program.emplace_back(trevalo::If{any(), any(), any()});
+        break;
+      case 3:
+        program.emplace_back(trevalo::Sort{any()});
+        break;
+      case 4:
+        program.emplace_back(trevalo::Rotate{trevalo::Side::Left, n - 1});
+        break;
+      default:
+        program.emplace_back(trevalo::Operator{trevalo::BinaryOp::Lt, n - 1, any()});
+        break;
     }
   }
   return program;
@@ -37,7 +49,8 @@ std::vector<Instruction> random_program(std::size_t size) {
 
 std::vector<Instruction> chain_program(std::size_t size) {
   std::vector<Instruction> program{trevalo::Input{0}};
-  while (program.size() < size) program.emplace_back(trevalo::Rotate{trevalo::Side::Left, program.size() - 1});
+  while (program.size() < size)
+    program.emplace_back(trevalo::Rotate{trevalo::Side::Left, program.size() - 1});
   return program;
 }
 
@@ -45,8 +58,10 @@ std::vector<Instruction> block_program(std::size_t size) {
   std::vector<Instruction> program{trevalo::Input{0}, trevalo::Id{}};
   while (program.size() < size) {
     const std::size_t n = program.size();
-    if (n % 16 == 15) program.emplace_back(trevalo::Sort{n - 1});
-    else program.emplace_back(trevalo::Operator{trevalo::BinaryOp::Add, n - 1, n - 2});
+    if (n % 16 == 15)
+      program.emplace_back(trevalo::Sort{n - 1});
+    else
+      program.emplace_back(trevalo::Operator{trevalo::BinaryOp::Add, n - 1, n - 2});
   }
   return program;
 }
@@ -67,11 +82,26 @@ void BM_ExplainCost(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-BENCHMARK(BM_ExplainCost<random_program>)->Name("BM_ExplainCost/random")->RangeMultiplier(10)
-    ->Range(10'000, 100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ExplainCost<chain_program>)->Name("BM_ExplainCost/chain")->RangeMultiplier(10)
-    ->Range(10'000, 100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_ExplainCost<block_program>)->Name("BM_ExplainCost/block")->RangeMultiplier(10)
-    ->Range(10'000, 100'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_ExplainCost<random_program>)
+    ->Name("BM_ExplainCost/random")
+    ->RangeMultiplier(10)
+    ->Range(10'000, 100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ExplainCost<chain_program>)
+    ->Name("BM_ExplainCost/chain")
+    ->RangeMultiplier(10)
+    ->Range(10'000, 100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_ExplainCost<block_program>)
+    ->Name("BM_ExplainCost/block")
+    ->RangeMultiplier(10)
+    ->Range(10'000, 100'000)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

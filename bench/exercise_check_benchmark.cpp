@@ -13,11 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "trevalo/exercise_file.hpp"
 #include "class_table.hpp"
 #include "grade.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_check.hpp"
+#include "trevalo/exercise_file.hpp"
 
 namespace {
 
@@ -31,8 +31,8 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 const std::string& reference() {
-  static const std::string text =
-      read_file(std::filesystem::path(TREVALO_SOURCE_DIR) / "exercises/prefixovy-soucet/reseni.trv");
+  static const std::string text = read_file(std::filesystem::path(TREVALO_SOURCE_DIR) /
+                                            "exercises/prefixovy-soucet/reseni.trv");
   return text;
 }
 
@@ -40,13 +40,16 @@ const std::string& reference() {
 const std::string& exercise_text() {
   static const std::string text = [] {
     std::string out = "format = \"trevalo-ukol/1\"\nid = \"bench\"\nmax_presunu = 20\n";
-    const trevalo::RandomSpec spec{.count = kTests, .seed = 1, .rows = 1, .low = -1000, .high = 1000, .cores = {kCores}};
+    const trevalo::RandomSpec spec{
+        .count = kTests, .seed = 1, .rows = 1, .low = -1000, .high = 1000, .cores = {kCores}};
     std::size_t k = 0;
     trevalo::RandomCases cases(spec, 1);
     for (trevalo::TestInput input; cases.next(input);) {
-      const trevalo::Outcome expected = trevalo::run_case(reference(), input, trevalo::kDefaultWorkCap);
-      out += "\n[[test]]\nnazev = \"test " + std::to_string(++k) + "\"\nvstup = " +
-             trevalo::ukol::toml_string(input.text) + "\nocekavano = " + trevalo::ukol::toml_string(expected.text) + "\n";
+      const trevalo::Outcome expected =
+          trevalo::run_case(reference(), input, trevalo::kDefaultWorkCap);
+      out += "\n[[test]]\nnazev = \"test " + std::to_string(++k) +
+             "\"\nvstup = " + trevalo::ukol::toml_string(input.text) +
+             "\nocekavano = " + trevalo::ukol::toml_string(expected.text) + "\n";
     }
     return out;
   }();
@@ -73,17 +76,23 @@ void BM_ClassGrading(benchmark::State& state) {
     state.SkipWithError("exercise rejected");
     return;
   }
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("trevalo-bench-class-" + std::to_string(::getpid()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("trevalo-bench-class-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::vector<trevalo::ukol::Submission> submissions;
   for (std::size_t k = 0; k < kStudents; ++k) {
     // Six in ten right, three wrong (found out on the first case), one broken.
-    const std::string program = k % 10 < 6 ? reference() : k % 10 < 9 ? "x: input 1\nleft x\n" : "+ 1 2\n";
+    const std::string program = k % 10 < 6   ? reference()
+                                : k % 10 < 9 ? "x: input 1\nleft x\n"
+                                             : "+ 1 2\n";
     const std::filesystem::path path = folder / ("student" + std::to_string(k) + ".txt");
     std::ofstream(path, std::ios::binary) << program;
-    submissions.push_back({.path = path, .shown = path.filename().string(), .student = path.stem().string(),
-                           .program = path, .problem = {}, .remark = {}});
+    submissions.push_back({.path = path,
+                           .shown = path.filename().string(),
+                           .student = path.stem().string(),
+                           .program = path,
+                           .problem = {},
+                           .remark = {}});
   }
   const auto threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
@@ -94,30 +103,46 @@ void BM_ClassGrading(benchmark::State& state) {
   state.counters["students"] = kStudents;
   state.counters["threads"] = threads;
 }
-BENCHMARK(BM_ClassGrading)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClassGrading)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A class as a teacher gets it: mostly programs, some right, some wrong,
 // some broken, a few entries that are no program, and students who handed
 // in twice; the shipped prefix-sum exercise with its hidden tests.
 void BM_ClassFolder(benchmark::State& state) {
   auto exercise = trevalo::ukol::load_exercise(
-      std::filesystem::path(TREVALO_SOURCE_DIR) / "exercises/prefixovy-soucet", trevalo::ukol::Tests::All);
+      std::filesystem::path(TREVALO_SOURCE_DIR) / "exercises/prefixovy-soucet",
+      trevalo::ukol::Tests::All);
   if (!exercise || !trevalo::settle(*exercise, 1)) {
     state.SkipWithError("exercise rejected");
     return;
   }
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("trevalo-bench-folder-" + std::to_string(::getpid()));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("trevalo-bench-folder-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   for (std::size_t k = 0; k < kStudents; ++k) {
-    const std::string program = k % 10 < 6 ? reference() : k % 10 < 9 ? "x: input 1\nleft x\n" : "+ 1 2\n";
+    const std::string program = k % 10 < 6   ? reference()
+                                : k % 10 < 9 ? "x: input 1\nleft x\n"
+                                             : "+ 1 2\n";
     const std::string name = "student" + std::to_string(k);
     switch (k % 50) {
-      case 7: std::ofstream(folder / ("." + name + ".trv"), std::ios::binary) << program; break;
-      case 8: std::ofstream(folder / (name + ".py"), std::ios::binary) << program; break;
-      case 9: std::ofstream(folder / ("student" + std::to_string(k - 1) + ".txt"), std::ios::binary) << program; break;
-      default: std::ofstream(folder / (name + ".trv"), std::ios::binary) << program;
+      case 7:
+        std::ofstream(folder / ("." + name + ".trv"), std::ios::binary) << program;
+        break;
+      case 8:
+        std::ofstream(folder / (name + ".py"), std::ios::binary) << program;
+        break;
+      case 9:
+        std::ofstream(folder / ("student" + std::to_string(k - 1) + ".txt"), std::ios::binary)
+            << program;
+        break;
+      default:
+        std::ofstream(folder / (name + ".trv"), std::ios::binary) << program;
     }
   }
   const auto threads = static_cast<unsigned>(state.range(0));
@@ -127,7 +152,8 @@ void BM_ClassFolder(benchmark::State& state) {
     if (!submissions) state.SkipWithError("folder unreadable");
     const auto rows = trevalo::ukol::grade_class(*exercise, *submissions, threads, {});
     const std::string csv = trevalo::ukol::write_class_csv(*exercise, rows, 1);
-    const std::string summary = trevalo::ukol::summary_text(trevalo::ukol::summarize(*exercise, rows));
+    const std::string summary =
+        trevalo::ukol::summary_text(trevalo::ukol::summarize(*exercise, rows));
     benchmark::DoNotOptimize(csv.data());
     benchmark::DoNotOptimize(summary.data());
     rows_written = rows.size();
@@ -136,6 +162,11 @@ void BM_ClassFolder(benchmark::State& state) {
   state.counters["entries"] = static_cast<double>(rows_written);
   state.counters["threads"] = threads;
 }
-BENCHMARK(BM_ClassFolder)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClassFolder)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -33,7 +33,8 @@ void read(benchmark::State& state, const std::string& text, bool must_read) {
 }
 
 std::string group(std::string_view spec) {
-  return std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\nrozsah = [-1000, 1000]\n" + std::string(spec);
+  return std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\nrozsah = [-1000, 1000]\n" +
+         std::string(spec);
 }
 
 void BM_ReadGroupOfBillionValues(benchmark::State& state) {
@@ -48,11 +49,14 @@ BENCHMARK(BM_ReadLargestGroup)->Unit(benchmark::kMicrosecond);
 
 std::string tests(std::size_t count) {
   std::string text(kHead);
-  for (std::size_t k = 0; k < count; ++k) text += "[[test]]\nnazev=\"" + std::to_string(k) + "\"\njadra=1\n";
+  for (std::size_t k = 0; k < count; ++k)
+    text += "[[test]]\nnazev=\"" + std::to_string(k) + "\"\njadra=1\n";
   return text;
 }
 
-void BM_ReadMostTests(benchmark::State& state) { read(state, tests(trevalo::kMaxTests), true); }
+void BM_ReadMostTests(benchmark::State& state) {
+  read(state, tests(trevalo::kMaxTests), true);
+}
 BENCHMARK(BM_ReadMostTests)->Unit(benchmark::kMillisecond);
 
 void BM_Read16MiBOfTinyTests(benchmark::State& state) {
@@ -67,7 +71,8 @@ BENCHMARK(BM_Read16MiBOfTinyTests)->Unit(benchmark::kMillisecond);
 // The largest group checked: a program that does not parse draws nothing; the
 // reference draws the cases one at a time, each run twice (reference and program).
 void BM_CheckLargestGroup(benchmark::State& state) {
-  auto exercise = trevalo::ukol::read_exercise(group("pocet = 1000\nradku = 10\njadra = [100]\n"), "ukol.toml", false);
+  auto exercise = trevalo::ukol::read_exercise(group("pocet = 1000\nradku = 10\njadra = [100]\n"),
+                                               "ukol.toml", false);
   if (!exercise) {
     state.SkipWithError("exercise rejected");
     return;

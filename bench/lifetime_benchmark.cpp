@@ -120,7 +120,8 @@ double live_bound(const Workload& workload) {
   auto instructions = trevalo::parse(workload.program, workload.rows);
   if (!instructions) throw std::runtime_error("the generated program does not parse");
   const auto lifetimes = trevalo::Lifetimes::of(*instructions, workload.rows);
-  return static_cast<double>((workload.rows + lifetimes.peak_arrays(*instructions)) * workload.cores * 8);
+  return static_cast<double>((workload.rows + lifetimes.peak_arrays(*instructions)) *
+                             workload.cores * 8);
 }
 
 struct Files {

@@ -87,7 +87,8 @@ struct Session {
             .send = [this](std::string_view body) { sent_bytes += body.size(); },
             .read_file =
                 [input](const std::string&) -> std::expected<std::string, std::error_code> {
-              if (!input) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+              if (!input)
+                return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
               return *input;
             },
             .log = nullptr,
@@ -213,13 +214,12 @@ void BM_LongInstructionNamedOften(benchmark::State& state) {
                                        {"id", 3},
                                        {"method", "textDocument/documentSymbol"},
                                        {"params", {{"textDocument", {{"uri", uri}}}}}});
-  const std::string completion =
-      message({{"jsonrpc", "2.0"},
-               {"id", 4},
-               {"method", "textDocument/completion"},
-               {"params",
-                {{"textDocument", {{"uri", uri}}},
-                 {"position", {{"line", lines}, {"character", 5}}}}}});
+  const std::string completion = message(
+      {{"jsonrpc", "2.0"},
+       {"id", 4},
+       {"method", "textDocument/completion"},
+       {"params",
+        {{"textDocument", {{"uri", uri}}}, {"position", {{"line", lines}, {"character", 5}}}}}});
   std::int64_t version = 1;
   std::size_t sent = 0;
   for (auto _ : state) {
@@ -230,9 +230,14 @@ void BM_LongInstructionNamedOften(benchmark::State& state) {
     sent = session.sent_bytes;
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
-  state.counters["sent_per_text_byte"] = static_cast<double>(sent) / static_cast<double>(text.size());
+  state.counters["sent_per_text_byte"] =
+      static_cast<double>(sent) / static_cast<double>(text.size());
 }
-BENCHMARK(BM_LongInstructionNamedOften)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongInstructionNamedOften)
+    ->Arg(256)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
 
 // One line of `k` invalid labels ("1: 1: ... id"): every one an error on the
 // same line, so each position is a column far into that line. The bytes sent
@@ -257,7 +262,8 @@ void BM_InvalidLabelsOneLine(benchmark::State& state) {
     sent = session.sent_bytes;
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
-  state.counters["sent_per_text_byte"] = static_cast<double>(sent) / static_cast<double>(text.size());
+  state.counters["sent_per_text_byte"] =
+      static_cast<double>(sent) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_InvalidLabelsOneLine)
     ->Arg(16'000)
@@ -328,17 +334,19 @@ void BM_DocumentMemory(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
   std::string text;
   for (std::size_t i = 0; text.size() < size; ++i) {
-    text += "h" + std::to_string(i) + ": + " + (i == 0 ? "1 1" : "h" + std::to_string(i - 1) + " 1") + "\n";
+    text += "h" + std::to_string(i) + ": + " +
+            (i == 0 ? "1 1" : "h" + std::to_string(i - 1) + " 1") + "\n";
   }
   const std::string uri = "file:///bench/velky.txt";
   const json document = {{"uri", uri}};
-  const std::string hints = message(
-      {{"jsonrpc", "2.0"},
-       {"id", 2},
-       {"method", "textDocument/inlayHint"},
-       {"params",
-        {{"textDocument", document},
-         {"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 100}, {"character", 0}}}}}}}});
+  const std::string hints = message({{"jsonrpc", "2.0"},
+                                     {"id", 2},
+                                     {"method", "textDocument/inlayHint"},
+                                     {"params",
+                                      {{"textDocument", document},
+                                       {"range",
+                                        {{"start", {{"line", 0}, {"character", 0}}},
+                                         {"end", {{"line", 100}, {"character", 0}}}}}}}});
   const std::string symbols = message({{"jsonrpc", "2.0"},
                                        {"id", 3},
                                        {"method", "textDocument/documentSymbol"},
@@ -358,8 +366,10 @@ void BM_DocumentMemory(benchmark::State& state) {
     most = std::max(most, held_bytes() - before);
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
-  state.counters["held_per_text_byte"] = static_cast<double>(held) / static_cast<double>(text.size());
-  state.counters["most_per_text_byte"] = static_cast<double>(most) / static_cast<double>(text.size());
+  state.counters["held_per_text_byte"] =
+      static_cast<double>(held) / static_cast<double>(text.size());
+  state.counters["most_per_text_byte"] =
+      static_cast<double>(most) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_DocumentMemory)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 

@@ -72,9 +72,8 @@ void BM_raw_add_built(benchmark::State& state) {
   const auto a = random_values(n, 1);
   const auto b = random_values(n, 2);
   for (auto _ : state) {
-    Vector result = Vector::build(n, [&](std::span<std::int64_t> out) {
-      raw_add(a.data(), b.data(), out.data(), n);
-    });
+    Vector result = Vector::build(
+        n, [&](std::span<std::int64_t> out) { raw_add(a.data(), b.data(), out.data(), n); });
     benchmark::DoNotOptimize(result);
   }
   per_element(state, n);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "csv.hpp"
-#include "trevalo/platform/io.hpp"
 #include "report.hpp"
-#include "trevalo/platform/style.hpp"
 #include "table.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/vector.hpp"
 
 namespace {

@@ -12,11 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "trevalo/platform/io.hpp"
 #include "trevalo/driver/run.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/parse.hpp"
+#include "trevalo/platform/io.hpp"
 
 namespace {
 
@@ -34,7 +34,9 @@ std::vector<std::int64_t> mixed_values(std::size_t count) {
   return values;
 }
 
-int open_dev_null() { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
+int open_dev_null() {
+  return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
 
 void BM_BareToCharsLoop(benchmark::State& state) {
   const auto values = mixed_values(kValues);
@@ -49,7 +51,8 @@ void BM_BareToCharsLoop(benchmark::State& state) {
         bytes += used;
         used = 0;
       }
-      used = static_cast<std::size_t>(std::to_chars(buffer + used, buffer + sizeof buffer, value).ptr - buffer);
+      used = static_cast<std::size_t>(
+          std::to_chars(buffer + used, buffer + sizeof buffer, value).ptr - buffer);
       buffer[used++] = ' ';
     }
     benchmark::DoNotOptimize(::write(fd, buffer, used));

@@ -77,12 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto ok = trevalo::settle(settled, 0);
   check(ok.has_value(), "a reference that parses settles every exercise");
 
-  trevalo::ukol::FreezeData freeze{.exercise = &settled, .tests = {}, .hidden_points = settled.unseen_hidden_points};
+  trevalo::ukol::FreezeData freeze{
+      .exercise = &settled, .tests = {}, .hidden_points = settled.unseen_hidden_points};
   for (const ExerciseTest& test : settled.tests) freeze.tests.push_back(&test);
   auto frozen = trevalo::ukol::freeze_text(text, kPath, freeze);
   if (!frozen) {
     check_messages(frozen.error());
-    check(frozen.error().size() == 1 && frozen.error()[0].line == 0, "freezing a file that reads fails only on its size");
+    check(frozen.error().size() == 1 && frozen.error()[0].line == 0,
+          "freezing a file that reads fails only on its size");
     return 0;
   }
   auto again = trevalo::ukol::read_exercise(*frozen, kPath, false);
@@ -94,20 +96,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(back.id == written.id && back.version == written.version && back.title == written.title &&
             back.task == written.task && back.max_instructions == written.max_instructions &&
             back.max_moves == written.max_moves && back.limit_points == written.limit_points &&
-            back.work_cap == written.work_cap && back.unseen_hidden_points == written.unseen_hidden_points,
+            back.work_cap == written.work_cap &&
+            back.unseen_hidden_points == written.unseen_hidden_points,
         "the exercise's fields survive freezing");
   check(back.tests.size() == written.tests.size(), "every test survives freezing");
   for (std::size_t k = 0; k < back.tests.size(); ++k) {
     const ExerciseTest& before = written.tests[k];
     const ExerciseTest& after = back.tests[k];
-    check(after.name == before.name && after.points == before.points && after.hidden == before.hidden,
-          "a test keeps its name and points");
+    check(
+        after.name == before.name && after.points == before.points && after.hidden == before.hidden,
+        "a test keeps its name and points");
     check(after.random.has_value() == before.random.has_value(), "a test keeps its kind");
     if (before.random) {
       const auto& a = *before.random;
       const auto& b = *after.random;
-      check(a.count == b.count && a.seed == b.seed && a.rows == b.rows && a.low == b.low && a.high == b.high &&
-                a.cores == b.cores,
+      check(a.count == b.count && a.seed == b.seed && a.rows == b.rows && a.low == b.low &&
+                a.high == b.high && a.cores == b.cores,
             "a group keeps its spec");
       if (!a.seed) {
         check(after.cases.empty(), "a live group stays live");
@@ -120,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<TestCase> want = cases_of(settled, settled.tests[k]);
     const std::vector<TestCase> got = cases_of(reread, reread.tests[k]);
     check(want.size() == got.size(), "the same number of cases");
-    for (std::size_t c = 0; c < want.size(); ++c) check(same_case(want[c], got[c]), "the same case and outcome");
+    for (std::size_t c = 0; c < want.size(); ++c)
+      check(same_case(want[c], got[c]), "the same case and outcome");
   }
   return 0;
 }

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "trevalo/platform/text.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace {
 
@@ -75,7 +75,8 @@ Reference reference_read(std::string_view text) {
 }
 
 void check_rows(const InputRows& input) {
-  for (const auto& row : input.rows) check(row.size() == input.cores, "every row has `cores` values");
+  for (const auto& row : input.rows)
+    check(row.size() == input.cores, "every row has `cores` values");
 }
 
 // The text at an error's place: bytes [begin, end) of its line.
@@ -118,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Reference reference = reference_read(text);
   const auto derived = trevalo::parse_input(text, std::nullopt);
   const auto given = trevalo::parse_input(text, given_cores);
-  if (!derived) check(trevalo::text::is_valid_utf8(derived.error().message()), "messages are UTF-8");
+  if (!derived)
+    check(trevalo::text::is_valid_utf8(derived.error().message()), "messages are UTF-8");
   if (!given) check(trevalo::text::is_valid_utf8(given.error().message()), "messages are UTF-8");
 
   if (reference.invalid_token) {
@@ -128,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     check(is_expected(derived), "the first invalid token is reported");
     check(is_expected(given), "the first invalid token wins over the core count");
-    check(given.error() == derived.error(), "the place of the token does not depend on the core count");
+    check(given.error() == derived.error(),
+          "the place of the token does not depend on the core count");
     check(place_of(text, derived.error()) == *reference.invalid_token,
           "the reported place holds the invalid token");
     check(derived.error().message() == "„" + *reference.invalid_token + "“ není platné číslo",
@@ -138,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reference.rows.empty()) {
     check(!derived && derived.error().kind == InputError::Kind::EmptyInput,
           "an input without rows needs a core count");
-    check(derived.error().message() ==
-              "není možné odvodit počet jader ze vstupu, protože je prázný",
-          "text of the empty input");
+    check(
+        derived.error().message() == "není možné odvodit počet jader ze vstupu, protože je prázný",
+        "text of the empty input");
     check(given && given->rows.empty() && given->cores == given_cores,
           "an empty input takes the given core count");
     return 0;
@@ -151,8 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!consistent) {
     check(!derived && derived.error().kind == InputError::Kind::InconsistentRows,
           "rows of different lengths are rejected");
-    check(!given && given.error() == derived.error(), "rows of different lengths win over the core count");
-    check(!place_of(text, derived.error()).empty(), "the row of another length is a line of the text");
+    check(!given && given.error() == derived.error(),
+          "rows of different lengths win over the core count");
+    check(!place_of(text, derived.error()).empty(),
+          "the row of another length is a line of the text");
     return 0;
   }
   check(derived && derived->rows == reference.rows && derived->cores == columns,
@@ -166,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InputError expected{
         .kind = InputError::Kind::CoreCountMismatch, .cores = given_cores, .columns = columns};
     check(!given && given.error() == expected, "a core count that does not fit is rejected");
-    check(given.error().message() == "vstup má " + std::to_string(columns) + " sloupců, ale procesor má " +
+    check(given.error().message() == "vstup má " + std::to_string(columns) +
+                                         " sloupců, ale procesor má " +
                                          std::to_string(given_cores) + " jader",
           "text of a core count mismatch");
   }

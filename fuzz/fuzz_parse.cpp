@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "trevalo/platform/text.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/parse.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace {
 
@@ -72,11 +72,13 @@ void check_errors(const std::vector<trevalo::ParseError>& errors, std::string_vi
       instruction_error_on_line = true;
       if (error.error.kind != Kind::NoSuchResult && error.error.kind != Kind::NoSuchInput) {
         const auto& word = error.error.text;
-        check(!word.empty() && !trevalo::fuzz::has_white_space(word), "an offending word is one word");
+        check(!word.empty() && !trevalo::fuzz::has_white_space(word),
+              "an offending word is one word");
       }
     }
-    check(error.message() == "na řádku " + std::to_string(error.line) + ": " + error.error.message(),
-          "text of an error at a line");
+    check(
+        error.message() == "na řádku " + std::to_string(error.line) + ": " + error.error.message(),
+        "text of an error at a line");
     previous_line = error.line;
   }
 }

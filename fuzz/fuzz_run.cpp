@@ -35,15 +35,15 @@
 
 #include "csv.hpp"
 #include "fuzz_support.hpp"
-#include "trevalo/platform/io.hpp"
-#include "trevalo/driver/run.hpp"
-#include "trevalo/platform/style.hpp"
 #include "table.hpp"
-#include "trevalo/platform/text.hpp"
+#include "trevalo/driver/run.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/parse.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
+#include "trevalo/platform/text.hpp"
 #include "trevalo/platform/width.hpp"
 
 namespace {
@@ -62,9 +62,12 @@ std::int64_t reference_scalar(trevalo::BinaryOp op, std::int64_t x, std::int64_t
   const auto ux = static_cast<std::uint64_t>(x);
   const auto uy = static_cast<std::uint64_t>(y);
   switch (op) {
-    case BinaryOp::Add: return static_cast<std::int64_t>(ux + uy);
-    case BinaryOp::Sub: return static_cast<std::int64_t>(ux - uy);
-    case BinaryOp::Mul: return static_cast<std::int64_t>(ux * uy);
+    case BinaryOp::Add:
+      return static_cast<std::int64_t>(ux + uy);
+    case BinaryOp::Sub:
+      return static_cast<std::int64_t>(ux - uy);
+    case BinaryOp::Mul:
+      return static_cast<std::int64_t>(ux * uy);
     case BinaryOp::Div:
       if (y == 0) return 0;
       if (x == kMin && y == -1) return kMin;
@@ -72,15 +75,24 @@ std::int64_t reference_scalar(trevalo::BinaryOp op, std::int64_t x, std::int64_t
     case BinaryOp::Rem:
       if (y == 0 || y == -1) return 0;
       return x % y;
-    case BinaryOp::Or: return x | y;
-    case BinaryOp::And: return x & y;
-    case BinaryOp::Xor: return x ^ y;
-    case BinaryOp::Eq: return x == y ? 1 : 0;
-    case BinaryOp::Ne: return x != y ? 1 : 0;
-    case BinaryOp::Lt: return x < y ? 1 : 0;
-    case BinaryOp::Gt: return x > y ? 1 : 0;
-    case BinaryOp::Le: return x <= y ? 1 : 0;
-    case BinaryOp::Ge: return x >= y ? 1 : 0;
+    case BinaryOp::Or:
+      return x | y;
+    case BinaryOp::And:
+      return x & y;
+    case BinaryOp::Xor:
+      return x ^ y;
+    case BinaryOp::Eq:
+      return x == y ? 1 : 0;
+    case BinaryOp::Ne:
+      return x != y ? 1 : 0;
+    case BinaryOp::Lt:
+      return x < y ? 1 : 0;
+    case BinaryOp::Gt:
+      return x > y ? 1 : 0;
+    case BinaryOp::Le:
+      return x <= y ? 1 : 0;
+    case BinaryOp::Ge:
+      return x >= y ? 1 : 0;
   }
   check(false, "unknown operator");
   return 0;
@@ -95,7 +107,8 @@ class ReferenceMachine {
   }
 
   const Values& exec(const trevalo::Instruction& instruction) {
-    results_.push_back(std::visit([this](const auto& operands) { return compute(operands); }, instruction));
+    results_.push_back(
+        std::visit([this](const auto& operands) { return compute(operands); }, instruction));
     return results_.back();
   }
 
@@ -120,7 +133,8 @@ class ReferenceMachine {
     const Values& then_values = results_.at(select.second);
     const Values& else_values = results_.at(select.third);
     Values values(cores_);
-    for (std::size_t i = 0; i < cores_; ++i) values[i] = condition[i] != 0 ? then_values[i] : else_values[i];
+    for (std::size_t i = 0; i < cores_; ++i)
+      values[i] = condition[i] != 0 ? then_values[i] : else_values[i];
     return values;
   }
   Values compute(const trevalo::Rotate& rotate) const {
@@ -186,7 +200,8 @@ void check_table(const trevalo::Machine& machine, const std::vector<std::string>
   // Control characters in the texts are shown by one-column stand-ins, so
   // every text line is as wide as the frame, whatever the texts hold.
   const std::size_t width = trevalo::display_width(lines.front());
-  for (std::string_view line : lines) check(trevalo::display_width(line) == width, "the table is rectangular");
+  for (std::string_view line : lines)
+    check(trevalo::display_width(line) == width, "the table is rectangular");
 
   // Through a stream that keeps styles: the rendered table and a line feed.
   {
@@ -299,11 +314,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input_text = program_text.substr(0, nul);
     program_text.remove_prefix(nul + 1);
   }
-  if (!trevalo::text::is_valid_utf8(input_text) || !trevalo::text::is_valid_utf8(program_text)) return -1;
+  if (!trevalo::text::is_valid_utf8(input_text) || !trevalo::text::is_valid_utf8(program_text))
+    return -1;
 
   auto input = trevalo::parse_input(input_text, cores);
   if (!input || (input->cores > kMaxColumns && !input->rows.empty())) return 0;
-  auto program = trevalo::parse_and_format_with_settings(program_text, input->rows.size(), resolve, comments);
+  auto program =
+      trevalo::parse_and_format_with_settings(program_text, input->rows.size(), resolve, comments);
   if (!program) return 0;
   const bool wide = input->cores > kMaxColumns;
   if (wide && program->instructions.size() > kMaxWideInstructions) return 0;
@@ -331,7 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     peak_arrays = std::max(peak_arrays, lean.arrays_in_use());
   }
   check(machine.results().size() == program->instructions.size(), "one result per instruction");
-  check(peak_arrays == lifetimes.peak_arrays(program->instructions), "result arrays in use peak where the lifetimes say");
+  check(peak_arrays == lifetimes.peak_arrays(program->instructions),
+        "result arrays in use peak where the lifetimes say");
 
   check_plain(machine);
   if (wide) return 0;

@@ -48,7 +48,9 @@ void for_each_code_point(std::string_view text, Visit&& visit) {
   }
 }
 
-[[nodiscard]] inline bool is_white_space(UChar32 c) noexcept { return u_isUWhiteSpace(c) != 0; }
+[[nodiscard]] inline bool is_white_space(UChar32 c) noexcept {
+  return u_isUWhiteSpace(c) != 0;
+}
 
 // The maximal runs of non-White_Space characters of `text`.
 [[nodiscard]] inline std::vector<std::string_view> words(std::string_view text) {
@@ -71,7 +73,8 @@ void for_each_code_point(std::string_view text, Visit&& visit) {
 // True when `text` holds any White_Space character.
 [[nodiscard]] inline bool has_white_space(std::string_view text) {
   bool found = false;
-  for_each_code_point(text, [&](std::size_t, std::size_t, UChar32 c) { found = found || is_white_space(c); });
+  for_each_code_point(
+      text, [&](std::size_t, std::size_t, UChar32 c) { found = found || is_white_space(c); });
   return found;
 }
 

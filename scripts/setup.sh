@@ -19,9 +19,10 @@ install_npm_packages() {
 # into Emacs from 29 on) are the real clients its tests drive;
 # lintian checks the Debian package (man-db's lexgrog checks what whatis reads of the manual pages);
 # libtomlplusplus-dev reads exercise files; python3-jsonschema checks the grading reports;
-# podman builds the PrairieLearn grader image (FROM scratch: nothing is pulled).
+# podman builds the PrairieLearn grader image (FROM scratch: nothing is pulled);
+# clang-format-19 checks that the C++ sources keep the project's format.
 packages="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libicu-dev pkg-config python3
-  nlohmann-json3-dev neovim emacs-nox lintian man-db libtomlplusplus-dev python3-jsonschema podman"
+  nlohmann-json3-dev neovim emacs-nox lintian man-db libtomlplusplus-dev python3-jsonschema podman clang-format-19"
 web="clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 chromium"
 packages="$packages $web $*"
 # Eglot is a package of its own only before Emacs 29.

@@ -261,12 +261,12 @@ TEST(AnalysisTest, SuggestsNearMisses) {
 // Each undefined label is offered the labels entered above its own line,
 // whatever comes later (a new label, a redefinition).
 TEST(AnalysisTest, SuggestsTheLabelsAboveEachError) {
-  const ProgramAnalysis analysis = analyze(
-      "ab: const 1\ncopy ax\nac: const 2\ncopy ay\nab: const 3\ncopy az", 0);
+  const ProgramAnalysis analysis =
+      analyze("ab: const 1\ncopy ax\nac: const 2\ncopy ay\nab: const 3\ncopy az", 0);
   std::vector<std::vector<std::string>> suggestions;
   for (const ErrorSite& site : analysis.errors) suggestions.push_back(site.suggestions);
-  EXPECT_EQ(suggestions, (std::vector<std::vector<std::string>>{
-                             {"ab"}, {"ab", "ac"}, {"ab", "ac"}}));
+  EXPECT_EQ(suggestions,
+            (std::vector<std::vector<std::string>>{{"ab"}, {"ab", "ac"}, {"ab", "ac"}}));
 }
 
 // Many undefined labels beside many labels of about their length: the near
@@ -309,7 +309,7 @@ TEST(AnalysisTest, ProgramAboveTheFirstError) {
       {"a:\n\nb: const 2\nc:\n+ a b c\n", 0, 1, 5},  // labels that name a faulty line
       {"foo\nconst 1\n", 0, 0, 1},
       {"const 1\ncopy 1\n", 0, 0, 0},  // no error
-      {"# nic\n", 0, 0, 0},             // an empty program
+      {"# nic\n", 0, 0, 0},            // an empty program
       {"const 1\ncopy 5\nfoo", 0, 1, 2},
   };
   for (const Case& c : cases) {

@@ -18,11 +18,17 @@ TEST(RunWork, CoresTimesInstructionsAndRowsSaturated) {
   const struct {
     std::uint64_t cores, instructions, rows, work;
   } cases[] = {
-      {4, 5, 1, 24},        {0, 5, 1, 0},         {7, 0, 0, 0},          {kMax, 1, 0, kMax},
-      {kMax / 2 + 1, 2, 0, kMax}, {1, kMax, 1, kMax}, {2, kMax / 2, 0, kMax - 1},
+      {4, 5, 1, 24},
+      {0, 5, 1, 0},
+      {7, 0, 0, 0},
+      {kMax, 1, 0, kMax},
+      {kMax / 2 + 1, 2, 0, kMax},
+      {1, kMax, 1, kMax},
+      {2, kMax / 2, 0, kMax - 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.cores << " × (" << c.instructions << " + " << c.rows << ")");
+    SCOPED_TRACE(testing::Message()
+                 << c.cores << " × (" << c.instructions << " + " << c.rows << ")");
     EXPECT_EQ(run_work(c.cores, c.instructions, c.rows), c.work);
   }
 }

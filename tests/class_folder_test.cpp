@@ -20,8 +20,9 @@ using trevalo::ukol::Submission;
 class ClassFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("trevalo-class-folder-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() /
+            ("trevalo-class-folder-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "trida");
     // A file outside the class that no submission may reach.
@@ -29,7 +30,9 @@ class ClassFolder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  static void write(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+  static void write(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
   fs::path in_class(std::string_view name) const { return root_ / "trida" / name; }
   std::vector<Submission> scan() const {
     auto found = find_submissions(root_ / "trida");
@@ -87,15 +90,21 @@ TEST_F(ClassFolder, OneStudentWithSeveralProgramsIsGradedOnceAndToldInEveryRow) 
   fs::create_directory(in_class("novak"));
   // The folder comes first by name, but holds nothing to grade.
   expect_rows(scan(), {
-                          {"novak", "", false, "další odevzdání studenta „novak“, nehodnotí se (hodnotí se „novak.trv“); ve složce není", ""},
-                          {"novak.trv", "novak", true, "", "student odevzdal víckrát, nehodnoceno: „novak“, „novak.txt“"},
+                          {"novak", "", false,
+                           "další odevzdání studenta „novak“, nehodnotí se (hodnotí se "
+                           "„novak.trv“); ve složce není",
+                           ""},
+                          {"novak.trv", "novak", true, "",
+                           "student odevzdal víckrát, nehodnoceno: „novak“, „novak.txt“"},
                           {"novak.txt", "", false, "další odevzdání studenta „novak“", ""},
                       });
 }
 
 TEST_F(ClassFolder, NamesShownAlikeStayDifferentStudents) {
   // A control character and its stand-in, written out, look the same.
-  write(in_class("a\x01" "b.trv"), "x: input 1\n");
+  write(in_class("a\x01"
+                 "b.trv"),
+        "x: input 1\n");
   write(in_class("a\u2401b.trv"), "x: input 1\n");
   write(in_class("a\u2401b (2).trv"), "x: input 1\n");
   const auto found = scan();
@@ -108,7 +117,8 @@ TEST_F(ClassFolder, NamesShownAlikeStayDifferentStudents) {
   EXPECT_EQ(ids, (std::set<std::string>{"a\u2401b", "a\u2401b (2)", "a\u2401b (3)"}));
   for (const Submission& submission : found) {
     if (submission.student == "a\u2401b (2)" && submission.shown == "a\u2401b (2).trv") continue;
-    EXPECT_TRUE(submission.remark.starts_with("jména studentů se zobrazují stejně")) << submission.student;
+    EXPECT_TRUE(submission.remark.starts_with("jména studentů se zobrazují stejně"))
+        << submission.student;
   }
 }
 

@@ -54,8 +54,10 @@ TEST(ReadCsv, Malformed) {
 Exercise two_tests() {
   Exercise exercise;
   exercise.id = "x";
-  exercise.tests.push_back(ExerciseTest{.name = "a", .points = 1, .hidden = false, .cases = {}, .random = {}});
-  exercise.tests.push_back(ExerciseTest{.name = "b", .points = 2, .hidden = true, .cases = {}, .random = {}});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "a", .points = 1, .hidden = false, .cases = {}, .random = {}});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "b", .points = 2, .hidden = true, .cases = {}, .random = {}});
   exercise.max_moves = 3;
   exercise.limit_points = 1;
   return exercise;
@@ -66,13 +68,22 @@ std::vector<ClassRow> three_students() {
       {"novak", "novak.trv", {1, 2, 1}, {true, true, true}, 4, 4, Cost{5, 1}, ""},
       {"dvorak", "dvorak.trv", {1, 0, 0}, {true, false, false}, 1, 4, Cost{2, 0}, ""},
       {"", ".skryty.trv", {0, 0, 0}, {false, false, false}, 0, 4, std::nullopt, "skrytý soubor"},
-      {"svoboda", "svoboda", {0, 0, 0}, {false, false, false}, 0, 4, std::nullopt, "ve složce není žádný program"},
+      {"svoboda",
+       "svoboda",
+       {0, 0, 0},
+       {false, false, false},
+       0,
+       4,
+       std::nullopt,
+       "ve složce není žádný program"},
   };
 }
 
 TEST(Summary, PassRatesAndScores) {
   const ClassSummary summary = summarize(two_tests(), three_students());
-  EXPECT_EQ(summary_text(summary), R"(Souhrn: odevzdání 4, studentů 3 (hodnoceno 2, nejde hodnotit 1), bez bodů s poznámkou 1.
+  EXPECT_EQ(
+      summary_text(summary),
+      R"(Souhrn: odevzdání 4, studentů 3 (hodnoceno 2, nejde hodnotit 1), bez bodů s poznámkou 1.
 Testy (prošlo studentů):
   a: 2 z 3 (67 %)
   b: 1 z 3 (33 %)
@@ -94,7 +105,8 @@ TEST(Summary, TableReadBackGivesTheSameSummary) {
   ASSERT_TRUE(records.has_value());
   const auto rows = rows_of_table(exercise, *records);
   ASSERT_TRUE(rows.has_value()) << rows.error();
-  EXPECT_EQ(summary_text(summarize(exercise, *rows)), summary_text(summarize(exercise, three_students())));
+  EXPECT_EQ(summary_text(summarize(exercise, *rows)),
+            summary_text(summarize(exercise, three_students())));
   EXPECT_EQ((*records)[1].cells[(*records)[1].cells.size() - 2], "77");
 }
 

@@ -52,8 +52,8 @@ TEST(Cost, Grouped) {
 
 // The student's way to a prefix sum: one value shifted again and again.
 TEST(Cost, ChainOfShiftsIsOneRunAndOneChain) {
-  const std::string program = "x: input 1\ni: id\nnula: const 0\n\nz: left x\n" +
-                              repeated("z: left z\n", 1022) + "+ z x\n";
+  const std::string program =
+      "x: input 1\ni: id\nnula: const 0\n\nz: left x\n" + repeated("z: left z\n", 1022) + "+ z x\n";
   const CostExplanation explanation = explain(program);
   EXPECT_EQ(explanation.cost, (Cost{.instructions = 1027, .moves = 1023}));
   ASSERT_EQ(explanation.runs.size(), 3u);
@@ -61,7 +61,8 @@ TEST(Cost, ChainOfShiftsIsOneRunAndOneChain) {
   EXPECT_EQ(explanation.runs[1].last_line, 1027u);
   EXPECT_EQ(explanation.rest, (Cost{.instructions = 0, .moves = 0}));
   ASSERT_EQ(explanation.chains.size(), 1u);
-  EXPECT_EQ(explanation.chains[0], (ShiftChain{.lines = {5, 1027}, .count = 1023, .side = Side::Left}));
+  EXPECT_EQ(explanation.chains[0],
+            (ShiftChain{.lines = {5, 1027}, .count = 1023, .side = Side::Left}));
   // i and nula reach nothing.
   EXPECT_EQ(explanation.unused_count, 2u);
   EXPECT_EQ(explanation.unused, (std::vector<LineRange>{{2, 3}}));
@@ -89,7 +90,8 @@ TEST(Cost, ChainOfShiftsIsOneRunAndOneChain) {
 // A block repeated: a step of a prefix sum, three times. Each step sorts by
 // the same key again, so the constant, the key and the sort are duplicates.
 TEST(Cost, RepeatedBlockIsOneRun) {
-  const std::string step = "d: const 1\nzb: % i d\nporadi: sort zb\nz: left P\nma: >= i d\np: if ma z nula\nP: + P p\n";
+  const std::string step =
+      "d: const 1\nzb: % i d\nporadi: sort zb\nz: left P\nma: >= i d\np: if ma z nula\nP: + P p\n";
   const std::string program = "x: input 1\ni: id\nnula: const 0\nP: copy x\n" + step + step + step;
   const CostExplanation explanation = explain(program);
   ASSERT_FALSE(explanation.runs.empty());
@@ -99,11 +101,12 @@ TEST(Cost, RepeatedBlockIsOneRun) {
   EXPECT_EQ(run.period, 7u);
   EXPECT_EQ(run.repeats, 3u);
   EXPECT_EQ(run.cost, (Cost{.instructions = 21, .moves = 6}));
-  EXPECT_EQ(cost_notes(explanation).back().text,
-            "Instrukcí, které znovu počítají hotovou hodnotu: 8. Řádek 12 (`const 1`) dává totéž co "
-            "řádek 5, řádek 13 (`% 2 12`) dává totéž co řádek 6, řádek 14 (`sort 13`) dává totéž co "
-            "řádek 7 a další. Limit je nemusí platit: dřívější výsledek se dá použít znovu, odkazem "
-            "na jeho řádek nebo návěští.");
+  EXPECT_EQ(
+      cost_notes(explanation).back().text,
+      "Instrukcí, které znovu počítají hotovou hodnotu: 8. Řádek 12 (`const 1`) dává totéž co "
+      "řádek 5, řádek 13 (`% 2 12`) dává totéž co řádek 6, řádek 14 (`sort 13`) dává totéž co "
+      "řádek 7 a další. Limit je nemusí platit: dřívější výsledek se dá použít znovu, odkazem "
+      "na jeho řádek nebo návěští.");
   EXPECT_TRUE(explanation.chains.empty());
 }
 
@@ -130,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ShapeCase{"single", "id\n", 0, 0, 0},
         ShapeCase{"commutative", "a: input 1\nb: input 2\n+ a b\n+ b a\n* 3 4\n", 1, 0, 0},
-        ShapeCase{"not_commutative", "a: input 1\nb: input 2\nx: - a b\ny: - b a\n* x y\n", 0, 0, 0},
+        ShapeCase{"not_commutative", "a: input 1\nb: input 2\nx: - a b\ny: - b a\n* x y\n", 0, 0,
+                  0},
         ShapeCase{"through_copy", "a: input 1\nc: copy a\n< a a\n< c c\n+ 3 4\n", 1, 0, 0},
         ShapeCase{"same_const", "const 1\nconst 1\n+ 1 2\n", 1, 0, 0},
         ShapeCase{"different_const", "const 1\nconst 2\n+ 1 2\n", 0, 0, 0},
@@ -158,8 +162,8 @@ TEST(Cost, EmptyProgramExplainsNothing) {
 TEST(Cost, KeepsTheCostliestRunsInTextOrder) {
   // Four runs of shifts, the second the shortest; a const between each.
   const std::string program = "a: input 1\n" + repeated("b: left a\n", 5) + "const 1\n" +
-                              repeated("b: left a\n", 2) + "const 2\n" + repeated("b: left a\n", 4) +
-                              "const 3\n" + repeated("b: left a\n", 3);
+                              repeated("b: left a\n", 2) + "const 2\n" +
+                              repeated("b: left a\n", 4) + "const 3\n" + repeated("b: left a\n", 3);
   const CostExplanation explanation = explain(program);
   ASSERT_EQ(explanation.runs.size(), kShownRuns);
   EXPECT_EQ(explanation.runs[0].cost.moves, 5u);
@@ -178,7 +182,8 @@ TEST(Cost, UnusedStretchesAreBounded) {
   EXPECT_EQ(explanation.unused_count, 10u);
   EXPECT_EQ(explanation.unused_stretches, 10u);
   EXPECT_EQ(explanation.unused.size(), kShownUnusedRanges);
-  EXPECT_NE(cost_notes(explanation).back().text.find("(řádky 2, 4, 6, 8 a další)"), std::string::npos);
+  EXPECT_NE(cost_notes(explanation).back().text.find("(řádky 2, 4, 6, 8 a další)"),
+            std::string::npos);
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -191,7 +196,8 @@ TEST(Cost, GuideSectionsMatchTheGuide) {
   const std::string guide = read_file(std::filesystem::path(TREVALO_SOURCE_DIR) / "docs/jazyk.md");
   ASSERT_FALSE(guide.empty());
   for (const teaching::GuideSection& section : teaching::guide_sections()) {
-    const std::string heading = "\n## " + std::to_string(section.number) + ". " + std::string(section.title) + "\n";
+    const std::string heading =
+        "\n## " + std::to_string(section.number) + ". " + std::string(section.title) + "\n";
     EXPECT_NE(guide.find(heading), std::string::npos) << heading;
     const std::string link = "](#" + std::string(section.anchor) + ")";
     EXPECT_NE(guide.find(link), std::string::npos) << link;

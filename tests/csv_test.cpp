@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "trevalo/platform/io.hpp"
 #include "report_data.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/platform/io.hpp"
 #include "trevalo/vector.hpp"
 
 namespace trevalo {

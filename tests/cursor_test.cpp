@@ -29,16 +29,16 @@ TEST(CursorTest, SlotAt) {
       {"id |", Kind::Nothing, "", "", 0},
       {"if a| b c", Kind::Operand, "a", "if", 0},
       {"input\u00A0|", Kind::Operand, "", "input", 0},  // white space beyond ASCII
-      {"foo |", Kind::Nothing, "", "", 0},             // an unknown instruction
-      {"# + |", Kind::Nothing, "", "", 0},             // a comment
+      {"foo |", Kind::Nothing, "", "", 0},              // an unknown instruction
+      {"# + |", Kind::Nothing, "", "", 0},              // a comment
       {"copy | # x", Kind::Operand, "", "copy", 0},
       {"copy x #|", Kind::Nothing, "", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marked);
     const std::size_t cursor = c.marked.find('|');
-    const std::string line = std::string(c.marked.substr(0, cursor)) +
-                             std::string(c.marked.substr(cursor + 1));
+    const std::string line =
+        std::string(c.marked.substr(0, cursor)) + std::string(c.marked.substr(cursor + 1));
     const CursorSlot slot = slot_at(line, cursor);
     EXPECT_EQ(slot.kind, c.kind);
     if (c.kind == Kind::Nothing) continue;

@@ -34,7 +34,8 @@ TEST(ExerciseBundle, WhatIsWrittenReadsBack) {
   const Exercise exercise = sample();
   const auto written = write_bundle(exercise, "trevalo-ukol 9.9.9");
   ASSERT_TRUE(written.has_value());
-  EXPECT_TRUE(written->starts_with("{\n  \"format\": \"trevalo-ukol-balicek/1\",\n  \"nastroj\": \"trevalo-ukol 9.9.9\",\n"))
+  EXPECT_TRUE(written->starts_with(
+      "{\n  \"format\": \"trevalo-ukol-balicek/1\",\n  \"nastroj\": \"trevalo-ukol 9.9.9\",\n"))
       << *written;
   const auto read = read_bundle(*written);
   ASSERT_TRUE(read.has_value()) << read.error().message();
@@ -72,25 +73,35 @@ TEST(ExerciseBundle, EveryFieldIsChecked) {
   const struct {
     std::string from, to, message;
   } cases[] = {
-      {"\"format\": \"trevalo-ukol-balicek/1\",", "", "soubor není balíček úkolu (očekáván formát trevalo-ukol-balicek/1)"},
-      {"trevalo-ukol-balicek/1", "trevalo-ukol-balicek/2", "soubor není balíček úkolu (očekáván formát trevalo-ukol-balicek/1)"},
+      {"\"format\": \"trevalo-ukol-balicek/1\",", "",
+       "soubor není balíček úkolu (očekáván formát trevalo-ukol-balicek/1)"},
+      {"trevalo-ukol-balicek/1", "trevalo-ukol-balicek/2",
+       "soubor není balíček úkolu (očekáván formát trevalo-ukol-balicek/1)"},
       {"\"testy\": [", "\"testy\": [[", "balíček úkolu není platný JSON"},
       {"\"id\": \"soucet\"", "\"id\": \"\"", "balíček úkolu má neplatný nebo chybějící údaj „id“"},
       {"\"verze\": 3", "\"verze\": 3.5", "balíček úkolu má neplatný nebo chybějící údaj „verze“"},
-      {"\"nazev\": \"Součet\"", "\"nazev\": 7", "balíček úkolu má neplatný nebo chybějící údaj „nazev“"},
-      {"\"max_instrukci\": 9", "\"max_instrukci\": -1", "balíček úkolu má neplatný nebo chybějící údaj „max_instrukci“"},
+      {"\"nazev\": \"Součet\"", "\"nazev\": 7",
+       "balíček úkolu má neplatný nebo chybějící údaj „nazev“"},
+      {"\"max_instrukci\": 9", "\"max_instrukci\": -1",
+       "balíček úkolu má neplatný nebo chybějící údaj „max_instrukci“"},
       {"\"max_presunu\": null,", "", "balíček úkolu má neplatný nebo chybějící údaj „max_presunu“"},
-      {"\"body_za_limity\": 2", "\"body_za_limity\": 4294967296", "balíček úkolu má neplatný nebo chybějící údaj „body_za_limity“"},
-      {"\"max_prace\": 1000", "\"max_prace\": 0", "balíček úkolu má neplatný nebo chybějící údaj „max_prace“"},
-      {"\"skryte_body\": 5", "\"skryte_body\": \"5\"", "balíček úkolu má neplatný nebo chybějící údaj „skryte_body“"},
+      {"\"body_za_limity\": 2", "\"body_za_limity\": 4294967296",
+       "balíček úkolu má neplatný nebo chybějící údaj „body_za_limity“"},
+      {"\"max_prace\": 1000", "\"max_prace\": 0",
+       "balíček úkolu má neplatný nebo chybějící údaj „max_prace“"},
+      {"\"skryte_body\": 5", "\"skryte_body\": \"5\"",
+       "balíček úkolu má neplatný nebo chybějící údaj „skryte_body“"},
       {"\"body\": 1", "\"body\": -1", "balíček úkolu má neplatný nebo chybějící údaj „body“"},
       {"\"jadra\": 4", "\"jadra\": true", "balíček úkolu má neplatný nebo chybějící údaj „jadra“"},
-      {"\"druh\": \"radek\"", "\"druh\": \"cokoli\"", "balíček úkolu má neplatný nebo chybějící údaj „testy“"},
+      {"\"druh\": \"radek\"", "\"druh\": \"cokoli\"",
+       "balíček úkolu má neplatný nebo chybějící údaj „testy“"},
       {"\"kod\": 1", "\"kod\": 256", "balíček úkolu má neplatný nebo chybějící údaj „kod“"},
-      {"\"vstup\": \"1 2\\n\"", "\"vstup\": null", "balíček úkolu má neplatný nebo chybějící údaj „vstup“"},
+      {"\"vstup\": \"1 2\\n\"", "\"vstup\": null",
+       "balíček úkolu má neplatný nebo chybějící údaj „vstup“"},
       {"\"Pak `+`.\"", "2", "balíček úkolu má neplatný nebo chybějící údaj „napovedy“"},
       // Within the caps of an exercise file, whatever wrote it.
-      {"\"max_prace\": 1000", "\"max_prace\": 100000001", "balíček úkolu má neplatný nebo chybějící údaj „max_prace“"},
+      {"\"max_prace\": 1000", "\"max_prace\": 100000001",
+       "balíček úkolu má neplatný nebo chybějící údaj „max_prace“"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.to);

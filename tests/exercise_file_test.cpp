@@ -44,16 +44,19 @@ pocet = 3
 rozsah = [5, 1]
 jadra = []
 )";
-  EXPECT_EQ(error_texts(kText), (std::vector<std::string>{
-                                    "u/ukol.toml:4:1: neznámý klíč „barva“",
-                                    "u/ukol.toml:1:10: neznámý formát „trevalo-ukol/2“; tento nástroj čte „trevalo-ukol/1“",
-                                    "u/ukol.toml:2:6: „id“ smí mít jen malá písmena bez diakritiky, číslice, „-“ a „_“ (nejvýš 64 znaků)",
-                                    "u/ukol.toml:3:9: klíč „verze“ má být celé číslo od 1 do 9223372036854775807",
-                                    "u/ukol.toml:6:1: test potřebuje vstup: klíč „vstup“, „vstup_soubor“ nebo „jadra“",
-                                    "u/ukol.toml:13:9: test smí mít jen jeden z klíčů „ocekavano“ a „chyba“",
-                                    "u/ukol.toml:18:10: klíč „rozsah“ má být dvojice celých čísel [od, do], od <= do",
-                                    "u/ukol.toml:19:9: klíč „jadra“ má být neprázdný seznam počtů jader",
-                                }));
+  EXPECT_EQ(
+      error_texts(kText),
+      (std::vector<std::string>{
+          "u/ukol.toml:4:1: neznámý klíč „barva“",
+          "u/ukol.toml:1:10: neznámý formát „trevalo-ukol/2“; tento nástroj čte „trevalo-ukol/1“",
+          "u/ukol.toml:2:6: „id“ smí mít jen malá písmena bez diakritiky, číslice, „-“ a „_“ "
+          "(nejvýš 64 znaků)",
+          "u/ukol.toml:3:9: klíč „verze“ má být celé číslo od 1 do 9223372036854775807",
+          "u/ukol.toml:6:1: test potřebuje vstup: klíč „vstup“, „vstup_soubor“ nebo „jadra“",
+          "u/ukol.toml:13:9: test smí mít jen jeden z klíčů „ocekavano“ a „chyba“",
+          "u/ukol.toml:18:10: klíč „rozsah“ má být dvojice celých čísel [od, do], od <= do",
+          "u/ukol.toml:19:9: klíč „jadra“ má být neprázdný seznam počtů jader",
+      }));
 }
 
 TEST(ReadExercise, SyntaxErrorHasItsPlace) {
@@ -71,7 +74,8 @@ TEST(ReadExercise, SyntaxErrorsAreWordedInCzech) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"id = \"a\"\nid = \"b\"\n", "u/ukol.toml:2:6: chybný zápis TOML: klíč nebo tabulka je v souboru už definovaná"},
+      {"id = \"a\"\nid = \"b\"\n",
+       "u/ukol.toml:2:6: chybný zápis TOML: klíč nebo tabulka je v souboru už definovaná"},
       {"id = \"a\n", "chybný zápis TOML: "},
       {"id = \"\\q\"\n", "chybný zápis TOML: neplatná úniková sekvence v textu"},
       {"id\n", "chybný zápis TOML: "},
@@ -144,18 +148,26 @@ TEST(ReadExercise, CapsOnTheFileTestsItemsAndCells) {
     std::vector<std::string> errors;
   } cases[] = {
       {"too large", huge, {"u/ukol.toml: soubor je moc velký (nejvýš 16 MiB)"}},
-      {"too many tests", tests, {"u/ukol.toml: soubor má 1001 testů ([[test]] a [[nahodne]]), nejvýš smí mít 1000"}},
-      {"too many items", items,
-       {"u/ukol.toml: soubor má příliš mnoho položek: 200004 klíčů a prvků polí, nejvýš smí mít 200000"}},
+      {"too many tests",
+       tests,
+       {"u/ukol.toml: soubor má 1001 testů ([[test]] a [[nahodne]]), nejvýš smí mít 1000"}},
+      {"too many items",
+       items,
+       {"u/ukol.toml: soubor má příliš mnoho položek: 200004 klíčů a prvků polí, nejvýš smí mít "
+        "200000"}},
       // 200 bytes that once asked for 10^9 values at every reading.
       {"a group of 10^9 values",
-       std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100000]\n",
+       std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, "
+                            "9]\njadra = [100000]\n",
        // The ladder of small cases adds 1 + 2 + 3 + 4 + 8 values.
-       {"u/ukol.toml:3:1: skupina „n“ má 1000000018 vstupních hodnot (počet případů × řádků × jader), nejvýš smí "
+       {"u/ukol.toml:3:1: skupina „n“ má 1000000018 vstupních hodnot (počet případů × řádků × "
+        "jader), nejvýš smí "
         "mít 1000000"}},
       {"cells past 2^64",
-       std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 3\nrozsah = [0, 9]\njadra = [9223372036854775807, 9223372036854775807]\n",
-       {"u/ukol.toml:3:1: skupina „n“ má přes 10^19 vstupních hodnot (počet případů × řádků × jader), nejvýš "
+       std::string(kHead) + "[[nahodne]]\nnazev = \"n\"\npocet = 3\nrozsah = [0, 9]\njadra = "
+                            "[9223372036854775807, 9223372036854775807]\n",
+       {"u/ukol.toml:3:1: skupina „n“ má přes 10^19 vstupních hodnot (počet případů × řádků × "
+        "jader), nejvýš "
         "smí mít 1000000"}},
   };
   for (const auto& c : cases) {
@@ -165,7 +177,9 @@ TEST(ReadExercise, CapsOnTheFileTestsItemsAndCells) {
   // Right at the caps all is well.
   std::string most(kHead);
   for (std::size_t k = 0; k < kMaxTests - 1; ++k) most += "[[test]]\nnazev = \"t\"\njadra = 1\n";
-  most += "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100]\nmale_pripady = false\n";
+  most +=
+      "[[nahodne]]\nnazev = \"n\"\npocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = "
+      "[100]\nmale_pripady = false\n";
   auto read = read_exercise(most, "u/ukol.toml", false);
   ASSERT_TRUE(read) << read.error()[0].text();
   EXPECT_EQ(read->tests.size(), kMaxTests);
@@ -177,15 +191,18 @@ TEST(ReadExercise, FilesItNamesHoldAtMostTheLimitTogether) {
       std::filesystem::temp_directory_path() / ("trevalo-named-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   // A sparse file of 3/4 of the limit: zeros are UTF-8 and cost no disk.
-  std::filesystem::resize_file((std::ofstream(folder / "velky.in"), folder / "velky.in"), kMaxNamedFileBytes / 4 * 3);
-  const std::string text = std::string(kHead) + "[[test]]\nnazev = \"a\"\nvstup_soubor = \"velky.in\"\n" +
+  std::filesystem::resize_file((std::ofstream(folder / "velky.in"), folder / "velky.in"),
+                               kMaxNamedFileBytes / 4 * 3);
+  const std::string text = std::string(kHead) +
+                           "[[test]]\nnazev = \"a\"\nvstup_soubor = \"velky.in\"\n" +
                            "[[test]]\nnazev = \"b\"\nvstup_soubor = \"velky.in\"\n";
   auto read = read_exercise(text, folder / "ukol.toml", false);
   std::filesystem::remove_all(folder);
   ASSERT_FALSE(read.has_value());
   ASSERT_EQ(read.error().size(), 1U);
   EXPECT_EQ(read.error()[0].line, 8U);  // the second test's vstup_soubor
-  EXPECT_TRUE(read.error()[0].message.ends_with(": soubory, které úkol jmenuje, mají dohromady víc než 256 MiB"))
+  EXPECT_TRUE(read.error()[0].message.ends_with(
+      ": soubory, které úkol jmenuje, mají dohromady víc než 256 MiB"))
       << read.error()[0].message;
 }
 
@@ -198,26 +215,33 @@ TEST(ReadExercise, LettersTheTomlParserCannotClassifyAreRefusedAtTheirPlace) {
     std::string error;
   } cases[] = {
       {"název = \"x\"\n",
-       "u/ukol.toml:1:2: chybný zápis TOML: znak „á“ (U+00E1) smí být jen v textu v uvozovkách nebo v komentáři; "
+       "u/ukol.toml:1:2: chybný zápis TOML: znak „á“ (U+00E1) smí být jen v textu v uvozovkách "
+       "nebo v komentáři; "
        "názvy klíčů se píšou bez diakritiky (nazev, ne název)"},
       {"id = \"p\" č\n",
-       "u/ukol.toml:1:10: chybný zápis TOML: znak „č“ (U+010D) smí být jen v textu v uvozovkách nebo v komentáři; "
+       "u/ukol.toml:1:10: chybný zápis TOML: znak „č“ (U+010D) smí být jen v textu v uvozovkách "
+       "nebo v komentáři; "
        "názvy klíčů se píšou bez diakritiky (nazev, ne název)"},
       {"x = 1\xC2\xA0\n",
-       "u/ukol.toml:1:6: chybný zápis TOML: znak „\xC2\xA0“ (U+00A0) smí být jen v textu v uvozovkách nebo v "
+       "u/ukol.toml:1:6: chybný zápis TOML: znak „\xC2\xA0“ (U+00A0) smí být jen v textu v "
+       "uvozovkách nebo v "
        "komentáři; názvy klíčů se píšou bez diakritiky (nazev, ne název)"},
       {"zadani = \"\"\"a\\ž\"\"\"\n",
-       "u/ukol.toml:1:16: chybný zápis TOML: neplatná escape sekvence: za zpětným lomítkem nesmí být znak „ž“ "
+       "u/ukol.toml:1:16: chybný zápis TOML: neplatná escape sekvence: za zpětným lomítkem nesmí "
+       "být znak „ž“ "
        "(U+017E)"},
       {"zadani = \"\"\"a\\  ř\n\"\"\"\n",
-       "u/ukol.toml:1:18: chybný zápis TOML: za zpětným lomítkem na konci řádku smí být do konce řádku jen mezery, "
+       "u/ukol.toml:1:18: chybný zápis TOML: za zpětným lomítkem na konci řádku smí být do konce "
+       "řádku jen mezery, "
        "ne znak „ř“ (U+0159)"},
       // Found by the fuzzer: quotes inside a bare value are no string to the
       // parser, which goes on to ask about the letter.
       {"x = [1\"ž\"]\n",
-       "u/ukol.toml:1:7: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)"},
+       "u/ukol.toml:1:7: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je "
+       "mezerou nebo „=“)"},
       {"a.\"b#\" = 1č\n",
-       "u/ukol.toml:1:3: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je mezerou nebo „=“)"},
+       "u/ukol.toml:1:3: chybný zápis TOML: uvozovky uprostřed klíče nebo hodnoty (oddělte je "
+       "mezerou nebo „=“)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -226,7 +250,8 @@ TEST(ReadExercise, LettersTheTomlParserCannotClassifyAreRefusedAtTheirPlace) {
   // Letters in strings, quoted keys and comments are TOML; so is a letter
   // after a line-ending backslash, which the parser gets as its escape.
   auto read = read_exercise(
-      "format = \"trevalo-ukol/1\"  # úkol\nid = \"p\"\nnazev = 'Čas'\nzadani = \"\"\"Sečtěte \\\n   čísla.\"\"\"\n",
+      "format = \"trevalo-ukol/1\"  # úkol\nid = \"p\"\nnazev = 'Čas'\nzadani = \"\"\"Sečtěte \\\n "
+      "  čísla.\"\"\"\n",
       "u/ukol.toml", false);
   ASSERT_TRUE(read) << read.error()[0].text();
   EXPECT_EQ(read->title, "Čas");
@@ -259,9 +284,11 @@ text = """
   auto hidden = read_exercise(kText, "u/ukol.skryte.toml", true);
   ASSERT_FALSE(hidden);
   EXPECT_EQ(hidden.error()[0].text(),
-            "u/ukol.skryte.toml:4:1: nápovědy patří do veřejného souboru ukol.toml (studenti je dostanou)");
-  EXPECT_EQ(error_texts("format = \"trevalo-ukol/1\"\nid = \"h\"\nnapoveda = \"x\"\n"),
-            (std::vector<std::string>{"u/ukol.toml:3:12: „napoveda“ má být pole tabulek [[napoveda]]"}));
+            "u/ukol.skryte.toml:4:1: nápovědy patří do veřejného souboru ukol.toml (studenti je "
+            "dostanou)");
+  EXPECT_EQ(
+      error_texts("format = \"trevalo-ukol/1\"\nid = \"h\"\nnapoveda = \"x\"\n"),
+      (std::vector<std::string>{"u/ukol.toml:3:12: „napoveda“ má být pole tabulek [[napoveda]]"}));
   EXPECT_EQ(error_texts("format = \"trevalo-ukol/1\"\nid = \"h\"\n[[napoveda]]\ntexty = \"x\"\n"),
             (std::vector<std::string>{"u/ukol.toml:4:1: neznámý klíč „texty“ v [[napoveda]]",
                                       "u/ukol.toml:3:1: v [[napoveda]] chybí klíč „text“"}));
@@ -292,7 +319,9 @@ male_pripady = false
   exercise->reference = "x: input 1\nleft x\n";
   exercise->tests[0].cases[0].expected.reset();
   ASSERT_TRUE(settle(*exercise, 0));
-  const FreezeData data{.exercise = &*exercise, .tests = {&exercise->tests[0], &exercise->tests[1]}, .hidden_points = 4};
+  const FreezeData data{.exercise = &*exercise,
+                        .tests = {&exercise->tests[0], &exercise->tests[1]},
+                        .hidden_points = 4};
   auto frozen = freeze_text(kText, "ukol.toml", data);
   ASSERT_TRUE(frozen);
   EXPECT_EQ(*frozen, R"(# Úkol
@@ -371,7 +400,8 @@ TEST(TomlString, EscapesWhatTomlNeeds) {
 // a check or a public bundle through `zadani`, `reseni` or `vstup_soubor`.
 TEST(ReadExercise, NamedFilesStayInTheExercisesFolder) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("trevalo-named-files-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("trevalo-named-files-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "ukol" / "sub");
   std::ofstream(root / "tajne.md") << "TAJNE\n";
@@ -383,7 +413,8 @@ TEST(ReadExercise, NamedFilesStayInTheExercisesFolder) {
     auto read = read_exercise(head + body, root / "ukol" / "ukol.toml", false);
     std::vector<std::string> texts;
     if (!read) {
-      for (const FileError& error : read.error()) texts.push_back(std::to_string(error.line) + ": " + error.message);
+      for (const FileError& error : read.error())
+        texts.push_back(std::to_string(error.line) + ": " + error.message);
     }
     return texts;
   };
@@ -397,17 +428,22 @@ TEST(ReadExercise, NamedFilesStayInTheExercisesFolder) {
        {"3: klíč „zadani“: cesta „" + (root / "tajne.md").string() +
         "“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
       {"zadani = \"../tajne.md\"\n",
-       {"3: klíč „zadani“: cesta „../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+       {"3: klíč „zadani“: cesta „../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven "
+        "z ní)"}},
       {"zadani = \"sub/../../tajne.md\"\n",
-       {"3: klíč „zadani“: cesta „sub/../../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+       {"3: klíč „zadani“: cesta „sub/../../tajne.md“ musí vést do složky úkolu (relativní, bez "
+        "„..“ ven z ní)"}},
       {"zadani = \"odkaz.md\"\n",
-       {"3: klíč „zadani“: soubor „odkaz.md“ je odkaz ven ze složky úkolu; uložte ho do složky samotný"}},
+       {"3: klíč „zadani“: soubor „odkaz.md“ je odkaz ven ze složky úkolu; uložte ho do složky "
+        "samotný"}},
       {"reseni = \"/etc/shadow\"\n",
-       {"3: klíč „reseni“: cesta „/etc/shadow“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+       {"3: klíč „reseni“: cesta „/etc/shadow“ musí vést do složky úkolu (relativní, bez „..“ ven "
+        "z ní)"}},
       {"reseni = \"chybi.trv\"\n", {}},
       {"[[test]]\nnazev = \"a\"\nvstup_soubor = \"sub/vstup.in\"\nocekavano = \"1 2\"\n", {}},
       {"[[test]]\nnazev = \"a\"\nvstup_soubor = \"../tajne.md\"\nocekavano = \"1\"\n",
-       {"5: klíč „vstup_soubor“: cesta „../tajne.md“ musí vést do složky úkolu (relativní, bez „..“ ven z ní)"}},
+       {"5: klíč „vstup_soubor“: cesta „../tajne.md“ musí vést do složky úkolu (relativní, bez "
+        "„..“ ven z ní)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);

@@ -16,8 +16,10 @@
 namespace trevalo {
 // Readable failures.
 void PrintTo(const Outcome& outcome, std::ostream* out) {
-  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status " << outcome.status;
-  for (const OutcomeError& error : outcome.errors) *out << ", [" << error.line << "] " << error.message;
+  *out << "{kind " << static_cast<int>(outcome.kind) << ", \"" << outcome.text << "\", status "
+       << outcome.status;
+  for (const OutcomeError& error : outcome.errors)
+    *out << ", [" << error.line << "] " << error.message;
   *out << "}";
 }
 }  // namespace trevalo
@@ -40,7 +42,8 @@ TEST(SplitMix64, BetweenStaysInRange) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const struct {
     std::int64_t low, high;
-  } ranges[] = {{0, 0}, {-3, 3}, {0, 4}, {kMin, kMin + 1}, {kMax - 2, kMax}, {kMin, kMax}, {-1000, 1000}};
+  } ranges[] = {{0, 0},           {-3, 3},      {0, 4},       {kMin, kMin + 1},
+                {kMax - 2, kMax}, {kMin, kMax}, {-1000, 1000}};
   for (const auto& range : ranges) {
     SCOPED_TRACE(std::to_string(range.low) + ".." + std::to_string(range.high));
     SplitMix64 stream(42);
@@ -66,7 +69,8 @@ std::vector<TestInput> draw_all(const RandomSpec& spec, std::uint64_t seed) {
 }
 
 TEST(RandomCases, CyclesCoreCountsAndIsStable) {
-  const RandomSpec spec{.count = 4, .seed = std::nullopt, .rows = 2, .low = -9, .high = 9, .cores = {2, 0, 3}};
+  const RandomSpec spec{
+      .count = 4, .seed = std::nullopt, .rows = 2, .low = -9, .high = 9, .cores = {2, 0, 3}};
   const auto inputs = draw_all(spec, 7);
   ASSERT_EQ(inputs.size(), 4U);
   EXPECT_EQ(inputs[0].cores, 2U);
@@ -100,7 +104,8 @@ TEST(RandomCases, CyclesCoreCountsAndIsStable) {
 
 // The ladder of small cases follows the random ones and leaves them as they were.
 TEST(RandomCases, LadderOfSmallCases) {
-  RandomSpec spec{.count = 4, .seed = std::nullopt, .rows = 2, .low = -1000, .high = 1000, .cores = {64}};
+  RandomSpec spec{
+      .count = 4, .seed = std::nullopt, .rows = 2, .low = -1000, .high = 1000, .cores = {64}};
   const auto plain = draw_all(spec, 7);
   spec.ladder = true;
   EXPECT_EQ(spec.total(), 9U);
@@ -109,7 +114,11 @@ TEST(RandomCases, LadderOfSmallCases) {
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), with_ladder.begin()));
   const struct {
     std::int64_t low, high, least, most;
-  } ranges[] = {{-1000, 1000, -9, 9}, {0, 4, 0, 4}, {100, 200, 100, 118}, {-500, -300, -318, -300}, {5, 5, 5, 5}};
+  } ranges[] = {{-1000, 1000, -9, 9},
+                {0, 4, 0, 4},
+                {100, 200, 100, 118},
+                {-500, -300, -318, -300},
+                {5, 5, 5, 5}};
   for (const auto& range : ranges) {
     SCOPED_TRACE(range.low);
     spec.low = range.low;
@@ -164,14 +173,17 @@ TEST(Check, SmallestFailedCaseFirst) {
   Exercise exercise;
   exercise.id = "s";
   const auto test = [](std::string name, std::vector<std::string> inputs) {
-    ExerciseTest out{.name = std::move(name), .points = 1, .hidden = false, .cases = {}, .random = std::nullopt};
+    ExerciseTest out{
+        .name = std::move(name), .points = 1, .hidden = false, .cases = {}, .random = std::nullopt};
     for (std::string& input : inputs) {
-      out.cases.push_back({{std::move(input), std::nullopt}, Outcome{.kind = Outcome::Kind::Line, .text = "?", .status = 0}});
+      out.cases.push_back({{std::move(input), std::nullopt},
+                           Outcome{.kind = Outcome::Kind::Line, .text = "?", .status = 0}});
     }
     return out;
   };
   exercise.tests.push_back(test("jeden", {"5 6 7 8\n"}));
-  exercise.tests.push_back(test("skupina", {"1 2 3 4 5 6 7 8\n", "40 50\n", "9\n", "3 4\n", "-3\n"}));
+  exercise.tests.push_back(
+      test("skupina", {"1 2 3 4 5 6 7 8\n", "40 50\n", "9\n", "3 4\n", "-3\n"}));
   const CheckReport report = check(exercise, "x: input 1\n");
   ASSERT_EQ(report.tests.size(), 2U);
   EXPECT_EQ(report.tests[1].shown_case, 4U);
@@ -181,7 +193,8 @@ TEST(Check, SmallestFailedCaseFirst) {
   // than the one-core "9" that had failed before it.
   EXPECT_EQ(report.tests[1].failed_cases, 4U);
   EXPECT_EQ(report.first_failure(), 1U);
-  EXPECT_EQ(first_failure_line(report), "Nejmenší neúspěšný případ: „skupina“ (případ 5 z 5, jader: 1, řádků: 1)");
+  EXPECT_EQ(first_failure_line(report),
+            "Nejmenší neúspěšný případ: „skupina“ (případ 5 z 5, jader: 1, řádků: 1)");
   // One failed single case: nothing to choose among.
   exercise.tests.pop_back();
   EXPECT_EQ(first_failure_line(check(exercise, "x: input 1\n")), "");
@@ -190,7 +203,11 @@ TEST(Check, SmallestFailedCaseFirst) {
 TEST(NormalizeLine, Table) {
   const struct {
     std::string_view in, out;
-  } cases[] = {{"1 3 6 10", "1 3 6 10"}, {" 1  3\t6 10 \n", "1 3 6 10"}, {"", ""}, {"\n", ""}, {"-5\r\n", "-5"}};
+  } cases[] = {{"1 3 6 10", "1 3 6 10"},
+               {" 1  3\t6 10 \n", "1 3 6 10"},
+               {"", ""},
+               {"\n", ""},
+               {"-5\r\n", "-5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(normalize_line(c.in), c.out);
@@ -204,7 +221,8 @@ TEST(ResultLine, UniformStoredAndEmpty) {
   } cases[] = {
       {Vector::uniform(-12, 3), "-12 -12 -12"},
       {Vector::uniform(7, 0), ""},
-      {Vector::stored({std::numeric_limits<std::int64_t>::min(), 0, 9}), "-9223372036854775808 0 9"},
+      {Vector::stored({std::numeric_limits<std::int64_t>::min(), 0, 9}),
+       "-9223372036854775808 0 9"},
       {Vector::stored({}), ""},
   };
   for (const auto& c : cases) {
@@ -229,9 +247,10 @@ TEST(RunCase, PlainLineIsTheCommandLinesOutput) {
     auto base = entry.path();
     if (std::filesystem::exists(base.replace_extension(".args"))) continue;
     SCOPED_TRACE(entry.path().string());
-    const Outcome outcome = run_case(read_file(entry.path()),
-                                     TestInput{.text = read_file(base.replace_extension(".in")), .cores = std::nullopt},
-                                     kDefaultWorkCap);
+    const Outcome outcome =
+        run_case(read_file(entry.path()),
+                 TestInput{.text = read_file(base.replace_extension(".in")), .cores = std::nullopt},
+                 kDefaultWorkCap);
     ASSERT_EQ(outcome.kind, Outcome::Kind::Line) << outcome.text;
     EXPECT_EQ(outcome.text + "\n", read_file(base.replace_extension(".out")));
     ++compared;
@@ -248,17 +267,40 @@ TEST(RunCase, Outcomes) {
   } cases[] = {
       {"x: input 1\ny: left x\n", {"1 2 3\n", std::nullopt}, {Kind::Line, "3 1 2", 0}},
       {"i: id\n", {"", 4}, {Kind::Line, "0 1 2 3", 0}},
-      {"i: id\n", {"1 2\n", 3}, {Kind::Failure, "Chyba: vstup má 2 sloupců, ale procesor má 3 jader", 2, {{0, "vstup má 2 sloupců, ale procesor má 3 jader"}}}},
+      {"i: id\n",
+       {"1 2\n", 3},
+       {Kind::Failure,
+        "Chyba: vstup má 2 sloupců, ale procesor má 3 jader",
+        2,
+        {{0, "vstup má 2 sloupců, ale procesor má 3 jader"}}}},
       // The input is read first: its error wins over the program's.
-      {"+ 1\n", {"1 x\n", std::nullopt}, {Kind::Failure, "Chyba: „x“ není platné číslo", 2, {{0, "„x“ není platné číslo"}}}},
-      {"a: const 1\n+ a b\nleft\n", {"", 2},
-       {Kind::Failure, "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left potřebuje 1 argumentů, ale dostala 0", 1,
-        {{2, "návěšť „b“ nebyla definována"}, {3, "instrukce left potřebuje 1 argumentů, ale dostala 0"}}}},
+      {"+ 1\n",
+       {"1 x\n", std::nullopt},
+       {Kind::Failure, "Chyba: „x“ není platné číslo", 2, {{0, "„x“ není platné číslo"}}}},
+      {"a: const 1\n+ a b\nleft\n",
+       {"", 2},
+       {Kind::Failure,
+        "Chyba na řádku 2: návěšť „b“ nebyla definována\nChyba na řádku 3: instrukce left "
+        "potřebuje 1 argumentů, ale dostala 0",
+        1,
+        {{2, "návěšť „b“ nebyla definována"},
+         {3, "instrukce left potřebuje 1 argumentů, ale dostala 0"}}}},
       // Parsed once with any number of rows, again when a row read is missing.
-      {"x: input 2\n", {"5 6\n", std::nullopt}, {Kind::Failure, "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1", 1, {{1, "vstup číslo 2 neexistuje, vstupů je 1"}}}},
-      {"# nic\n", {"", 1}, {Kind::Failure, "Chyba: program je prázdný", 1, {{0, "program je prázdný"}}}},
-      {"i: id\n", {"", 1'000'000'000'000ULL},
-       {Kind::Refused, "běh by byl příliš drahý: 1000000000000 jader × (1 instrukcí + 0 řádků vstupu) je víc než 20000000", 0}},
+      {"x: input 2\n",
+       {"5 6\n", std::nullopt},
+       {Kind::Failure,
+        "Chyba na řádku 1: vstup číslo 2 neexistuje, vstupů je 1",
+        1,
+        {{1, "vstup číslo 2 neexistuje, vstupů je 1"}}}},
+      {"# nic\n",
+       {"", 1},
+       {Kind::Failure, "Chyba: program je prázdný", 1, {{0, "program je prázdný"}}}},
+      {"i: id\n",
+       {"", 1'000'000'000'000ULL},
+       {Kind::Refused,
+        "běh by byl příliš drahý: 1000000000000 jader × (1 instrukcí + 0 řádků vstupu) je víc než "
+        "20000000",
+        0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
@@ -276,9 +318,12 @@ TEST(Satisfies, FailureStatusZeroMatchesEither) {
 
 TEST(Satisfies, AnExpectedErrorMatchesByTextAndByLineOnlyWhereWritten) {
   const Outcome at1 = run_case("b: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
-  const Outcome at5 = run_case("# a\n# b\n# c\n# d\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
-  const Outcome twice = run_case("a: input 2\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
-  const Outcome more = run_case("a: input 2\nb: input 3\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome at5 =
+      run_case("# a\n# b\n# c\n# d\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome twice =
+      run_case("a: input 2\nb: input 2\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
+  const Outcome more =
+      run_case("a: input 2\nb: input 3\n", {"5 6\n", std::nullopt}, kDefaultWorkCap);
   const Outcome input = run_case("i: id\n", {"1 x\n", std::nullopt}, kDefaultWorkCap);
   constexpr std::string_view kMissing = "vstup číslo 2 neexistuje, vstupů je 1";
   const struct {
@@ -297,9 +342,11 @@ TEST(Satisfies, AnExpectedErrorMatchesByTextAndByLineOnlyWhereWritten) {
       {"Chyba na řádku 5: vstup číslo 2 neexistuje, vstupů je 1", 1, &at1, false},
       // Each distinct message once covers it at every line.
       {kMissing, 1, &twice, true},
-      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &more, true},
+      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &more,
+       true},
       {kMissing, 1, &more, false},
-      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &at1, false},
+      {"vstup číslo 2 neexistuje, vstupů je 1\nvstup číslo 3 neexistuje, vstupů je 1", 1, &at1,
+       false},
       {"jiná chyba", 1, &at1, false},
       {"„x“ není platné číslo", 2, &input, true},
       {"Chyba: „x“ není platné číslo", 0, &input, true},
@@ -320,8 +367,11 @@ TEST(Check, AnErrorTestPassesAProgramThatFailsOnAnotherLine) {
   Exercise exercise;
   exercise.id = "e";
   exercise.reference = "a: input 1\n# nic\nb: input 2\n+ a b\n";
-  exercise.tests.push_back(ExerciseTest{.name = "krátký vstup", .points = 1, .hidden = false,
-                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}}, .random = std::nullopt});
+  exercise.tests.push_back(ExerciseTest{.name = "krátký vstup",
+                                        .points = 1,
+                                        .hidden = false,
+                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}},
+                                        .random = std::nullopt});
   ASSERT_TRUE(settle(exercise, 0));
   EXPECT_EQ(exercise.tests[0].cases[0].expected->text, "vstup číslo 2 neexistuje, vstupů je 1");
   EXPECT_TRUE(check(exercise, "b: input 2\na: input 1\n+ a b\n").all_passed());
@@ -331,15 +381,23 @@ TEST(Check, AnErrorTestPassesAProgramThatFailsOnAnotherLine) {
 Exercise prefix_exercise() {
   Exercise exercise;
   exercise.id = "p";
-  exercise.reference = "x: input 1\ni: id\nnula: const 0\nd: const 1\nl: left x\nm: >= i d\nk: if m l nula\n+ x k\n";
+  exercise.reference =
+      "x: input 1\ni: id\nnula: const 0\nd: const 1\nl: left x\nm: >= i d\nk: if m l nula\n+ x k\n";
   exercise.max_moves = 1;
   exercise.limit_points = 2;
   exercise.unseen_hidden_points = 5;
-  exercise.tests.push_back(ExerciseTest{.name = "dvě", .points = 1, .hidden = false,
-                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}}, .random = std::nullopt});
+  exercise.tests.push_back(ExerciseTest{.name = "dvě",
+                                        .points = 1,
+                                        .hidden = false,
+                                        .cases = {{{"1 2\n", std::nullopt}, std::nullopt}},
+                                        .random = std::nullopt});
   exercise.tests.push_back(ExerciseTest{
-      .name = "náhodné", .points = 3, .hidden = true, .cases = {},
-      .random = RandomSpec{.count = 5, .seed = std::nullopt, .rows = 1, .low = 0, .high = 9, .cores = {1, 2}}});
+      .name = "náhodné",
+      .points = 3,
+      .hidden = true,
+      .cases = {},
+      .random = RandomSpec{
+          .count = 5, .seed = std::nullopt, .rows = 1, .low = 0, .high = 9, .cores = {1, 2}}});
   return exercise;
 }
 
@@ -376,8 +434,10 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   EXPECT_EQ(wrong.tests[1].input.cores, 2U);
 
   // Right but too many moves.
-  const CheckReport slow = check(exercise, "x: input 1\ni: id\nnula: const 0\nd: const 1\nl: left x\nl2: left x\n"
-                                           "m: >= i d\nk: if m l nula\n+ x k\n");
+  const CheckReport slow =
+      check(exercise,
+            "x: input 1\ni: id\nnula: const 0\nd: const 1\nl: left x\nl2: left x\n"
+            "m: >= i d\nk: if m l nula\n+ x k\n");
   EXPECT_EQ(slow.points, 4U);
   EXPECT_FALSE(slow.tests[2].passed);
 
@@ -393,12 +453,18 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
 // the line the error holds, never on one read back from its text.
 TEST(Check, FailedTestsCarryTheirErrors) {
   Exercise exercise;
-  exercise.tests.push_back(ExerciseTest{
-      .name = "jeden řádek", .points = 1, .hidden = false,
-      .cases = {{{"5 6\n", std::nullopt}, Outcome{Outcome::Kind::Line, "5 6", 0}}}, .random = std::nullopt});
-  exercise.tests.push_back(ExerciseTest{
-      .name = "špatný vstup", .points = 1, .hidden = false,
-      .cases = {{{"5 x\n", std::nullopt}, Outcome{Outcome::Kind::Line, "5 6", 0}}}, .random = std::nullopt});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "jeden řádek",
+                   .points = 1,
+                   .hidden = false,
+                   .cases = {{{"5 6\n", std::nullopt}, Outcome{Outcome::Kind::Line, "5 6", 0}}},
+                   .random = std::nullopt});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "špatný vstup",
+                   .points = 1,
+                   .hidden = false,
+                   .cases = {{{"5 x\n", std::nullopt}, Outcome{Outcome::Kind::Line, "5 6", 0}}},
+                   .random = std::nullopt});
   const CheckReport report = check(exercise, "# dva řádky\nx: input 1\ny: input 2\n");
   ASSERT_TRUE(report.gradable);
   ASSERT_EQ(report.tests.size(), 2U);
@@ -421,11 +487,13 @@ TEST(Check, FailedTestsCarryTheirErrors) {
 
 TEST(ExerciseText, WhatReportsAndThePageShow) {
   const Outcome failure{.kind = Outcome::Kind::Failure,
-                        .text = "Chyba na řádku 2: neznámá instrukce\nChyba: vstup nemá řádek 3", .status = 1};
-  EXPECT_EQ(outcome_lines(failure),
-            (std::vector<std::string>{"Chyba na řádku 2: neznámá instrukce", "Chyba: vstup nemá řádek 3"}));
+                        .text = "Chyba na řádku 2: neznámá instrukce\nChyba: vstup nemá řádek 3",
+                        .status = 1};
+  EXPECT_EQ(outcome_lines(failure), (std::vector<std::string>{"Chyba na řádku 2: neznámá instrukce",
+                                                              "Chyba: vstup nemá řádek 3"}));
   EXPECT_EQ(outcome_text(failure), failure.text);
-  EXPECT_EQ(outcome_text(Outcome{.kind = Outcome::Kind::Refused, .text = "práce 10 > 5"}), "neprovedeno, práce 10 > 5");
+  EXPECT_EQ(outcome_text(Outcome{.kind = Outcome::Kind::Refused, .text = "práce 10 > 5"}),
+            "neprovedeno, práce 10 > 5");
 
   const Outcome want{.text = "1 3 6"};
   EXPECT_EQ(first_difference(want, Outcome{.text = "1 3 5"}), "jádro 2: očekáváno 6, výsledek 5");
@@ -450,12 +518,16 @@ TEST(ExerciseText, WhatReportsAndThePageShow) {
   EXPECT_EQ(submission_header(exercise), "# Úkol „Součet všech“ (soucet, verze 3)\n");
   // With hints: how many were revealed, never more than there are.
   exercise.hints = {"a", "b", "c"};
-  EXPECT_EQ(submission_header(exercise, 2), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 2 z 3\n");
-  EXPECT_EQ(submission_header(exercise, 9), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 3 z 3\n");
+  EXPECT_EQ(submission_header(exercise, 2),
+            "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 2 z 3\n");
+  EXPECT_EQ(submission_header(exercise, 9),
+            "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 3 z 3\n");
   // The student's name, on one line whatever it holds.
   EXPECT_EQ(submission_header(exercise, 1, "  Jana\nNováková\r "),
-            "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 1 z 3\n# Odevzdává: Jana Nováková\n");
-  EXPECT_EQ(submission_header(exercise, 1, " \n "), "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 1 z 3\n");
+            "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 1 z 3\n# Odevzdává: "
+            "Jana Nováková\n");
+  EXPECT_EQ(submission_header(exercise, 1, " \n "),
+            "# Úkol „Součet všech“ (soucet, verze 3)\n# Zobrazené nápovědy: 1 z 3\n");
 }
 
 TEST(ExerciseText, Hints) {
@@ -463,8 +535,11 @@ TEST(ExerciseText, Hints) {
   const struct {
     std::size_t number, count;
     const char* expected;
-  } cases[] = {{1, 0, "úkol nemá žádnou nápovědu"}, {0, 3, "nápovědy se číslují od 1"},
-               {2, 1, "úkol má jen 1 nápovědu"}, {4, 3, "úkol má jen 3 nápovědy"}, {6, 5, "úkol má jen 5 nápověd"}};
+  } cases[] = {{1, 0, "úkol nemá žádnou nápovědu"},
+               {0, 3, "nápovědy se číslují od 1"},
+               {2, 1, "úkol má jen 1 nápovědu"},
+               {4, 3, "úkol má jen 3 nápovědy"},
+               {6, 5, "úkol má jen 5 nápověd"}};
   for (const auto& c : cases) EXPECT_EQ(no_such_hint(c.number, c.count), c.expected);
 }
 
@@ -480,7 +555,9 @@ TEST(Settle, NoReferenceNamesTheTest) {
   exercise.reference = "+ 1 2\n";
   const auto rejected = settle(exercise, 1);
   ASSERT_FALSE(rejected);
-  EXPECT_EQ(rejected.error().message(), "referenční řešení nejde spustit:\nna řádku 1: výsledek instrukce 1 neexistuje, instrukcí je 0");
+  EXPECT_EQ(rejected.error().message(),
+            "referenční řešení nejde spustit:\nna řádku 1: výsledek instrukce 1 neexistuje, "
+            "instrukcí je 0");
 }
 
 }  // namespace

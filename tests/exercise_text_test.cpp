@@ -29,18 +29,19 @@ TEST(ExerciseText, ShownLinesAreBounded) {
 }
 
 TEST(ExerciseText, FailedTestDetails) {
-  TestResult test{.kind = TestResult::Kind::Test,
-                  .name = "čtyři jádra",
-                  .points = 2,
-                  .earned = 0,
-                  .hidden = false,
-                  .passed = false,
-                  .cases = 3,
-                  .failed_cases = 1,
-                  .shown_case = 1,
-                  .input = {.text = "3 1 4 1\n", .cores = std::nullopt},
-                  .expected = {.kind = Outcome::Kind::Line, .text = "9 9 9 9", .status = 0},
-                  .actual = {.kind = Outcome::Kind::Failure, .text = "Chyba na řádku 2: x", .status = 1}};
+  TestResult test{
+      .kind = TestResult::Kind::Test,
+      .name = "čtyři jádra",
+      .points = 2,
+      .earned = 0,
+      .hidden = false,
+      .passed = false,
+      .cases = 3,
+      .failed_cases = 1,
+      .shown_case = 1,
+      .input = {.text = "3 1 4 1\n", .cores = std::nullopt},
+      .expected = {.kind = Outcome::Kind::Line, .text = "9 9 9 9", .status = 0},
+      .actual = {.kind = Outcome::Kind::Failure, .text = "Chyba na řádku 2: x", .status = 1}};
   EXPECT_EQ(test_heading(test), "✗ čtyři jádra  0/2 b.  (případ 2 z 3)");
   const auto details = failure_details(test);
   ASSERT_EQ(details.size(), 3U);  // no difference between a line and a failure

@@ -43,19 +43,27 @@ class OneCpu {
 };
 
 TEST(Grading, DefaultThreadsFollowTheCpusTheProcessMayUse) {
-  const fs::path folder = fs::temp_directory_path() / ("trevalo-grade-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("trevalo-grade-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   std::vector<Submission> submissions;
   for (int k = 0; k < 64; ++k) {
     const fs::path path = folder / ("s" + std::to_string(k) + ".trv");
     std::ofstream(path) << "x: input 1\n";
-    submissions.push_back({.path = path, .shown = path.filename().string(), .student = path.stem().string(),
-                           .program = path, .problem = {}, .remark = {}});
+    submissions.push_back({.path = path,
+                           .shown = path.filename().string(),
+                           .student = path.stem().string(),
+                           .program = path,
+                           .problem = {},
+                           .remark = {}});
   }
   Exercise exercise;
-  exercise.tests.push_back(ExerciseTest{.name = "t", .points = 1, .hidden = false,
-                                        .cases = {{{"1 2\n", std::nullopt}, Outcome{Outcome::Kind::Line, "1 2", 0}}},
-                                        .random = {}});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "t",
+                   .points = 1,
+                   .hidden = false,
+                   .cases = {{{"1 2\n", std::nullopt}, Outcome{Outcome::Kind::Line, "1 2", 0}}},
+                   .random = {}});
   std::set<std::thread::id> threads;
   std::mutex lock;
   {
@@ -74,7 +82,8 @@ TEST(Grading, DefaultThreadsFollowTheCpusTheProcessMayUse) {
 }
 
 TEST(Grading, ReadingRefusesALinkWhenGrading) {
-  const fs::path folder = fs::temp_directory_path() / ("trevalo-grade-link-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("trevalo-grade-link-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   std::ofstream(folder / "reseni.trv") << "x: input 1\n";
   fs::create_symlink(folder / "reseni.trv", folder / "odkaz.trv");
@@ -82,7 +91,8 @@ TEST(Grading, ReadingRefusesALinkWhenGrading) {
   const auto followed = read_submission(folder / "odkaz.trv", Links::Follow);
   fs::remove_all(folder);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), "odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný");
+  EXPECT_EQ(refused.error(),
+            "odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný");
   ASSERT_TRUE(followed.has_value());
   EXPECT_EQ(*followed, "x: input 1\n");
 }

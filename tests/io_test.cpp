@@ -59,7 +59,8 @@ TEST(ReadTextFile, RegularFiles) {
   } cases[] = {
       {"empty", "", true},
       {"Czech", "čeština\r\n漢字 😀\n", true},
-      {"long, a character across the first 64 KiB", std::string(65535, 'a') + "č" + long_text, true},
+      {"long, a character across the first 64 KiB", std::string(65535, 'a') + "č" + long_text,
+       true},
       {"invalid first byte", "\xff" + long_text, false},
       {"invalid last byte", long_text + "\x80", false},
       {"cut off at the end", "a\xc4", false},
@@ -200,10 +201,11 @@ TEST(DescribeIoError, EveryErrnoInCzech) {
     }
   }
   // The kinds a file operation meets are worded, not numbered.
-  for (const int value : {EPERM, ENOENT, EINTR, EIO, ENXIO, EAGAIN, ENOMEM, EACCES, EBUSY, EEXIST,
-                          EXDEV, ENODEV, ENOTDIR, EISDIR, EINVAL, ENFILE, EMFILE, ETXTBSY, EFBIG,
-                          ENOSPC, ESPIPE, EROFS, EMLINK, EPIPE, ENAMETOOLONG, ENOTEMPTY, ELOOP,
-                          EOVERFLOW, EDQUOT, ESTALE, ENOTSUP, ENOSYS, EUCLEAN, ENOMEDIUM}) {
+  for (const int value :
+       {EPERM,     ENOENT, EINTR,  EIO,     ENXIO,  EAGAIN,  ENOMEM,       EACCES,    EBUSY,
+        EEXIST,    EXDEV,  ENODEV, ENOTDIR, EISDIR, EINVAL,  ENFILE,       EMFILE,    ETXTBSY,
+        EFBIG,     ENOSPC, ESPIPE, EROFS,   EMLINK, EPIPE,   ENAMETOOLONG, ENOTEMPTY, ELOOP,
+        EOVERFLOW, EDQUOT, ESTALE, ENOTSUP, ENOSYS, EUCLEAN, ENOMEDIUM}) {
     SCOPED_TRACE(value);
     EXPECT_FALSE(describe_io_error({value, std::system_category()}).starts_with("chyba systému"));
   }

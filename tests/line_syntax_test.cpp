@@ -25,13 +25,18 @@ TEST(LineSyntax, SplitsCommentLabelsAndWords) {
   const Case cases[] = {
       {"", std::nullopt, {}, {}},
       {"  copy  x ", std::nullopt, {}, {{2, 6}, {8, 9}}},
-      {"a: b :+ 1 2", std::nullopt, {{"a", {0, 1}, true}, {"b", {3, 4}, true}}, {{6, 7}, {8, 9}, {10, 11}}},
+      {"a: b :+ 1 2",
+       std::nullopt,
+       {{"a", {0, 1}, true}, {"b", {3, 4}, true}},
+       {{6, 7}, {8, 9}, {10, 11}}},
       // The comment is cut first: a ":" or "#" inside it is text.
       {"x: id # a: b # c", " a: b # c", {{"x", {0, 1}, true}}, {{3, 5}}},
       {"#", "", {}, {}},
       // An empty name is placed at its ":"; names are checked, not dropped.
-      {" : 12: čas:", std::nullopt,
-       {{"", {1, 2}, false}, {"12", {3, 5}, false}, {"čas", {7, 11}, true}}, {}},
+      {" : 12: čas:",
+       std::nullopt,
+       {{"", {1, 2}, false}, {"12", {3, 5}, false}, {"čas", {7, 11}, true}},
+       {}},
       {"a b: c", std::nullopt, {{"a b", {0, 3}, false}}, {{5, 6}}},
   };
   LineSyntax syntax;

@@ -45,7 +45,8 @@ TEST(Rotation, SourcePositions) {
       {Side::Right, 4, 5, 0}, {Side::Right, 1, 5, 2}, {Side::Left, 1, 2, 0}, {Side::Right, 1, 2, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << (c.side == Side::Left ? "left " : "right ") << c.position << " of " << c.n);
+    SCOPED_TRACE(testing::Message()
+                 << (c.side == Side::Left ? "left " : "right ") << c.position << " of " << c.n);
     EXPECT_EQ(rotation_source(c.side, c.position, c.n), c.source);
   }
 }
@@ -59,7 +60,8 @@ TEST(Rotation, MachineFollowsTheRule) {
     for (std::int64_t& key : keys) key = static_cast<std::int64_t>(random() % 5);
     for (const bool sorted : {false, true}) {
       for (const Side side : {Side::Left, Side::Right}) {
-        SCOPED_TRACE(testing::Message() << n << (sorted ? " sorted " : " ") << (side == Side::Left ? "left" : "right"));
+        SCOPED_TRACE(testing::Message() << n << (sorted ? " sorted " : " ")
+                                        << (side == Side::Left ? "left" : "right"));
         std::vector<Instruction> program = {Input{0}};
         if (sorted) program.push_back(Sort{0});
         program.push_back(Rotate{side, 0});
@@ -186,7 +188,8 @@ TEST(Machine, SortIsStableOnFewAndManyCores) {
       rows[0][i] = static_cast<std::int64_t>(bits % 5) - 2;
       rows[1][i] = static_cast<std::int64_t>(bits);
       rows[2][i] = static_cast<std::int64_t>(bits >> 40) << 20;
-      rows[3][i] = i % 2 == 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+      rows[3][i] = i % 2 == 0 ? std::numeric_limits<std::int64_t>::min()
+                              : std::numeric_limits<std::int64_t>::max();
     }
     Machine machine(cores, rows);
     Order expected(cores);

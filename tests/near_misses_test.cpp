@@ -22,8 +22,12 @@ TEST(NearMisses, ClosestNames) {
   EXPECT_EQ(closest_names("zizala", names), (Names{}));         // three edits
   EXPECT_EQ(closest_names("", names), (Names{"ž"}));
   // Ill-formed bytes count one code point each, as they decode.
-  const std::vector<std::string_view> broken = {"a\x80", "\x80\x80\x80\x80", "\xC3\xA1" "b"};
-  EXPECT_EQ(closest_names("ab", broken), (Names{"a\x80", "\xC3\xA1" "b"}));
+  const std::vector<std::string_view> broken = {"a\x80", "\x80\x80\x80\x80",
+                                                "\xC3\xA1"
+                                                "b"};
+  EXPECT_EQ(closest_names("ab", broken), (Names{"a\x80",
+                                                "\xC3\xA1"
+                                                "b"}));
   EXPECT_EQ(closest_names("\xFF\xFF\xFF", broken), (Names{"\x80\x80\x80\x80"}));
 }
 

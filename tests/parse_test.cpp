@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <ostream>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -407,10 +407,17 @@ TEST(Parse, ListenerHearsEveryLine) {
       {.number = 1, .first_definition = 0, .errors = {}},
       {.number = 2, .first_definition = 2, .errors = {}, .instruction = 0, .labels = {0, 1}},
       // "a" goes through its first definition: the second one names this line.
-      {.number = 3, .first_definition = 2, .errors = {}, .instruction = 1, .labels = {2, 3},
+      {.number = 3,
+       .first_definition = 2,
+       .errors = {},
+       .instruction = 1,
+       .labels = {2, 3},
        .references = {0, 0, 0, 1, 0, 99}},
       {.number = 4, .first_definition = 4, .errors = {{0, 3}}, .instruction = 2},
-      {.number = 5, .first_definition = 4, .errors = {{0, 1}, {7, 9}}, .instruction = 3,
+      {.number = 5,
+       .first_definition = 4,
+       .errors = {{0, 1}, {7, 9}},
+       .instruction = 3,
        .labels = {4}},
   };
   EXPECT_EQ(recorder.lines, expected);

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "trevalo/platform/io.hpp"
-#include "trevalo/platform/style.hpp"
 #include "table.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
 
 namespace trevalo {
 namespace {
@@ -44,7 +44,8 @@ TEST(StripRegression, TableWithOscInCommentKeepsAllLinesWithoutStyles) {
     ASSERT_TRUE(write_table(stream, machine, texts).has_value());
   }
   EXPECT_EQ(line_feeds(sink.data), line_feeds(render_table(machine, texts)) + 1) << sink.data;
-  EXPECT_TRUE(sink.data.ends_with("│ 2 │ const 2 │ 2 │ 2 │\n╰───┴─────────┴───┴───╯\n")) << sink.data;
+  EXPECT_TRUE(sink.data.ends_with("│ 2 │ const 2 │ 2 │ 2 │\n╰───┴─────────┴───┴───╯\n"))
+      << sink.data;
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "expected_text.hpp"
-#include "trevalo/platform/io.hpp"
 #include "report_data.hpp"
-#include "trevalo/platform/style.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
 #include "trevalo/vector.hpp"
 
 namespace trevalo {
@@ -125,8 +125,7 @@ TEST(Table, LayoutWithoutStyles) {
 ╰─────┴────┴───╯
 )"},
       // Comment lines make a row higher; numbers stay on its first line.
-      {"comment lines",
-       with_comment_lines(),
+      {"comment lines", with_comment_lines(),
        R"(╭────────────────┬────┬────╮
 │ ID             │  0 │  1 │
 ├───┬────────────┼────┼────┤
@@ -184,12 +183,13 @@ TEST(Table, StandInsOnATerminalWithoutStyles) {
 │   │ const 1         │   │
 ╰───┴─────────────────┴───╯
 )");
-  EXPECT_EQ(written(report, false, false), "╭─────────────┬───╮\n"
-                                           "│ ID          │ 0 │\n"
-                                           "├───┬─────────┼───┤\n"
-                                           "│ 1 │ # a\rb\fc\u009bd  │ 1 │\n"
-                                           "│   │ const 1 │   │\n"
-                                           "╰───┴─────────┴───╯\n");
+  EXPECT_EQ(written(report, false, false),
+            "╭─────────────┬───╮\n"
+            "│ ID          │ 0 │\n"
+            "├───┬─────────┼───┤\n"
+            "│ 1 │ # a\rb\fc\u009bd  │ 1 │\n"
+            "│   │ const 1 │   │\n"
+            "╰───┴─────────┴───╯\n");
 }
 
 TEST(Table, StylesPerRow) {
@@ -230,8 +230,7 @@ TEST(Table, StylesPerRow) {
 )"},
       // Each line of a multi-line cell opens its style; all but the last
       // end with normal intensity, the last with the reset.
-      {"comment lines",
-       with_comment_lines(),
+      {"comment lines", with_comment_lines(),
        R"(╭────────────────┬────┬────╮
 │ \e[1mID\e[0m             │  \e[1m0\e[0m │  \e[1m1\e[0m │
 ├───┬────────────┼────┼────┤
@@ -344,12 +343,12 @@ TEST(Table, RenderingEndsAtTheFirstRefusedPiece) {
     SCOPED_TRACE(refused);
     std::size_t pieces = 0;
     std::size_t bytes = 0;
-    const bool complete = render_table_in_pieces(report.data(), false, false,
-                                                 [&](std::string_view piece) {
-                                                   ++pieces;
-                                                   bytes += piece.size();
-                                                   return pieces < refused;
-                                                 });
+    const bool complete =
+        render_table_in_pieces(report.data(), false, false, [&](std::string_view piece) {
+          ++pieces;
+          bytes += piece.size();
+          return pieces < refused;
+        });
     EXPECT_FALSE(complete);
     EXPECT_EQ(pieces, refused);
     // Each piece holds the rows rendered since the last one: here one row of

@@ -87,7 +87,8 @@ TEST(Teaching, WhatReferencesAndLabelsName) {
   const ProgramAnalysis analysis = analyze("x: input 1\n\ny: + x 1\nkonec:\n", 1);
   ASSERT_EQ(analysis.references.size(), 3U);
   EXPECT_EQ(reference(analysis.references[0], "1"), "Řádek vstupu 1");
-  EXPECT_EQ(reference(analysis.references[1], "x"), "Výsledek instrukce 1 na řádku 1 (návěští `x`)");
+  EXPECT_EQ(reference(analysis.references[1], "x"),
+            "Výsledek instrukce 1 na řádku 1 (návěští `x`)");
   EXPECT_EQ(reference(analysis.references[2], "1"), "Výsledek instrukce 1 na řádku 1");
   EXPECT_EQ(bare_number(analysis.references[2], "input 1"),
             "odkaz na výsledek instrukce 1 (řádek 1: input 1)");

@@ -17,13 +17,19 @@ TEST(CsvCell, FormulaSafeAndQuoted) {
   } cases[] = {
       // A leading quote, and the cell in double quotes (the form spreadsheets
       // read back as text).
-      {"novak", "novak"},          {"=1+1", "\"'=1+1\""},       {"+420", "\"'+420\""},
-      {"-5", "\"'-5\""},           {"@SUM(A1)", "\"'@SUM(A1)\""},
-      {"a,b", "\"a,b\""},          {"řekl \"ne\"", "\"řekl \"\"ne\"\"\""},
-      {"dva\nřádky", "\"dva\nřádky\""}, {"", ""},
+      {"novak", "novak"},
+      {"=1+1", "\"'=1+1\""},
+      {"+420", "\"'+420\""},
+      {"-5", "\"'-5\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"a,b", "\"a,b\""},
+      {"řekl \"ne\"", "\"řekl \"\"ne\"\"\""},
+      {"dva\nřádky", "\"dva\nřádky\""},
+      {"", ""},
       // Control characters as the platform's stand-ins (a carriage return so
       // shown needs no quotes); a tab shown so starts no formula either.
-      {"\tx", "\u2409x"},          {"a\rb", "a\u240db"},
+      {"\tx", "\u2409x"},
+      {"a\rb", "a\u240db"},
       {"„y\x1b]0;PWN\x07\u009b31m“", "„y\u241b]0;PWN\u2407\ufffd31m“"},
       {"jm\xe9no", "jm\ufffdno"},
   };
@@ -53,7 +59,9 @@ TEST(ReproduceCommand, Table) {
 }
 
 TEST(DisplayPath, ControlCharactersAndInvalidUtf8) {
-  EXPECT_EQ(display_path("a\x01" "b\x7f.txt"), "a\u2401b\u2421.txt");
+  EXPECT_EQ(display_path("a\x01"
+                         "b\x7f.txt"),
+            "a\u2401b\u2421.txt");
   EXPECT_EQ(display_path("x\xff.txt"), "x\xEF\xBF\xBD.txt");
   EXPECT_EQ(display_path("c1\u009b\nnew.txt"), "c1\ufffd\u240anew.txt");
 }
@@ -62,7 +70,9 @@ TEST(TerminalSafeJson, EscapesDelAndC1AndKeepsTheData) {
   const nlohmann::ordered_json value = {{"text", "a\x7f \u0080\u009b\u009f \u00a0 č \x1b"}};
   const std::string safe = terminal_safe_json(value.dump());
   // A no-break space (C2 A0) is no control and stays as it is.
-  EXPECT_EQ(safe, R"({"text":"a\u007f \u0080\u009b\u009f )" "\u00a0" R"( č \u001b"})");
+  EXPECT_EQ(safe, R"({"text":"a\u007f \u0080\u009b\u009f )"
+                  "\u00a0"
+                  R"( č \u001b"})");
   EXPECT_EQ(nlohmann::ordered_json::parse(safe), value);
 }
 
@@ -73,7 +83,9 @@ TEST(TextReport, UntrustedTextAsStandIns) {
   Exercise exercise;
   exercise.id = "p";
   exercise.title = "Posun\x1b]0;PWN\x07";
-  exercise.tests.push_back(ExerciseTest{.name = "jméno\u009b2J\nřádek", .points = 2, .hidden = false,
+  exercise.tests.push_back(ExerciseTest{.name = "jméno\u009b2J\nřádek",
+                                        .points = 2,
+                                        .hidden = false,
                                         .cases = {{{"1 2 3 # \x1b[2J\n", std::nullopt},
                                                    Outcome{Outcome::Kind::Line, "3 1 2\x07", 0}}},
                                         .random = std::nullopt});
@@ -85,7 +97,10 @@ TEST(TextReport, UntrustedTextAsStandIns) {
                         .seed = std::nullopt};
   const std::string text = write_report(Format::Text, checked);
   EXPECT_NE(text.find("Úkol „Posun\u241b]0;PWN\u2407“"), std::string::npos) << text;
-  EXPECT_NE(text.find("✗ jméno\ufffd2J\u240a" "řádek  0/2 b."), std::string::npos) << text;
+  EXPECT_NE(text.find("✗ jméno\ufffd2J\u240a"
+                      "řádek  0/2 b."),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("program p\u241b.txt"), std::string::npos) << text;
   EXPECT_NE(text.find("vstup:      1 2 3 # \u241b[2J"), std::string::npos) << text;
   EXPECT_NE(text.find("očekáváno:  3 1 2\u2407"), std::string::npos) << text;
@@ -109,10 +124,12 @@ TEST(TextReport, FailureShowsHowToReproduce) {
   exercise.id = "p";
   exercise.title = "Posun";
   exercise.unseen_hidden_points = 6;
-  exercise.tests.push_back(ExerciseTest{.name = "tři jádra", .points = 2, .hidden = false,
-                                        .cases = {{{"1 2 3\n", std::nullopt},
-                                                   Outcome{Outcome::Kind::Line, "3 1 2", 0}}},
-                                        .random = std::nullopt});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "tři jádra",
+                   .points = 2,
+                   .hidden = false,
+                   .cases = {{{"1 2 3\n", std::nullopt}, Outcome{Outcome::Kind::Line, "3 1 2", 0}}},
+                   .random = std::nullopt});
   const CheckReport report = check(exercise, "x: input 1\nright x\n");
   const Checked checked{.program = "program.txt",
                         .exercise_file = "p/ukol.toml",
@@ -138,7 +155,8 @@ Body: 0 z 2 b.; skryté testy: ? z 6 b.
                            .exercise = &exercise,
                            .report = &broken,
                            .seed = std::nullopt};
-  EXPECT_EQ(write_report(Format::Text, not_graded), R"(Úkol „Posun“ (p, verze 1), program program.txt
+  EXPECT_EQ(write_report(Format::Text, not_graded),
+            R"(Úkol „Posun“ (p, verze 1), program program.txt
 Soubor úkolu: p/ukol.toml
 
 Program nejde hodnotit:

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "trevalo/unicode.hpp"
 #include "trevalo/platform/width.hpp"
+#include "trevalo/unicode.hpp"
 
 namespace trevalo::unicode {
 namespace {

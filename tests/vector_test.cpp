@@ -173,7 +173,9 @@ TEST(ArrayPool, KeepsAtMostItsCapacityAndOnlyItsLength) {
 TEST(ArrayPool, VectorsOutliveThePool) {
   std::optional<ArrayPool> pool(std::in_place, 4, 4);
   const Vector kept = iota_from(*pool, 4, -2);
-  { [[maybe_unused]] const Vector spare = iota_from(*pool, 4, 0); }
+  {
+    [[maybe_unused]] const Vector spare = iota_from(*pool, 4, 0);
+  }
   pool.reset();
   EXPECT_EQ(values_of(kept), (std::vector<std::int64_t>{-2, -1, 0, 1}));
 }

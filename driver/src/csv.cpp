@@ -5,9 +5,8 @@
 #include <optional>
 #include <string_view>
 
-
-#include "trevalo/platform/style.hpp"
 #include "trevalo/internal_error.hpp"
+#include "trevalo/platform/style.hpp"
 
 namespace trevalo {
 namespace {

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "trevalo/platform/io.hpp"
 #include "report.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/platform/io.hpp"
 
 namespace trevalo {
 

@@ -7,9 +7,9 @@
 #include <variant>
 
 #include "trevalo/driver/args.hpp"
+#include "trevalo/driver/run.hpp"
 #include "trevalo/platform/exit_status.hpp"
 #include "trevalo/platform/io.hpp"
-#include "trevalo/driver/run.hpp"
 #include "trevalo/platform/style.hpp"
 
 namespace trevalo {
@@ -34,8 +34,12 @@ Sinks process_sinks() {
   const bool out_terminal = ::isatty(STDOUT_FILENO) == 1;
   const bool err_terminal = ::isatty(STDERR_FILENO) == 1;
   return Sinks{
-      .out = {.sink = out, .styles = style::choose_styles(env, out_terminal), .terminal = out_terminal},
-      .err = {.sink = err, .styles = style::choose_styles(env, err_terminal), .terminal = err_terminal},
+      .out = {.sink = out,
+              .styles = style::choose_styles(env, out_terminal),
+              .terminal = out_terminal},
+      .err = {.sink = err,
+              .styles = style::choose_styles(env, err_terminal),
+              .terminal = err_terminal},
       .files = files,
   };
 }

@@ -5,14 +5,14 @@
 #include <utility>
 
 #include "csv.hpp"
-#include "trevalo/platform/exit_status.hpp"
-#include "trevalo/platform/io.hpp"
-#include "trevalo/platform/style.hpp"
 #include "table.hpp"
-#include "trevalo/platform/text.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/overloaded.hpp"
+#include "trevalo/platform/exit_status.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/style.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace trevalo {
 
@@ -53,8 +53,7 @@ namespace {
 
 // Runs the program while writing the CSV report to `sink`: each result record
 // goes out as soon as its result exists, before the machine lets go of it.
-std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown,
-                                                  Machine& machine,
+std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown, Machine& machine,
                                                   std::span<const Instruction> instructions,
                                                   std::span<const std::string> texts) {
   CsvReport report(sink, shown);
@@ -81,9 +80,10 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
   // The text is no longer needed once it has become rows.
   std::string().swap(input_text);
 
-  auto program = parse_and_format_with_settings(program_text, input->rows.size(), args.resolve,
-                                                args.comments);
-  if (!program) return std::unexpected(CliError{CliError::InvalidProgram{std::move(program.error())}});
+  auto program =
+      parse_and_format_with_settings(program_text, input->rows.size(), args.resolve, args.comments);
+  if (!program)
+    return std::unexpected(CliError{CliError::InvalidProgram{std::move(program.error())}});
 
   const std::span<const Instruction> instructions = program->instructions;
   std::expected<void, std::error_code> written;
@@ -99,9 +99,9 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
     auto lifetimes = Lifetimes::of(instructions, input->rows.size());
     Machine machine(input->cores, std::move(input->rows), std::move(lifetimes));
     if (args.output == OutputMode::Csv) {
-      written = run_into_csv(sinks.out.sink,
-                             sinks.out.terminal ? CsvTexts::StandIns : CsvTexts::Exact, machine,
-                             instructions, program->texts);
+      written =
+          run_into_csv(sinks.out.sink, sinks.out.terminal ? CsvTexts::StandIns : CsvTexts::Exact,
+                       machine, instructions, program->texts);
     } else {
       for (const Instruction& instruction : instructions) machine.exec(instruction);
       written = write_plain(sinks.out.sink, machine.output());
@@ -115,7 +115,8 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
 
 Message CliError::message_parts(Reasons reasons) const {
   const auto reason = [reasons](std::error_code error) {
-    return reasons == Reasons::AllCzech ? io::describe_io_error(error) : io::translate_io_error(error);
+    return reasons == Reasons::AllCzech ? io::describe_io_error(error)
+                                        : io::translate_io_error(error);
   };
   return std::visit(
       Overloaded{
@@ -164,7 +165,8 @@ int report(const CliError& failure, const OutputStream& err) {
 std::expected<RunTexts, CliError> read_texts(const Args& args, FileReader& files) {
   RunTexts texts;
   auto program = files.read(args.program);
-  if (!program) return std::unexpected(CliError{CliError::ReadFailed{args.program, program.error()}});
+  if (!program)
+    return std::unexpected(CliError{CliError::ReadFailed{args.program, program.error()}});
   texts.program = std::move(*program);
   if (args.input) {
     auto input = files.read(*args.input);

@@ -486,11 +486,11 @@ bool render_table_in_pieces(const ReportData& data, bool styles, bool stand_ins,
 std::expected<void, std::error_code> write_table(style::StyledStream& stream,
                                                  const ReportData& data) {
   std::expected<void, std::error_code> written;
-  const bool complete =
-      render_table_in_pieces(data, stream.styles(), stream.stand_ins(), [&](std::string_view piece) {
-        written = stream.write(piece);
-        return written.has_value();
-      });
+  const bool complete = render_table_in_pieces(data, stream.styles(), stream.stand_ins(),
+                                               [&](std::string_view piece) {
+                                                 written = stream.write(piece);
+                                                 return written.has_value();
+                                               });
   if (!complete) {
     return written;
   }

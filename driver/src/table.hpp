@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "report.hpp"
-#include "trevalo/platform/style.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/platform/style.hpp"
 
 namespace trevalo {
 

@@ -70,8 +70,8 @@ class Reader {
     return value->get<std::string>();
   }
   // An integer in [low, high].
-  std::optional<std::int64_t> integer(const ordered_json& object, const char* name, std::int64_t low,
-                                      std::int64_t high) {
+  std::optional<std::int64_t> integer(const ordered_json& object, const char* name,
+                                      std::int64_t low, std::int64_t high) {
     const ordered_json* value = member(object, name);
     if (value == nullptr) return std::nullopt;
     if (value->is_number_unsigned()) {
@@ -87,11 +87,13 @@ class Reader {
     return std::nullopt;
   }
   // A count, or null for none; nullopt (with the error) when it is neither.
-  std::optional<std::optional<std::uint64_t>> optional_count(const ordered_json& object, const char* name) {
+  std::optional<std::optional<std::uint64_t>> optional_count(const ordered_json& object,
+                                                             const char* name) {
     const ordered_json* value = member(object, name);
     if (value == nullptr) return std::nullopt;
     if (value->is_null()) return std::optional<std::uint64_t>();
-    if (value->is_number_unsigned()) return std::optional<std::uint64_t>(value->get<std::uint64_t>());
+    if (value->is_number_unsigned())
+      return std::optional<std::uint64_t>(value->get<std::uint64_t>());
     fail(name);
     return std::nullopt;
   }
@@ -129,8 +131,10 @@ std::optional<TestCase> read_case(Reader& reader, const ordered_json& value) {
     outcome.status = static_cast<int>(*status);
   }
   // An expected failure is matched by its errors, as in the exercise file.
-  if (outcome.kind == Outcome::Kind::Failure) outcome = expected_failure(outcome.text, outcome.status);
-  return TestCase{.input = {.text = std::move(*input), .cores = *cores}, .expected = std::move(outcome)};
+  if (outcome.kind == Outcome::Kind::Failure)
+    outcome = expected_failure(outcome.text, outcome.status);
+  return TestCase{.input = {.text = std::move(*input), .cores = *cores},
+                  .expected = std::move(outcome)};
 }
 
 std::optional<ExerciseTest> read_test(Reader& reader, const ordered_json& value) {
@@ -168,24 +172,29 @@ std::string BundleError::message() const {
   return {};
 }
 
-std::expected<std::string, BundleError> write_bundle(const Exercise& exercise, std::string_view tool) {
+std::expected<std::string, BundleError> write_bundle(const Exercise& exercise,
+                                                     std::string_view tool) {
   ordered_json tests = ordered_json::array();
   for (const ExerciseTest& test : exercise.tests) {
     ordered_json cases = ordered_json::array();
     for (const TestCase& test_case : test.cases) {
       if (!test_case.expected) {
-        return std::unexpected(BundleError{.kind = BundleError::Kind::NotFrozen, .subject = test.name});
+        return std::unexpected(
+            BundleError{.kind = BundleError::Kind::NotFrozen, .subject = test.name});
       }
       const Outcome& outcome = *test_case.expected;
       const bool line = outcome.kind == Outcome::Kind::Line;
-      ordered_json expected = {{field::kKind, line ? field::kLine : field::kFailure}, {field::kText, outcome.text}};
+      ordered_json expected = {{field::kKind, line ? field::kLine : field::kFailure},
+                               {field::kText, outcome.text}};
       if (!line) expected[field::kStatus] = outcome.status;
       cases.push_back({{field::kInput, test_case.input.text},
                        {field::kCores, test_case.input.cores ? ordered_json(*test_case.input.cores)
                                                              : ordered_json(nullptr)},
                        {field::kExpected, std::move(expected)}});
     }
-    tests.push_back({{field::kName, test.name}, {field::kPoints, test.points}, {field::kCases, std::move(cases)}});
+    tests.push_back({{field::kName, test.name},
+                     {field::kPoints, test.points},
+                     {field::kCases, std::move(cases)}});
   }
   const ordered_json bundle = {{field::kFormat, kBundleFormat},
                                {field::kTool, tool},
@@ -205,11 +214,13 @@ std::expected<std::string, BundleError> write_bundle(const Exercise& exercise, s
 
 std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
   if (json.size() > kMaxBundleBytes) {
-    return std::unexpected(BundleError{.kind = BundleError::Kind::TooLarge,
-                                       .subject = "víc než " + std::to_string(kMaxBundleBytes >> 20) + " MiB"});
+    return std::unexpected(
+        BundleError{.kind = BundleError::Kind::TooLarge,
+                    .subject = "víc než " + std::to_string(kMaxBundleBytes >> 20) + " MiB"});
   }
   const ordered_json bundle = ordered_json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (bundle.is_discarded()) return std::unexpected(BundleError{.kind = BundleError::Kind::NotJson});
+  if (bundle.is_discarded())
+    return std::unexpected(BundleError{.kind = BundleError::Kind::NotJson});
   const auto format = bundle.is_object() ? bundle.find(field::kFormat) : bundle.end();
   if (!bundle.is_object() || format == bundle.end() || *format != kBundleFormat) {
     return std::unexpected(BundleError{.kind = BundleError::Kind::NotABundle});
@@ -217,19 +228,23 @@ std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
   Reader reader;
   Exercise exercise;
   auto id = reader.text(bundle, field::kId);
-  auto version = reader.integer(bundle, field::kVersion, std::numeric_limits<std::int64_t>::min(), kMaxCount);
+  auto version =
+      reader.integer(bundle, field::kVersion, std::numeric_limits<std::int64_t>::min(), kMaxCount);
   auto title = reader.text(bundle, field::kTitle);
   auto task = reader.text(bundle, field::kTask);
   auto max_instructions = reader.optional_count(bundle, field::kMaxInstructions);
   auto max_moves = reader.optional_count(bundle, field::kMaxMoves);
   auto limit_points = reader.integer(bundle, field::kLimitPoints, 0, kMaxPoints);
-  auto work_cap = reader.integer(bundle, field::kWorkCap, 1, static_cast<std::int64_t>(kMaxWorkCap));
+  auto work_cap =
+      reader.integer(bundle, field::kWorkCap, 1, static_cast<std::int64_t>(kMaxWorkCap));
   auto hidden_points = reader.integer(bundle, field::kHiddenPoints, 0, kMaxPoints);
   const ordered_json* tests = reader.array(bundle, field::kTests);
-  if (id && id->empty()) reader.error = BundleError{.kind = BundleError::Kind::BadField, .subject = field::kId};
+  if (id && id->empty())
+    reader.error = BundleError{.kind = BundleError::Kind::BadField, .subject = field::kId};
   if (reader.error) return std::unexpected(std::move(*reader.error));
   const auto size_of = [](std::uint64_t value) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::size_t>::max()));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(value, std::numeric_limits<std::size_t>::max()));
   };
   exercise.id = std::move(*id);
   exercise.version = *version;
@@ -245,20 +260,23 @@ std::expected<Exercise, BundleError> read_bundle(std::string_view json) {
     const ordered_json* hints = reader.array(bundle, field::kHints);
     if (hints == nullptr) return std::unexpected(std::move(*reader.error));
     for (const ordered_json& hint : *hints) {
-      if (!hint.is_string()) return std::unexpected(BundleError{.kind = BundleError::Kind::BadField, .subject = field::kHints});
+      if (!hint.is_string())
+        return std::unexpected(
+            BundleError{.kind = BundleError::Kind::BadField, .subject = field::kHints});
       exercise.hints.push_back(hint.get<std::string>());
     }
   }
   if (tests->size() > kMaxTests) {
-    return std::unexpected(BundleError{.kind = BundleError::Kind::TooLarge,
-                                       .subject = std::to_string(tests->size()) + " testů, nejvýš smí mít " +
-                                                  std::to_string(kMaxTests)});
+    return std::unexpected(BundleError{
+        .kind = BundleError::Kind::TooLarge,
+        .subject =
+            std::to_string(tests->size()) + " testů, nejvýš smí mít " + std::to_string(kMaxTests)});
   }
   for (const ordered_json& item : *tests) {
     auto test = read_test(reader, item);
     if (!test) {
-      return std::unexpected(reader.error.value_or(BundleError{.kind = BundleError::Kind::BadField,
-                                                               .subject = field::kTests}));
+      return std::unexpected(reader.error.value_or(
+          BundleError{.kind = BundleError::Kind::BadField, .subject = field::kTests}));
     }
     exercise.tests.push_back(std::move(*test));
   }

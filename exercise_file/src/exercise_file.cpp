@@ -31,11 +31,21 @@ std::string toml_string(std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
           static constexpr char kHex[] = "0123456789ABCDEF";
@@ -65,7 +75,8 @@ class Problems {
                              .message = std::move(message)});
   }
   void at(std::size_t line, std::size_t column, std::string message) {
-    out_.push_back(FileError{.path = path_, .line = line, .column = column, .message = std::move(message)});
+    out_.push_back(
+        FileError{.path = path_, .line = line, .column = column, .message = std::move(message)});
   }
   void whole(std::string message) {
     out_.push_back(FileError{.path = path_, .line = 0, .column = 0, .message = std::move(message)});
@@ -87,14 +98,15 @@ std::string in_quotes(std::string_view text) {
 }
 
 // Typed views of values, each reporting a wrong type.
-std::optional<std::string> get_string(const toml::node& node, std::string_view key, Problems& problems) {
+std::optional<std::string> get_string(const toml::node& node, std::string_view key,
+                                      Problems& problems) {
   if (const auto* value = node.as_string()) return value->get();
   problems.at(node.source(), "klíč " + in_quotes(key) + " má být text");
   return std::nullopt;
 }
 
-std::optional<std::int64_t> get_int(const toml::node& node, std::string_view key, Problems& problems,
-                                    std::int64_t low, std::int64_t high) {
+std::optional<std::int64_t> get_int(const toml::node& node, std::string_view key,
+                                    Problems& problems, std::int64_t low, std::int64_t high) {
   const auto* value = node.as_integer();
   if (value == nullptr) {
     problems.at(node.source(), "klíč " + in_quotes(key) + " má být celé číslo");
@@ -102,8 +114,8 @@ std::optional<std::int64_t> get_int(const toml::node& node, std::string_view key
   }
   const std::int64_t number = value->get();
   if (number < low || number > high) {
-    problems.at(node.source(), "klíč " + in_quotes(key) + " má být celé číslo od " + std::to_string(low) +
-                                   " do " + std::to_string(high));
+    problems.at(node.source(), "klíč " + in_quotes(key) + " má být celé číslo od " +
+                                   std::to_string(low) + " do " + std::to_string(high));
     return std::nullopt;
   }
   return number;
@@ -113,7 +125,6 @@ constexpr std::int64_t kMaxInt = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMaxPoints = 1'000'000;
 constexpr std::int64_t kMaxCases = 10'000;
 
-
 // Whether the file `name` of key `key` stays in the exercise's folder: a
 // relative path, no ".." out of the folder, and no link that leads out of it
 // (an exercise handed from teacher to teacher must not put a file of the
@@ -122,15 +133,16 @@ bool stays_inside(const std::filesystem::path& base, const std::string& name, st
                   const toml::node& node, Problems& problems) {
   const std::filesystem::path given(name);
   const std::filesystem::path normal = given.lexically_normal();
-  const bool outside = given.has_root_path() || name.empty() ||
-                       (!normal.empty() && *normal.begin() == "..");
+  const bool outside =
+      given.has_root_path() || name.empty() || (!normal.empty() && *normal.begin() == "..");
   if (outside) {
     problems.at(node.source(), "klíč " + in_quotes(key) + ": cesta " + in_quotes(name) +
                                    " musí vést do složky úkolu (relativní, bez „..“ ven z ní)");
     return false;
   }
   std::error_code error;
-  const std::filesystem::path folder = std::filesystem::weakly_canonical(std::filesystem::absolute(base, error).parent_path(), error);
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(
+      std::filesystem::absolute(base, error).parent_path(), error);
   const std::filesystem::path target = std::filesystem::weakly_canonical(folder / normal, error);
   if (error) return true;  // reading it says what is wrong
   const auto [in_folder, in_target] = std::ranges::mismatch(folder, target);
@@ -146,17 +158,21 @@ bool stays_inside(const std::filesystem::path& base, const std::string& name, st
 // regular file only, opened without blocking (a FIFO by that name must not
 // stop a check, nor the language server that reads the exercise).
 std::optional<std::string> read_beside(const std::filesystem::path& base, const std::string& name,
-                                       std::string_view key, const toml::node& node, Problems& problems) {
+                                       std::string_view key, const toml::node& node,
+                                       Problems& problems) {
   if (!stays_inside(base, name, key, node, problems)) return std::nullopt;
   const std::filesystem::path path = base.parent_path() / name;
-  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = problems.named_bytes_left()};
+  const io::ReadOptions options{
+      .utf8 = true, .regular_only = true, .max_bytes = problems.named_bytes_left()};
   auto text = io::read_file(path.string(), options);
   if (!text) {
-    const bool budget = text.error() == std::errc::file_too_large && options.max_bytes < kMaxNamedFileBytes;
-    problems.at(node.source(), "nepodařilo se přečíst " + in_quotes(path.string()) + ": " +
-                                   (budget ? "soubory, které úkol jmenuje, mají dohromady víc než " +
-                                                 std::to_string(kMaxNamedFileBytes >> 20) + " MiB"
-                                           : io::describe_read_error(text.error(), options)));
+    const bool budget =
+        text.error() == std::errc::file_too_large && options.max_bytes < kMaxNamedFileBytes;
+    problems.at(node.source(),
+                "nepodařilo se přečíst " + in_quotes(path.string()) + ": " +
+                    (budget ? "soubory, které úkol jmenuje, mají dohromady víc než " +
+                                  std::to_string(kMaxNamedFileBytes >> 20) + " MiB"
+                            : io::describe_read_error(text.error(), options)));
     return std::nullopt;
   }
   problems.named_bytes_read(text->size());
@@ -211,14 +227,18 @@ std::optional<TestInput> read_input(const toml::table& table, const std::filesys
     ok = false;
   }
   if (text != nullptr) {
-    if (auto value = get_string(*text, "vstup", problems)) input.text = std::move(*value);
-    else ok = false;
+    if (auto value = get_string(*text, "vstup", problems))
+      input.text = std::move(*value);
+    else
+      ok = false;
   } else if (file != nullptr) {
     auto name = get_string(*file, "vstup_soubor", problems);
     std::optional<std::string> read;
     if (name) read = read_beside(path, *name, "vstup_soubor", *file, problems);
-    if (read) input.text = std::move(*read);
-    else ok = false;
+    if (read)
+      input.text = std::move(*read);
+    else
+      ok = false;
   }
   if (cores != nullptr) {
     if (auto value = get_int(*cores, "jadra", problems, 0, kMaxInt)) {
@@ -252,7 +272,8 @@ std::uint32_t read_points(const toml::table& table, Problems& problems) {
 
 std::optional<ExerciseTest> read_test(const toml::table& table, const std::filesystem::path& path,
                                       Problems& problems, bool hidden, Frozen frozen) {
-  check_keys(table, {"nazev", "body", "vstup", "vstup_soubor", "jadra", "ocekavano", "chyba", "kod"},
+  check_keys(table,
+             {"nazev", "body", "vstup", "vstup_soubor", "jadra", "ocekavano", "chyba", "kod"},
              problems, " v [[test]]");
   ExerciseTest test{.name = read_name(table, problems),
                     .points = read_points(table, problems),
@@ -269,8 +290,10 @@ std::optional<ExerciseTest> read_test(const toml::table& table, const std::files
 
 std::optional<ExerciseTest> read_random(const toml::table& table, const std::filesystem::path& path,
                                         Problems& problems, bool hidden, Frozen frozen) {
-  check_keys(table, {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "male_pripady", "pripad"},
-             problems, " v [[nahodne]]");
+  check_keys(
+      table,
+      {"nazev", "body", "pocet", "seed", "radku", "rozsah", "jadra", "male_pripady", "pripad"},
+      problems, " v [[nahodne]]");
   ExerciseTest test{.name = read_name(table, problems),
                     .points = read_points(table, problems),
                     .hidden = hidden,
@@ -287,16 +310,22 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
     return node;
   };
   if (const auto* count = require("pocet")) {
-    if (auto value = get_int(*count, "pocet", problems, 1, kMaxCases)) spec.count = static_cast<std::size_t>(*value);
-    else ok = false;
+    if (auto value = get_int(*count, "pocet", problems, 1, kMaxCases))
+      spec.count = static_cast<std::size_t>(*value);
+    else
+      ok = false;
   }
   if (const auto* seed = table.get("seed")) {
-    if (auto value = get_int(*seed, "seed", problems, 0, kMaxInt)) spec.seed = static_cast<std::uint64_t>(*value);
-    else ok = false;
+    if (auto value = get_int(*seed, "seed", problems, 0, kMaxInt))
+      spec.seed = static_cast<std::uint64_t>(*value);
+    else
+      ok = false;
   }
   if (const auto* rows = table.get("radku")) {
-    if (auto value = get_int(*rows, "radku", problems, 0, 1000)) spec.rows = static_cast<std::size_t>(*value);
-    else ok = false;
+    if (auto value = get_int(*rows, "radku", problems, 0, 1000))
+      spec.rows = static_cast<std::size_t>(*value);
+    else
+      ok = false;
   }
   // A public group also gets the ladder of small cases, unless the teacher
   // turns it off; a hidden one only when asked for.
@@ -311,7 +340,8 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
   }
   if (const auto* range = require("rozsah")) {
     const auto* array = range->as_array();
-    if (array == nullptr || array->size() != 2 || !(*array)[0].is_integer() || !(*array)[1].is_integer() ||
+    if (array == nullptr || array->size() != 2 || !(*array)[0].is_integer() ||
+        !(*array)[1].is_integer() ||
         (*array)[0].as_integer()->get() > (*array)[1].as_integer()->get()) {
       problems.at(range->source(), "klíč „rozsah“ má být dvojice celých čísel [od, do], od <= do");
       ok = false;
@@ -348,12 +378,14 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
   }
   if (const toml::node* cases = table.get("pripad"); cases != nullptr && !table.contains("seed")) {
     // A live group is drawn afresh at every grading; frozen cases would hide that.
-    problems.at(cases->source(), "zmrazené případy má jen skupina se „seed“; bez něj se losují při každém hodnocení");
+    problems.at(
+        cases->source(),
+        "zmrazené případy má jen skupina se „seed“; bez něj se losují při každém hodnocení");
     ok = false;
   }
   // Frozen cases, written by `zmraz`.
-  if (const toml::node* cases = table.get("pripad"); cases != nullptr && frozen == Frozen::Read &&
-                                                      table.contains("seed")) {
+  if (const toml::node* cases = table.get("pripad");
+      cases != nullptr && frozen == Frozen::Read && table.contains("seed")) {
     const auto* array = cases->as_array();
     if (array == nullptr || !array->is_array_of_tables()) {
       problems.at(cases->source(), "„pripad“ má být pole tabulek [[nahodne.pripad]]");
@@ -361,22 +393,26 @@ std::optional<ExerciseTest> read_random(const toml::table& table, const std::fil
     } else {
       for (const toml::node& item : *array) {
         const toml::table& written = *item.as_table();
-        check_keys(written, {"vstup", "jadra", "ocekavano", "chyba", "kod"}, problems, " v [[nahodne.pripad]]");
+        check_keys(written, {"vstup", "jadra", "ocekavano", "chyba", "kod"}, problems,
+                   " v [[nahodne.pripad]]");
         auto input = read_input(written, path, problems, true);
         auto expected = read_expectation(written, problems);
         if (!expected) {
           problems.at(written.source(), "zmrazený případ nemá očekávaný výsledek");
           ok = false;
         }
-        if (input) test.cases.push_back(TestCase{.input = std::move(*input), .expected = std::move(expected)});
+        if (input)
+          test.cases.push_back(
+              TestCase{.input = std::move(*input), .expected = std::move(expected)});
       }
       if (ok && test.cases.size() != spec.total()) {
-        problems.at(cases->source(), "zmrazených případů je " + std::to_string(test.cases.size()) +
-                                         ", ale má jich být " + std::to_string(spec.total()) +
-                                         (spec.ladder ? " („pocet“ a " + std::to_string(std::size(kLadderCores)) +
-                                                            " malých případů)"
-                                                      : " („pocet“)") +
-                                         "; spusťte znovu zmraz");
+        problems.at(cases->source(),
+                    "zmrazených případů je " + std::to_string(test.cases.size()) +
+                        ", ale má jich být " + std::to_string(spec.total()) +
+                        (spec.ladder ? " („pocet“ a " + std::to_string(std::size(kLadderCores)) +
+                                           " malých případů)"
+                                     : " („pocet“)") +
+                        "; spusťte znovu zmraz");
         ok = false;
       }
     }
@@ -397,7 +433,8 @@ bool valid_id(std::string_view id) {
 // believe it secret).
 void read_hints(const toml::node& node, bool hidden, Exercise& exercise, Problems& problems) {
   if (hidden) {
-    problems.at(node.source(), "nápovědy patří do veřejného souboru ukol.toml (studenti je dostanou)");
+    problems.at(node.source(),
+                "nápovědy patří do veřejného souboru ukol.toml (studenti je dostanou)");
     return;
   }
   const toml::array* array = node.as_array();
@@ -413,7 +450,8 @@ void read_hints(const toml::node& node, bool hidden, Exercise& exercise, Problem
       problems.at(table.source(), "v [[napoveda]] chybí klíč „text“");
       continue;
     }
-    if (auto value = get_string(*text, "text", problems)) exercise.hints.push_back(std::move(*value));
+    if (auto value = get_string(*text, "text", problems))
+      exercise.hints.push_back(std::move(*value));
   }
 }
 
@@ -424,7 +462,8 @@ struct Entry {
 };
 std::vector<Entry> entries_in_order(const toml::table& root) {
   std::vector<Entry> entries;
-  for (const auto& [key, random] : {std::pair<std::string_view, bool>{"test", false}, {"nahodne", true}}) {
+  for (const auto& [key, random] :
+       {std::pair<std::string_view, bool>{"test", false}, {"nahodne", true}}) {
     if (const auto* array = root.get_as<toml::array>(key)) {
       for (const toml::node& item : *array) {
         if (const auto* table = item.as_table()) entries.push_back(Entry{table, random});
@@ -447,10 +486,12 @@ namespace {
 
 // The parse of an exercise file's text, behind the size limits and the
 // guard; nullopt when it failed, its problems told.
-std::optional<toml::parse_result> parse_guarded(std::string_view text, const std::filesystem::path& path,
+std::optional<toml::parse_result> parse_guarded(std::string_view text,
+                                                const std::filesystem::path& path,
                                                 Problems& problems) {
   if (text.size() > kMaxExerciseFileBytes) {
-    problems.whole("soubor je moc velký (nejvýš " + std::to_string(kMaxExerciseFileBytes >> 20) + " MiB)");
+    problems.whole("soubor je moc velký (nejvýš " + std::to_string(kMaxExerciseFileBytes >> 20) +
+                   " MiB)");
     return std::nullopt;
   }
   auto guarded = guard_toml(text);
@@ -475,17 +516,18 @@ std::optional<toml::parse_result> parse_guarded(std::string_view text, const std
 }  // namespace
 
 std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view text,
-                                                             const std::filesystem::path& path,
-                                                             bool hidden, Frozen frozen) {
+                                                              const std::filesystem::path& path,
+                                                              bool hidden, Frozen frozen) {
   std::vector<FileError> errors;
   Problems problems(errors, text::to_lossy_utf8(path.string()));
   auto parsed = parse_guarded(text, path, problems);
   if (!parsed) return std::unexpected(std::move(errors));
   const toml::table& root = parsed->table();
-  check_keys(root,
-             {"format", "id", "verze", "nazev", "zadani", "reseni", "max_instrukci", "max_presunu",
-              "body_za_limity", "max_prace", "skryte_body", "zmrazeno", "test", "nahodne", "napoveda"},
-             problems, "");
+  check_keys(
+      root,
+      {"format", "id", "verze", "nazev", "zadani", "reseni", "max_instrukci", "max_presunu",
+       "body_za_limity", "max_prace", "skryte_body", "zmrazeno", "test", "nahodne", "napoveda"},
+      problems, "");
   Exercise exercise;
   if (const auto* format = root.get("format")) {
     if (auto value = get_string(*format, "format", problems); value && *value != kFormat) {
@@ -497,8 +539,12 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   }
   if (const auto* id = root.get("id")) {
     if (auto value = get_string(*id, "id", problems)) {
-      if (valid_id(*value)) exercise.id = *value;
-      else problems.at(id->source(), "„id“ smí mít jen malá písmena bez diakritiky, číslice, „-“ a „_“ (nejvýš 64 znaků)");
+      if (valid_id(*value))
+        exercise.id = *value;
+      else
+        problems.at(
+            id->source(),
+            "„id“ smí mít jen malá písmena bez diakritiky, číslice, „-“ a „_“ (nejvýš 64 znaků)");
     }
   } else {
     problems.whole("chybí klíč „id“");
@@ -506,7 +552,8 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   if (const auto* version = root.get("verze")) {
     exercise.version = get_int(*version, "verze", problems, 1, kMaxInt).value_or(1);
   }
-  if (const auto* title = root.get("nazev")) exercise.title = get_string(*title, "nazev", problems).value_or("");
+  if (const auto* title = root.get("nazev"))
+    exercise.title = get_string(*title, "nazev", problems).value_or("");
   if (const auto* task = root.get("zadani")) {
     if (auto value = get_string(*task, "zadani", problems)) {
       // A one-line name ending in .md is a file beside the exercise.
@@ -540,26 +587,31 @@ std::expected<Exercise, std::vector<FileError>> read_exercise(std::string_view t
   exercise.max_moves = optional_size("max_presunu");
   exercise.limit_points = static_cast<std::uint32_t>(optional_size("body_za_limity").value_or(0));
   if (const auto* cap = root.get("max_prace")) {
-    exercise.work_cap =
-        static_cast<std::uint64_t>(get_int(*cap, "max_prace", problems, 1, static_cast<std::int64_t>(kMaxWorkCap)).value_or(1));
+    exercise.work_cap = static_cast<std::uint64_t>(
+        get_int(*cap, "max_prace", problems, 1, static_cast<std::int64_t>(kMaxWorkCap))
+            .value_or(1));
   }
-  exercise.unseen_hidden_points = static_cast<std::uint32_t>(optional_size("skryte_body").value_or(0));
-  if (const auto* stamp = root.get("zmrazeno")) exercise.frozen_by = get_string(*stamp, "zmrazeno", problems).value_or("");
+  exercise.unseen_hidden_points =
+      static_cast<std::uint32_t>(optional_size("skryte_body").value_or(0));
+  if (const auto* stamp = root.get("zmrazeno"))
+    exercise.frozen_by = get_string(*stamp, "zmrazeno", problems).value_or("");
   if (exercise.limit_points > 0 && !exercise.has_limits()) {
     problems.at(root.get("body_za_limity")->source(),
                 "„body_za_limity“ bez limitu: doplňte „max_instrukci“ nebo „max_presunu“");
   }
 
-  if (const toml::node* hints = root.get("napoveda")) read_hints(*hints, hidden, exercise, problems);
+  if (const toml::node* hints = root.get("napoveda"))
+    read_hints(*hints, hidden, exercise, problems);
   for (const char* key : {"test", "nahodne"}) {
-    if (const toml::node* node = root.get(key); node != nullptr && !(node->is_array() && node->as_array()->is_array_of_tables())) {
+    if (const toml::node* node = root.get(key);
+        node != nullptr && !(node->is_array() && node->as_array()->is_array_of_tables())) {
       problems.at(node->source(), "„" + std::string(key) + "“ má být pole tabulek [[" + key + "]]");
     }
   }
   const std::vector<Entry> entries = entries_in_order(root);
   if (entries.size() > kMaxTests) {
-    problems.whole("soubor má " + std::to_string(entries.size()) + " testů ([[test]] a [[nahodne]]), nejvýš smí mít " +
-                   std::to_string(kMaxTests));
+    problems.whole("soubor má " + std::to_string(entries.size()) +
+                   " testů ([[test]] a [[nahodne]]), nejvýš smí mít " + std::to_string(kMaxTests));
     return std::unexpected(std::move(errors));
   }
   for (const Entry& entry : entries) {
@@ -579,8 +631,8 @@ std::filesystem::path hidden_path(const std::filesystem::path& path) {
 
 namespace {
 
-std::expected<Exercise, std::vector<FileError>> load_one(const std::filesystem::path& path, bool hidden,
-                                                         Frozen frozen) {
+std::expected<Exercise, std::vector<FileError>> load_one(const std::filesystem::path& path,
+                                                         bool hidden, Frozen frozen) {
   auto text = read_exercise_file(path);
   if (!text) return std::unexpected(std::vector<FileError>{std::move(text.error())});
   return read_exercise(*text, path, hidden, frozen);
@@ -589,7 +641,8 @@ std::expected<Exercise, std::vector<FileError>> load_one(const std::filesystem::
 }  // namespace
 
 std::expected<std::string, FileError> read_exercise_file(const std::filesystem::path& path) {
-  const io::ReadOptions options{.utf8 = true, .regular_only = true, .max_bytes = kMaxExerciseFileBytes};
+  const io::ReadOptions options{
+      .utf8 = true, .regular_only = true, .max_bytes = kMaxExerciseFileBytes};
   auto text = io::read_file(path.string(), options);
   if (!text) {
     return std::unexpected(FileError{.path = text::to_lossy_utf8(path.string()),
@@ -602,7 +655,7 @@ std::expected<std::string, FileError> read_exercise_file(const std::filesystem::
 }
 
 std::expected<Exercise, std::vector<FileError>> load_exercise(const std::filesystem::path& given,
-                                                             Tests tests, Frozen frozen) {
+                                                              Tests tests, Frozen frozen) {
   const std::filesystem::path path = exercise_file_path(given);
   std::error_code ignored;
   auto exercise = load_one(path, false, frozen);
@@ -614,11 +667,12 @@ std::expected<Exercise, std::vector<FileError>> load_exercise(const std::filesys
   auto hidden = load_one(secret, true, frozen);
   if (!hidden) return std::unexpected(std::move(hidden.error()));
   if (hidden->id != exercise->id) {
-    return std::unexpected(std::vector<FileError>{FileError{
-        .path = text::to_lossy_utf8(secret.string()),
-        .line = 0,
-        .column = 0,
-        .message = "skryté testy patří k úkolu „" + hidden->id + "“, ne k „" + exercise->id + "“"}});
+    return std::unexpected(
+        std::vector<FileError>{FileError{.path = text::to_lossy_utf8(secret.string()),
+                                         .line = 0,
+                                         .column = 0,
+                                         .message = "skryté testy patří k úkolu „" + hidden->id +
+                                                    "“, ne k „" + exercise->id + "“"}});
   }
   if (exercise->reference.empty()) exercise->reference = std::move(hidden->reference);
   exercise->unseen_hidden_points = 0;
@@ -645,11 +699,14 @@ class TextEdits {
   }
   [[nodiscard]] std::string_view text() const { return text_; }
 
-  void drop(std::size_t first, std::size_t last) { add(line_start(first), line_start(last + 1), {}); }
+  void drop(std::size_t first, std::size_t last) {
+    add(line_start(first), line_start(last + 1), {});
+  }
   // Drops the line before `first` too when it is blank.
   void drop_with_blank_before(std::size_t first, std::size_t last) {
     if (first >= 2) {
-      const std::string_view before(text_.data() + line_start(first - 1), line_start(first) - line_start(first - 1));
+      const std::string_view before(text_.data() + line_start(first - 1),
+                                    line_start(first) - line_start(first - 1));
       if (before.find_first_not_of(" \t\r\n") == std::string_view::npos) --first;
     }
     drop(first, last);
@@ -657,7 +714,9 @@ class TextEdits {
   void insert_after(std::size_t line, std::string text) {
     add(line_start(line + 1), line_start(line + 1), std::move(text));
   }
-  void replace(std::size_t begin, std::size_t end, std::string text) { add(begin, end, std::move(text)); }
+  void replace(std::size_t begin, std::size_t end, std::string text) {
+    add(begin, end, std::move(text));
+  }
 
   // The byte offset of a parser position.
   [[nodiscard]] std::size_t offset(const toml::source_position& at) const {
@@ -671,7 +730,8 @@ class TextEdits {
   [[nodiscard]] std::string result() const {
     std::vector<const Edit*> order;
     for (const Edit& edit : edits_) order.push_back(&edit);
-    std::ranges::stable_sort(order, [](const Edit* a, const Edit* b) { return a->begin < b->begin; });
+    std::ranges::stable_sort(order,
+                             [](const Edit* a, const Edit* b) { return a->begin < b->begin; });
     std::string out;
     std::size_t pos = 0;
     for (const Edit* edit : order) {
@@ -771,7 +831,8 @@ void drop_key(TextEdits& edits, const toml::table& table, std::string_view key) 
 std::size_t last_own_line(const toml::table& table) {
   std::size_t line = table.source().begin.line;
   for (auto&& [key, node] : table) {
-    if ((node.is_array_of_tables() && !node.as_array()->empty() && !node.as_array()->front().as_table()->is_inline()) ||
+    if ((node.is_array_of_tables() && !node.as_array()->empty() &&
+         !node.as_array()->front().as_table()->is_inline()) ||
         (node.is_table() && !node.as_table()->is_inline())) {
       continue;
     }
@@ -782,8 +843,8 @@ std::size_t last_own_line(const toml::table& table) {
 
 // An inline table written anew: its items as they were, but those named in
 // `drop`, then `added`.
-void rewrite_inline(TextEdits& edits, const toml::table& table, std::initializer_list<std::string_view> drop,
-                    const std::vector<Pair>& added) {
+void rewrite_inline(TextEdits& edits, const toml::table& table,
+                    std::initializer_list<std::string_view> drop, const std::vector<Pair>& added) {
   struct Kept {
     std::size_t begin;
     std::size_t end;
@@ -791,7 +852,8 @@ void rewrite_inline(TextEdits& edits, const toml::table& table, std::initializer
   std::vector<Kept> kept;
   for (auto&& [key, node] : table) {
     if (std::ranges::find(drop, key.str()) != drop.end()) continue;
-    kept.push_back(Kept{.begin = edits.offset(key.source().begin), .end = edits.offset(node.source().end)});
+    kept.push_back(
+        Kept{.begin = edits.offset(key.source().begin), .end = edits.offset(node.source().end)});
   }
   std::ranges::sort(kept, {}, &Kept::begin);
   std::string out = "{";
@@ -804,19 +866,21 @@ void rewrite_inline(TextEdits& edits, const toml::table& table, std::initializer
     out += pair.key + " = " + pair.value;
   }
   out += "}";
-  edits.replace(edits.offset(table.source().begin), edits.offset(table.source().end), std::move(out));
+  edits.replace(edits.offset(table.source().begin), edits.offset(table.source().end),
+                std::move(out));
 }
 
 }  // namespace
 
 std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view text,
-                                                              const std::filesystem::path& path,
-                                                              const FreezeData& data) {
+                                                               const std::filesystem::path& path,
+                                                               const FreezeData& data) {
   std::vector<FileError> errors;
   Problems problems(errors, text::to_lossy_utf8(path.string()));
   // A letter the guard wrote as an escape stays an escape in the frozen text.
   auto guarded = guard_toml(text);
-  const std::string_view source = guarded && guarded->rewritten ? std::string_view(*guarded->rewritten) : text;
+  const std::string_view source =
+      guarded && guarded->rewritten ? std::string_view(*guarded->rewritten) : text;
   auto parsed = parse_guarded(text, path, problems);
   if (!parsed) return std::unexpected(std::move(errors));
   const toml::table& root = parsed->table();
@@ -845,7 +909,8 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
     const std::size_t own_last = last_own_line(table);
     if (!entries[k].random) {
       std::vector<Pair> pairs;
-      if (!test.cases.empty() && test.cases[0].expected) pairs = expectation_pairs(*test.cases[0].expected);
+      if (!test.cases.empty() && test.cases[0].expected)
+        pairs = expectation_pairs(*test.cases[0].expected);
       if (table.is_inline()) {
         rewrite_inline(edits, table, {"ocekavano", "chyba", "kod"}, pairs);
       } else {
@@ -879,15 +944,17 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
         edits.drop_with_blank_before(frozen_case.source().begin.line, last_own_line(frozen_case));
       }
       // Cases written inline in a table with headers go with their key.
-      if (!frozen->empty() && frozen->front().as_table()->is_inline()) drop_key(edits, table, "pripad");
+      if (!frozen->empty() && frozen->front().as_table()->is_inline())
+        drop_key(edits, table, "pripad");
     }
     edits.insert_after(own_last, cases);
   }
   std::string out = edits.result();
   if (out.size() > kMaxExerciseFileBytes) {
-    problems.whole("zmrazený soubor by měl " + std::to_string(out.size() >> 20) + " MiB, víc než " +
-                   std::to_string(kMaxExerciseFileBytes >> 20) +
-                   " MiB, které nástroj přečte; zmenšete náhodné skupiny, nebo je nechte živé (bez „seed“)");
+    problems.whole(
+        "zmrazený soubor by měl " + std::to_string(out.size() >> 20) + " MiB, víc než " +
+        std::to_string(kMaxExerciseFileBytes >> 20) +
+        " MiB, které nástroj přečte; zmenšete náhodné skupiny, nebo je nechte živé (bez „seed“)");
     return std::unexpected(std::move(errors));
   }
   return out;
@@ -895,7 +962,8 @@ std::expected<std::string, std::vector<FileError>> freeze_text(std::string_view 
 
 std::expected<std::vector<std::filesystem::path>, std::vector<FileError>> exercise_files(
     const std::filesystem::path& given) {
-  if (auto loaded = load_exercise(given, Tests::All); !loaded) return std::unexpected(std::move(loaded.error()));
+  if (auto loaded = load_exercise(given, Tests::All); !loaded)
+    return std::unexpected(std::move(loaded.error()));
   const std::filesystem::path path = exercise_file_path(given);
   std::vector<std::filesystem::path> files{path.filename()};
   std::error_code ignored;
@@ -919,12 +987,13 @@ std::expected<std::vector<std::filesystem::path>, std::vector<FileError>> exerci
     const toml::table& root = parsed->table();
     // The same rules as reading: a one-line task ending in .md is a file; the
     // reference only when it is there.
-    if (const auto task = root["zadani"].value<std::string>(); task && task->find('\n') == std::string::npos &&
-                                                                task->ends_with(".md")) {
+    if (const auto task = root["zadani"].value<std::string>();
+        task && task->find('\n') == std::string::npos && task->ends_with(".md")) {
       add(*task);
     }
     if (const auto reference = root["reseni"].value<std::string>();
-        reference && std::filesystem::exists(std::filesystem::symlink_status(path.parent_path() / *reference, ignored))) {
+        reference && std::filesystem::exists(std::filesystem::symlink_status(
+                         path.parent_path() / *reference, ignored))) {
       add(*reference);
     }
     for (const Entry& entry : entries_in_order(root)) {

@@ -32,8 +32,10 @@ std::string code_point_name(char32_t c) {
 
 std::string escape_of(char32_t c) {
   char escape[16];
-  if (c <= 0xFFFF) std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
-  else std::snprintf(escape, sizeof escape, "\\U%08X", static_cast<unsigned>(c));
+  if (c <= 0xFFFF)
+    std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+  else
+    std::snprintf(escape, sizeof escape, "\\U%08X", static_cast<unsigned>(c));
   return escape;
 }
 
@@ -53,7 +55,8 @@ class Scanner {
 
   std::expected<GuardedToml, GuardRefusal> run() {
     if (!unicode::is_valid_utf8(text_)) {
-      return std::unexpected(GuardRefusal{.line = 0, .column = 0, .message = "soubor není v kódování UTF-8"});
+      return std::unexpected(
+          GuardRefusal{.line = 0, .column = 0, .message = "soubor není v kódování UTF-8"});
     }
     while (pos_ < text_.size()) {
       if (auto step = this->step(); !step) return std::unexpected(std::move(step.error()));
@@ -95,7 +98,8 @@ class Scanner {
   char32_t advance_code_point(std::string_view* bytes = nullptr) {
     const std::size_t start = pos_;
     const char32_t c = unicode::decode_strict(text_, pos_);
-    if (c >= 0x80 && state_ != State::Plain) letters_.push_back(Letter{.offset = start + delta_, .state = state_});
+    if (c >= 0x80 && state_ != State::Plain)
+      letters_.push_back(Letter{.offset = start + delta_, .state = state_});
     if (c == U'\n') {
       ++line_;
       column_ = 1;
@@ -108,21 +112,24 @@ class Scanner {
   [[nodiscard]] bool non_ascii() const { return static_cast<unsigned char>(text_[pos_]) >= 0x80; }
 
   std::unexpected<GuardRefusal> refuse(std::string message) const {
-    return std::unexpected(
-        GuardRefusal{.line = line_, .column = column_, .message = "chybný zápis TOML: " + std::move(message)});
+    return std::unexpected(GuardRefusal{
+        .line = line_, .column = column_, .message = "chybný zápis TOML: " + std::move(message)});
   }
 
   std::expected<void, GuardRefusal> step() {
     switch (state_) {
-      case State::Plain: return plain();
+      case State::Plain:
+        return plain();
       case State::Comment:
         if (peek() == '\n') state_ = State::Plain;
         advance_code_point();
         return {};
       case State::Basic:
-      case State::Literal: return single_line();
+      case State::Literal:
+        return single_line();
       case State::MultiBasic:
-      case State::MultiLiteral: return multi_line();
+      case State::MultiLiteral:
+        return multi_line();
     }
     return {};
   }
@@ -142,7 +149,9 @@ class Scanner {
                      "diakritiky (nazev, ne název)"});
     }
     switch (c) {
-      case '#': state_ = State::Comment; break;
+      case '#':
+        state_ = State::Comment;
+        break;
       case '"':
       case '\'': {
         if (!token_start_) {
@@ -154,18 +163,24 @@ class Scanner {
         }
         token_start_ = false;
         const bool triple = run_of(c) >= 3;
-        if (c == '"') state_ = triple ? State::MultiBasic : State::Basic;
-        else state_ = triple ? State::MultiLiteral : State::Literal;
+        if (c == '"')
+          state_ = triple ? State::MultiBasic : State::Basic;
+        else
+          state_ = triple ? State::MultiLiteral : State::Literal;
         advance(triple ? 3 : 1);
         return {};
       }
       case '=':
       case ',':
       case '[':
-      case '{': ++items_; break;
-      default: break;
+      case '{':
+        ++items_;
+        break;
+      default:
+        break;
     }
-    token_start_ = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=' || c == ',' || c == '[' || c == '{';
+    token_start_ = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '=' || c == ',' ||
+                   c == '[' || c == '{';
     advance();
     return {};
   }
@@ -212,7 +227,8 @@ class Scanner {
     if (non_ascii()) {
       std::string_view bytes;
       const char32_t letter = advance_code_point(&bytes);
-      return refuse("neplatná escape sekvence: za zpětným lomítkem nesmí být " + shown(letter, bytes));
+      return refuse("neplatná escape sekvence: za zpětným lomítkem nesmí být " +
+                    shown(letter, bytes));
     }
     const char c = peek();
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
@@ -227,7 +243,9 @@ class Scanner {
                     shown(letter, bytes));
     }
     if (pos_ >= text_.size() || (peek() != '\r' && peek() != '\n')) return {};
-    while (pos_ < text_.size() && (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n')) advance();
+    while (pos_ < text_.size() &&
+           (peek() == ' ' || peek() == '\t' || peek() == '\r' || peek() == '\n'))
+      advance();
     if (pos_ < text_.size() && non_ascii()) {
       const std::size_t start = pos_;
       const char32_t letter = advance_code_point();
@@ -295,12 +313,17 @@ class Regions {
     const std::size_t offset = offset_of(begin);
     const std::string_view from = text_.substr(std::min(offset, text_.size()));
     State kind = State::Plain;
-    if (from.starts_with("\"\"\"")) kind = State::MultiBasic;
-    else if (from.starts_with("'''")) kind = State::MultiLiteral;
-    else if (from.starts_with('"')) kind = State::Basic;
-    else if (from.starts_with('\'')) kind = State::Literal;
+    if (from.starts_with("\"\"\""))
+      kind = State::MultiBasic;
+    else if (from.starts_with("'''"))
+      kind = State::MultiLiteral;
+    else if (from.starts_with('"'))
+      kind = State::Basic;
+    else if (from.starts_with('\''))
+      kind = State::Literal;
     if (kind == State::Plain) return;  // a bare key
-    regions_.push_back(Region{.begin = begin, .end = {where.end.line, where.end.column}, .kind = kind});
+    regions_.push_back(
+        Region{.begin = begin, .end = {where.end.line, where.end.column}, .kind = kind});
   }
   void visit(const toml::node& node) {
     if (const auto* table = node.as_table()) {
@@ -342,7 +365,8 @@ bool in_comment(std::string_view copy_line, Position at, const Regions& regions)
 // parsed first, which has no letter to go wrong on: where it fails, so would
 // the text. Then each letter must lie where that parse has a string of the
 // kind the scan thought, or a comment; only then is the text itself parsed.
-std::expected<void, GuardRefusal> confirm(std::string_view text, const std::vector<Letter>& letters) {
+std::expected<void, GuardRefusal> confirm(std::string_view text,
+                                          const std::vector<Letter>& letters) {
   if (letters.empty()) return {};
   std::string copy;
   copy.reserve(text.size());
@@ -373,9 +397,10 @@ std::expected<void, GuardRefusal> confirm(std::string_view text, const std::vect
   }
   toml::parse_result parsed = toml::parse(copy);
   if (!parsed) {
-    return std::unexpected(GuardRefusal{.line = parsed.error().source().begin.line,
-                                        .column = parsed.error().source().begin.column,
-                                        .message = toml_syntax_error_text(parsed.error().description())});
+    return std::unexpected(
+        GuardRefusal{.line = parsed.error().source().begin.line,
+                     .column = parsed.error().source().begin.column,
+                     .message = toml_syntax_error_text(parsed.error().description())});
   }
   const Regions regions(copy, parsed.table());
   for (std::size_t k = 0; k < places.size(); ++k) {
@@ -384,14 +409,16 @@ std::expected<void, GuardRefusal> confirm(std::string_view text, const std::vect
         region != nullptr
             ? region->kind == letters[k].state
             : letters[k].state == State::Comment &&
-                  in_comment(std::string_view(copy).substr(line_starts[places[k].line - 1]), places[k], regions);
+                  in_comment(std::string_view(copy).substr(line_starts[places[k].line - 1]),
+                             places[k], regions);
     if (!agreed) {
       std::size_t pos = letters[k].offset;
       const char32_t letter = unicode::decode_strict(text, pos);
       return std::unexpected(GuardRefusal{
           .line = places[k].line,
           .column = places[k].column,
-          .message = "chybný zápis TOML: " + shown(letter, text.substr(letters[k].offset, pos - letters[k].offset)) +
+          .message = "chybný zápis TOML: " +
+                     shown(letter, text.substr(letters[k].offset, pos - letters[k].offset)) +
                      " smí být jen v textu v uvozovkách nebo v komentáři"});
     }
   }
@@ -404,7 +431,8 @@ std::expected<GuardedToml, GuardRefusal> guard_toml(std::string_view text) {
   Scanner scanner(text);
   auto guarded = scanner.run();
   if (!guarded) return guarded;
-  if (auto confirmed = confirm(guarded->rewritten ? std::string_view(*guarded->rewritten) : text, scanner.letters());
+  if (auto confirmed = confirm(guarded->rewritten ? std::string_view(*guarded->rewritten) : text,
+                               scanner.letters());
       !confirmed) {
     return std::unexpected(std::move(confirmed.error()));
   }

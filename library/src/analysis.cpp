@@ -58,16 +58,15 @@ class Collector final : public ParseListener {
     out_.instructions.push_back(std::move(site));
 
     for (const ResolvedReference& resolved : line.references) {
-      out_.references.push_back(
-          Reference{.line = line.number,
-                    .span = syntax.span(syntax.words[1 + resolved.operand]),
-                    .instruction = index,
-                    .operand = resolved.operand,
-                    .by_label = resolved.definition.has_value(),
-                    .target = Reference::Target::Result,
-                    .index = resolved.index,
-                    .target_line = result_line(resolved.index),
-                    .label = resolved.definition});
+      out_.references.push_back(Reference{.line = line.number,
+                                          .span = syntax.span(syntax.words[1 + resolved.operand]),
+                                          .instruction = index,
+                                          .operand = resolved.operand,
+                                          .by_label = resolved.definition.has_value(),
+                                          .target = Reference::Target::Result,
+                                          .index = resolved.index,
+                                          .target_line = result_line(resolved.index),
+                                          .label = resolved.definition});
     }
     if (line.parsed && kind_of(*line.parsed) == InstructionKind::Input) {
       out_.references.push_back(Reference{.line = line.number,

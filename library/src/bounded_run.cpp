@@ -8,18 +8,21 @@
 
 namespace trevalo {
 
-std::uint64_t run_work(std::uint64_t cores, std::uint64_t instructions, std::uint64_t rows) noexcept {
+std::uint64_t run_work(std::uint64_t cores, std::uint64_t instructions,
+                       std::uint64_t rows) noexcept {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t work = 0;
-  if (instructions > kMax - rows || __builtin_mul_overflow(cores, instructions + rows, &work)) return kMax;
+  if (instructions > kMax - rows || __builtin_mul_overflow(cores, instructions + rows, &work))
+    return kMax;
   return work;
 }
 
 BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& input,
                        RunLimits limits) {
   BoundedRun run;
-  run.work = static_cast<std::size_t>(std::min<std::uint64_t>(
-      run_work(input.cores, program.size(), input.rows.size()), std::numeric_limits<std::size_t>::max()));
+  run.work = static_cast<std::size_t>(
+      std::min<std::uint64_t>(run_work(input.cores, program.size(), input.rows.size()),
+                              std::numeric_limits<std::size_t>::max()));
   if (run.work > limits.max_work) {
     run.status = BoundedRun::Status::TooLarge;
     return run;

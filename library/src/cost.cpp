@@ -20,7 +20,8 @@ Cost cost_of(std::span<const Instruction> program) noexcept {
 }
 
 std::string cost_text(const Cost& cost) {
-  return "instrukcí: " + std::to_string(cost.instructions) + ", přesunů: " + std::to_string(cost.moves);
+  return "instrukcí: " + std::to_string(cost.instructions) +
+         ", přesunů: " + std::to_string(cost.moves);
 }
 
 namespace {
@@ -37,7 +38,8 @@ Cost cost_of_range(std::span<const Instruction> program, std::size_t first, std:
 // varied stretch. A period p is only followed as far as the names keep
 // repeating, which is less than the lines it covers, so the whole pass is
 // linear with a factor of kMaxPeriod.
-std::vector<CostRun> all_runs(std::span<const Instruction> program, std::span<const std::size_t> lines) {
+std::vector<CostRun> all_runs(std::span<const Instruction> program,
+                              std::span<const std::size_t> lines) {
   const std::size_t n = program.size();
   std::vector<std::uint8_t> names(n);
   for (std::size_t i = 0; i < n; ++i) names[i] = static_cast<std::uint8_t>(spec_index(program[i]));
@@ -90,11 +92,13 @@ std::vector<CostRun> all_runs(std::span<const Instruction> program, std::span<co
 void keep_costliest(CostExplanation& out, std::vector<CostRun> runs) {
   const auto costlier = [](const CostRun& a, const CostRun& b) {
     if (a.cost.moves != b.cost.moves) return a.cost.moves > b.cost.moves;
-    if (a.cost.instructions != b.cost.instructions) return a.cost.instructions > b.cost.instructions;
+    if (a.cost.instructions != b.cost.instructions)
+      return a.cost.instructions > b.cost.instructions;
     return a.first_instruction < b.first_instruction;
   };
   const std::size_t shown = std::min(runs.size(), kShownRuns);
-  std::partial_sort(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(shown), runs.end(), costlier);
+  std::partial_sort(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(shown), runs.end(),
+                    costlier);
   runs.resize(shown);
   std::ranges::sort(runs, {}, &CostRun::first_instruction);
   out.rest = out.cost;
@@ -131,7 +135,9 @@ void find_chains(CostExplanation& out, std::span<const Instruction> program,
   }
   const std::size_t shown = std::min(ends.size(), kShownChains);
   std::partial_sort(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(shown), ends.end(),
-                    [&](std::size_t a, std::size_t b) { return length[a] != length[b] ? length[a] > length[b] : a < b; });
+                    [&](std::size_t a, std::size_t b) {
+                      return length[a] != length[b] ? length[a] > length[b] : a < b;
+                    });
   ends.resize(shown);
   std::ranges::sort(ends, {}, [&](std::size_t end) { return start[end]; });
   for (const std::size_t end : ends) {
@@ -178,13 +184,13 @@ void find_duplicates(CostExplanation& out, std::span<const Instruction> program,
   const std::size_t slots = std::bit_ceil(std::max<std::size_t>(2 * n, 16));
   std::vector<ValueKey> keys(slots);
   std::vector<std::size_t> owners(slots, kNone);
-  std::size_t order = kNone;       // the sort that set the current order
-  std::size_t sorted_by = kNone;   // the value it sorted by
+  std::size_t order = kNone;      // the sort that set the current order
+  std::size_t sorted_by = kNone;  // the value it sorted by
   const auto note = [&](std::size_t i, std::size_t earlier) {
     ++out.duplicate_count;
     if (out.duplicates.size() < kShownDuplicates) {
-      out.duplicates.push_back(Duplicate{.line = lines[i], .earlier_line = lines[earlier],
-                                               .instruction = to_text(program[i])});
+      out.duplicates.push_back(Duplicate{
+          .line = lines[i], .earlier_line = lines[earlier], .instruction = to_text(program[i])});
     }
   };
   for (std::size_t i = 0; i < n; ++i) {
@@ -282,7 +288,8 @@ void find_unused(CostExplanation& out, std::span<const Instruction> program,
       out.unused.back().last = lines[i];
     } else if (!follows) {
       ++out.unused_stretches;
-      if (out.unused.size() < kShownUnusedRanges) out.unused.push_back(LineRange{lines[i], lines[i]});
+      if (out.unused.size() < kShownUnusedRanges)
+        out.unused.push_back(LineRange{lines[i], lines[i]});
     }
   }
 }
@@ -291,7 +298,9 @@ std::string cost_words(const Cost& cost) {
   return "instrukcí: " + grouped(cost.instructions) + ", přesunů: " + grouped(cost.moves);
 }
 
-std::string quoted(std::string_view name) { return "`" + std::string(name) + "`"; }
+std::string quoted(std::string_view name) {
+  return "`" + std::string(name) + "`";
+}
 
 std::string run_text(const CostRun& run) {
   std::string text = lines_text({run.first_line, run.last_line}) + ": ";
@@ -329,8 +338,10 @@ std::string lines_text(const LineRange& lines) {
   return "řádky " + std::to_string(lines.first) + "–" + std::to_string(lines.last);
 }
 
-CostExplanation explain_cost(std::span<const Instruction> program, std::span<const std::size_t> lines) {
-  if (program.size() != lines.size()) internal_error("an explanation needs the line of every instruction");
+CostExplanation explain_cost(std::span<const Instruction> program,
+                             std::span<const std::size_t> lines) {
+  if (program.size() != lines.size())
+    internal_error("an explanation needs the line of every instruction");
   CostExplanation out;
   out.cost = cost_of(program);
   if (program.empty()) return out;
@@ -358,35 +369,39 @@ std::vector<CostNote> cost_notes(const CostExplanation& explanation) {
     notes.push_back(CostNote{
         .kind = CostNote::Kind::ShiftChain,
         .lines = chain.lines,
-        .text = lines_text(chain.lines) + ": jedna hodnota se posouvá " + grouped(chain.count) + "× `" +
-                side + "`, pokaždé jen o jedno místo v pořadí jader (přesunů: " + grouped(chain.count) +
-                "). `left` a `right` posílají hodnoty sousedům v pořadí jader a to pořadí mění `sort`: "
-                "po vhodném řazení je sousedem jádra jádro o několik míst dál a jediné `" + side +
-                "` posune hodnoty o víc míst najednou.",
+        .text =
+            lines_text(chain.lines) + ": jedna hodnota se posouvá " + grouped(chain.count) + "× `" +
+            side + "`, pokaždé jen o jedno místo v pořadí jader (přesunů: " + grouped(chain.count) +
+            "). `left` a `right` posílají hodnoty sousedům v pořadí jader a to pořadí mění `sort`: "
+            "po vhodném řazení je sousedem jádra jádro o několik míst dál a jediné `" +
+            side + "` posune hodnoty o víc míst najednou.",
         .guide_section = kOrderSection});
   }
   if (explanation.duplicate_count > 0) {
     std::string text;
     for (const Duplicate& duplicate : explanation.duplicates) {
       if (!text.empty()) text += ", ";
-      text += (text.empty() ? "Řádek " : "řádek ") + std::to_string(duplicate.line) + " (`" + duplicate.instruction + "`" +
-              ") dává totéž co řádek " + std::to_string(duplicate.earlier_line);
+      text += (text.empty() ? "Řádek " : "řádek ") + std::to_string(duplicate.line) + " (`" +
+              duplicate.instruction + "`" + ") dává totéž co řádek " +
+              std::to_string(duplicate.earlier_line);
     }
     if (explanation.duplicate_count > explanation.duplicates.size()) text += " a další";
     notes.push_back(CostNote{
         .kind = CostNote::Kind::Duplicate,
         .lines = {explanation.duplicates.front().line, explanation.duplicates.front().line},
-        .text = "Instrukcí, které znovu počítají hotovou hodnotu: " + grouped(explanation.duplicate_count) +
-                ". " + text +
-                ". Limit je nemusí platit: dřívější výsledek se dá použít znovu, odkazem na jeho řádek "
-                "nebo návěští."});
+        .text =
+            "Instrukcí, které znovu počítají hotovou hodnotu: " +
+            grouped(explanation.duplicate_count) + ". " + text +
+            ". Limit je nemusí platit: dřívější výsledek se dá použít znovu, odkazem na jeho řádek "
+            "nebo návěští."});
   }
   if (explanation.unused_count > 0) {
     std::string places;
     for (const LineRange& range : explanation.unused) {
       if (!places.empty()) places += ", ";
-      places += range.first == range.last ? std::to_string(range.first)
-                                           : std::to_string(range.first) + "–" + std::to_string(range.last);
+      places += range.first == range.last
+                    ? std::to_string(range.first)
+                    : std::to_string(range.first) + "–" + std::to_string(range.last);
     }
     if (explanation.unused_stretches > explanation.unused.size()) places += " a další";
     const bool one_line = explanation.unused_count == 1;
@@ -408,11 +423,16 @@ std::string note_text(const CostNote& note) {
 
 std::string_view note_kind_name(CostNote::Kind kind) noexcept {
   switch (kind) {
-    case CostNote::Kind::Run: return "beh";
-    case CostNote::Kind::Rest: return "zbytek";
-    case CostNote::Kind::ShiftChain: return "posuny";
-    case CostNote::Kind::Duplicate: return "znovu";
-    case CostNote::Kind::Unused: return "nepouzito";
+    case CostNote::Kind::Run:
+      return "beh";
+    case CostNote::Kind::Rest:
+      return "zbytek";
+    case CostNote::Kind::ShiftChain:
+      return "posuny";
+    case CostNote::Kind::Duplicate:
+      return "znovu";
+    case CostNote::Kind::Unused:
+      return "nepouzito";
   }
   return {};
 }

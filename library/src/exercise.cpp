@@ -44,7 +44,8 @@ std::uint64_t cells_of(const RandomSpec& spec) noexcept {
   }
   std::uint64_t cores = 0;
   std::uint64_t cells = 0;
-  if (__builtin_mul_overflow(cycle, cycles, &cores) || __builtin_add_overflow(cores, tail, &cores) ||
+  if (__builtin_mul_overflow(cycle, cycles, &cores) ||
+      __builtin_add_overflow(cores, tail, &cores) ||
       __builtin_mul_overflow(cores, static_cast<std::uint64_t>(spec.rows), &cells)) {
     return kMax;
   }
@@ -56,8 +57,8 @@ std::uint64_t cells_of(const RandomSpec& spec) noexcept {
   return cells;
 }
 
-void RandomCases::write_row(TestInput& input, std::uint64_t cores, std::size_t rows, std::int64_t low,
-                            std::int64_t high, SplitMix64& stream) {
+void RandomCases::write_row(TestInput& input, std::uint64_t cores, std::size_t rows,
+                            std::int64_t low, std::int64_t high, SplitMix64& stream) {
   input.cores = cores;
   input.text.clear();
   char digits[24];
@@ -87,8 +88,10 @@ bool RandomCases::next(TestInput& input) {
   std::int64_t high = std::min(spec_->high, kLadderMagnitude);
   if (low > high) {
     // [low, high] lies wholly on one side of the band around 0.
-    const auto width = static_cast<std::uint64_t>(spec_->high) - static_cast<std::uint64_t>(spec_->low);
-    const std::int64_t span = width < static_cast<std::uint64_t>(kSpan) ? static_cast<std::int64_t>(width) : kSpan;
+    const auto width =
+        static_cast<std::uint64_t>(spec_->high) - static_cast<std::uint64_t>(spec_->low);
+    const std::int64_t span =
+        width < static_cast<std::uint64_t>(kSpan) ? static_cast<std::int64_t>(width) : kSpan;
     low = spec_->low > 0 ? spec_->low : spec_->high - span;
     high = spec_->low > 0 ? spec_->low + span : spec_->high;
   }
@@ -152,7 +155,8 @@ Outcome expected_failure(std::string_view text, int status) {
         error.line = number;
         line = rest.substr(2);
       }
-    } else if (line.starts_with(kErrorHeading) && line.substr(kErrorHeading.size()).starts_with(' ')) {
+    } else if (line.starts_with(kErrorHeading) &&
+               line.substr(kErrorHeading.size()).starts_with(' ')) {
       line.remove_prefix(kErrorHeading.size() + 1);
     }
     if (line.empty() && error.line == 0) continue;  // blank lines say nothing

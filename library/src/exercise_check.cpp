@@ -39,7 +39,8 @@ std::optional<Prepared> prepare(std::string_view program, std::vector<ParseError
     if (errors != nullptr) *errors = std::move(parsed.error());
     return std::nullopt;
   }
-  Prepared prepared{.instructions = std::move(*parsed), .lines = std::move(collector.lines), .rows_needed = 0};
+  Prepared prepared{
+      .instructions = std::move(*parsed), .lines = std::move(collector.lines), .rows_needed = 0};
   for (const Instruction& instruction : prepared.instructions) {
     if (const auto* input = std::get_if<Input>(&instruction)) {
       prepared.rows_needed = std::max(prepared.rows_needed, input->row + 1);
@@ -60,8 +61,9 @@ Run rejected(std::vector<ParseError> errors) {
   for (const ParseError& error : errors) {
     if (!outcome.text.empty()) outcome.text.push_back('\n');
     outcome.text += error.report_line();
-    outcome.errors.push_back(OutcomeError{.line = error.kind == ParseError::Kind::AtLine ? error.line : 0,
-                                          .message = error.detail_parts().text()});
+    outcome.errors.push_back(
+        OutcomeError{.line = error.kind == ParseError::Kind::AtLine ? error.line : 0,
+                     .message = error.detail_parts().text()});
   }
   return Run{.outcome = std::move(outcome), .program_errors = std::move(errors)};
 }
@@ -90,10 +92,10 @@ Run run_prepared(std::string_view program, const Prepared& prepared, const TestI
   const std::uint64_t work = run_work(rows->cores, prepared.instructions.size(), rows->rows.size());
   if (work > work_cap) {
     return {.outcome = {.kind = Outcome::Kind::Refused,
-                        .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) + " jader × (" +
-                                std::to_string(prepared.instructions.size()) + " instrukcí + " +
-                                std::to_string(rows->rows.size()) + " řádků vstupu) je víc než " +
-                                std::to_string(work_cap),
+                        .text = "běh by byl příliš drahý: " + std::to_string(rows->cores) +
+                                " jader × (" + std::to_string(prepared.instructions.size()) +
+                                " instrukcí + " + std::to_string(rows->rows.size()) +
+                                " řádků vstupu) je víc než " + std::to_string(work_cap),
                         .status = 0}};
   }
   std::optional<std::vector<Instruction>> reparsed;
@@ -114,14 +116,14 @@ Run run_prepared(std::string_view program, const Prepared& prepared, const TestI
 
 std::string limits_text(const Exercise& exercise) {
   std::string text;
-  if (exercise.max_instructions) text = "instrukcí nejvýš " + std::to_string(*exercise.max_instructions);
+  if (exercise.max_instructions)
+    text = "instrukcí nejvýš " + std::to_string(*exercise.max_instructions);
   if (exercise.max_moves) {
     if (!text.empty()) text += ", ";
     text += "přesunů nejvýš " + std::to_string(*exercise.max_moves);
   }
   return text;
 }
-
 
 // The reference program of an exercise, parsed on first need.
 class Reference {
@@ -142,7 +144,8 @@ class Reference {
   // reference does); none when it does not parse.
   std::optional<Outcome> expectation(const TestInput& input) {
     if (exercise_.reference.empty() || !ready()) return std::nullopt;
-    return without_lines(run_prepared(exercise_.reference, *prepared_, input, exercise_.work_cap).outcome);
+    return without_lines(
+        run_prepared(exercise_.reference, *prepared_, input, exercise_.work_cap).outcome);
   }
 
  private:
@@ -189,7 +192,8 @@ Outcome run_case(std::string_view program, const TestInput& input, std::uint64_t
 bool satisfies(const Outcome& actual, const Outcome& expected) noexcept {
   if (actual.kind != expected.kind) return false;
   if (expected.status != 0 && actual.status != expected.status) return false;
-  if (actual.kind != Outcome::Kind::Failure || expected.errors.empty()) return actual.text == expected.text;
+  if (actual.kind != Outcome::Kind::Failure || expected.errors.empty())
+    return actual.text == expected.text;
   // Every error expected is among the actual ones and every actual one is
   // expected, each by its message, and by its line where the expectation
   // names one.
@@ -198,9 +202,9 @@ bool satisfies(const Outcome& actual, const Outcome& expected) noexcept {
   };
   return std::ranges::all_of(expected.errors,
                              [&](const OutcomeError& want) {
-                               return std::ranges::any_of(actual.errors, [&](const OutcomeError& got) {
-                                 return covers(want, got);
-                               });
+                               return std::ranges::any_of(
+                                   actual.errors,
+                                   [&](const OutcomeError& got) { return covers(want, got); });
                              }) &&
          std::ranges::all_of(actual.errors, [&](const OutcomeError& got) {
            return std::ranges::any_of(expected.errors,
@@ -244,11 +248,13 @@ std::expected<void, SettleError> settle(Exercise& exercise, std::uint64_t seed) 
   Reference reference(exercise);
   const auto need_reference = [&](const ExerciseTest& test) -> std::expected<void, SettleError> {
     if (exercise.reference.empty()) {
-      return std::unexpected(SettleError{.kind = SettleError::Kind::NoReference, .test = test.name});
+      return std::unexpected(
+          SettleError{.kind = SettleError::Kind::NoReference, .test = test.name});
     }
     if (auto ready = reference.ready(); !ready) {
-      return std::unexpected(SettleError{
-          .kind = SettleError::Kind::ReferenceRejected, .test = {}, .errors = std::move(ready.error())});
+      return std::unexpected(SettleError{.kind = SettleError::Kind::ReferenceRejected,
+                                         .test = {},
+                                         .errors = std::move(ready.error())});
     }
     return {};
   };
@@ -345,11 +351,12 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
 
   if (exercise.has_limits()) {
     // A cheap program earns nothing unless it is also right.
-    const bool all_tests = std::ranges::all_of(report.tests, [](const TestResult& test) { return test.passed; });
-    const bool within = report.gradable && all_tests &&
-                        (!exercise.max_instructions ||
-                         report.cost.instructions <= *exercise.max_instructions) &&
-                        (!exercise.max_moves || report.cost.moves <= *exercise.max_moves);
+    const bool all_tests =
+        std::ranges::all_of(report.tests, [](const TestResult& test) { return test.passed; });
+    const bool within =
+        report.gradable && all_tests &&
+        (!exercise.max_instructions || report.cost.instructions <= *exercise.max_instructions) &&
+        (!exercise.max_moves || report.cost.moves <= *exercise.max_moves);
     TestResult limits{.kind = TestResult::Kind::Limits,
                       .name = "cena programu",
                       .points = exercise.limit_points,
@@ -357,13 +364,15 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
                       .hidden = false,
                       .passed = within,
                       .cases = 1};
-    limits.expected = Outcome{.kind = Outcome::Kind::Line, .text = limits_text(exercise), .status = 0};
-    limits.actual = report.gradable
-                        ? Outcome{.kind = Outcome::Kind::Line,
-                                  .text = cost_text(report.cost) +
-                                          (all_tests ? "" : " (body za cenu jen se všemi testy splněnými)"),
-                                  .status = 0}
-                        : not_run.outcome;
+    limits.expected =
+        Outcome{.kind = Outcome::Kind::Line, .text = limits_text(exercise), .status = 0};
+    limits.actual =
+        report.gradable
+            ? Outcome{.kind = Outcome::Kind::Line,
+                      .text = cost_text(report.cost) +
+                              (all_tests ? "" : " (body za cenu jen se všemi testy splněnými)"),
+                      .status = 0}
+            : not_run.outcome;
     report.max_points += limits.points;
     report.points += limits.earned;
     report.tests.push_back(std::move(limits));

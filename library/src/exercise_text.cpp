@@ -58,12 +58,13 @@ std::string first_difference(const Outcome& expected, const Outcome& actual) {
   split(actual.text, got);
   for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
     if (want[core] != got[core]) {
-      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) + ", výsledek " +
-             std::string(got[core]);
+      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) +
+             ", výsledek " + std::string(got[core]);
     }
   }
   if (want.size() != got.size()) {
-    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " + std::to_string(got.size());
+    return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " +
+           std::to_string(got.size());
   }
   return {};
 }
@@ -77,23 +78,29 @@ std::string input_text(const TestInput& input) {
   return input.cores ? "žádný, " + std::to_string(*input.cores) + " jader" : std::string();
 }
 
-std::string points_text(std::uint32_t points) { return std::to_string(points) + " b."; }
+std::string points_text(std::uint32_t points) {
+  return std::to_string(points) + " b.";
+}
 
 std::string score_line(const CheckReport& report) {
-  std::string line = "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
+  std::string line =
+      "Body: " + std::to_string(report.points) + " z " + points_text(report.max_points);
   if (report.unseen_hidden_points > 0) {
     line += "; skryté testy: ? z " + points_text(report.unseen_hidden_points);
   }
   return line;
 }
 
-std::string submission_header(const Exercise& exercise, std::size_t hints_revealed, std::string_view student) {
+std::string submission_header(const Exercise& exercise, std::size_t hints_revealed,
+                              std::string_view student) {
   std::string title;
   for (const char c : exercise.title) title.push_back(c == '\n' || c == '\r' ? ' ' : c);
-  std::string header = "# Úkol „" + title + "“ (" + exercise.id + ", verze " + std::to_string(exercise.version) + ")\n";
+  std::string header = "# Úkol „" + title + "“ (" + exercise.id + ", verze " +
+                       std::to_string(exercise.version) + ")\n";
   if (!exercise.hints.empty()) {
-    header += "# Zobrazené nápovědy: " + std::to_string(std::min(hints_revealed, exercise.hints.size())) + " z " +
-              std::to_string(exercise.hints.size()) + "\n";
+    header +=
+        "# Zobrazené nápovědy: " + std::to_string(std::min(hints_revealed, exercise.hints.size())) +
+        " z " + std::to_string(exercise.hints.size()) + "\n";
   }
   std::string name;
   for (const char c : student) {
@@ -148,7 +155,8 @@ std::string test_heading(const TestResult& test) {
   out += test.name + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
   if (test.hidden) out += "  (skrytý)";
   if (!test.passed && test.cases > 1) {
-    out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
+    out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) +
+           ")";
   }
   return out;
 }
@@ -164,13 +172,16 @@ std::string first_failure_line(const CheckReport& report) {
   });
   if (failed == 1 && test.cases == 1) return {};
   std::string out = "Nejmenší neúspěšný případ: „" + shortened(test.name) + "“ (";
-  if (test.cases > 1) out += "případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ", ";
-  return out + "jader: " + std::to_string(test.shown_size.cores) + ", řádků: " +
-         std::to_string(test.shown_size.rows) + ")";
+  if (test.cases > 1)
+    out +=
+        "případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ", ";
+  return out + "jader: " + std::to_string(test.shown_size.cores) +
+         ", řádků: " + std::to_string(test.shown_size.rows) + ")";
 }
 
 std::string check_summary(const Exercise& exercise, const CheckReport& report) {
-  std::string out = "Úkol „" + shortened(exercise.title.empty() ? exercise.id : exercise.title) + "“: ";
+  std::string out =
+      "Úkol „" + shortened(exercise.title.empty() ? exercise.id : exercise.title) + "“: ";
   if (!report.gradable) {
     out += "program nejde hodnotit";
     if (!report.errors.empty()) out += " (" + shortened(report.errors.front().message()) + ")";
@@ -186,7 +197,8 @@ std::vector<FailureDetail> failure_details(const TestResult& test) {
     out.push_back({"program:", outcome_text(test.actual)});
     return out;
   }
-  if (std::string input = input_text(test.input); !input.empty()) out.push_back({"vstup:", std::move(input)});
+  if (std::string input = input_text(test.input); !input.empty())
+    out.push_back({"vstup:", std::move(input)});
   out.push_back({"očekáváno:", outcome_text(test.expected)});
   out.push_back({"výsledek:", outcome_text(test.actual)});
   if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {

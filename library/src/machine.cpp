@@ -143,9 +143,7 @@ void Machine::exec(const Instruction& instruction) {
             return inputs_[in.row];
           },
           [&](const Copy& c) { return result(c.source); },
-          [&](const Operator& o) {
-            return apply(o.op, result(o.left), result(o.right), &pool_);
-          },
+          [&](const Operator& o) { return apply(o.op, result(o.left), result(o.right), &pool_); },
           [&](const If& i) {
             return select(result(i.first), result(i.second), result(i.third), &pool_);
           },
@@ -214,12 +212,14 @@ void Machine::sort_order(std::span<const std::int64_t> key) {
     std::array<std::uint32_t, 8 * 256> counts;
     std::fill_n(counts.begin(), passes * 256, 0U);
     for (std::size_t j = 0; j < n; ++j) {
-      for (std::size_t pass = 0; pass < passes; ++pass) ++counts[pass * 256 + ((keys[j] >> shifts[pass]) & 0xFF)];
+      for (std::size_t pass = 0; pass < passes; ++pass)
+        ++counts[pass * 256 + ((keys[j] >> shifts[pass]) & 0xFF)];
     }
     for (std::size_t pass = 0; pass < passes; ++pass) {
       std::uint32_t* const count = counts.data() + pass * 256;
       std::uint32_t offset = 0;
-      for (std::size_t bucket = 0; bucket < 256; ++bucket) offset += std::exchange(count[bucket], offset);
+      for (std::size_t bucket = 0; bucket < 256; ++bucket)
+        offset += std::exchange(count[bucket], offset);
       const unsigned shift = shifts[pass];
       for (std::size_t j = 0; j < n; ++j) {
         const std::uint32_t to = count[(keys[j] >> shift) & 0xFF]++;

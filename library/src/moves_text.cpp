@@ -31,7 +31,8 @@ std::string shifted(std::span<const std::size_t> sources, std::size_t cores) {
     // The shorter way round names the direction: 7 of 8 to the right is 1 to the left.
     const bool right = distance * 2 <= cores;
     const std::size_t way = right ? distance : cores - distance;
-    std::string text = "hodnoty se posunuly o " + core_count(way) + (right ? " doprava" : " doleva");
+    std::string text =
+        "hodnoty se posunuly o " + core_count(way) + (right ? " doprava" : " doleva");
     // Where the values wrapped round: the first core on a move right, the
     // last (when shown) on a move left.
     if (right) {
@@ -60,7 +61,8 @@ std::string moves(const InstructionValues& values, std::size_t cores) {
   if (!values.sources.empty()) {
     text = shifted(values.sources, cores);
   } else if (!values.order.empty()) {
-    text = "hodnoty zůstaly na svých jádrech, pořadí jader je teď " + first_values(values.order, cores);
+    text = "hodnoty zůstaly na svých jádrech, pořadí jader je teď " +
+           first_values(values.order, cores);
   } else {
     return "instrukce hodnoty mezi jádry nepřesouvá";
   }

@@ -67,7 +67,8 @@ std::size_t edit_distance(std::span<const char32_t> a, std::span<const char32_t>
     std::size_t smallest = row[first - 1];
     for (std::size_t j = first; j <= last; ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), far});
+      row[j] =
+          std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), far});
       diagonal = above;
       smallest = std::min(smallest, row[j]);
     }
@@ -111,7 +112,8 @@ class Matcher {
       best_distance_ = distance;
       best_.clear();
     }
-    if (distance == best_distance_ && std::find(best_.begin(), best_.end(), candidate) == best_.end()) {
+    if (distance == best_distance_ &&
+        std::find(best_.begin(), best_.end(), candidate) == best_.end()) {
       best_.push_back(candidate);
     }
   }
@@ -213,7 +215,8 @@ std::vector<std::string> NearMisses::labels(std::string_view word, std::size_t i
   for (;;) {
     auto* next = static_cast<std::pair<const std::size_t*, const std::size_t*>*>(nullptr);
     for (std::size_t i = 0; i < count; ++i) {
-      if (lists[i].first != lists[i].second && (next == nullptr || *lists[i].first < *next->first)) {
+      if (lists[i].first != lists[i].second &&
+          (next == nullptr || *lists[i].first < *next->first)) {
         next = &lists[i];
       }
     }

@@ -314,7 +314,7 @@ class ProgramParser {
   LabelTable labels_;
   LineSyntax syntax_;  // reused from line to line, as are the lists below
   std::vector<PendingLabel> pending_;
-  std::vector<Span> culprits_;                 // of the current line
+  std::vector<Span> culprits_;  // of the current line
   std::vector<Instruction> instructions_;
   std::vector<ParseError> errors_;
   std::size_t earlier_ = 0;
@@ -406,7 +406,9 @@ Message ParseError::detail_parts() const {
   return kind == Kind::EmptyProgram ? message_parts() : error.message_parts();
 }
 
-std::string ParseError::report_line() const { return heading() + " " + detail_parts().text(); }
+std::string ParseError::report_line() const {
+  return heading() + " " + detail_parts().text();
+}
 
 std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
     std::string_view part, const LabelTable& labels, std::size_t earlier, std::size_t input_rows) {
@@ -450,8 +452,9 @@ std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::stri
   return run(source, input_rows, listener);
 }
 
-std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(
-    std::string_view source, std::size_t input_rows, ParseListener& listener) {
+std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::string_view source,
+                                                                       std::size_t input_rows,
+                                                                       ParseListener& listener) {
   return run(source, input_rows, listener);
 }
 

@@ -32,8 +32,8 @@ std::string input_row(std::size_t row) {
 }
 
 std::string result(std::size_t instruction, std::size_t line, std::string_view label) {
-  std::string text = "Výsledek instrukce " + std::to_string(instruction + 1) + " na řádku " +
-                     std::to_string(line);
+  std::string text =
+      "Výsledek instrukce " + std::to_string(instruction + 1) + " na řádku " + std::to_string(line);
   if (!label.empty()) text += " (návěští `" + excerpt(label) + "`)";
   return text;
 }
@@ -175,7 +175,9 @@ constexpr GuideSection kGuideSections[] = {
 
 }  // namespace
 
-std::span<const GuideSection> guide_sections() noexcept { return kGuideSections; }
+std::span<const GuideSection> guide_sections() noexcept {
+  return kGuideSections;
+}
 
 const GuideSection* guide_section(std::size_t number) noexcept {
   for (const GuideSection& section : kGuideSections) {

@@ -27,9 +27,11 @@ std::string_view Document::line_text(std::size_t line) const {
 
 Position Document::position(std::size_t line, std::size_t byte) const {
   if (line == 0) return {};
-  if (lines.same_lines()) return {.line = line - 1, .character = utf16_column(line_text(line), byte)};
+  if (lines.same_lines())
+    return {.line = line - 1, .character = utf16_column(line_text(line), byte)};
   // A lone "\r" within the library's line starts a new line for the client.
-  const std::size_t offset = lines.library_line_start(line - 1) + std::min(byte, line_text(line).size());
+  const std::size_t offset =
+      lines.library_line_start(line - 1) + std::min(byte, line_text(line).size());
   return lines.position(text, offset);
 }
 
@@ -38,12 +40,14 @@ std::vector<Position> Document::positions(std::span<const Place> places) const {
   offsets.reserve(places.size());
   for (const Place& at : places) {
     const std::size_t line = at.line == 0 ? 0 : at.line - 1;
-    offsets.push_back(lines.library_line_start(line) + std::min(at.byte, line_text(at.line).size()));
+    offsets.push_back(lines.library_line_start(line) +
+                      std::min(at.byte, line_text(at.line).size()));
   }
   std::vector<Position> out = lines.positions(text, offsets);
   for (std::size_t i = 0; i < places.size(); ++i) {
     // Line 0 is the document's start; a line past the end keeps its number.
-    if (places[i].line == 0) out[i] = {};
+    if (places[i].line == 0)
+      out[i] = {};
     else if (lines.same_lines() && places[i].line > lines.line_count()) {
       out[i] = {.line = places[i].line - 1, .character = 0};
     }

@@ -30,7 +30,7 @@ struct Settings {
 
 // Where a program's input comes from, and what it gave.
 struct LiveInput {
-  std::string path;               // the input file beside the program, if any
+  std::string path;  // the input file beside the program, if any
   // The rows and the core count, when known. Shared by every open program
   // beside the same file with the same bytes (an input may be large).
   std::shared_ptr<const InputRows> rows;

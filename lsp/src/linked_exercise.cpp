@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_search.hpp"
-#include "trevalo/platform/io.hpp"
-#include "trevalo/exercise_check.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/platform/io.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::lsp {
@@ -25,9 +25,9 @@ LiveInput first_input(const Exercise& exercise) {
     for (const TestCase& test_case : test.cases) {
       if (!unicode::is_valid_utf8(test_case.input.text)) continue;
       const auto cores = test_case.input.cores;
-      auto rows = parse_input(test_case.input.text,
-                              cores ? std::optional<std::size_t>(static_cast<std::size_t>(*cores))
-                                    : std::nullopt);
+      auto rows = parse_input(
+          test_case.input.text,
+          cores ? std::optional<std::size_t>(static_cast<std::size_t>(*cores)) : std::nullopt);
       if (!rows) continue;
       out.rows = std::make_shared<const InputRows>(std::move(*rows));
       return out;

@@ -5,11 +5,11 @@
 #include <csignal>
 #include <string>
 
-#include "trevalo/platform/io.hpp"
-#include "trevalo/platform/untrusted_text.hpp"
 #include "server.hpp"
 #include "stdio.hpp"
 #include "transport.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/untrusted_text.hpp"
 
 int main() {
   using namespace trevalo::lsp;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <string_view>
+#include <variant>
 
 #include <nlohmann/json.hpp>
 

@@ -70,11 +70,13 @@ Reply references(Document& document, Document::Place place, const Json& params,
   const Json* context = member(params, "context");
   const Json* include = context != nullptr ? member(*context, "includeDeclaration") : nullptr;
   return to_proto::locations(
-      document, lsp::references(document, place,
-                                include != nullptr && include->is_boolean() && include->get<bool>()));
+      document,
+      lsp::references(document, place,
+                      include != nullptr && include->is_boolean() && include->get<bool>()));
 }
 
-Reply prepare_rename(Document& document, Document::Place place, const Json&, const to_proto::Formats&) {
+Reply prepare_rename(Document& document, Document::Place place, const Json&,
+                     const to_proto::Formats&) {
   return to_proto::prepare_rename(document, lsp::prepare_rename(document, place));
 }
 
@@ -101,7 +103,8 @@ Reply inlay_hint(Document& document, const Json& params) {
   const auto range = range_param(document, params);
   if (!range) return std::unexpected(range.error());
   compute_live_values(document);
-  return to_proto::inlay_hints(document, inlay_hints(document, range->first.line, range->second.line));
+  return to_proto::inlay_hints(document,
+                               inlay_hints(document, range->first.line, range->second.line));
 }
 
 Reply code_action(Document& document, const Json& params) {
@@ -201,7 +204,8 @@ void Server::receive(std::string_view body, bool more_waiting) {
   if (!message.is_discarded() && initialized_ && !shutdown_) {
     const std::string_view method = method_of(message);
     const Json* id = member(message, "id");
-    if (more_waiting && id != nullptr && superseded_by_edits(method) && waiting_.size() < kMaxWaiting) {
+    if (more_waiting && id != nullptr && superseded_by_edits(method) &&
+        waiting_.size() < kMaxWaiting) {
       waiting_.push_back(std::move(message));
       return;
     }
@@ -215,7 +219,8 @@ void Server::settle_waiting(const Json& message) {
   if (waiting_.empty()) return;
   const std::string_view method = method_of(message);
   const Json* params = member(message, "params");
-  const Json* cancelled = method == "$/cancelRequest" && params != nullptr ? member(*params, "id") : nullptr;
+  const Json* cancelled =
+      method == "$/cancelRequest" && params != nullptr ? member(*params, "id") : nullptr;
   const auto changed = method == "textDocument/didChange" ? uri_of(message) : std::nullopt;
   if (cancelled == nullptr && !changed) return;
   std::erase_if(waiting_, [&](const Json& request) {
@@ -225,7 +230,8 @@ void Server::settle_waiting(const Json& message) {
       return true;
     }
     if (changed && uri_of(request) == changed) {
-      respond(id, std::unexpected(RpcError{ErrorCode::ContentModified, "dokument se mezitím změnil"}));
+      respond(id,
+              std::unexpected(RpcError{ErrorCode::ContentModified, "dokument se mezitím změnil"}));
       return true;
     }
     return false;
@@ -400,7 +406,8 @@ Server::Reply Server::initialize(const Json& params) {
            {"inlayHintProvider", true},
            {"codeActionProvider", {{"codeActionKinds", Json::array({"quickfix"})}}},
            {"codeLensProvider", {{"resolveProvider", false}}},
-           {"executeCommandProvider", {{"commands", Json::array({kCheckCommand, kCreateInputCommand, kHintCommand})}}},
+           {"executeCommandProvider",
+            {{"commands", Json::array({kCheckCommand, kCreateInputCommand, kHintCommand})}}},
        }},
       {"serverInfo", {{"name", "trevalo-lsp"}, {"version", std::string(kVersion)}}},
   };

@@ -35,7 +35,8 @@ struct Environment {
   StampFile stamp;
   // Creates a file that is not there yet (EEXIST when it is), for the quick
   // fix that writes a program's input file.
-  std::function<std::expected<void, std::error_code>(const std::string& path, std::string_view text)>
+  std::function<std::expected<void, std::error_code>(const std::string& path,
+                                                     std::string_view text)>
       create_file;
 };
 

@@ -3,18 +3,17 @@
 // runs on saving and on the code lens's command, and its failures are
 // published with the other diagnostics until the next check.
 #include "features/exercise.hpp"
+#include "input_watch.hpp"
 #include "linked_exercise.hpp"
 #include "server.hpp"
 #include "to_proto.hpp"
-#include "input_watch.hpp"
 #include "trevalo/platform/io.hpp"
 
 namespace trevalo::lsp {
 
 void Server::link_exercise(Document& document) {
   auto linked = find_exercise(document.uri, env_.read_file);
-  document.exercise =
-      linked ? std::make_shared<const LinkedExercise>(std::move(*linked)) : nullptr;
+  document.exercise = linked ? std::make_shared<const LinkedExercise>(std::move(*linked)) : nullptr;
 }
 
 void Server::use_exercise_input(Document& document) {
@@ -34,7 +33,8 @@ void Server::check_exercise_and_report(Document& document) {
 
 Server::Reply Server::execute_command(const Json& params) {
   const auto command = string_member(params, "command");
-  if (!command || (*command != kCheckCommand && *command != kCreateInputCommand && *command != kHintCommand)) {
+  if (!command ||
+      (*command != kCheckCommand && *command != kCreateInputCommand && *command != kHintCommand)) {
     return std::unexpected(RpcError{ErrorCode::InvalidParams, "neznámý příkaz"});
   }
   const Json* arguments = member(params, "arguments");
@@ -74,9 +74,9 @@ Server::Reply Server::create_input_command(Document& document) {
   }
   if (auto created = env_.create_file(file->path, file->text);
       !created && created.error() != std::errc::file_exists) {
-    return std::unexpected(RpcError{ErrorCode::RequestFailed,
-                                    "soubor „" + file->path + "“ nejde vytvořit: " +
-                                        io::describe_io_error(created.error())});
+    return std::unexpected(RpcError{
+        ErrorCode::RequestFailed,
+        "soubor „" + file->path + "“ nejde vytvořit: " + io::describe_io_error(created.error())});
   }
   for (auto& [uri, other] : documents_) {
     if (input_path_of(uri) == file->path) refresh(other);

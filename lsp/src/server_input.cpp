@@ -1,8 +1,8 @@
 // The server's part in following the input file beside each program: when
 // the client watches files for it, the client says when one changed;
 // otherwise each request, and a timer while the client is silent, compares
-// the file's stamp with the one it had when it was read. Either way the program is checked and run again, and a client
-// that can is asked to draw the hints again.
+// the file's stamp with the one it had when it was read. Either way the program is checked and run
+// again, and a client that can is asked to draw the hints again.
 #include "live_input.hpp"
 #include "server.hpp"
 
@@ -100,7 +100,8 @@ void Server::refresh_hints() {
 void Server::request(std::string_view method, Json params) {
   if (!env_.send) return;
   // Requests of the server's own: their answers are read and dropped.
-  Json message{{"jsonrpc", "2.0"}, {"id", "trevalo-" + std::to_string(next_request_id_++)},
+  Json message{{"jsonrpc", "2.0"},
+               {"id", "trevalo-" + std::to_string(next_request_id_++)},
                {"method", method}};
   if (!params.is_null()) message["params"] = std::move(params);
   env_.send(serialize(message));

@@ -41,11 +41,12 @@ std::expected<std::string, std::error_code> read_input_file(const std::string& p
                                                             std::size_t limit) {
   // UTF-8 is judged by the caller, which keeps the bytes of a faulty file
   // so as not to read it again on every keystroke.
-  return io::read_file(path, io::ReadOptions{.utf8 = false, .regular_only = true, .max_bytes = limit});
+  return io::read_file(path,
+                       io::ReadOptions{.utf8 = false, .regular_only = true, .max_bytes = limit});
 }
 
 std::expected<void, std::error_code> create_new_file(const std::string& path,
-                                                   std::string_view text) {
+                                                     std::string_view text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
   io::FdSink sink(fd);

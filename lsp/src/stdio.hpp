@@ -42,11 +42,11 @@ void keep_freed_memory() noexcept;
 // The whole regular file at `path`, at most `limit` bytes, opened without
 // blocking (the input beside a program may be a FIFO), or why not.
 [[nodiscard]] std::expected<std::string, std::error_code> read_input_file(const std::string& path,
-                                                                         std::size_t limit);
+                                                                          std::size_t limit);
 
 // Creates the file at `path` with `text`, unless something is there already
 // (then it is left alone and the error is EEXIST); a link at `path` is not followed.
 [[nodiscard]] std::expected<void, std::error_code> create_new_file(const std::string& path,
-                                                                  std::string_view text);
+                                                                   std::string_view text);
 
 }  // namespace trevalo::lsp

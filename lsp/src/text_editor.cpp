@@ -57,10 +57,10 @@ void TextEditor::replace(Position start, Position end, std::string_view new_text
   std::size_t to = 0;
   Position start_at{};  // `start` with its column clamped to its line
   bool gathered = false;
-  const bool forward_ok = (direction_ == Direction::First || direction_ == Direction::Forward) &&
-                          end_now_ <= start;
-  const bool backward_ok = (direction_ == Direction::First || direction_ == Direction::Backward) &&
-                           end <= start_now_;
+  const bool forward_ok =
+      (direction_ == Direction::First || direction_ == Direction::Forward) && end_now_ <= start;
+  const bool backward_ok =
+      (direction_ == Direction::First || direction_ == Direction::Backward) && end <= start_now_;
   if (forward_ok) {
     // After the last edit: on its last line, columns count from its end;
     // below it, lines are those of text_ shifted by the lines it added.
@@ -69,7 +69,8 @@ void TextEditor::replace(Position start, Position end, std::string_view new_text
       if (at.line == end_now_.line) {
         const std::string_view line = lines_.line(text_, original_end.line);
         const auto line_begin = static_cast<std::size_t>(line.data() - text_.data());
-        const std::string_view rest = line.substr(std::min(end_original_ - line_begin, line.size()));
+        const std::string_view rest =
+            line.substr(std::min(end_original_ - line_begin, line.size()));
         return end_original_ + byte_column(rest, at.character - end_now_.character);
       }
       return lines_.offset(text_, {original_end.line + (at.line - end_now_.line), at.character});

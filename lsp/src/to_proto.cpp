@@ -135,7 +135,8 @@ Json diagnostic(const Document& document, const Diagnostic& diagnostic) {
 }
 
 std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics) {
-  std::string out = R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
+  std::string out =
+      R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
   append_string(out, document.uri);
   out += R"(,"version":)" + std::to_string(document.version) + R"(,"diagnostics":[)";
   const std::vector<Position> positions = range_positions(
@@ -179,7 +180,8 @@ Json highlights(const Document& document, const std::vector<Highlight>& highligh
 Json signature_help(const std::optional<SignatureHelp>& help, bool plain) {
   if (!help) return nullptr;
   Json parameters = Json::array();
-  for (const std::string& parameter : help->parameters) parameters.push_back({{"label", parameter}});
+  for (const std::string& parameter : help->parameters)
+    parameters.push_back({{"label", parameter}});
   return Json{{"signatures", Json::array({{{"label", help->label},
                                            {"documentation", markup(help->documentation, plain)},
                                            {"parameters", std::move(parameters)}}})},
@@ -271,8 +273,9 @@ Json completion(const Document& document, const std::vector<CompletionItem>& ite
                {"textEdit", {{"range", range(document, item.replaces)}, {"newText", item.label}}}};
     if (i == 0) entry["preselect"] = true;
     if (!item.documentation.empty()) {
-      entry["documentation"] = item.markdown ? markup(item.documentation, plain)
-                                             : Json{{"kind", "plaintext"}, {"value", item.documentation}};
+      entry["documentation"] = item.markdown
+                                   ? markup(item.documentation, plain)
+                                   : Json{{"kind", "plaintext"}, {"value", item.documentation}};
     }
     out.push_back(std::move(entry));
   }

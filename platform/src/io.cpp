@@ -9,8 +9,8 @@
 #include <cstring>
 #include <optional>
 
-#include "trevalo/platform/text.hpp"
 #include "trevalo/huge_pages.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace trevalo::io {
 
@@ -34,7 +34,9 @@ class IoCategory final : public std::error_category {
   }
 };
 
-[[nodiscard]] std::error_code last_errno() noexcept { return {errno, std::system_category()}; }
+[[nodiscard]] std::error_code last_errno() noexcept {
+  return {errno, std::system_category()};
+}
 
 // Closes the descriptor when the read is over, whichever way it ends.
 class FdGuard {
@@ -94,7 +96,7 @@ std::expected<std::string, std::error_code> read_file(const std::string& path,
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_errno());
   const FdGuard guard(fd);
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd, &info) != 0) return std::unexpected(last_errno());
   const bool regular = S_ISREG(info.st_mode);
   if (options.regular_only && !regular) {
@@ -102,7 +104,8 @@ std::expected<std::string, std::error_code> read_file(const std::string& path,
     if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
       return std::unexpected(make_error_code(Errc::Device));
     }
-    if (S_ISDIR(info.st_mode)) return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    if (S_ISDIR(info.st_mode))
+      return std::unexpected(std::make_error_code(std::errc::is_a_directory));
     return std::unexpected(make_error_code(Errc::NotRegularFile));
   }
   const auto too_large = [&](std::size_t size) { return size > options.max_bytes; };
@@ -167,8 +170,7 @@ std::expected<std::string, std::error_code> read_file(const std::string& path,
 namespace {
 
 bool is_system(std::error_code error) noexcept {
-  return error.category() == std::system_category() ||
-         error.category() == std::generic_category();
+  return error.category() == std::system_category() || error.category() == std::generic_category();
 }
 
 // The words of the kinds trevalo names, and of our own codes.
@@ -370,9 +372,10 @@ std::string describe_read_error(std::error_code error, const ReadOptions& option
   constexpr std::size_t kKiB = 1024;
   constexpr std::size_t kMiB = kKiB * kKiB;
   const std::size_t limit = options.max_bytes;
-  const std::string amount = limit >= kMiB && limit % kMiB == 0   ? std::to_string(limit / kMiB) + " MiB"
-                             : limit >= kKiB && limit % kKiB == 0 ? std::to_string(limit / kKiB) + " KiB"
-                                                                  : std::to_string(limit) + " B";
+  const std::string amount =
+      limit >= kMiB && limit % kMiB == 0   ? std::to_string(limit / kMiB) + " MiB"
+      : limit >= kKiB && limit % kKiB == 0 ? std::to_string(limit / kKiB) + " KiB"
+                                           : std::to_string(limit) + " B";
   return text + " (nejvýš " + amount + ")";
 }
 
@@ -393,7 +396,8 @@ std::expected<void, std::error_code> FdSink::write_all(std::string_view bytes) {
 }
 
 BufferedWriter::BufferedWriter(Sink& sink, std::size_t capacity)
-    : sink_(sink), buffer_(std::make_unique<char[]>(capacity < 32 ? 32 : capacity)),
+    : sink_(sink),
+      buffer_(std::make_unique<char[]>(capacity < 32 ? 32 : capacity)),
       capacity_(capacity < 32 ? 32 : capacity) {}
 
 BufferedWriter::~BufferedWriter() {

@@ -1,13 +1,13 @@
 // The run from files to the result: plain output, every kind of run failure
 // with its message and status, and the shipped examples.
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -25,20 +25,35 @@ using e2e::expect_case;
 
 TEST(Driver, PlainResultLine) {
   const Case cases[] = {
-      {"values with signs", {{"p", "in"}, {}, {{"p", "input 1\n"}, {"in", "-5 0 7\n"}}}, 0,
-       "-5 0 7\n", ""},
+      {"values with signs",
+       {{"p", "in"}, {}, {{"p", "input 1\n"}, {"in", "-5 0 7\n"}}},
+       0,
+       "-5 0 7\n",
+       ""},
       {"extremes",
-       {{"p", "in"}, {}, {{"p", "input 1\n"}, {"in", "-9223372036854775808 9223372036854775807\n"}}},
-       0, "-9223372036854775808 9223372036854775807\n", ""},
+       {{"p", "in"},
+        {},
+        {{"p", "input 1\n"}, {"in", "-9223372036854775808 9223372036854775807\n"}}},
+       0,
+       "-9223372036854775808 9223372036854775807\n",
+       ""},
       {"uniform result", {{"-n", "3", "p"}, {}, {{"p", "const -12\n"}}}, 0, "-12 -12 -12\n", ""},
       {"zero cores print just a line feed", {{"-n", "0", "p"}, {}, {{"p", "id\n"}}}, 0, "\n", ""},
       {"the last result is printed",
-       {{"p", "in"}, {}, {{"p", "a: input 1\nb: const 10\n* a b\n"}, {"in", "1 2 3\n"}}}, 0,
-       "10 20 30\n", ""},
+       {{"p", "in"}, {}, {{"p", "a: input 1\nb: const 10\n* a b\n"}, {"in", "1 2 3\n"}}},
+       0,
+       "10 20 30\n",
+       ""},
       {"CR LF line ends in both files",
-       {{"p", "in"}, {}, {{"p", "input 1\r\n+ 1 1\r\n"}, {"in", "1 2\r\n"}}}, 0, "2 4\n", ""},
-      {"an empty input file is the same as none", {{"-n", "2", "p", "in"}, {}, {{"p", "id\n"}, {"in", ""}}},
-       0, "0 1\n", ""},
+       {{"p", "in"}, {}, {{"p", "input 1\r\n+ 1 1\r\n"}, {"in", "1 2\r\n"}}},
+       0,
+       "2 4\n",
+       ""},
+      {"an empty input file is the same as none",
+       {{"-n", "2", "p", "in"}, {}, {{"p", "id\n"}, {"in", ""}}},
+       0,
+       "0 1\n",
+       ""},
   };
   for (const Case& c : cases) expect_case(c);
 }
@@ -47,48 +62,77 @@ TEST(Driver, RunFailures) {
   const Case cases[] = {
       {"missing program file",
        {{"nic.txt", "in"}, {}, {{"in", "x"}}},
-       2, "", "Chyba: nepodařilo se přečíst \"nic.txt\": soubor nenalezen\n"},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \"nic.txt\": soubor nenalezen\n"},
       {"program file is a directory",
        {{"."}, {}, {}},
-       2, "", "Chyba: nepodařilo se přečíst \".\": cesta vede na složku\n"},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \".\": cesta vede na složku\n"},
       {"program file is not UTF-8",
        {{"p"}, {}, {{"p", "const 1 # \xff\n"}}},
-       2, "", "Chyba: nepodařilo se přečíst \"p\": soubor není v kódování UTF-8\n"},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \"p\": soubor není v kódování UTF-8\n"},
       // Reading stops at the first invalid byte instead of filling the memory.
       {"endless device that is not text",
        {{"/dev/urandom"}, {}, {}},
-       2, "", "Chyba: nepodařilo se přečíst \"/dev/urandom\": soubor není v kódování UTF-8\n"},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \"/dev/urandom\": soubor není v kódování UTF-8\n"},
       {"missing input file",
        {{"p", "chybi.in"}, {}, {{"p", "id\n"}}},
-       2, "", "Chyba: nepodařilo se přečíst \"chybi.in\": soubor nenalezen\n"},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \"chybi.in\": soubor nenalezen\n"},
       {"a missing program skips the input file",
        {{"nic", "taky-nic"}, {}, {}},
-       2, "", "Chyba: nepodařilo se přečíst \"nic\": soubor nenalezen\n"},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \"nic\": soubor nenalezen\n"},
       {"path with invalid UTF-8 is shown with U+FFFD",
-       {{"a\xff" "b"}, {}, {}},
-       2, "", "Chyba: nepodařilo se přečíst \"a\xEF\xBF\xBD" "b\": soubor nenalezen\n"},
+       {{"a\xff"
+         "b"},
+        {},
+        {}},
+       2,
+       "",
+       "Chyba: nepodařilo se přečíst \"a\xEF\xBF\xBD"
+       "b\": soubor nenalezen\n"},
       {"empty input without a core count",
        {{"p"}, {}, {{"p", "id\n"}}},
-       2, "", "Chyba: není možné odvodit počet jader ze vstupu, protože je prázný\n"},
+       2,
+       "",
+       "Chyba: není možné odvodit počet jader ze vstupu, protože je prázný\n"},
       {"a faulty input wins over a faulty program",
        {{"p", "in"}, {}, {{"p", "foo\nbar\n"}, {"in", "1 x\n"}}},
-       2, "", "Chyba: „x“ není platné číslo\n"},
+       2,
+       "",
+       "Chyba: „x“ není platné číslo\n"},
       {"core count that does not fit the input",
        {{"-n", "3", "p", "in"}, {}, {{"p", "id\n"}, {"in", "1 2\n3 4\n"}}},
-       2, "", "Chyba: vstup má 2 sloupců, ale procesor má 3 jader\n"},
+       2,
+       "",
+       "Chyba: vstup má 2 sloupců, ale procesor má 3 jader\n"},
       {"every program error, one per line",
        {{"p", "in"}, {}, {{"p", "foo\nconst 1\n1: copy 3\ninput 2\n"}, {"in", "1\n"}}},
-       1, "",
+       1,
+       "",
        "Chyba na řádku 1: instrukce s názvem „foo“ neexistuje\n"
        "Chyba na řádku 3: „1“ není platný název návěšti\n"
        "Chyba na řádku 3: výsledek instrukce 3 neexistuje, instrukcí je 2\n"
        "Chyba na řádku 4: vstup číslo 2 neexistuje, vstupů je 1\n"},
       {"empty program",
        {{"-n", "1", "p"}, {}, {{"p", "# jen komentář\n\n"}}},
-       1, "", "Chyba: program je prázdný\n"},
+       1,
+       "",
+       "Chyba: program je prázdný\n"},
       {"memory for the cores cannot be had",
        {{"-n", "18446744073709551615", "p"}, {}, {{"p", "const 1\n"}}},
-       2, "", "Chyba: nedostatek paměti\n"},
+       2,
+       "",
+       "Chyba: nedostatek paměti\n"},
   };
   for (const Case& c : cases) expect_case(c);
 }
@@ -99,7 +143,9 @@ TEST(Driver, OutOfMemory) {
 #endif
   expect_case({"memory for a trillion cores cannot be had",
                {{"-n", "1000000000000", "p"}, {}, {{"p", "const 1\n"}}},
-               2, "", "Chyba: nedostatek paměti\n"});
+               2,
+               "",
+               "Chyba: nedostatek paměti\n"});
 }
 
 TEST(Driver, UnreadableFile) {

@@ -76,8 +76,8 @@ Channel open_channel(Stream mode) {
 
 std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/trevalo-e2e-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/trevalo-e2e-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
@@ -102,7 +102,8 @@ Result run(const Invocation& invocation) {
   std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
   // Sanitizer settings of the test run reach the binary under test too.
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) env_strings.push_back(std::string(name) + "=" + value);
+    if (const char* value = std::getenv(name))
+      env_strings.push_back(std::string(name) + "=" + value);
   }
   for (const auto& [key, value] : invocation.env) env_strings.push_back(key + "=" + value);
   std::vector<char*> envp;
@@ -216,6 +217,8 @@ bool example_has(const std::string& name, const std::string& extension) {
                                  (name + "." + extension));
 }
 
-bool running_as_root() { return ::geteuid() == 0; }
+bool running_as_root() {
+  return ::geteuid() == 0;
+}
 
 }  // namespace e2e

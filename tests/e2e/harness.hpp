@@ -19,8 +19,8 @@ enum class Stream {
 };
 
 struct Invocation {
-  std::vector<std::string> args{};  // after argv[0]
-  std::map<std::string, std::string> env{};  // added to PATH and LANG=C.UTF-8
+  std::vector<std::string> args{};                           // after argv[0]
+  std::map<std::string, std::string> env{};                  // added to PATH and LANG=C.UTF-8
   std::vector<std::pair<std::string, std::string>> files{};  // name, content (created in cwd)
   Stream out = Stream::Pipe;
   Stream err = Stream::Pipe;

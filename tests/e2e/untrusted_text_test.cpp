@@ -124,7 +124,9 @@ TEST(UntrustedText, TableOnATerminalShowsStandInsAndStaysAligned) {
 // return would send the cursor back over the row's number and frame, a form
 // feed would break the row, a C1 CSI or an OSC would reach the terminal.
 TEST(UntrustedText, TableOnATerminalWithoutStylesShowsStandIns) {
-  const std::string program = "# a\rb\fc\u009b2Jd\x1b]0;x\x07" "e\nconst 1 # \x1b[2J\n";
+  const std::string program =
+      "# a\rb\fc\u009b2Jd\x1b]0;x\x07"
+      "e\nconst 1 # \x1b[2J\n";
   for (const auto& [variable, value] : {std::pair{"NO_COLOR", "1"}, std::pair{"TERM", "dumb"}}) {
     SCOPED_TRACE(variable);
     Invocation invocation = on_terminal({"-t", "-i", "-n", "1", "p"}, {{"p", program}});

@@ -49,7 +49,8 @@ const std::string kEcho = "x: input 1\n";
 
 void open(Client& client, const std::string& uri, const std::string& text) {
   client.notify("textDocument/didOpen",
-                {{"textDocument", {{"uri", uri}, {"languageId", "trevalo"}, {"version", 1}, {"text", text}}}});
+                {{"textDocument",
+                  {{"uri", uri}, {"languageId", "trevalo"}, {"version", 1}, {"text", text}}}});
 }
 
 void change(Client& client, const std::string& uri, const std::string& text, int version) {
@@ -57,7 +58,9 @@ void change(Client& client, const std::string& uri, const std::string& text, int
                                            {"contentChanges", Json::array({{{"text", text}}})}});
 }
 
-Json document(const std::string& uri) { return Json{{"textDocument", {{"uri", uri}}}}; }
+Json document(const std::string& uri) {
+  return Json{{"textDocument", {{"uri", uri}}}};
+}
 
 // The diagnostics of the next publishDiagnostics with `code`.
 std::vector<Json> with_code(Client& client, const std::string& code) {
@@ -71,11 +74,13 @@ std::vector<Json> with_code(Client& client, const std::string& code) {
 
 std::vector<std::string> hints(Client& client, const std::string& uri) {
   Json params = document(uri);
-  params["range"] = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 100}, {"character", 0}}}};
+  params["range"] = {{"start", {{"line", 0}, {"character", 0}}},
+                     {"end", {{"line", 100}, {"character", 0}}}};
   const Json reply = client.request("textDocument/inlayHint", params);
   std::vector<std::string> out;
   for (const Json& hint : reply["result"]) {
-    out.push_back(std::to_string(hint["position"]["line"].get<int>()) + " " + hint["label"].get<std::string>());
+    out.push_back(std::to_string(hint["position"]["line"].get<int>()) + " " +
+                  hint["label"].get<std::string>());
   }
   return out;
 }
@@ -86,7 +91,8 @@ TEST(ExerciseProtocol, HintsOneAtATime) {
   TempDir dir;
   std::string exercise = kExercise;
   exercise.insert(exercise.find("[[test]]"),
-                  "[[napoveda]]\ntext = \"Sečtěte *všechno*.\"\n\n[[napoveda]]\ntext = \"Použijte `left`.\"\n\n");
+                  "[[napoveda]]\ntext = \"Sečtěte *všechno*.\"\n\n[[napoveda]]\ntext = \"Použijte "
+                  "`left`.\"\n\n");
   dir.write("ukol.toml", exercise);
   const std::string uri = dir.write("reseni.trv", kEcho);
   Client client;
@@ -94,18 +100,22 @@ TEST(ExerciseProtocol, HintsOneAtATime) {
   open(client, uri, kEcho);
   const auto actions = [&] {
     Json params = document(uri);
-    params["range"] = {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+    params["range"] = {{"start", {{"line", 0}, {"character", 0}}},
+                       {"end", {{"line", 0}, {"character", 0}}}};
     std::vector<Json> out;
     const Json reply = client.request("textDocument/codeAction", params);
     for (const Json& action : reply["result"]) {
-      if (action.contains("command") && action["command"]["command"] == "trevalo.napoveda") out.push_back(action);
+      if (action.contains("command") && action["command"]["command"] == "trevalo.napoveda")
+        out.push_back(action);
     }
     return out;
   };
-  for (const std::string expected : {"Nápověda 1 z 2:\nSečtěte *všechno*.", "Nápověda 2 z 2:\nPoužijte `left`."}) {
+  for (const std::string expected :
+       {"Nápověda 1 z 2:\nSečtěte *všechno*.", "Nápověda 2 z 2:\nPoužijte `left`."}) {
     const std::vector<Json> offered = actions();
     ASSERT_EQ(offered.size(), 1U);
-    EXPECT_EQ(offered[0]["title"], "Ukázat nápovědu k úkolu (" + expected.substr(0, expected.find(':')) + ")");
+    EXPECT_EQ(offered[0]["title"],
+              "Ukázat nápovědu k úkolu (" + expected.substr(0, expected.find(':')) + ")");
     EXPECT_FALSE(offered[0].contains("diagnostics"));
     const Json reply = client.request("workspace/executeCommand", offered[0]["command"]);
     EXPECT_EQ(reply["result"], expected);
@@ -121,7 +131,8 @@ TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   const std::string uri = dir.write("reseni.trv", kEcho);
   Client client;
   const Json capabilities = client.initialize()["result"]["capabilities"];
-  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"], Json::array({"trevalo.overitUkol", "trevalo.vytvoritVstup", "trevalo.napoveda"}));
+  EXPECT_EQ(capabilities["executeCommandProvider"]["commands"],
+            Json::array({"trevalo.overitUkol", "trevalo.vytvoritVstup", "trevalo.napoveda"}));
   EXPECT_TRUE(capabilities.contains("codeLensProvider"));
   open(client, uri, kEcho);
   EXPECT_TRUE(with_code(client, "test-failed").empty());  // no check before it is asked for
@@ -132,9 +143,11 @@ TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   const Json& command = lenses[0]["command"];
   EXPECT_EQ(command["title"], "Ověřit úkol");
 
-  const Json reply = client.request("workspace/executeCommand",
-                                    {{"command", command["command"]}, {"arguments", command["arguments"]}});
-  const std::string summary = "Úkol „Součet“: Body: 2 z 3 b.; skryté testy: ? z 3 b.; cena: instrukcí: 1, přesunů: 0";
+  const Json reply =
+      client.request("workspace/executeCommand",
+                     {{"command", command["command"]}, {"arguments", command["arguments"]}});
+  const std::string summary =
+      "Úkol „Součet“: Body: 2 z 3 b.; skryté testy: ? z 3 b.; cena: instrukcí: 1, přesunů: 0";
   EXPECT_EQ(reply["result"], summary);
   const std::vector<Json> failed = with_code(client, "test-failed");
   ASSERT_EQ(failed.size(), 1U);
@@ -158,10 +171,12 @@ TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   change(client, uri, kEcho + "# poznámka\n", 2);
   EXPECT_EQ(with_code(client, "test-failed").size(), 1U);
 
-  EXPECT_EQ(client.request("workspace/executeCommand", {{"command", "jiný"}, {"arguments", Json::array({uri})}})
-                ["error"]["code"],
-            -32602);
-  EXPECT_EQ(client.request("workspace/executeCommand", {{"command", "trevalo.overitUkol"}})["error"]["code"],
+  EXPECT_EQ(
+      client.request("workspace/executeCommand",
+                     {{"command", "jiný"}, {"arguments", Json::array({uri})}})["error"]["code"],
+      -32602);
+  EXPECT_EQ(client.request("workspace/executeCommand",
+                           {{"command", "trevalo.overitUkol"}})["error"]["code"],
             -32602);
 }
 
@@ -169,7 +184,8 @@ TEST(ExerciseProtocol, CheckOnSaveNeverOnAKeystroke) {
   TempDir dir;
   dir.write("ukol.toml", kExercise);
   ASSERT_EQ(::mkdir((dir.path() + "/podslozka").c_str(), 0700), 0);
-  const std::string right = "x: input 1\na: left x\nb: left a\nc: left b\ns: + x a\nt: + s b\n+ t c\n";
+  const std::string right =
+      "x: input 1\na: left x\nb: left a\nc: left b\ns: + x a\nt: + s b\n+ t c\n";
   const std::string uri = dir.write("podslozka/program.trv", right);
   Client client;
   client.initialize();
@@ -182,14 +198,16 @@ TEST(ExerciseProtocol, CheckOnSaveNeverOnAKeystroke) {
   // Right on four cores, wrong on one: left turns one core's value into itself.
   const std::vector<Json> failed = with_code(client, "test-failed");
   ASSERT_EQ(failed.size(), 1U);
-  EXPECT_TRUE(failed[0]["message"].get<std::string>().starts_with("✗ jedno jádro  0/2 b.\nvstup: 5\n"))
+  EXPECT_TRUE(
+      failed[0]["message"].get<std::string>().starts_with("✗ jedno jádro  0/2 b.\nvstup: 5\n"))
       << failed[0]["message"];
   EXPECT_EQ(client.notification("window/showMessage")["params"]["type"], 2);
 
   // Fixed: after saving, no failure is left and the message is information.
   const std::string fixed = "x: input 1\n";
   dir.write("ukol.toml",
-            "format = \"trevalo-ukol/1\"\nid = \"jedno\"\n[[test]]\nnazev = \"jedno jádro\"\nvstup = \"5\\n\"\n"
+            "format = \"trevalo-ukol/1\"\nid = \"jedno\"\n[[test]]\nnazev = \"jedno jádro\"\nvstup "
+            "= \"5\\n\"\n"
             "ocekavano = \"5\"\n");
   change(client, uri, fixed, 3);
   (void)client.notification("textDocument/publishDiagnostics");
@@ -197,7 +215,8 @@ TEST(ExerciseProtocol, CheckOnSaveNeverOnAKeystroke) {
   EXPECT_TRUE(with_code(client, "test-failed").empty());
   const Json shown = client.notification("window/showMessage");
   EXPECT_EQ(shown["params"]["type"], 3);
-  EXPECT_EQ(shown["params"]["message"], "Úkol „jedno“: Body: 1 z 1 b.; cena: instrukcí: 1, přesunů: 0");
+  EXPECT_EQ(shown["params"]["message"],
+            "Úkol „jedno“: Body: 1 z 1 b.; cena: instrukcí: 1, přesunů: 0");
 }
 
 // A test whose input has fewer rows than the program reads rejects the
@@ -272,7 +291,8 @@ TEST(ExerciseProtocol, InputWithoutAnyInputIsAWarning) {
     EXPECT_NE(d["severity"], 1) << d;
     if (d.value("code", "") != "no-input") continue;
     EXPECT_EQ(d["severity"], 2);
-    EXPECT_NE(d["message"].get<std::string>().find("vstupní soubor nenalezen: vytvořte vedle programu „bez.in“"),
+    EXPECT_NE(d["message"].get<std::string>().find(
+                  "vstupní soubor nenalezen: vytvořte vedle programu „bez.in“"),
               std::string::npos)
         << d["message"];
     lines.push_back(d["range"]["start"]["line"]);
@@ -283,7 +303,8 @@ TEST(ExerciseProtocol, InputWithoutAnyInputIsAWarning) {
   // line, its label included; run, it writes one core's rows and the
   // warnings go.
   Json params = document(uri);
-  params["range"] = {{"start", {{"line", 1}, {"character", 1}}}, {"end", {{"line", 1}, {"character", 1}}}};
+  params["range"] = {{"start", {{"line", 1}, {"character", 1}}},
+                     {"end", {{"line", 1}, {"character", 1}}}};
   params["context"] = {{"diagnostics", Json::array()}};
   const Json actions = client.request("textDocument/codeAction", params)["result"];
   ASSERT_EQ(actions.size(), 1U) << actions;
@@ -332,8 +353,9 @@ TEST(ExerciseProtocol, FaultyOrUnusableExerciseFile) {
     EXPECT_NE(message.find(dir.path() + "/ukol.toml:4:"), std::string::npos) << message;
   }
   EXPECT_TRUE(reported) << published;
-  const Json reply = client.request("workspace/executeCommand",
-                                    {{"command", "trevalo.overitUkol"}, {"arguments", Json::array({uri})}});
+  const Json reply =
+      client.request("workspace/executeCommand",
+                     {{"command", "trevalo.overitUkol"}, {"arguments", Json::array({uri})}});
   EXPECT_TRUE(reply["result"].get<std::string>().starts_with("úkol nejde načíst: ")) << reply;
 
   // A FIFO by that name is reported as the exercise that cannot be read (as
@@ -343,11 +365,13 @@ TEST(ExerciseProtocol, FaultyOrUnusableExerciseFile) {
   const std::string other = fifo_dir.write("q.trv", kEcho);
   open(client, other, kEcho);
   Json fifo = client.notification("textDocument/publishDiagnostics");
-  while (fifo["params"]["uri"] != other) fifo = client.notification("textDocument/publishDiagnostics");
+  while (fifo["params"]["uri"] != other)
+    fifo = client.notification("textDocument/publishDiagnostics");
   bool fifo_reported = false;
   for (const Json& d : fifo["params"]["diagnostics"]) {
     const std::string message = d["message"];
-    fifo_reported = fifo_reported || message.starts_with("úkol nejde načíst:\n" + fifo_dir.path() + "/ukol.toml: ");
+    fifo_reported = fifo_reported ||
+                    message.starts_with("úkol nejde načíst:\n" + fifo_dir.path() + "/ukol.toml: ");
   }
   EXPECT_TRUE(fifo_reported) << fifo;
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));

@@ -36,11 +36,13 @@ const std::string kProgram = "čísla: input 1\ndvojnásobek: + čísla čísla\
 
 TEST(Features, HoverOnANameAndOnAReference) {
   Document document = open_document(kProgram, "1 2 3\n");
-  const auto on_name = hover(document, {.line = 2, .byte = std::string_view("dvojnásobek: ").size()});
+  const auto on_name =
+      hover(document, {.line = 2, .byte = std::string_view("dvojnásobek: ").size()});
   ASSERT_TRUE(on_name.has_value());
   const InstructionHelp* help = instruction_help("+");
   ASSERT_NE(help, nullptr);
-  EXPECT_NE(on_name->markdown.find(std::string(help->syntax)), std::string::npos) << on_name->markdown;
+  EXPECT_NE(on_name->markdown.find(std::string(help->syntax)), std::string::npos)
+      << on_name->markdown;
   EXPECT_EQ(on_name->where.line, 2U);
 
   const std::size_t reference = std::string_view("dvojnásobek: + č").size();
@@ -53,29 +55,34 @@ TEST(Features, HoverOnANameAndOnAReference) {
 
 TEST(Features, DefinitionOfALabel) {
   const Document document = open_document(kProgram, "1 2 3\n");
-  const auto found = definition(document, {.line = 2, .byte = std::string_view("dvojnásobek: + čísla ").size() + 1});
+  const auto found = definition(
+      document, {.line = 2, .byte = std::string_view("dvojnásobek: + čísla ").size() + 1});
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->line, 1U);
   EXPECT_EQ(found->span.begin, 0U);
   EXPECT_EQ(found->span.end, std::string_view("čísla").size());
-  EXPECT_FALSE(definition(document, {.line = 1, .byte = std::string_view("čísla: ").size()}).has_value());
+  EXPECT_FALSE(
+      definition(document, {.line = 1, .byte = std::string_view("čísla: ").size()}).has_value());
 }
 
 std::shared_ptr<const LinkedExercise> linked(Exercise exercise) {
-  return std::make_shared<const LinkedExercise>(LinkedExercise{
-      .path = "/ukoly/ukol.toml", .exercise = std::make_shared<const Exercise>(std::move(exercise)),
-      .problems = {}, .input = {}});
+  return std::make_shared<const LinkedExercise>(
+      LinkedExercise{.path = "/ukoly/ukol.toml",
+                     .exercise = std::make_shared<const Exercise>(std::move(exercise)),
+                     .problems = {},
+                     .input = {}});
 }
 
 Exercise one_row_exercise() {
   Exercise exercise;
   exercise.id = "jeden";
   exercise.title = "Jeden řádek";
-  exercise.tests.push_back(ExerciseTest{.name = "jeden řádek",
-                                        .points = 1,
-                                        .hidden = false,
-                                        .cases = {{{"5 6\n", std::nullopt}, Outcome{Outcome::Kind::Line, "10 12", 0}}},
-                                        .random = std::nullopt});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "jeden řádek",
+                   .points = 1,
+                   .hidden = false,
+                   .cases = {{{"5 6\n", std::nullopt}, Outcome{Outcome::Kind::Line, "10 12", 0}}},
+                   .random = std::nullopt});
   return exercise;
 }
 
@@ -96,8 +103,9 @@ TEST(Features, ExerciseCheckPlacesARejectionOnItsLine) {
   const auto failed = failed_tests(document);
   ASSERT_EQ(failed.size(), 1U);
   EXPECT_EQ(failed[0].where.line, 3U);
-  EXPECT_NE(failed[0].message.find("výsledek: Chyba na řádku 3: vstup číslo 2 neexistuje, vstupů je 1"),
-            std::string::npos)
+  EXPECT_NE(
+      failed[0].message.find("výsledek: Chyba na řádku 3: vstup číslo 2 neexistuje, vstupů je 1"),
+      std::string::npos)
       << failed[0].message;
 
   Document right = open_document("x: input 1\n+ x x\n");
@@ -114,16 +122,16 @@ TEST(Features, ARejectionsLineIsTheErrorsNotItsText) {
   auto report = std::make_shared<CheckReport>();
   TestResult test{.name = "přeformulováno", .points = 1, .passed = false};
   test.actual = {.kind = Outcome::Kind::Failure, .text = "na řádku 1: jinými slovy", .status = 1};
-  test.program_errors.push_back(ParseError{.kind = ParseError::Kind::AtLine,
-                                           .line = 2,
-                                           .error = {.kind = ParseInstructionError::Kind::NoSuchInput,
-                                                     .count = 1,
-                                                     .number = 2}});
+  test.program_errors.push_back(ParseError{
+      .kind = ParseError::Kind::AtLine,
+      .line = 2,
+      .error = {.kind = ParseInstructionError::Kind::NoSuchInput, .count = 1, .number = 2}});
   report->tests.push_back(test);
   TestResult wrong_input = test;
   wrong_input.actual.text = "Chyba na řádku 3: vstup";
   wrong_input.program_errors.clear();
-  wrong_input.input_error = InputError{.kind = InputError::Kind::InvalidNumber, .value = "x", .line = 3};
+  wrong_input.input_error =
+      InputError{.kind = InputError::Kind::InvalidNumber, .value = "x", .line = 3};
   report->tests.push_back(wrong_input);
   document.check = report;
   const auto failed = failed_tests(document);

@@ -48,7 +48,8 @@ TEST(LinkedExercise, FolderNamedLikeTheFileIsPassedOver) {
 
 TEST(LinkedExercise, SearchesThirtyTwoFoldersAndNoMore) {
   // The program's folder counts: the exercise 31 folders above it is the last one found.
-  for (const std::size_t above : {trevalo::ukol::kMaxExerciseFolders - 1, trevalo::ukol::kMaxExerciseFolders}) {
+  for (const std::size_t above :
+       {trevalo::ukol::kMaxExerciseFolders - 1, trevalo::ukol::kMaxExerciseFolders}) {
     SCOPED_TRACE(above);
     lsp_test::TempDir dir;
     dir.write("ukol.toml", kExercise);
@@ -72,7 +73,8 @@ TEST(LinkedExercise, SomethingUnreadableByThatNameIsReportedNotSkipped) {
   EXPECT_EQ(linked->path, dir.path() + "/sub/ukol.toml");
   EXPECT_EQ(linked->exercise, nullptr);
   ASSERT_EQ(linked->problems.size(), 1U);
-  EXPECT_TRUE(linked->problems[0].starts_with(dir.path() + "/sub/ukol.toml: ")) << linked->problems[0];
+  EXPECT_TRUE(linked->problems[0].starts_with(dir.path() + "/sub/ukol.toml: "))
+      << linked->problems[0];
 }
 
 TEST(LinkedExercise, ReadingDrawsNoRandomCase) {
@@ -80,7 +82,8 @@ TEST(LinkedExercise, ReadingDrawsNoRandomCase) {
   dir.write("reseni.trv", "x: input 1\n");
   // A live group at the cap of a million values: linked without drawing one.
   dir.write("ukol.toml",
-            "format = \"trevalo-ukol/1\"\nid = \"n\"\nreseni = \"reseni.trv\"\n[[nahodne]]\nnazev = \"n\"\n"
+            "format = \"trevalo-ukol/1\"\nid = \"n\"\nreseni = \"reseni.trv\"\n[[nahodne]]\nnazev "
+            "= \"n\"\n"
             "pocet = 10000\nrozsah = [0, 9]\njadra = [100]\nmale_pripady = false\n");
   const std::string uri = dir.write("p.trv", "x: input 1\n");
   auto linked = find_exercise(uri, kRead);
@@ -89,14 +92,16 @@ TEST(LinkedExercise, ReadingDrawsNoRandomCase) {
   EXPECT_TRUE(linked->exercise->tests[0].cases.empty());
   // One past it, the server says so instead of running out of memory.
   dir.write("ukol.toml",
-            "format = \"trevalo-ukol/1\"\nid = \"n\"\nreseni = \"reseni.trv\"\n[[nahodne]]\nnazev = \"n\"\n"
+            "format = \"trevalo-ukol/1\"\nid = \"n\"\nreseni = \"reseni.trv\"\n[[nahodne]]\nnazev "
+            "= \"n\"\n"
             "pocet = 1000\nradku = 10\nrozsah = [0, 9]\njadra = [100000]\nmale_pripady = false\n");
   linked = find_exercise(uri, kRead);
   ASSERT_TRUE(linked.has_value());
   EXPECT_EQ(linked->exercise, nullptr);
-  EXPECT_EQ(linked->problems, (std::vector<std::string>{
-                                  dir.path() + "/ukol.toml:4:1: skupina „n“ má 1000000000 vstupních hodnot (počet "
-                                               "případů × řádků × jader), nejvýš smí mít 1000000"}));
+  EXPECT_EQ(linked->problems,
+            (std::vector<std::string>{
+                dir.path() + "/ukol.toml:4:1: skupina „n“ má 1000000000 vstupních hodnot (počet "
+                             "případů × řádků × jader), nejvýš smí mít 1000000"}));
 }
 
 // What is by that name but no regular file, or a loop of links, is named in

@@ -55,7 +55,7 @@ TEST(Position, CountsBrokenBytesOneEach) {
 // character, at its edges, past a line's end, on lines split by a lone "\r".
 TEST(Position, ConvertsManyOffsetsAsOneAtATime) {
   for (const std::string& text : {std::string("ž: 1: \U0001D11E č:\n\xC5x: 1\n"),
-                                 std::string("a\rkůň: x\r\nb: \U0001F600: c"), std::string()}) {
+                                  std::string("a\rkůň: x\r\nb: \U0001F600: c"), std::string()}) {
     const LineIndex index(text);
     std::vector<std::size_t> offsets;
     for (std::size_t at = text.size() + 2; at-- > 0;) offsets.push_back(at);

@@ -123,8 +123,9 @@ TEST(Protocol, DiagnosticsOnOpenAndChange) {
   const Json changed = client.notification("textDocument/publishDiagnostics");
   EXPECT_EQ(changed["params"]["version"], 8);
   EXPECT_EQ(errors_of(changed),
-            (std::vector<std::string>{"0:13-14 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
-                                      dir.path() + "/chyby.in“)"}));
+            (std::vector<std::string>{
+                "0:13-14 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" + dir.path() +
+                "/chyby.in“)"}));
 
   client.notify("textDocument/didChange",
                 {{"textDocument", {{"uri", uri}, {"version", 9}}},
@@ -249,11 +250,13 @@ TEST(Protocol, OutlineOfManyLabels) {
   Client client;
   client.initialize();
   open(client, uri, text);
-  const Json symbols = client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
+  const Json symbols =
+      client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
   ASSERT_EQ(symbols["result"].size(), 10'001U);
   EXPECT_EQ(symbols["result"][9'999]["name"], "n9999");
   EXPECT_EQ(symbols["result"][10'000]["name"], "…");
-  EXPECT_EQ(symbols["result"][10'000]["detail"], "a dalších 5 návěští (přehled ukazuje prvních 10000)");
+  EXPECT_EQ(symbols["result"][10'000]["detail"],
+            "a dalších 5 návěští (přehled ukazuje prvních 10000)");
 }
 
 // The references of a label and of a bare number naming the same result agree.
@@ -269,8 +272,7 @@ TEST(Protocol, ReferencesOfALabelIncludeItsNumbers) {
     params["context"] = {{"includeDeclaration", false}};
     std::set<std::string> ranges;
     const Json reply = client.request("textDocument/references", params);
-    for (const Json& location : reply["result"])
-      ranges.insert(location["range"].dump());
+    for (const Json& location : reply["result"]) ranges.insert(location["range"].dump());
     EXPECT_EQ(ranges, (std::set<std::string>{range(1, 2, 1, 3).dump(), range(1, 4, 1, 5).dump(),
                                              range(2, 5, 2, 6).dump()}))
         << params << reply;
@@ -521,16 +523,16 @@ TEST(Protocol, HoverShowsValues) {
   EXPECT_TRUE(hover_at(1, 6).ends_with(first)) << hover_at(1, 6);   // a reference
   EXPECT_TRUE(hover_at(1, 1).ends_with(sorted)) << hover_at(1, 1);  // the name: help, values
   EXPECT_TRUE(hover_at(2, 7).ends_with(sorted)) << hover_at(2, 7);  // a bare number
-  EXPECT_EQ(hover_at(2, 5), "⇒ 6 2 4");  // elsewhere on the line
+  EXPECT_EQ(hover_at(2, 5), "⇒ 6 2 4");                             // elsewhere on the line
   // The faulty line has no values, and says that those below it stop there.
   EXPECT_EQ(hover_at(3, 1), trevalo::teaching::values_stop_here());
 }
 
 // Initializes with the client's capabilities.
 void initialize_with(Client& client, Json capabilities) {
-  client.request("initialize", {{"processId", nullptr},
-                                {"rootUri", nullptr},
-                                {"capabilities", std::move(capabilities)}});
+  client.request(
+      "initialize",
+      {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", std::move(capabilities)}});
   client.notify("initialized", Json::object());
 }
 
@@ -546,9 +548,11 @@ TEST(Protocol, InputFileWatchedByTheClient) {
                             {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}},
                              {"inlayHint", {{"refreshSupport", true}}}}}});
   const Json registration = client.notification("client/registerCapability");
-  EXPECT_EQ(registration["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
-  EXPECT_EQ(registration["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"],
-            "**/*.in");
+  EXPECT_EQ(registration["params"]["registrations"][0]["method"],
+            "workspace/didChangeWatchedFiles");
+  EXPECT_EQ(
+      registration["params"]["registrations"][0]["registerOptions"]["watchers"][0]["globPattern"],
+      "**/*.in");
   client.send({{"jsonrpc", "2.0"}, {"id", registration["id"]}, {"result", nullptr}});
   open(client, uri, text);
   client.notification("textDocument/publishDiagnostics");
@@ -564,7 +568,8 @@ TEST(Protocol, InputFileWatchedByTheClient) {
   dir.write("sledovany.in", "7 8 9\n");
   client.notify("workspace/didChangeWatchedFiles",
                 {{"changes", Json::array({{{"uri", dir.uri("sledovany.in")}, {"type", 2}}})}});
-  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  EXPECT_TRUE(
+      client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 7 8 9", "1:5 ⇒ 14 16 18"}));
 
   // A new core count redraws the hints too.
@@ -596,15 +601,18 @@ TEST(Protocol, InputFileFollowedByItsStamp) {
   Client client;
   initialize_with(client, {{"workspace", {{"inlayHint", {{"refreshSupport", true}}}}}});
   open(client, uri, text);
-  ASSERT_EQ(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].size(), 1U);
+  ASSERT_EQ(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].size(),
+            1U);
   EXPECT_TRUE(hints(client, uri).empty());
 
   dir.write("bez_sledovani.in", "1 2 3\n");
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 1 2 3", "1:5 ⇒ 2 4 6"}));
-  EXPECT_TRUE(client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
+  EXPECT_TRUE(
+      client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"].empty());
   client.notification("workspace/inlayHint/refresh");
   dir.write("bez_sledovani.in", "10 20 30 40\n");
-  EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"0:10 ⇒ 10 20 30 40", "1:5 ⇒ 20 40 60 80"}));
+  EXPECT_EQ(hints(client, uri),
+            (std::vector<std::string>{"0:10 ⇒ 10 20 30 40", "1:5 ⇒ 20 40 60 80"}));
   // Unchanged: nothing more is sent.
   client.notification("textDocument/publishDiagnostics");
   client.notification("workspace/inlayHint/refresh");
@@ -648,16 +656,15 @@ TEST(Protocol, MissingOrFaultyInputFile) {
   dir.write("kopie.in", "1 2 3\n4 5\n");
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
   EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
-            (std::vector<std::string>{"1:3-10 soubor se vstupem „" + dir.path() +
-                                      "/kopie.in“: " +
-                                      trevalo::parse_input("1 2 3\n4 5\n", std::nullopt)
-                                          .error()
-                                          .message()}));
+            (std::vector<std::string>{
+                "1:3-10 soubor se vstupem „" + dir.path() + "/kopie.in“: " +
+                trevalo::parse_input("1 2 3\n4 5\n", std::nullopt).error().message()}));
   dir.write("kopie.in", "1 2 3\n");
   client.notify("textDocument/didSave", {{"textDocument", {{"uri", uri}}}});
-  EXPECT_EQ(errors_of(client.notification("textDocument/publishDiagnostics")),
-            (std::vector<std::string>{"2:9-10 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
-                                      dir.path() + "/kopie.in“)"}));
+  EXPECT_EQ(
+      errors_of(client.notification("textDocument/publishDiagnostics")),
+      (std::vector<std::string>{"2:9-10 vstup číslo 2 neexistuje, vstupů je 1 (čteno ze souboru „" +
+                                dir.path() + "/kopie.in“)"}));
 }
 
 TEST(Protocol, LiveValuesSkipALargeRun) {
@@ -752,7 +759,8 @@ TEST(Protocol, LabelUsedAboveItsDefinition) {
   std::vector<std::string> notes;
   const Json published = client.notification("textDocument/publishDiagnostics");
   for (const Json& d : published["params"]["diagnostics"]) {
-    if (d["severity"] == 3) notes.push_back(d["range"].dump() + " " + d["message"].get<std::string>());
+    if (d["severity"] == 3)
+      notes.push_back(d["range"].dump() + " " + d["message"].get<std::string>());
   }
   const std::string note = " návěští „w“ je definováno až na řádku 3";
   EXPECT_EQ(notes, (std::vector<std::string>{range(1, 2, 1, 3).dump() + note}));
@@ -821,7 +829,8 @@ TEST(Protocol, FifoBesideTheProgram) {
   const Json published = client.notification("textDocument/publishDiagnostics");
   ASSERT_FALSE(published["params"]["diagnostics"].empty());
   const Json& first = published["params"]["diagnostics"][0];
-  EXPECT_EQ(first["message"], "nepodařilo se přečíst \"" + fifo + "\": je to roura (FIFO), ne obyčejný soubor");
+  EXPECT_EQ(first["message"],
+            "nepodařilo se přečíst \"" + fifo + "\": je to roura (FIFO), ne obyčejný soubor");
   EXPECT_EQ(first["source"], "trevalo: " + fifo);
   EXPECT_TRUE(client.request("textDocument/hover", at(uri, 1, 2))["result"].is_object());
   EXPECT_TRUE(client.request("shutdown", nullptr).contains("result"));
@@ -867,7 +876,8 @@ TEST(Protocol, MessagesStayWithinAMultipleOfTheDocument) {
   for (const Json& d : published["params"]["diagnostics"]) {
     if (d["severity"] == 3 && hint.is_null()) hint = d;
   }
-  EXPECT_EQ(hint["message"], "odkaz na výsledek instrukce 1 (řádek 1: const" + std::string(75, ' ') + "…)");
+  EXPECT_EQ(hint["message"],
+            "odkaz na výsledek instrukce 1 (řádek 1: const" + std::string(75, ' ') + "…)");
   const Json symbols =
       client.request("textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}});
   EXPECT_LT(symbols.dump().size(), limit);
@@ -898,8 +908,10 @@ TEST(Protocol, DiagnosticsOfOneDocumentAreCapped) {
     Client client;
     client.initialize();
     open(client, "file:///tmp/navesti.txt", text);
-    const Json diagnostics = client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
-    ASSERT_EQ(diagnostics.size(), std::min<std::size_t>(c.labels, 1'000) + (c.note.empty() ? 0 : 1));
+    const Json diagnostics =
+        client.notification("textDocument/publishDiagnostics")["params"]["diagnostics"];
+    ASSERT_EQ(diagnostics.size(),
+              std::min<std::size_t>(c.labels, 1'000) + (c.note.empty() ? 0 : 1));
     // Label i (0-based) is "1" at byte 6 + 3 i, UTF-16 column 4 + 3 i.
     for (std::size_t i = 0; i < std::min<std::size_t>(c.labels, 1'000); i += 333) {
       EXPECT_EQ(diagnostics[i]["range"]["start"], Json({{"line", 0}, {"character", 4 + 3 * i}}));
@@ -930,11 +942,11 @@ TEST(Protocol, RangeEditsInOneChange) {
                  {"contentChanges", Json::array({edit(2, 9, 2, 10, "30"), edit(1, 9, 1, 10, "20"),
                                                  edit(0, 9, 0, 10, "10")})}});
   client.notification("textDocument/publishDiagnostics");
-  client.notify("textDocument/didChange",
-                {{"textDocument", {{"uri", uri}, {"version", 3}}},
-                 {"contentChanges",
-                  Json::array({edit(0, 0, 0, 0, "# první\r\n"), edit(2, 10, 2, 11, "5"),
-                               edit(3, 11, 3, 11, "\r\n+ a b")})}});
+  client.notify(
+      "textDocument/didChange",
+      {{"textDocument", {{"uri", uri}, {"version", 3}}},
+       {"contentChanges", Json::array({edit(0, 0, 0, 0, "# první\r\n"), edit(2, 10, 2, 11, "5"),
+                                       edit(3, 11, 3, 11, "\r\n+ a b")})}});
   client.notification("textDocument/publishDiagnostics");
   EXPECT_EQ(hints(client, uri), (std::vector<std::string>{"1:11 ⇒ 10 10", "2:11 ⇒ 25 25",
                                                           "3:11 ⇒ 30 30", "4:5 ⇒ 35 35"}));
@@ -948,9 +960,10 @@ TEST(Protocol, LoneCarriageReturns) {
   client.initialize();
   open(client, uri, "# komentář\rx: const 1\n+ x x\nconst 1\r+ 1 1\n");
   const Json published = client.notification("textDocument/publishDiagnostics");
-  EXPECT_EQ(errors_of(published),
-            (std::vector<std::string>{"2:2-3 návěšť „x“ nebyla definována",
-                                      "3:0-5 instrukce const potřebuje 1 argumentů, ale dostala 4"}));
+  EXPECT_EQ(
+      errors_of(published),
+      (std::vector<std::string>{"2:2-3 návěšť „x“ nebyla definována",
+                                "3:0-5 instrukce const potřebuje 1 argumentů, ale dostala 4"}));
   std::vector<Json> ranges;
   for (const Json& d : published["params"]["diagnostics"]) ranges.push_back(d["range"]);
   ASSERT_EQ(ranges.size(), 2U);
@@ -988,11 +1001,12 @@ TEST(Protocol, PlainTextWhereTheClientPrefersIt) {
   for (const Json& formats : {plain_first, markdown_first}) {
     SCOPED_TRACE(formats.dump());
     Client client;
-    initialize_with(client, {{"textDocument",
-                              {{"hover", {{"contentFormat", formats}}},
-                               {"completion", {{"completionItem", {{"documentationFormat", formats}}}}},
-                               {"signatureHelp",
-                                {{"signatureInformation", {{"documentationFormat", formats}}}}}}}});
+    initialize_with(
+        client,
+        {{"textDocument",
+          {{"hover", {{"contentFormat", formats}}},
+           {"completion", {{"completionItem", {{"documentationFormat", formats}}}}},
+           {"signatureHelp", {{"signatureInformation", {{"documentationFormat", formats}}}}}}}});
     open(client, uri, text);
     const bool plain = formats == plain_first;
     const Json hover = client.request("textDocument/hover", at(uri, 1, 6))["result"]["contents"];
@@ -1008,7 +1022,8 @@ TEST(Protocol, PlainTextWhereTheClientPrefersIt) {
               plain)
         << items[0];
     const Json signature = client.request("textDocument/signatureHelp", at(uri, 2, 5))["result"];
-    EXPECT_EQ(signature["signatures"][0]["documentation"]["kind"], plain ? "plaintext" : "markdown");
+    EXPECT_EQ(signature["signatures"][0]["documentation"]["kind"],
+              plain ? "plaintext" : "markdown");
   }
 }
 
@@ -1029,8 +1044,9 @@ TEST(Protocol, SignatureHelp) {
     std::string label;
     int active;
   };
-  for (const Case& c : {Case{1, 3, "if P X Y", 0}, Case{2, 5, "if P X Y", 1}, Case{3, 7, "if P X Y", 2},
-                        Case{4, 4, "- X Y", 1}, Case{5, 2, "- X Y", 0}}) {
+  for (const Case& c :
+       {Case{1, 3, "if P X Y", 0}, Case{2, 5, "if P X Y", 1}, Case{3, 7, "if P X Y", 2},
+        Case{4, 4, "- X Y", 1}, Case{5, 2, "- X Y", 0}}) {
     SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));
     const Json reply = help(c.line, c.character);
     ASSERT_TRUE(reply.is_object()) << reply;
@@ -1062,8 +1078,9 @@ TEST(Protocol, HighlightAndRenameEveryUse) {
   for (const Json& h : highlighted["result"]) {
     marked.insert(h["range"].dump() + " " + h["kind"].dump());
   }
-  EXPECT_EQ(marked, (std::set<std::string>{range(0, 0, 0, 1).dump() + " 3", range(1, 5, 1, 6).dump() + " 2",
-                                          range(1, 7, 1, 8).dump() + " 2"}));
+  EXPECT_EQ(marked,
+            (std::set<std::string>{range(0, 0, 0, 1).dump() + " 3", range(1, 5, 1, 6).dump() + " 2",
+                                   range(1, 7, 1, 8).dump() + " 2"}));
   Json params = at(uri, 0, 0);
   params["newName"] = "strana";
   std::vector<std::string> edited;
@@ -1099,7 +1116,9 @@ TEST(Protocol, CompletionOrder) {
   const std::vector<std::string> names = sorted(3, 0);
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names[0], "const");
-  const auto is_operator = [](const std::string& name) { return name.front() < 'a' || name.front() > 'z'; };
+  const auto is_operator = [](const std::string& name) {
+    return name.front() < 'a' || name.front() > 'z';
+  };
   const auto first_operator = std::ranges::find_if(names, is_operator);
   EXPECT_NE(first_operator, names.end());
   EXPECT_TRUE(std::all_of(first_operator, names.end(), is_operator));
@@ -1127,15 +1146,24 @@ TEST(Protocol, AnEditOutrunsAPendingOutline) {
   client.notification("textDocument/publishDiagnostics");
   const Json document{{"textDocument", {{"uri", uri}}}};
   client.send_bytes(framed({
-      {{"jsonrpc", "2.0"}, {"id", 50}, {"method", "textDocument/documentSymbol"}, {"params", document}},
-      {{"jsonrpc", "2.0"}, {"id", 51}, {"method", "textDocument/documentSymbol"}, {"params", document}},
+      {{"jsonrpc", "2.0"},
+       {"id", 50},
+       {"method", "textDocument/documentSymbol"},
+       {"params", document}},
+      {{"jsonrpc", "2.0"},
+       {"id", 51},
+       {"method", "textDocument/documentSymbol"},
+       {"params", document}},
       {{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 51}}}},
       {{"jsonrpc", "2.0"},
        {"method", "textDocument/didChange"},
        {"params",
         {{"textDocument", {{"uri", uri}, {"version", 2}}},
          {"contentChanges", Json::array({{{"text", "b: const 2\n"}}})}}}},
-      {{"jsonrpc", "2.0"}, {"id", 52}, {"method", "textDocument/documentSymbol"}, {"params", document}},
+      {{"jsonrpc", "2.0"},
+       {"id", 52},
+       {"method", "textDocument/documentSymbol"},
+       {"params", document}},
   }));
   EXPECT_EQ(client.response(50)["error"]["code"], -32801);
   EXPECT_EQ(client.response(51)["error"]["code"], -32800);

@@ -24,7 +24,8 @@ std::string apply_one_by_one(std::string text, Position start, Position end,
 }
 
 std::string random_text(std::mt19937& random, std::size_t length) {
-  static const std::vector<std::string> pieces = {"a", "b", " ", "\n", "\r\n", "\r", "č", "\U0001D11E", "xy"};
+  static const std::vector<std::string> pieces = {"a",  "b", " ",          "\n", "\r\n",
+                                                  "\r", "č", "\U0001D11E", "xy"};
   std::string out;
   for (std::size_t i = 0; i < length; ++i) out += pieces[random() % pieces.size()];
   return out;
@@ -52,7 +53,8 @@ TEST(TextEditor, GatheredEditsEqualEditsOneByOne) {
       text = apply_one_by_one(text, start, end, inserted);
       editor.replace(start, end, inserted);
       const LineIndex after(text);
-      cursor = order == 1 ? start : after.position(text, after.offset(text, start) + inserted.size());
+      cursor =
+          order == 1 ? start : after.position(text, after.offset(text, start) + inserted.size());
     }
     EXPECT_EQ(editor.take(), text);
   }

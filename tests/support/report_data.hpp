@@ -17,7 +17,9 @@ namespace trevalo::testing {
 inline constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 inline constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-inline Vector values(std::vector<std::int64_t> list) { return Vector::stored(std::move(list)); }
+inline Vector values(std::vector<std::int64_t> list) {
+  return Vector::stored(std::move(list));
+}
 
 struct Report {
   std::size_t cores = 0;

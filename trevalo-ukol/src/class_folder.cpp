@@ -12,11 +12,15 @@ namespace trevalo::ukol {
 
 namespace fs = std::filesystem;
 
-bool is_program_name(const fs::path& name) { return name.extension() == ".trv" || name.extension() == ".txt"; }
+bool is_program_name(const fs::path& name) {
+  return name.extension() == ".trv" || name.extension() == ".txt";
+}
 
 namespace {
 
-std::string in_quotes(std::string_view shown) { return "„" + std::string(shown) + "“"; }
+std::string in_quotes(std::string_view shown) {
+  return "„" + std::string(shown) + "“";
+}
 
 // A student's folder: exactly one program, none of them a link.
 void read_student_folder(Submission& submission) {
@@ -32,13 +36,16 @@ void read_student_folder(Submission& submission) {
     const fs::path name = item.path().filename();
     if (name.string().starts_with(".") || !is_program_name(name)) continue;
     std::error_code ignored;
-    if (fs::is_symlink(item.symlink_status(ignored))) links.push_back(name.string());
-    else programs.push_back(item.path());
+    if (fs::is_symlink(item.symlink_status(ignored)))
+      links.push_back(name.string());
+    else
+      programs.push_back(item.path());
   }
   if (!links.empty()) {
     std::ranges::sort(links);
-    submission.problem = "program " + in_quotes(display_path(links.front())) +
-                         " ve složce je odkaz (symbolický); odkazy se nehodnotí, odevzdává se soubor sám";
+    submission.problem =
+        "program " + in_quotes(display_path(links.front())) +
+        " ve složce je odkaz (symbolický); odkazy se nehodnotí, odevzdává se soubor sám";
     return;
   }
   std::ranges::sort(programs);
@@ -47,7 +54,8 @@ void read_student_folder(Submission& submission) {
   } else if (programs.empty()) {
     submission.problem = "ve složce není žádný program (.trv nebo .txt)";
   } else {
-    submission.problem = "ve složce je víc programů (.trv nebo .txt): " + std::to_string(programs.size());
+    submission.problem =
+        "ve složce je víc programů (.trv nebo .txt): " + std::to_string(programs.size());
   }
 }
 
@@ -55,21 +63,29 @@ void read_student_folder(Submission& submission) {
 Submission classify(const fs::directory_entry& entry, std::string& key) {
   const fs::path& path = entry.path();
   const std::string name = path.filename().string();
-  Submission submission{.path = path, .shown = display_path(name), .student = {}, .program = {}, .problem = {},
+  Submission submission{.path = path,
+                        .shown = display_path(name),
+                        .student = {},
+                        .program = {},
+                        .problem = {},
                         .remark = {}};
   std::error_code ignored;
   const fs::file_status status = entry.symlink_status(ignored);
   const bool program_name = is_program_name(path.filename());
   if (name.starts_with(".")) {
-    submission.problem = fs::is_directory(status) ? "skrytá složka (jméno začíná tečkou) se nehodnotí"
-                                                  : "skrytý soubor (jméno začíná tečkou) se nehodnotí";
+    submission.problem = fs::is_directory(status)
+                             ? "skrytá složka (jméno začíná tečkou) se nehodnotí"
+                             : "skrytý soubor (jméno začíná tečkou) se nehodnotí";
     return submission;
   }
   if (fs::is_symlink(status)) {
-    submission.problem = "odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný";
+    submission.problem =
+        "odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný";
     // Where it leads is looked at (not read) only to tell a student's folder.
-    if (program_name) key = path.stem().string();
-    else if (fs::is_directory(path, ignored)) key = name;
+    if (program_name)
+      key = path.stem().string();
+    else if (fs::is_directory(path, ignored))
+      key = name;
     return submission;
   }
   if (fs::is_directory(status)) {
@@ -106,7 +122,9 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const fs::p
     return std::unexpected("nepodařilo se přečíst složku " + display_path(folder.string()) + ": " +
                            io::describe_io_error(error));
   }
-  std::ranges::sort(entries, {}, [](const fs::directory_entry& entry) { return entry.path().filename().string(); });
+  std::ranges::sort(entries, {}, [](const fs::directory_entry& entry) {
+    return entry.path().filename().string();
+  });
 
   std::vector<Submission> submissions;
   submissions.reserve(entries.size());
@@ -121,7 +139,8 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const fs::p
   // first. The others are graded never, and both sides say so.
   std::vector<std::pair<std::size_t, std::string>> owners;  // index, raw name
   for (const auto& [key, indices] : by_student) {
-    const auto gradable = std::ranges::find_if(indices, [&](std::size_t k) { return submissions[k].problem.empty(); });
+    const auto gradable = std::ranges::find_if(
+        indices, [&](std::size_t k) { return submissions[k].problem.empty(); });
     const std::size_t owner = gradable != indices.end() ? *gradable : indices.front();
     Submission& student = submissions[owner];
     student.student = display_path(key);
@@ -132,8 +151,8 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const fs::p
       Submission& other = submissions[k];
       const std::string own = other.problem;
       other.program.clear();
-      other.problem = "další odevzdání studenta " + in_quotes(student.student) + ", nehodnotí se (hodnotí se " +
-                      in_quotes(student.shown) + ")";
+      other.problem = "další odevzdání studenta " + in_quotes(student.student) +
+                      ", nehodnotí se (hodnotí se " + in_quotes(student.shown) + ")";
       if (!own.empty()) other.problem += "; " + own;
       others += (others.empty() ? "" : ", ") + in_quotes(other.shown);
     }
@@ -152,7 +171,8 @@ std::expected<std::vector<Submission>, std::string> find_submissions(const fs::p
   for (const auto& [shown, indices] : by_shown) {
     if (indices.size() < 2) continue;
     std::string files;
-    for (const std::size_t k : indices) files += (files.empty() ? "" : ", ") + in_quotes(submissions[k].shown);
+    for (const std::size_t k : indices)
+      files += (files.empty() ? "" : ", ") + in_quotes(submissions[k].shown);
     unsigned number = 1;
     for (std::size_t j = 0; j < indices.size(); ++j) {
       Submission& submission = submissions[indices[j]];

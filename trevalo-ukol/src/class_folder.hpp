@@ -40,6 +40,7 @@ struct Submission {
 
 // Whether `path` (which need not exist) lies in `folder` or below it, links
 // resolved, so that a file written there would be found by a later grading.
-[[nodiscard]] bool lies_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+[[nodiscard]] bool lies_within(const std::filesystem::path& path,
+                               const std::filesystem::path& folder);
 
 }  // namespace trevalo::ukol

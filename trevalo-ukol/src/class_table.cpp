@@ -26,7 +26,8 @@ std::expected<std::vector<CsvRecord>, std::string> read_csv(std::string_view tex
         ++at;
         // The quoted part runs to a lone quote.
         while (true) {
-          if (at >= text.size()) return std::unexpected("řádek " + std::to_string(opened) + ": neukončené uvozovky");
+          if (at >= text.size())
+            return std::unexpected("řádek " + std::to_string(opened) + ": neukončené uvozovky");
           if (text[at] == '"') {
             if (at + 1 < text.size() && text[at + 1] == '"') {
               cell.push_back('"');
@@ -99,15 +100,17 @@ std::string percent(std::size_t part, std::size_t whole) {
 
 std::string summary_text(const ClassSummary& summary) {
   std::string out = "Souhrn: odevzdání " + std::to_string(summary.entries) + ", studentů " +
-                    std::to_string(summary.students) + " (hodnoceno " + std::to_string(summary.graded) +
-                    ", nejde hodnotit " + std::to_string(summary.students - summary.graded) + ")";
+                    std::to_string(summary.students) + " (hodnoceno " +
+                    std::to_string(summary.graded) + ", nejde hodnotit " +
+                    std::to_string(summary.students - summary.graded) + ")";
   if (summary.entries > summary.students) {
     out += ", bez bodů s poznámkou " + std::to_string(summary.entries - summary.students);
   }
   out += ".\nTesty (prošlo studentů):\n";
   for (std::size_t k = 0; k < summary.tests.size(); ++k) {
-    out += "  " + display_path(summary.tests[k]) + ": " + std::to_string(summary.passed[k]) + " z " +
-           std::to_string(summary.students) + " (" + percent(summary.passed[k], summary.students) + ")\n";
+    out += "  " + display_path(summary.tests[k]) + ": " + std::to_string(summary.passed[k]) +
+           " z " + std::to_string(summary.students) + " (" +
+           percent(summary.passed[k], summary.students) + ")\n";
   }
   out += "Body (z " + std::to_string(summary.max_points) + "):\n";
   for (const auto& [score, count] : summary.scores) {
@@ -129,8 +132,8 @@ std::string summary_csv(const ClassSummary& summary) {
   return out;
 }
 
-std::expected<std::vector<ClassRow>, std::string> rows_of_table(const Exercise& exercise,
-                                                                const std::vector<CsvRecord>& records) {
+std::expected<std::vector<ClassRow>, std::string> rows_of_table(
+    const Exercise& exercise, const std::vector<CsvRecord>& records) {
   std::vector<std::uint32_t> worth;
   for (const ExerciseTest& test : exercise.tests) worth.push_back(test.points);
   if (exercise.has_limits()) worth.push_back(exercise.limit_points);
@@ -139,7 +142,8 @@ std::expected<std::vector<ClassRow>, std::string> rows_of_table(const Exercise& 
   const auto number = [](const std::string& cell) -> std::optional<std::uint64_t> {
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    if (error != std::errc() || end != cell.data() + cell.size() || cell.empty()) return std::nullopt;
+    if (error != std::errc() || end != cell.data() + cell.size() || cell.empty())
+      return std::nullopt;
     return value;
   };
   std::vector<ClassRow> rows;
@@ -147,13 +151,21 @@ std::expected<std::vector<ClassRow>, std::string> rows_of_table(const Exercise& 
     const std::vector<std::string>& cells = records[r].cells;
     const std::string where = "řádek " + std::to_string(r + 1) + " tabulky";
     if (cells.size() != columns) {
-      return std::unexpected(where + " má " + std::to_string(cells.size()) + " buněk, ne " + std::to_string(columns));
+      return std::unexpected(where + " má " + std::to_string(cells.size()) + " buněk, ne " +
+                             std::to_string(columns));
     }
-    ClassRow row{.student = cells[0], .file = cells[1], .points = {}, .passed = {}, .total = 0, .max_points = 0,
-                 .cost = std::nullopt, .note = cells.back()};
+    ClassRow row{.student = cells[0],
+                 .file = cells[1],
+                 .points = {},
+                 .passed = {},
+                 .total = 0,
+                 .max_points = 0,
+                 .cost = std::nullopt,
+                 .note = cells.back()};
     for (std::size_t k = 0; k < worth.size(); ++k) {
       const auto points = number(cells[2 + k]);
-      if (!points || *points > worth[k]) return std::unexpected(where + ": neplatné body " + cells[2 + k]);
+      if (!points || *points > worth[k])
+        return std::unexpected(where + ": neplatné body " + cells[2 + k]);
       row.points.push_back(static_cast<std::uint32_t>(*points));
       row.passed.push_back(*points == worth[k]);
     }

@@ -33,10 +33,10 @@ struct CsvRecord {
 struct ClassSummary {
   std::size_t entries = 0;
   std::size_t students = 0;
-  std::size_t graded = 0;     // with a program that parses
+  std::size_t graded = 0;  // with a program that parses
   std::uint32_t max_points = 0;
   std::vector<std::string> tests;
-  std::vector<std::size_t> passed;  // per test, of `students`
+  std::vector<std::size_t> passed;                              // per test, of `students`
   std::map<std::uint32_t, std::size_t, std::greater<>> scores;  // total -> students, highest first
 };
 

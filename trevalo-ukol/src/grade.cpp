@@ -11,7 +11,8 @@
 
 namespace trevalo::ukol {
 
-std::expected<std::string, std::string> read_submission(const std::filesystem::path& path, Links links) {
+std::expected<std::string, std::string> read_submission(const std::filesystem::path& path,
+                                                        Links links) {
   // Without blocking: a FIFO planted as a submission must not stall the class.
   const io::ReadOptions options{.utf8 = true,
                                 .regular_only = true,
@@ -19,16 +20,20 @@ std::expected<std::string, std::string> read_submission(const std::filesystem::p
                                 .follow_links = links == Links::Follow};
   auto text = io::read_file(path.string(), options);
   if (!text && text.error() == std::errc::too_many_symbolic_link_levels && links == Links::Refuse) {
-    return std::unexpected(std::string("odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný"));
+    return std::unexpected(
+        std::string("odkaz (symbolický) se nehodnotí; odevzdává se soubor sám, ne odkaz na jiný"));
   }
-  if (!text) return std::unexpected("nepodařilo se přečíst program: " + io::describe_read_error(text.error(), options));
+  if (!text)
+    return std::unexpected("nepodařilo se přečíst program: " +
+                           io::describe_read_error(text.error(), options));
   return std::move(*text);
 }
 
 unsigned usable_cpus() noexcept {
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  if (::sched_getaffinity(0, sizeof set, &set) == 0)
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return std::max(1U, std::thread::hardware_concurrency());
 }
 
@@ -59,19 +64,22 @@ ClassRow row_of(const Submission& submission, const CheckReport& report) {
       if (k > 0) row.note += "; ";
       row.note += report.errors[k].message();
     }
-    if (report.errors.size() > 3) row.note += "; … (chyb celkem " + std::to_string(report.errors.size()) + ")";
+    if (report.errors.size() > 3)
+      row.note += "; … (chyb celkem " + std::to_string(report.errors.size()) + ")";
     add_note(row.note, submission.remark);
     return row;
   }
   row.cost = report.cost;
   add_note(row.note, submission.remark);
   for (const TestResult& test : report.tests) {
-    if (test.actual.kind == Outcome::Kind::Refused) add_note(row.note, test.name + ": " + test.actual.text);
+    if (test.actual.kind == Outcome::Kind::Refused)
+      add_note(row.note, test.name + ": " + test.actual.text);
   }
   return row;
 }
 
-ClassRow ungraded(const CheckReport& none, const Submission& submission, const std::string& problem) {
+ClassRow ungraded(const CheckReport& none, const Submission& submission,
+                  const std::string& problem) {
   ClassRow row{.student = submission.student,
                .file = submission.shown,
                .points = std::vector<std::uint32_t>(none.tests.size(), 0),
@@ -86,8 +94,9 @@ ClassRow ungraded(const CheckReport& none, const Submission& submission, const s
 
 }  // namespace
 
-std::vector<ClassRow> grade_class(const Exercise& exercise, const std::vector<Submission>& submissions,
-                                  unsigned threads, const std::function<void(const GradedEntry&)>& each) {
+std::vector<ClassRow> grade_class(const Exercise& exercise,
+                                  const std::vector<Submission>& submissions, unsigned threads,
+                                  const std::function<void(const GradedEntry&)>& each) {
   std::vector<ClassRow> rows(submissions.size());
   // The report of no program: the columns and the points of a row that is
   // not graded, and what a student's files say then.
@@ -100,8 +109,10 @@ std::vector<ClassRow> grade_class(const Exercise& exercise, const std::vector<Su
       std::optional<std::string> program;
       if (problem.empty()) {
         auto read = read_submission(submission.program, Links::Refuse);
-        if (read) program = std::move(*read);
-        else problem = std::move(read.error());
+        if (read)
+          program = std::move(*read);
+        else
+          problem = std::move(read.error());
       }
       if (!program) {
         rows[k] = ungraded(none, submission, problem);
@@ -114,7 +125,8 @@ std::vector<ClassRow> grade_class(const Exercise& exercise, const std::vector<Su
     }
   };
   if (threads == 0) threads = usable_cpus();
-  threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, submissions.size())));
+  threads = static_cast<unsigned>(
+      std::min<std::size_t>(threads, std::max<std::size_t>(1, submissions.size())));
   std::vector<std::jthread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

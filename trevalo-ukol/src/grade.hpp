@@ -27,8 +27,8 @@ enum class Links : bool { Follow, Refuse };
 // The text of the program at `path`, or a Czech note why it cannot be read:
 // a link (with Links::Refuse), not a regular file, larger than
 // kMaxProgramBytes, not UTF-8, unreadable.
-[[nodiscard]] std::expected<std::string, std::string> read_submission(const std::filesystem::path& path,
-                                                                      Links links);
+[[nodiscard]] std::expected<std::string, std::string> read_submission(
+    const std::filesystem::path& path, Links links);
 
 // The CPUs this process may run on (its affinity mask), at least 1.
 [[nodiscard]] unsigned usable_cpus() noexcept;
@@ -45,8 +45,8 @@ struct GradedEntry {
 // Grades every submission on `threads` threads (0: usable_cpus()); `each` is
 // called on the grading thread for every student's entry. The rows come back
 // in the submissions' order.
-[[nodiscard]] std::vector<ClassRow> grade_class(const Exercise& exercise, const std::vector<Submission>& submissions,
-                                                unsigned threads,
-                                                const std::function<void(const GradedEntry&)>& each);
+[[nodiscard]] std::vector<ClassRow> grade_class(
+    const Exercise& exercise, const std::vector<Submission>& submissions, unsigned threads,
+    const std::function<void(const GradedEntry&)>& each);
 
 }  // namespace trevalo::ukol

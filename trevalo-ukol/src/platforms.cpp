@@ -40,13 +40,15 @@ std::uint32_t crc32(std::string_view bytes) {
     return entries;
   }();
   std::uint32_t crc = 0xFFFFFFFFU;
-  for (const char byte : bytes) crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xff] ^ (crc >> 8);
+  for (const char byte : bytes)
+    crc = table[(crc ^ static_cast<unsigned char>(byte)) & 0xff] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFU;
 }
 
 std::uint64_t read_le(std::string_view bytes, std::size_t at, std::size_t size) {
   std::uint64_t value = 0;
-  for (std::size_t k = size; k-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+  for (std::size_t k = size; k-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
   return value;
 }
 
@@ -100,8 +102,11 @@ std::expected<std::vector<PackageFile>, std::string> exercise_package(const Pack
   const std::filesystem::path base = source.exercise_file.parent_path();
   for (const std::filesystem::path& file : source.files) {
     auto bytes = read_binary(base / file);
-    if (!bytes) return std::unexpected("soubor úkolu „" + file.string() + "“ nejde přečíst: " + bytes.error());
-    files.push_back({.path = std::string(folder) + packaged_name(source, file), .bytes = std::move(*bytes)});
+    if (!bytes)
+      return std::unexpected("soubor úkolu „" + file.string() +
+                             "“ nejde přečíst: " + bytes.error());
+    files.push_back(
+        {.path = std::string(folder) + packaged_name(source, file), .bytes = std::move(*bytes)});
   }
   return files;
 }
@@ -142,7 +147,8 @@ fi
 exit 0
 )";
 
-std::expected<std::vector<PackageFile>, std::string> gradescope_package(const PackageSource& source) {
+std::expected<std::vector<PackageFile>, std::string> gradescope_package(
+    const PackageSource& source) {
   std::vector<PackageFile> files = {
       {.path = "setup.sh", .bytes = std::string(kGradescopeSetup), .executable = true},
       {.path = "run_autograder", .bytes = std::string(kGradescopeRun), .executable = true},
@@ -154,36 +160,23 @@ std::expected<std::vector<PackageFile>, std::string> gradescope_package(const Pa
   return files;
 }
 
-std::string html_text(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::expected<std::vector<PackageFile>, std::string> prairielearn_package(const PackageSource& source) {
+std::expected<std::vector<PackageFile>, std::string> prairielearn_package(
+    const PackageSource& source) {
   const Exercise& exercise = *source.exercise;
   const std::string question = "questions/" + exercise.id + "/";
   using nlohmann::ordered_json;
-  const ordered_json info = {
-      {"uuid", question_uuid(exercise.id)},
-      {"title", exercise.title.empty() ? exercise.id : exercise.title},
-      {"topic", "trevalo"},
-      {"tags", ordered_json::array({"trevalo", exercise.id})},
-      {"type", "v3"},
-      {"singleVariant", true},
-      {"gradingMethod", "External"},
-      {"externalGradingOptions",
-       {{"enabled", true},
-        {"image", source.image},
-        {"entrypoint", "/" + std::string(kPrairieLearnEntry)},
-        {"timeout", 30}}}};
+  const ordered_json info = {{"uuid", question_uuid(exercise.id)},
+                             {"title", exercise.title.empty() ? exercise.id : exercise.title},
+                             {"topic", "trevalo"},
+                             {"tags", ordered_json::array({"trevalo", exercise.id})},
+                             {"type", "v3"},
+                             {"singleVariant", true},
+                             {"gradingMethod", "External"},
+                             {"externalGradingOptions",
+                              {{"enabled", true},
+                               {"image", source.image},
+                               {"entrypoint", "/" + std::string(kPrairieLearnEntry)},
+                               {"timeout", 30}}}};
   // question.html is a Mustache template: the task's own braces must stay
   // text, so the delimiters change to ones a task does not hold.
   const std::string html =
@@ -194,18 +187,25 @@ std::expected<std::vector<PackageFile>, std::string> prairielearn_package(const 
       "<pl-submission-panel>\n  <pl-external-grader-results></pl-external-grader-results>\n"
       "  <pl-file-preview></pl-file-preview>\n</pl-submission-panel>\n";
   const std::string containerfile =
-      "# Obraz hodnotitele úkolu „" + html_text(exercise.id) +
+      "# Obraz hodnotitele úkolu „" + exercise.id +
       "“ pro PrairieLearn: jen statický trevalo-ukol, bez základního\n"
-      "# obrazu a bez shellu. Sestavení: podman build --platform linux/amd64 -t " + source.image +
+      "# obrazu a bez shellu. Sestavení: podman build --platform linux/amd64 -t " +
+      source.image +
       " .\n"
       "FROM scratch\n"
-      "COPY " + std::string(kPrairieLearnEntry) + " /" + std::string(kPrairieLearnEntry) + "\n"
-      "ENTRYPOINT [\"/" + std::string(kPrairieLearnEntry) + "\"]\n";
+      "COPY " +
+      std::string(kPrairieLearnEntry) + " /" + std::string(kPrairieLearnEntry) +
+      "\n"
+      "ENTRYPOINT [\"/" +
+      std::string(kPrairieLearnEntry) + "\"]\n";
   std::vector<PackageFile> files = {
-      {.path = question + "info.json", .bytes = info.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n"},
+      {.path = question + "info.json",
+       .bytes = info.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n"},
       {.path = question + "question.html", .bytes = html},
       {.path = "obraz/Containerfile", .bytes = containerfile},
-      {.path = "obraz/" + std::string(kPrairieLearnEntry), .bytes = source.binary, .executable = true},
+      {.path = "obraz/" + std::string(kPrairieLearnEntry),
+       .bytes = source.binary,
+       .executable = true},
   };
   auto tests = exercise_package(source, question + "tests/");
   if (!tests) return std::unexpected(tests.error());
@@ -216,7 +216,8 @@ std::expected<std::vector<PackageFile>, std::string> prairielearn_package(const 
 // The question's template: writes the answer to a file, grades it with the
 // trevalo-ukol that the Jobe server has on PATH, and prints the combinator
 // grader's JSON; when the tool cannot run, JSON that says so.
-constexpr std::string_view kCodeRunnerTemplate = R"PY(# Šablona otázky CodeRunner (vytvořil „trevalo-ukol platforma coderunner“).
+constexpr std::string_view kCodeRunnerTemplate =
+    R"PY(# Šablona otázky CodeRunner (vytvořil „trevalo-ukol platforma coderunner“).
 # Typ otázky python3, „Is combinator“ zapnuto, „Grader“: Combinator template
 # grader. Podpůrné soubory otázky: všechny ze složky podpurne/. Správce
 # serveru Jobe dá statický trevalo-ukol do /usr/local/bin.
@@ -251,7 +252,8 @@ else:
                 "Za chybu nemůžete, dejte vědět vyučujícímu." % (beh.returncode, beh.stderr.strip()))
 )PY";
 
-std::expected<std::vector<PackageFile>, std::string> coderunner_package(const PackageSource& source) {
+std::expected<std::vector<PackageFile>, std::string> coderunner_package(
+    const PackageSource& source) {
   for (const std::filesystem::path& file : source.files) {
     if (file.has_parent_path()) {
       return std::unexpected("CodeRunner nahrává podpůrné soubory bez složek, ale úkol používá „" +
@@ -331,13 +333,20 @@ std::string zip_archive(const std::vector<PackageFile>& files) {
 
 bool is_static_executable(std::string_view elf) {
   constexpr std::size_t kHeader = 64;
-  if (elf.size() < kHeader || elf.substr(0, 4) != "\x7f" "ELF" || elf[4] != 2 || elf[5] != 1) return false;
+  if (elf.size() < kHeader ||
+      elf.substr(0, 4) !=
+          "\x7f"
+          "ELF" ||
+      elf[4] != 2 || elf[5] != 1)
+    return false;
   const std::uint64_t type = read_le(elf, 16, 2);
-  if ((type != 2 && type != 3) || read_le(elf, 18, 2) != 62) return false;  // ET_EXEC/ET_DYN, x86-64
+  if ((type != 2 && type != 3) || read_le(elf, 18, 2) != 62)
+    return false;  // ET_EXEC/ET_DYN, x86-64
   const std::uint64_t offset = read_le(elf, 32, 8);
   const std::uint64_t entry_size = read_le(elf, 54, 2);
   const std::uint64_t count = read_le(elf, 56, 2);
-  if (entry_size < 4 || offset > elf.size() || count > (elf.size() - offset) / entry_size) return false;
+  if (entry_size < 4 || offset > elf.size() || count > (elf.size() - offset) / entry_size)
+    return false;
   for (std::uint64_t k = 0; k < count; ++k) {
     const std::uint64_t kind = read_le(elf, static_cast<std::size_t>(offset + k * entry_size), 4);
     if (kind == 2 || kind == 3) return false;  // PT_DYNAMIC, PT_INTERP
@@ -348,39 +357,51 @@ bool is_static_executable(std::string_view elf) {
 std::expected<std::string, std::string> static_binary() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected("nejde zjistit, kde je tento program: " + io::describe_io_error(error));
-  if (auto bytes = read_binary(self); bytes && is_static_executable(*bytes)) return std::move(*bytes);
+  if (error)
+    return std::unexpected("nejde zjistit, kde je tento program: " + io::describe_io_error(error));
+  if (auto bytes = read_binary(self); bytes && is_static_executable(*bytes))
+    return std::move(*bytes);
   for (const std::filesystem::path& candidate :
-       {self.parent_path() / "trevalo-ukol-static", self.parent_path().parent_path() / "trevalo-ukol-static"}) {
-    if (auto bytes = read_binary(candidate); bytes && is_static_executable(*bytes)) return std::move(*bytes);
+       {self.parent_path() / "trevalo-ukol-static",
+        self.parent_path().parent_path() / "trevalo-ukol-static"}) {
+    if (auto bytes = read_binary(candidate); bytes && is_static_executable(*bytes))
+      return std::move(*bytes);
   }
   return std::unexpected(
-      "balíček pro platformu potřebuje staticky slinkovaný trevalo-ukol, který poběží i tam, kde trevalo není "
-      "nainstalované; tento je slinkovaný dynamicky a vedle něj není trevalo-ukol-static. Spusťte příkaz "
+      "balíček pro platformu potřebuje staticky slinkovaný trevalo-ukol, který poběží i tam, kde "
+      "trevalo není "
+      "nainstalované; tento je slinkovaný dynamicky a vedle něj není trevalo-ukol-static. Spusťte "
+      "příkaz "
       "statickým trevalo-ukol (vydání, nebo trevalo-ukol-static z adresáře sestavení)");
 }
 
-std::expected<std::filesystem::path, std::string> submitted_program(const std::filesystem::path& folder) {
+std::expected<std::filesystem::path, std::string> submitted_program(
+    const std::filesystem::path& folder) {
   constexpr std::string_view kWhat = "odevzdejte jeden soubor s programem (například reseni.trv)";
   // A submission is a handful of files; a folder of thousands is no program.
   constexpr std::size_t kMostEntries = 1000;
   std::vector<std::filesystem::path> files;
   std::vector<std::filesystem::path> links;
   std::error_code error;
-  std::filesystem::recursive_directory_iterator walk(folder, std::filesystem::directory_options::none, error);
+  std::filesystem::recursive_directory_iterator walk(
+      folder, std::filesystem::directory_options::none, error);
   std::size_t seen = 0;
   for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
-    if (++seen > kMostEntries) return std::unexpected("odevzdání má příliš mnoho souborů; " + std::string(kWhat));
+    if (++seen > kMostEntries)
+      return std::unexpected("odevzdání má příliš mnoho souborů; " + std::string(kWhat));
     const std::filesystem::path relative = walk->path().lexically_relative(folder);
     if (relative.filename().string().starts_with(".")) {
       if (walk->is_directory(error)) walk.disable_recursion_pending();
       continue;
     }
-    if (walk->is_symlink(error)) links.push_back(relative);
-    else if (walk->is_regular_file(error)) files.push_back(relative);
+    if (walk->is_symlink(error))
+      links.push_back(relative);
+    else if (walk->is_regular_file(error))
+      files.push_back(relative);
   }
   if (error) {
-    return std::unexpected("odevzdání nejde přečíst: " + io::describe_io_error(error) + "; " + std::string(kWhat));
+    return std::unexpected("odevzdání nejde přečíst: " + io::describe_io_error(error) + "; " +
+                           std::string(kWhat));
   }
   std::ranges::sort(files);
   std::vector<std::filesystem::path> programs;
@@ -398,31 +419,36 @@ std::expected<std::filesystem::path, std::string> submitted_program(const std::f
   if (files.size() == 1) return folder / files.front();
   if (programs.size() == 1) return folder / programs.front();
   if (files.empty() && !links.empty()) {
-    return std::unexpected("odevzdaný soubor " + listed(links) + " je odkaz, ne soubor; " + std::string(kWhat));
+    return std::unexpected("odevzdaný soubor " + listed(links) + " je odkaz, ne soubor; " +
+                           std::string(kWhat));
   }
   if (files.empty()) return std::unexpected("odevzdání je prázdné; " + std::string(kWhat));
   if (programs.empty()) {
-    return std::unexpected("odevzdání obsahuje víc souborů a žádný s příponou .trv nebo .txt (" + listed(files) +
-                           "); " + std::string(kWhat));
+    return std::unexpected("odevzdání obsahuje víc souborů a žádný s příponou .trv nebo .txt (" +
+                           listed(files) + "); " + std::string(kWhat));
   }
-  return std::unexpected("odevzdání obsahuje víc programů (" + listed(programs) + "); " + std::string(kWhat));
+  return std::unexpected("odevzdání obsahuje víc programů (" + listed(programs) + "); " +
+                         std::string(kWhat));
 }
 
 std::string prairielearn_failure(int status) {
   const nlohmann::ordered_json failed = {
       {"gradable", false},
       {"score", 0},
-      {"message", "Odevzdání se nepodařilo ohodnotit: hodnoticí program skončil chybou (kód " + std::to_string(status) +
-                      "). Za chybu nemůžete, dejte vědět vyučujícímu."}};
+      {"message", "Odevzdání se nepodařilo ohodnotit: hodnoticí program skončil chybou (kód " +
+                      std::to_string(status) + "). Za chybu nemůžete, dejte vědět vyučujícímu."}};
   return failed.dump() + "\n";
 }
 
 std::expected<std::vector<PackageFile>, std::string> platform_package(Platform platform,
-                                                                     const PackageSource& source) {
+                                                                      const PackageSource& source) {
   switch (platform) {
-    case Platform::Gradescope: return gradescope_package(source);
-    case Platform::PrairieLearn: return prairielearn_package(source);
-    case Platform::CodeRunner: return coderunner_package(source);
+    case Platform::Gradescope:
+      return gradescope_package(source);
+    case Platform::PrairieLearn:
+      return prairielearn_package(source);
+    case Platform::CodeRunner:
+      return coderunner_package(source);
   }
   return std::unexpected(std::string("neznámá platforma"));
 }

@@ -52,7 +52,8 @@ struct PackageFile {
 // its name: the folder's only file, else its only .trv or .txt file (below
 // it too; hidden files are passed over). A Czech note that says what to
 // upload when there is none or more than one, or when it is a link.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> submitted_program(const std::filesystem::path& folder);
+[[nodiscard]] std::expected<std::filesystem::path, std::string> submitted_program(
+    const std::filesystem::path& folder);
 
 // PrairieLearn's results.json when the grader itself failed with `status`:
 // not gradable (the student loses no attempt), with a Czech note.
@@ -60,16 +61,16 @@ struct PackageFile {
 
 // What a package is made of.
 struct PackageSource {
-  std::filesystem::path exercise_file;  // the ukol.toml
-  const Exercise* exercise = nullptr;   // as loaded with every test
+  std::filesystem::path exercise_file;       // the ukol.toml
+  const Exercise* exercise = nullptr;        // as loaded with every test
   std::vector<std::filesystem::path> files;  // the exercise's own files, relative to its folder
-  std::string binary;                   // a static trevalo-ukol
-  std::string image;                    // PrairieLearn: the grader image's name
+  std::string binary;                        // a static trevalo-ukol
+  std::string image;                         // PrairieLearn: the grader image's name
 };
 
 // The files of the platform's package (for Gradescope, what goes into the
 // zip), or a Czech note why this exercise cannot be packaged for it.
-[[nodiscard]] std::expected<std::vector<PackageFile>, std::string> platform_package(Platform platform,
-                                                                                   const PackageSource& source);
+[[nodiscard]] std::expected<std::vector<PackageFile>, std::string> platform_package(
+    Platform platform, const PackageSource& source);
 
 }  // namespace trevalo::ukol

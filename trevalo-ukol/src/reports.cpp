@@ -8,7 +8,9 @@
 
 namespace trevalo::ukol {
 
-std::string display_path(std::string_view path) { return untrusted::shown_line(path); }
+std::string display_path(std::string_view path) {
+  return untrusted::shown_line(path);
+}
 
 namespace {
 
@@ -22,8 +24,10 @@ std::string shell_word(std::string_view given) {
   if (plain) return word;
   std::string out = "'";
   for (const char c : word) {
-    if (c == '\'') out += "'\\''";
-    else out.push_back(c);
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
   }
   return out + "'";
 }
@@ -38,7 +42,8 @@ std::string program_errors_text(const Checked& checked) {
 
 // The details of a failed test: how to reproduce it, the input, the expected
 // and the actual outcome, each line after a label.
-std::string failure_details(const Checked& checked, const TestResult& test, std::string_view indent) {
+std::string failure_details(const Checked& checked, const TestResult& test,
+                            std::string_view indent) {
   std::string out;
   const auto labelled = [&](std::string_view label, const std::string& value) {
     bool first = true;
@@ -59,8 +64,9 @@ std::string failure_details(const Checked& checked, const TestResult& test, std:
     labelled("program:    ", outcome_text(test.actual));
     return out;
   }
-  labelled("znovu:      ", reproduce_command(checked.program, test.input) +
-                             (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
+  labelled("znovu:      ",
+           reproduce_command(checked.program, test.input) +
+               (test.input.text.empty() ? "" : "   (vstup.in obsahuje vstup níže)"));
   if (std::string input = input_text(test.input); !input.empty()) labelled("vstup:      ", input);
   labelled("očekáváno:  ", outcome_text(test.expected));
   labelled("výsledek:   ", outcome_text(test.actual));
@@ -92,8 +98,9 @@ std::string write_text(const Checked& checked, bool hidden_details) {
 std::string write_raw_text(const Checked& checked, bool hidden_details) {
   const Exercise& exercise = *checked.exercise;
   const CheckReport& report = *checked.report;
-  std::string out = "Úkol „" + untrusted::shown_line(exercise.title) + "“ (" + exercise.id + ", verze " +
-                    std::to_string(exercise.version) + "), program " + checked.program + "\n";
+  std::string out = "Úkol „" + untrusted::shown_line(exercise.title) + "“ (" + exercise.id +
+                    ", verze " + std::to_string(exercise.version) + "), program " +
+                    checked.program + "\n";
   if (!checked.exercise_file.empty()) out += "Soubor úkolu: " + checked.exercise_file + "\n";
   if (checked.seed) out += "Náhodné testy ze seedu " + std::to_string(*checked.seed) + ".\n";
   if (!report.gradable) {
@@ -106,10 +113,12 @@ std::string write_raw_text(const Checked& checked, bool hidden_details) {
   if (std::string first = first_failure_line(report); !first.empty()) out += first + "\n\n";
   for (const TestResult& test : report.tests) {
     out += test.passed ? "  ✓ " : "  ✗ ";
-    out += untrusted::shown_line(test.name) + "  " + std::to_string(test.earned) + "/" + points_text(test.points);
+    out += untrusted::shown_line(test.name) + "  " + std::to_string(test.earned) + "/" +
+           points_text(test.points);
     if (test.hidden) out += "  (skrytý)";
     if (!test.passed && test.cases > 1) {
-      out += "  (případ " + std::to_string(test.shown_case + 1) + " z " + std::to_string(test.cases) + ")";
+      out += "  (případ " + std::to_string(test.shown_case + 1) + " z " +
+             std::to_string(test.cases) + ")";
     }
     out += "\n";
     if (!test.passed && test.hidden && !hidden_details) {
@@ -127,7 +136,8 @@ std::string write_raw_text(const Checked& checked, bool hidden_details) {
     out += ")";
   }
   out += "\n";
-  for (const CostNote& note : cost_explanation(exercise, report)) out += "  " + note_text(note) + "\n";
+  for (const CostNote& note : cost_explanation(exercise, report))
+    out += "  " + note_text(note) + "\n";
   out += score_line(report) + "\n";
   out += hint_text(checked);
   return out;
@@ -143,7 +153,8 @@ ordered_json outcome_json(const Outcome& outcome) {
 }
 
 std::string dump(const ordered_json& json) {
-  return terminal_safe_json(json.dump(2, ' ', false, ordered_json::error_handler_t::replace)) + "\n";
+  return terminal_safe_json(json.dump(2, ' ', false, ordered_json::error_handler_t::replace)) +
+         "\n";
 }
 
 std::string write_json(const Checked& checked) {
@@ -151,12 +162,10 @@ std::string write_json(const Checked& checked) {
   const CheckReport& report = *checked.report;
   ordered_json tests = ordered_json::array();
   for (const TestResult& test : report.tests) {
-    ordered_json entry = {{"nazev", test.name},
-                          {"druh", test.kind == TestResult::Kind::Test ? "test" : "cena"},
-                          {"skryty", test.hidden},
-                          {"prosel", test.passed},
-                          {"body", test.earned},
-                          {"max_body", test.points}};
+    ordered_json entry = {
+        {"nazev", test.name},    {"druh", test.kind == TestResult::Kind::Test ? "test" : "cena"},
+        {"skryty", test.hidden}, {"prosel", test.passed},
+        {"body", test.earned},   {"max_body", test.points}};
     if (test.kind == TestResult::Kind::Test) {
       entry["pripadu"] = test.cases;
       entry["pripad"] = test.shown_case + 1;
@@ -176,7 +185,10 @@ std::string write_json(const Checked& checked) {
       {"format", "trevalo-ukol-vysledek/1"},
       {"nastroj", std::string(kToolVersion)},
       {"ukol",
-       {{"id", exercise.id}, {"verze", exercise.version}, {"nazev", exercise.title}, {"soubor", checked.exercise_file}}},
+       {{"id", exercise.id},
+        {"verze", exercise.version},
+        {"nazev", exercise.title},
+        {"soubor", checked.exercise_file}}},
       {"program", checked.program},
       {"hodnotitelny", report.gradable},
       {"chyby_programu", errors},
@@ -198,7 +210,8 @@ std::string write_json(const Checked& checked) {
                           {"od", note.lines.first},
                           {"do", note.lines.last},
                           {"text", note_text(note)}};
-    entry["oddil"] = note.guide_section == 0 ? ordered_json(nullptr) : ordered_json(note.guide_section);
+    entry["oddil"] =
+        note.guide_section == 0 ? ordered_json(nullptr) : ordered_json(note.guide_section);
     notes.push_back(std::move(entry));
   }
   out["cena"]["vysvetleni"] = std::move(notes);
@@ -212,7 +225,8 @@ std::string write_json(const Checked& checked) {
 }
 
 std::string test_output(const Checked& checked, const TestResult& test) {
-  if (test.passed) return test.kind == TestResult::Kind::Limits ? "Cena: " + outcome_text(test.actual) : "";
+  if (test.passed)
+    return test.kind == TestResult::Kind::Limits ? "Cena: " + outcome_text(test.actual) : "";
   return failure_details(checked, test, "");
 }
 
@@ -232,23 +246,25 @@ std::string write_gradescope(const Checked& checked) {
                           {"visibility", test.hidden ? "after_due_date" : "visible"}};
     tests.push_back(std::move(entry));
   }
-  std::string output = report.gradable ? "" : "Program nejde hodnotit:\n" +
-                                                  program_errors_text(checked) + "\n";
+  std::string output =
+      report.gradable ? "" : "Program nejde hodnotit:\n" + program_errors_text(checked) + "\n";
   output += "Cena programu: " + cost_text(report.cost) + ".\n";
   if (hidden_points > 0) {
     output += "Skryté testy (" + points_text(hidden_points) +
-              ") uvidíte až po termínu; do té doby celkový počet bodů zahrnuje i je, ale jejich výsledky ne.\n";
+              ") uvidíte až po termínu; do té doby celkový počet bodů zahrnuje i je, ale jejich "
+              "výsledky ne.\n";
   }
-  ordered_json out = {{"score", report.points},
-                      {"output", output},
-                      {"output_format", "text"},
-                      {"visibility", "visible"},
-                      {"tests", tests},
-                      {"extra_data",
-                       {{"instrukci", report.cost.instructions},
-                        {"presunu", report.cost.moves},
-                        {"hodnotitelny", report.gradable},
-                        {"seed", checked.seed ? ordered_json(*checked.seed) : ordered_json(nullptr)}}}};
+  ordered_json out = {
+      {"score", report.points},
+      {"output", output},
+      {"output_format", "text"},
+      {"visibility", "visible"},
+      {"tests", tests},
+      {"extra_data",
+       {{"instrukci", report.cost.instructions},
+        {"presunu", report.cost.moves},
+        {"hodnotitelny", report.gradable},
+        {"seed", checked.seed ? ordered_json(*checked.seed) : ordered_json(nullptr)}}}};
   return dump(out);
 }
 
@@ -256,11 +272,20 @@ std::string html_escape(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -269,24 +294,28 @@ std::string html_escape(std::string_view text) {
 std::string write_coderunner(const Checked& checked) {
   const CheckReport& report = *checked.report;
   ordered_json rows = ordered_json::array();
-  rows.push_back({"iscorrect", "Test", "Body", "Vstup", "Očekáváno", "Výsledek", "Znovu", "ishidden"});
+  rows.push_back(
+      {"iscorrect", "Test", "Body", "Vstup", "Očekáváno", "Výsledek", "Znovu", "ishidden"});
   for (const TestResult& test : report.tests) {
     const bool limits = test.kind == TestResult::Kind::Limits;
     std::string input = limits ? "" : shortened(test.input.text);
-    if (!limits && test.input.cores) input = "-n " + std::to_string(*test.input.cores) + "\n" + input;
+    if (!limits && test.input.cores)
+      input = "-n " + std::to_string(*test.input.cores) + "\n" + input;
     // CodeRunner documents 1 and 0 for its special columns.
     rows.push_back({test.passed ? 1 : 0, test.name,
                     std::to_string(test.earned) + "/" + std::to_string(test.points), input,
                     shortened(outcome_text(test.expected)), shortened(outcome_text(test.actual)),
-                    limits ? "" : reproduce_command(checked.program, test.input), test.hidden ? 1 : 0});
+                    limits ? "" : reproduce_command(checked.program, test.input),
+                    test.hidden ? 1 : 0});
   }
-  const double fraction =
-      report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
-                             : static_cast<double>(report.points) / static_cast<double>(report.max_points);
-  std::string prologue = "<p>" + html_escape(score_line(report)) + " Cena: " + html_escape(cost_text(report.cost)) + ".</p>";
+  const double fraction = report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
+                                                 : static_cast<double>(report.points) /
+                                                       static_cast<double>(report.max_points);
+  std::string prologue = "<p>" + html_escape(score_line(report)) +
+                         " Cena: " + html_escape(cost_text(report.cost)) + ".</p>";
   if (!report.gradable) {
-    prologue += "<p>Program nejde hodnotit:</p><pre>" +
-                html_escape(program_errors_text(checked)) + "</pre>";
+    prologue += "<p>Program nejde hodnotit:</p><pre>" + html_escape(program_errors_text(checked)) +
+                "</pre>";
   }
   ordered_json out = {{"fraction", fraction},
                       {"testresults", rows},
@@ -304,17 +333,20 @@ std::string write_prairielearn(const Checked& checked) {
   ordered_json tests = ordered_json::array();
   for (const TestResult& test : report.tests) {
     std::string output;
-    if (!report.gradable) output = "";
-    else if (!test.passed && test.hidden) output = "(vstup a výsledek skrytého testu se nezveřejňují)\n";
-    else output = test_output(checked, test);
+    if (!report.gradable)
+      output = "";
+    else if (!test.passed && test.hidden)
+      output = "(vstup a výsledek skrytého testu se nezveřejňují)\n";
+    else
+      output = test_output(checked, test);
     tests.push_back({{"name", test.hidden ? test.name + " (skrytý)" : test.name},
                      {"points", test.earned},
                      {"max_points", test.points},
                      {"output", output}});
   }
-  const double score =
-      report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
-                             : static_cast<double>(report.points) / static_cast<double>(report.max_points);
+  const double score = report.max_points == 0 ? (report.all_passed() ? 1.0 : 0.0)
+                                              : static_cast<double>(report.points) /
+                                                    static_cast<double>(report.max_points);
   std::string message = score_line(report) + " Cena programu: " + cost_text(report.cost) + ".";
   if (!report.gradable) message = "Program nejde hodnotit:\n" + program_errors_text(checked);
   ordered_json out = {{"gradable", report.gradable},
@@ -336,12 +368,18 @@ std::string reproduce_command(std::string_view program, const TestInput& input) 
 
 std::string write_report(Format format, const Checked& checked) {
   switch (format) {
-    case Format::Text: return write_text(checked, true);
-    case Format::Feedback: return write_text(checked, false);
-    case Format::Json: return write_json(checked);
-    case Format::Gradescope: return write_gradescope(checked);
-    case Format::CodeRunner: return write_coderunner(checked);
-    case Format::PrairieLearn: return write_prairielearn(checked);
+    case Format::Text:
+      return write_text(checked, true);
+    case Format::Feedback:
+      return write_text(checked, false);
+    case Format::Json:
+      return write_json(checked);
+    case Format::Gradescope:
+      return write_gradescope(checked);
+    case Format::CodeRunner:
+      return write_coderunner(checked);
+    case Format::PrairieLearn:
+      return write_prairielearn(checked);
   }
   return {};
 }
@@ -359,7 +397,8 @@ std::string terminal_safe_json(std::string json) {
     unsigned code = 0;
     if (byte == 0x7f) {
       code = 0x7f;
-    } else if (byte == 0xc2 && k + 1 < json.size() && static_cast<unsigned char>(json[k + 1]) >= 0x80 &&
+    } else if (byte == 0xc2 && k + 1 < json.size() &&
+               static_cast<unsigned char>(json[k + 1]) >= 0x80 &&
                static_cast<unsigned char>(json[k + 1]) <= 0x9f) {
       code = static_cast<unsigned char>(json[++k]);
     } else {
@@ -384,8 +423,10 @@ std::string csv_cell(std::string_view text) {
   if (cell.find_first_of(",\"\r\n'") == std::string::npos) return cell;
   std::string quoted = "\"";
   for (const char c : cell) {
-    if (c == '"') quoted += "\"\"";
-    else quoted.push_back(c);
+    if (c == '"')
+      quoted += "\"\"";
+    else
+      quoted.push_back(c);
   }
   quoted += "\"";
   return quoted;
@@ -402,8 +443,10 @@ std::string class_csv_row(const ClassRow& row, std::optional<std::uint64_t> seed
   std::string out = csv_cell(row.student) + "," + csv_cell(row.file);
   for (const std::uint32_t points : row.points) out += "," + std::to_string(points);
   out += "," + std::to_string(row.total) + "," + std::to_string(row.max_points);
-  if (row.cost) out += "," + std::to_string(row.cost->instructions) + "," + std::to_string(row.cost->moves);
-  else out += ",,";
+  if (row.cost)
+    out += "," + std::to_string(row.cost->instructions) + "," + std::to_string(row.cost->moves);
+  else
+    out += ",,";
   out += "," + (seed ? std::to_string(*seed) : std::string());
   return out + "," + csv_cell(row.note) + "\r\n";
 }

@@ -21,7 +21,7 @@ enum class Format : std::uint8_t { Text, Json, Gradescope, CodeRunner, PrairieLe
 
 // One checked program, as the reports see it.
 struct Checked {
-  std::string program;  // the path as shown (valid UTF-8, no control characters)
+  std::string program;        // the path as shown (valid UTF-8, no control characters)
   std::string exercise_file;  // the ukol.toml checked against, shown the same way
   const Exercise* exercise;
   const CheckReport* report;
@@ -65,7 +65,8 @@ struct ClassRow {
 // there are any) is in every row. Cells a spreadsheet would read as a formula
 // (starting with "=", "+", "-" or "@") get a leading "'"; control characters
 // show as stand-ins.
-[[nodiscard]] std::string write_class_csv(const Exercise& exercise, const std::vector<ClassRow>& rows,
+[[nodiscard]] std::string write_class_csv(const Exercise& exercise,
+                                          const std::vector<ClassRow>& rows,
                                           std::optional<std::uint64_t> seed);
 // The header line of that CSV (CRLF included) and one row of it.
 [[nodiscard]] std::string class_csv_header(const Exercise& exercise);

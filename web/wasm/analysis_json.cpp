@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <expected>
-#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "trevalo/driver/args.hpp"
 #include "json_writer.hpp"
 #include "trevalo/analysis.hpp"
+#include "trevalo/driver/args.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/moves_text.hpp"
 #include "trevalo/teaching.hpp"
@@ -29,8 +29,14 @@ class Json : public JsonWriter<Json> {
  public:
   using JsonWriter::JsonWriter;
   Json& span(std::size_t line, Span span) {
-    return key("line").number(line).raw(",").key("begin").number(span.begin).raw(",")
-        .key("end").number(span.end);
+    return key("line")
+        .number(line)
+        .raw(",")
+        .key("begin")
+        .number(span.begin)
+        .raw(",")
+        .key("end")
+        .number(span.end);
   }
 };
 
@@ -76,8 +82,7 @@ void write_left_out(Json& json, const ProgramAnalysis& analysis) {
 void write_errors(Json& json, const ProgramAnalysis& analysis) {
   json.key("errors").raw("[");
   bool first = true;
-  for (const ErrorSite& site :
-       std::span(analysis.errors).first(shown_of(analysis).errors)) {
+  for (const ErrorSite& site : std::span(analysis.errors).first(shown_of(analysis).errors)) {
     if (!first) json.raw(",");
     first = false;
     const bool at_line = site.error.kind == ParseError::Kind::AtLine;
@@ -288,8 +293,8 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   // "input" line).
   const auto rows = read_input(input, cores);
   const bool input_valid = rows && rows->has_value();
-  const ProgramAnalysis analysis =
-      analyze(program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
+  const ProgramAnalysis analysis = analyze(
+      program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
   std::optional<BoundedRun> run;
   if (input_valid && analysis.errors.empty()) {
     run = run_bounded(analysis.program, **rows,

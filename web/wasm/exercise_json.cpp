@@ -15,8 +15,8 @@
 
 #include "json_writer.hpp"
 #include "trevalo/analysis.hpp"
-#include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise.hpp"
+#include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/teaching.hpp"
@@ -58,8 +58,10 @@ void write_test(Json& json, const TestResult& test) {
   json.raw(",").key("input").string(test.input.text);
   json.raw(",").key("input_text").string(trevalo::input_text(test.input));
   json.raw(",").key("cores");
-  if (test.input.cores) json.number(*test.input.cores);
-  else json.raw("null");
+  if (test.input.cores)
+    json.number(*test.input.cores);
+  else
+    json.raw("null");
   json.raw(",").key("expected").string(trevalo::outcome_text(test.expected));
   json.raw(",").key("actual").string(trevalo::outcome_text(test.actual));
   json.raw(",").key("difference").string(trevalo::first_difference(test.expected, test.actual));
@@ -79,7 +81,8 @@ std::string check_json(std::string_view program) {
   // the check does, with every input row there.
   json.raw("],").key("suggestions").raw("[");
   if (!report.errors.empty()) {
-    const trevalo::ProgramAnalysis analysis = trevalo::analyze(program, std::numeric_limits<std::size_t>::max());
+    const trevalo::ProgramAnalysis analysis =
+        trevalo::analyze(program, std::numeric_limits<std::size_t>::max());
     for (std::size_t k = 0; k < report.errors.size(); ++k) {
       if (k > 0) json.raw(",");
       json.string(analysis.errors.size() == report.errors.size()
@@ -95,7 +98,8 @@ std::string check_json(std::string_view program) {
   json.raw("],").key("cost").string("Cena: " + trevalo::cost_text(report.cost));
   json.raw(",").key("limit").raw("null");
   for (const TestResult& test : report.tests) {
-    if (test.kind == TestResult::Kind::Limits) json.raw(",").key("limit").string("limit: " + test.expected.text);
+    if (test.kind == TestResult::Kind::Limits)
+      json.raw(",").key("limit").string("limit: " + test.expected.text);
   }
   // Why it costs that much: each note's lines, its text, and the guide's
   // section it names (the words and the anchor to link).
@@ -105,10 +109,17 @@ std::string check_json(std::string_view program) {
     const trevalo::CostNote& note = notes[k];
     if (k > 0) json.raw(",");
     json.raw("{").key("kind").string(trevalo::note_kind_name(note.kind));
-    json.raw(",").key("first").number(note.lines.first).raw(",").key("last").number(note.lines.last);
+    json.raw(",")
+        .key("first")
+        .number(note.lines.first)
+        .raw(",")
+        .key("last")
+        .number(note.lines.last);
     json.raw(",").key("text").string(note.text);
-    const trevalo::teaching::GuideSection* section = trevalo::teaching::guide_section(note.guide_section);
-    json.raw(",").key("see").string(section ? trevalo::teaching::see_section(note.guide_section) : "");
+    const trevalo::teaching::GuideSection* section =
+        trevalo::teaching::guide_section(note.guide_section);
+    json.raw(",").key("see").string(section ? trevalo::teaching::see_section(note.guide_section)
+                                            : "");
     json.raw(",").key("anchor").string(section ? section->anchor : "");
     json.raw("}");
   }
@@ -116,8 +127,10 @@ std::string check_json(std::string_view program) {
   // The failed test to show first: the smallest failed case.
   const std::optional<std::size_t> first = report.gradable ? report.first_failure() : std::nullopt;
   json.raw(",").key("first_failure");
-  if (first) json.number(*first);
-  else json.raw("null");
+  if (first)
+    json.number(*first);
+  else
+    json.raw("null");
   // Its heading: the line of the smallest case, or with nothing to choose
   // among the test's own heading.
   std::string heading = trevalo::first_failure_line(report);
@@ -148,21 +161,23 @@ __attribute__((export_name("trevalo_exercise_bundle"))) const char* trevalo_exer
   hints_revealed = revealed;
   auto read = trevalo::ukol::read_bundle(view(json, size));
   answer.clear();
-  if (read) exercise = std::move(*read);
-  else answer = read.error().message();
+  if (read)
+    exercise = std::move(*read);
+  else
+    answer = read.error().message();
   return answer.data();
 }
 
 // The name the student gave for the submission's header (empty: none).
-__attribute__((export_name("trevalo_exercise_student"))) void trevalo_exercise_student(const char* name,
-                                                                                     std::size_t size) {
+__attribute__((export_name("trevalo_exercise_student"))) void trevalo_exercise_student(
+    const char* name, std::size_t size) {
   student = std::string(view(name, size));
 }
 
 // Checks `program` against the exercise; returns the address of the JSON
 // text, whose length trevalo_check_size gives.
 __attribute__((export_name("trevalo_check"))) const char* trevalo_check(const char* program,
-                                                                       std::size_t size) {
+                                                                        std::size_t size) {
   answer = check_json(view(program, size));
   return answer.data();
 }

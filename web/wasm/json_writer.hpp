@@ -68,12 +68,16 @@ class JsonWriter {
  private:
   Self& self() { return static_cast<Self&>(*this); }
   void put(char c) {
-    if (counting_) ++counted_;
-    else out_.push_back(c);
+    if (counting_)
+      ++counted_;
+    else
+      out_.push_back(c);
   }
   void put(std::string_view text) {
-    if (counting_) counted_ += text.size();
-    else out_.append(text);
+    if (counting_)
+      counted_ += text.size();
+    else
+      out_.append(text);
   }
   std::string out_;
   bool counting_ = false;

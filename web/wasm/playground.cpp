@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "analysis_json.hpp"
-#include "trevalo/driver/args.hpp"
-#include "trevalo/platform/io.hpp"
-#include "trevalo/driver/run.hpp"
-#include "trevalo/platform/text.hpp"
 #include "trevalo/driver.hpp"
+#include "trevalo/driver/args.hpp"
+#include "trevalo/driver/run.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/platform/text.hpp"
 
 namespace {
 
@@ -99,11 +99,12 @@ __attribute__((export_name("trevalo_alloc"))) char* trevalo_alloc(std::size_t si
   return static_cast<char*>(std::malloc(size == 0 ? 1 : size));
 }
 
-__attribute__((export_name("trevalo_free"))) void trevalo_free(char* data) { std::free(data); }
+__attribute__((export_name("trevalo_free"))) void trevalo_free(char* data) {
+  std::free(data);
+}
 
 // The next word of the command line, the tool's name first.
-__attribute__((export_name("trevalo_word"))) void trevalo_word(const char* word,
-                                                               std::size_t size) {
+__attribute__((export_name("trevalo_word"))) void trevalo_word(const char* word, std::size_t size) {
   command_line.push_back(view(word, size));
 }
 
@@ -175,14 +176,20 @@ __attribute__((export_name("trevalo_json_size"))) std::size_t trevalo_json_size(
 // No exception runtime here: a throw ends the instance (see above), and so
 // does an allocation that fails, silently (the C++ runtime's own version
 // would print a note of its own on standard error first).
-extern "C" void* __cxa_allocate_exception(std::size_t) noexcept { __builtin_trap(); }
-extern "C" void __cxa_throw(void*, void*, void (*)(void*)) { __builtin_trap(); }
+extern "C" void* __cxa_allocate_exception(std::size_t) noexcept {
+  __builtin_trap();
+}
+extern "C" void __cxa_throw(void*, void*, void (*)(void*)) {
+  __builtin_trap();
+}
 
 void* operator new(std::size_t size) {
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   __builtin_trap();
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
 void* operator new(std::size_t size, std::align_val_t alignment) {
   const auto align = static_cast<std::size_t>(alignment);
   if (size > SIZE_MAX - align) __builtin_trap();
@@ -192,9 +199,21 @@ void* operator new(std::size_t size, std::align_val_t alignment) {
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return ::operator new(size, alignment);
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+  std::free(memory);
+}

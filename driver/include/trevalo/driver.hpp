@@ -19,8 +19,7 @@ namespace trevalo {
 // usage text shows it; without one it shows "trevalo"): writes the help, or
 // rejects a faulty command line with the usage text, or reads the files it
 // names and runs the program. Returns the exit status.
-[[nodiscard]] int run_command_line(std::span<const std::string_view> arguments,
-                                   const Sinks& sinks);
+[[nodiscard]] int run_command_line(std::span<const std::string_view> arguments, const Sinks& sinks);
 
 // What the tool reports when memory runs out, for a front end whose run ended
 // for want of memory before it could say so; returns the exit status.

@@ -36,7 +36,7 @@ struct BundleError {
 // The bundle of the public tests of `exercise` (every case settled), written
 // by `tool` ("trevalo-ukol 1.2.3"), as indented JSON with a final line feed.
 [[nodiscard]] std::expected<std::string, BundleError> write_bundle(const Exercise& exercise,
-                                                                  std::string_view tool);
+                                                                   std::string_view tool);
 
 // The largest bundle read: a task of some megabytes and tests within the
 // exercise file's caps.

@@ -45,7 +45,8 @@ struct FileError {
 // The text of the exercise file at `path`: a regular file of UTF-8 text, at
 // most kMaxExerciseFileBytes, opened without blocking (a FIFO, a device or a
 // folder by that name is refused at once, never read).
-[[nodiscard]] std::expected<std::string, FileError> read_exercise_file(const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::string, FileError> read_exercise_file(
+    const std::filesystem::path& path);
 
 // Whether the results written by freezing are read: Skip reads a file as its
 // author wrote it (no [[nahodne.pripad]], no expectation of a [[test]]), as
@@ -58,7 +59,8 @@ enum class Frozen : bool { Read, Skip };
 // Nothing is generated: a random group is read as its spec (and its frozen
 // cases), whatever its size within kMaxGroupCells.
 [[nodiscard]] std::expected<Exercise, std::vector<FileError>> read_exercise(
-    std::string_view text, const std::filesystem::path& path, bool hidden, Frozen frozen = Frozen::Read);
+    std::string_view text, const std::filesystem::path& path, bool hidden,
+    Frozen frozen = Frozen::Read);
 
 // Which tests to load.
 enum class Tests : bool { Public, All };
@@ -76,8 +78,8 @@ enum class Tests : bool { Public, All };
 // hidden tests when there are any, and every file its keys name (`zadani`,
 // `reseni` when it is there, `vstup_soubor`), each once, for copying an
 // exercise whole. The exercise must load (load_exercise with Tests::All).
-[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::vector<FileError>> exercise_files(
-    const std::filesystem::path& path);
+[[nodiscard]] std::expected<std::vector<std::filesystem::path>, std::vector<FileError>>
+exercise_files(const std::filesystem::path& path);
 
 // What freezing writes into one file: for each of its tests in file order,
 // the settled test (a [[test]] its case's outcome, a seeded [[nahodne]] group

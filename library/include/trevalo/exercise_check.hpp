@@ -44,14 +44,14 @@ struct TestResult {
   std::uint32_t earned = 0;  // points when passed, else 0
   bool hidden = false;
   bool passed = false;
-  std::size_t cases = 1;       // cases in the test
+  std::size_t cases = 1;  // cases in the test
   std::size_t failed_cases = 0;
   // The smallest failed case (fewest cores, then rows, then smallest
   // values; the first of equals), or 0; failed_cases counts the failures
   // seen on the way (cases no smaller than a failure are not run).
   std::size_t shown_case = 0;
   CaseSize shown_size{};
-  TestInput input{};           // of the shown case
+  TestInput input{};  // of the shown case
   Outcome expected{};
   Outcome actual{};
   // Why the shown case failed to run, as values (`actual` holds their text):
@@ -85,7 +85,7 @@ struct CheckReport {
 struct SettleError {
   enum class Kind : std::uint8_t { NoReference, ReferenceRejected };
   Kind kind;
-  std::string test;               // NoReference: the test with a case and no expectation
+  std::string test;                  // NoReference: the test with a case and no expectation
   std::vector<ParseError> errors{};  // ReferenceRejected
 
   [[nodiscard]] Message message_parts() const;

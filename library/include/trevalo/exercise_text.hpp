@@ -42,7 +42,8 @@ namespace trevalo {
 // With a `student` name, "# Odevzdává: Jana Nováková\n" follows (line breaks
 // and control characters of the name become spaces, at most kExcerptLength
 // characters of it).
-[[nodiscard]] std::string submission_header(const Exercise& exercise, std::size_t hints_revealed = 0,
+[[nodiscard]] std::string submission_header(const Exercise& exercise,
+                                            std::size_t hints_revealed = 0,
                                             std::string_view student = {});
 
 // The heading of hint `number` (from 1) of `count`: "Nápověda 2 z 3".
@@ -80,7 +81,8 @@ inline constexpr std::size_t kShownBytes = 300;
 // The notes that explain a checked program's cost (none when it cannot be
 // graded): all of them when the exercise limits the cost, else only the
 // shapes (chains of shifts, values computed again, unused results).
-[[nodiscard]] std::vector<CostNote> cost_explanation(const Exercise& exercise, const CheckReport& report);
+[[nodiscard]] std::vector<CostNote> cost_explanation(const Exercise& exercise,
+                                                     const CheckReport& report);
 
 // One labelled value of a failed test's details; the value may have several lines.
 struct FailureDetail {

@@ -124,9 +124,9 @@ struct ParsedLine {
   // the part of the line the error is about (see ErrorSite in analysis.hpp).
   std::span<const Span> errors{};
   // The rest holds only when the line has an instruction part (syntax.words).
-  std::size_t instruction = 0;        // its index among instruction lines
+  std::size_t instruction = 0;             // its index among instruction lines
   std::span<const PendingLabel> labels{};  // the labels that now name it, also from lines above
-  const Instruction* parsed = nullptr;  // null when the line failed
+  const Instruction* parsed = nullptr;     // null when the line failed
   std::span<const ResolvedReference> references{};  // of the operands resolved before any failure
 
   [[nodiscard]] bool has_instruction() const noexcept { return !syntax.words.empty(); }

@@ -12,7 +12,6 @@ namespace {
 // program can be many, and each fix repeats the error it fixes.
 constexpr std::size_t kMaxFixes = 3;
 
-
 }  // namespace
 
 std::vector<CodeAction> code_actions(const Document& document, Document::Place start,

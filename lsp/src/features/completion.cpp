@@ -21,17 +21,17 @@ std::vector<CompletionItem> instruction_names() {
   // with "input", and a client that takes the first item must not write "!=".
   std::vector<const InstructionHelp*> order;
   for (const InstructionHelp& help : kInstructionHelp) order.push_back(&help);
-  std::ranges::stable_partition(
-      order, [](const InstructionHelp* help) { return help->name.front() >= 'a' && help->name.front() <= 'z'; });
+  std::ranges::stable_partition(order, [](const InstructionHelp* help) {
+    return help->name.front() >= 'a' && help->name.front() <= 'z';
+  });
   for (const InstructionHelp* entry : order) {
     const InstructionHelp& help = *entry;
     const bool word = help.name.front() >= 'a' && help.name.front() <= 'z';
-    items.push_back(CompletionItem{
-        .label = std::string(help.name),
-        .kind = word ? Kind::Keyword : Kind::Operator,
-        .detail = std::string(help.syntax),
-        .documentation = instruction_help_markdown(help),
-        .markdown = true});
+    items.push_back(CompletionItem{.label = std::string(help.name),
+                                   .kind = word ? Kind::Keyword : Kind::Operator,
+                                   .detail = std::string(help.syntax),
+                                   .documentation = instruction_help_markdown(help),
+                                   .markdown = true});
   }
   return items;
 }

@@ -33,7 +33,8 @@ std::string_view code_of(ParseInstructionError::Kind kind) noexcept {
 }
 
 Diagnostic diagnostic(Location where, Severity severity, std::string message) {
-  return Diagnostic{.where = where, .severity = severity, .message = std::move(message), .code = {}};
+  return Diagnostic{
+      .where = where, .severity = severity, .message = std::move(message), .code = {}};
 }
 
 constexpr Location kStartOfDocument{};

@@ -28,7 +28,8 @@ std::size_t line_of(const Document& document, const TestResult& test) {
     if (test.program_errors.front().kind != ParseError::Kind::AtLine) return 1;
     return std::clamp<std::size_t>(test.program_errors.front().line, 1, last_line);
   }
-  if (test.kind == TestResult::Kind::Test && !test.input_error && !document.analysis.instructions.empty()) {
+  if (test.kind == TestResult::Kind::Test && !test.input_error &&
+      !document.analysis.instructions.empty()) {
     return std::clamp<std::size_t>(document.analysis.instructions.back().line, 1, last_line);
   }
   return 1;
@@ -54,7 +55,8 @@ std::string source_of(const Document& document) {
 
 std::vector<CodeLens> code_lenses(const Document& document) {
   if (!document.exercise) return {};
-  return {CodeLens{.where = {.line = 1, .span = {}}, .title = "Ověřit úkol", .command = kCheckCommand}};
+  return {
+      CodeLens{.where = {.line = 1, .span = {}}, .title = "Ověřit úkol", .command = kCheckCommand}};
 }
 
 CheckSummary check_exercise(Document& document) {
@@ -149,8 +151,9 @@ std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
   for (std::size_t k = 0; k < tests.size(); ++k) {
     if (k != first) order.push_back(&tests[k]);
   }
-  const bool other_tests_passed = std::ranges::all_of(
-      tests, [](const TestResult& test) { return test.passed || test.kind == TestResult::Kind::Limits; });
+  const bool other_tests_passed = std::ranges::all_of(tests, [](const TestResult& test) {
+    return test.passed || test.kind == TestResult::Kind::Limits;
+  });
   for (const TestResult* failed : order) {
     const TestResult& test = *failed;
     // Only the public tests are in the file the server reads; the check of
@@ -167,21 +170,24 @@ std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
   }
   // Why the program costs what it does, each note on the first line it is
   // about (the rest of the lines: on the first line).
-  const std::vector<CostNote> notes =
-      linked.exercise ? cost_explanation(*linked.exercise, *document.check) : std::vector<CostNote>{};
+  const std::vector<CostNote> notes = linked.exercise
+                                          ? cost_explanation(*linked.exercise, *document.check)
+                                          : std::vector<CostNote>{};
   for (const CostNote& note : notes) {
-    out.push_back(Diagnostic{.where = {.line = std::max<std::size_t>(note.lines.first, 1), .span = {}},
-                             .severity = Diagnostic::Severity::Information,
-                             .message = note_text(note),
-                             .code = "cost",
-                             .source = source_of(document)});
+    out.push_back(
+        Diagnostic{.where = {.line = std::max<std::size_t>(note.lines.first, 1), .span = {}},
+                   .severity = Diagnostic::Severity::Information,
+                   .message = note_text(note),
+                   .code = "cost",
+                   .source = source_of(document)});
   }
   if (failures > kMaxFailures) {
-    out.push_back(Diagnostic{.where = {},
-                             .severity = Diagnostic::Severity::Error,
-                             .message = "a další neúspěšné testy: " + std::to_string(failures - kMaxFailures),
-                             .code = "test-failed",
-                             .source = source_of(document)});
+    out.push_back(
+        Diagnostic{.where = {},
+                   .severity = Diagnostic::Severity::Error,
+                   .message = "a další neúspěšné testy: " + std::to_string(failures - kMaxFailures),
+                   .code = "test-failed",
+                   .source = source_of(document)});
   }
   return out;
 }

@@ -88,8 +88,8 @@ struct CodeAction {
   std::string_view command;
   bool quick_fix = true;  // false: an action of its own, fixing no diagnostic
 };
-[[nodiscard]] std::vector<CodeAction> code_actions(const Document& document,
-                                                   Document::Place start, Document::Place end);
+[[nodiscard]] std::vector<CodeAction> code_actions(const Document& document, Document::Place start,
+                                                   Document::Place end);
 // The constant fixes between two places.
 [[nodiscard]] std::vector<CodeAction> constant_fixes(const Document& document,
                                                      Document::Place start, Document::Place end);
@@ -160,8 +160,9 @@ struct RenameTarget {
 // The edits that rename the label under the cursor (its definitions, its
 // uses, and the same word as an operand of a line with an error), or the
 // Czech reason why it cannot be done.
-[[nodiscard]] std::expected<std::vector<TextEdit>, std::string> rename(
-    const Document& document, Document::Place place, std::string_view new_name);
+[[nodiscard]] std::expected<std::vector<TextEdit>, std::string> rename(const Document& document,
+                                                                       Document::Place place,
+                                                                       std::string_view new_name);
 
 // The labels of the document, the first kMaxSymbols of them. A symbol
 // points into the document's analysis (an outline of a long program must

@@ -56,7 +56,8 @@ CodeAction constant_fix(const Document& document, std::size_t index, Location op
                         Diagnostic fixes) {
   const ProgramAnalysis& analysis = document.analysis;
   const std::string_view number =
-      document.line_text(operand.line).substr(operand.span.begin, operand.span.end - operand.span.begin);
+      document.line_text(operand.line)
+          .substr(operand.span.begin, operand.span.end - operand.span.begin);
   const std::string name = free_label(analysis, number);
   CodeAction action{.title = teaching::make_constant(number),
                     .fixes = std::move(fixes),
@@ -68,7 +69,8 @@ CodeAction constant_fix(const Document& document, std::size_t index, Location op
   action.edits.push_back(TextEdit{.where = operand, .new_text = name});
   for (const Reference& reference : analysis.references) {
     if (reference.by_label || reference.target != Reference::Target::Result ||
-        reference.index < index || (reference.line == operand.line && reference.span == operand.span)) {
+        reference.index < index ||
+        (reference.line == operand.line && reference.span == operand.span)) {
       continue;
     }
     action.edits.push_back(TextEdit{.where = {reference.line, reference.span},
@@ -86,7 +88,8 @@ std::vector<CodeAction> constant_fixes(const Document& document, Document::Place
   // A number that names no result, or that is no label ("-1").
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
-    if (site.error.kind != ParseError::Kind::AtLine || !overlaps({site.line, site.span}, start, end)) {
+    if (site.error.kind != ParseError::Kind::AtLine ||
+        !overlaps({site.line, site.span}, start, end)) {
       continue;
     }
     const Kind kind = site.error.error.kind;
@@ -94,7 +97,8 @@ std::vector<CodeAction> constant_fixes(const Document& document, Document::Place
                         (kind == Kind::UndefinedLabel && is_value(site.error.error.text));
     const auto index = instruction_on_line(analysis, site.line);
     if (!number || !index) continue;
-    out.push_back(constant_fix(document, *index, {site.line, site.span}, error_diagnostic(document, i)));
+    out.push_back(
+        constant_fix(document, *index, {site.line, site.span}, error_diagnostic(document, i)));
   }
   // A number that names a result where a value may have been meant.
   for (const Reference& reference : analysis.references) {

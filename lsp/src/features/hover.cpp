@@ -31,9 +31,9 @@ std::string with_values(std::string text, const Document& document, std::size_t 
 }
 
 std::string reference_text(const Document& document, const Reference& reference) {
-  const std::string_view written = document.line_text(reference.line)
-                                       .substr(reference.span.begin,
-                                               reference.span.end - reference.span.begin);
+  const std::string_view written =
+      document.line_text(reference.line)
+          .substr(reference.span.begin, reference.span.end - reference.span.begin);
   std::string text = teaching::reference(reference, written);
   if (reference.target == Reference::Target::InputRow) {
     const auto& rows = document.input.rows;
@@ -43,8 +43,8 @@ std::string reference_text(const Document& document, const Reference& reference)
     }
     return text;
   }
-  return with_values(text + ":\n" + code_block(document.line_text(reference.target_line)),
-                     document, reference.index);
+  return with_values(text + ":\n" + code_block(document.line_text(reference.target_line)), document,
+                     reference.index);
 }
 
 std::optional<Hover> help_at(const Document& document, Document::Place place) {

@@ -7,7 +7,8 @@ namespace trevalo::lsp {
 namespace {
 
 InlayHint hint_at_end(const Document& document, std::size_t line, std::string label) {
-  return InlayHint{.line = line, .byte = document.line_text(line).size(), .label = std::move(label)};
+  return InlayHint{
+      .line = line, .byte = document.line_text(line).size(), .label = std::move(label)};
 }
 
 }  // namespace
@@ -22,8 +23,8 @@ void compute_live_values(Document& document) {
   }
   // A program being typed is faulty most of the time: the lines above the
   // first error still have their values.
-  const ProgramPrefix prefix = program_above_first_error(
-      document.text, document.analysis, document.input.rows->rows.size());
+  const ProgramPrefix prefix =
+      program_above_first_error(document.text, document.analysis, document.input.rows->rows.size());
   if (prefix.stop_line == 0) return;
   document.run = run_bounded(prefix.program, *document.input.rows, limits);
   document.run_stop_line = prefix.stop_line;
@@ -37,8 +38,7 @@ const InstructionValues* live_values(const Document& document, std::size_t instr
   return &document.run->results[instruction];
 }
 
-std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
-                                   std::size_t last) {
+std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first, std::size_t last) {
   std::vector<InlayHint> out;
   if (!document.run) return out;
   const BoundedRun& run = *document.run;

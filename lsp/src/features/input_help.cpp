@@ -56,8 +56,8 @@ Diagnostic input_fault_diagnostic(const Document& document) {
                     // A file that cannot be read is named by its message already.
                     .message = document.input.unreadable
                                    ? document.input.problem.value_or("")
-                                   : teaching::input_file_fault(document.input.path,
-                                                                document.input.problem.value_or("")),
+                                   : teaching::input_file_fault(
+                                         document.input.path, document.input.problem.value_or("")),
                     .code = {},
                     .source = "trevalo: " + document.input.path};
 }

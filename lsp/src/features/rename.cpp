@@ -35,15 +35,16 @@ std::optional<RenameTarget> prepare_rename(const Document& document, Document::P
 }
 
 std::expected<std::vector<TextEdit>, std::string> rename(const Document& document,
-                                                        Document::Place place,
-                                                        std::string_view new_name) {
+                                                         Document::Place place,
+                                                         std::string_view new_name) {
   const auto target = prepare_rename(document, place);
   if (!target) return std::unexpected("na tomto místě není návěští, které by šlo přejmenovat");
   const std::string& old_name = target->name;
   // Every use gets the new name: a long one would multiply the answer.
   constexpr std::size_t kMaxNameBytes = 256;
   if (new_name.size() > kMaxNameBytes) {
-    return std::unexpected("název návěští je delší než " + std::to_string(kMaxNameBytes) + " bajtů");
+    return std::unexpected("název návěští je delší než " + std::to_string(kMaxNameBytes) +
+                           " bajtů");
   }
   if (!is_label_name(new_name)) {
     return std::unexpected("„" + std::string(new_name) + "“ není platný název návěšti");
@@ -80,7 +81,8 @@ std::expected<std::vector<TextEdit>, std::string> rename(const Document& documen
     }
   }
   std::ranges::sort(edits, [](const TextEdit& a, const TextEdit& b) {
-    return std::pair{a.where.line, a.where.span.begin} < std::pair{b.where.line, b.where.span.begin};
+    return std::pair{a.where.line, a.where.span.begin} <
+           std::pair{b.where.line, b.where.span.begin};
   });
   return edits;
 }

@@ -29,12 +29,13 @@ std::optional<SignatureHelp> signature_help(const Document& document, Document::
   // The syntax's words after the name are the operands' names ("P X Y").
   LineSyntax syntax;
   split_line(help->syntax, syntax);
-  SignatureHelp out{.label = std::string(help->syntax),
-                    .parameters = {},
-                    .active = slot.operand,
-                    .documentation = std::string(help->summary) + "\n\nOperandy: " +
-                                     std::string(help->operands)};
-  for (std::size_t i = 1; i < syntax.words.size(); ++i) out.parameters.emplace_back(syntax.words[i]);
+  SignatureHelp out{
+      .label = std::string(help->syntax),
+      .parameters = {},
+      .active = slot.operand,
+      .documentation = std::string(help->summary) + "\n\nOperandy: " + std::string(help->operands)};
+  for (std::size_t i = 1; i < syntax.words.size(); ++i)
+    out.parameters.emplace_back(syntax.words[i]);
   if (out.parameters.empty()) return std::nullopt;
   return out;
 }

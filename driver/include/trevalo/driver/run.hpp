@@ -9,13 +9,13 @@
 #include <variant>
 #include <vector>
 
-#include "trevalo/driver/args.hpp"
-#include "trevalo/platform/io.hpp"
 #include "trevalo/driver.hpp"
-#include "trevalo/vector.hpp"
+#include "trevalo/driver/args.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/message.hpp"
 #include "trevalo/parse.hpp"
+#include "trevalo/platform/io.hpp"
+#include "trevalo/vector.hpp"
 
 namespace trevalo {
 
@@ -55,7 +55,8 @@ struct CliError {
 
 // The plain result line: the values in core order separated by single spaces,
 // then a line feed, through an 8192-byte buffer; flushed at the end.
-[[nodiscard]] std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& result);
+[[nodiscard]] std::expected<void, std::error_code> write_plain(io::Sink& sink,
+                                                               const Vector& result);
 
 // The texts a run of `args` reads: the program file, and the input file if
 // one is named (an empty text otherwise).
