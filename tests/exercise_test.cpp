@@ -447,6 +447,14 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   ASSERT_EQ(broken.errors.size(), 1U);
   EXPECT_EQ(broken.tests[0].actual.kind, Outcome::Kind::Failure);
   EXPECT_EQ(broken.tests[0].program_errors, broken.errors);
+
+  // Row 0 exists with no input: the message says so, not the largest count
+  // the program was checked against.
+  const CheckReport row_zero = check(exercise, "x: input 0\n");
+  EXPECT_FALSE(row_zero.gradable);
+  ASSERT_EQ(row_zero.errors.size(), 1U);
+  EXPECT_EQ(row_zero.errors[0].message(),
+            "na řádku 1: vstup číslo 0 neexistuje, vstupy se číslují od 1");
 }
 
 // A failed run keeps its errors as values: an editor places a rejection on

@@ -375,8 +375,14 @@ Message ParseInstructionError::message_parts() const {
     case Kind::NoSuchInput:
       numbers.append("vstup číslo ");
       append_decimal(numbers, number);
-      numbers.append(" neexistuje, vstupů je ");
-      append_decimal(numbers, count);
+      // Checked against any number of rows (an exercise's program), only
+      // row 0 is missing, and the count says nothing.
+      if (count == std::numeric_limits<std::size_t>::max()) {
+        numbers.append(" neexistuje, vstupy se číslují od 1");
+      } else {
+        numbers.append(" neexistuje, vstupů je ");
+        append_decimal(numbers, count);
+      }
       out.own(numbers);
       break;
   }
