@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "fd_guard.hpp"
 #include "trevalo/huge_pages.hpp"
 #include "trevalo/platform/text.hpp"
 
@@ -32,24 +33,6 @@ class IoCategory final : public std::error_category {
     }
     return "unknown error";
   }
-};
-
-[[nodiscard]] std::error_code last_errno() noexcept {
-  return {errno, std::system_category()};
-}
-
-// Closes the descriptor when the read is over, whichever way it ends.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) noexcept : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-
- private:
-  int fd_;
 };
 
 // The length of `bytes` without a UTF-8 character that the end cuts off (its

@@ -8,36 +8,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "fd_guard.hpp"
+
 namespace trevalo::io {
 namespace {
 
 // The kernel's own limit on links followed in one path.
 constexpr int kMaxLinks = 40;
-
-[[nodiscard]] std::error_code last_errno() noexcept {
-  return {errno, std::system_category()};
-}
-
-// Closes the descriptor when the write is over, whichever way it ends.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) noexcept : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  // Closes now, reporting what close reports (a deferred write error).
-  [[nodiscard]] std::expected<void, std::error_code> close() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(last_errno());
-    return {};
-  }
-
- private:
-  int fd_;
-};
 
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
