@@ -145,6 +145,7 @@ Soubor úkolu: p/ukol.toml
       očekáváno:  3 1 2
       výsledek:   2 3 1
       rozdíl:     jádro 0: očekáváno 3, výsledek 2
+      vznik:      hodnota jádra 0 vznikla ze vstupu 1 (jádro 1)
 
 Cena: instrukcí: 2, přesunů: 1
 Body: 0 z 2 b.; skryté testy: ? z 6 b.

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "trevalo/bounded_run.hpp"
+#include "trevalo/exercise_text.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
@@ -285,6 +286,34 @@ void for_each_case(const Exercise& exercise, const ExerciseTest& test,
   walk_cases(test, reference, visit);
 }
 
+namespace {
+
+// Where the first wrong value of a failed case came from, for a case small
+// enough to read cell by cell.
+std::optional<TestResult::Traced> traced(std::string_view program, const Prepared& prepared,
+                                         const TestResult& result) {
+  const std::optional<std::size_t> core = first_differing_core(result.expected, result.actual);
+  if (!core) return std::nullopt;
+  std::optional<std::size_t> cores;
+  if (result.input.cores) {
+    if (*result.input.cores > kMaxTracedCores) return std::nullopt;
+    cores = static_cast<std::size_t>(*result.input.cores);
+  }
+  auto rows = parse_input(result.input.text, cores);
+  if (!rows || rows->cores > kMaxTracedCores) return std::nullopt;
+  std::optional<std::vector<Instruction>> reparsed;
+  if (prepared.rows_needed > rows->rows.size()) {
+    auto parsed = parse(program, rows->rows.size());
+    if (!parsed) return std::nullopt;
+    reparsed = std::move(*parsed);
+  }
+  auto cells = last_value_sources(reparsed ? *reparsed : prepared.instructions, *rows, *core);
+  if (!cells) return std::nullopt;
+  return TestResult::Traced{.core = *core, .cells = std::move(*cells)};
+}
+
+}  // namespace
+
 CheckReport check(const Exercise& exercise, std::string_view program) {
   CheckReport report;
   report.unseen_hidden_points = exercise.unseen_hidden_points;
@@ -342,6 +371,7 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
         return true;
       });
       if (k == 0) result.passed = false;  // a test without cases proves nothing
+      if (!result.passed) result.traced = traced(program, *prepared, result);
     }
     if (result.passed) result.earned = result.points;
     report.max_points += result.points;

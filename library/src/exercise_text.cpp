@@ -1,6 +1,7 @@
 #include "trevalo/exercise_text.hpp"
 
 #include "trevalo/teaching.hpp"
+#include "trevalo/value_sources.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -41,26 +42,41 @@ std::string outcome_text(const Outcome& outcome) {
   return out;
 }
 
+namespace {
+
+// The words of a result line.
+std::vector<std::string_view> words_of(const std::string& line) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(std::string_view(line).substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+std::optional<std::size_t> first_differing_core(const Outcome& expected, const Outcome& actual) {
+  if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line)
+    return std::nullopt;
+  const std::vector<std::string_view> want = words_of(expected.text);
+  const std::vector<std::string_view> got = words_of(actual.text);
+  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
+    if (want[core] != got[core]) return core;
+  }
+  return std::nullopt;
+}
+
 std::string first_difference(const Outcome& expected, const Outcome& actual) {
   if (expected.kind != Outcome::Kind::Line || actual.kind != Outcome::Kind::Line) return {};
-  std::vector<std::string_view> want;
-  std::vector<std::string_view> got;
-  const auto split = [](const std::string& line, std::vector<std::string_view>& words) {
-    std::size_t start = 0;
-    while (start < line.size()) {
-      std::size_t end = line.find(' ', start);
-      if (end == std::string::npos) end = line.size();
-      words.push_back(std::string_view(line).substr(start, end - start));
-      start = end + 1;
-    }
-  };
-  split(expected.text, want);
-  split(actual.text, got);
-  for (std::size_t core = 0; core < std::min(want.size(), got.size()); ++core) {
-    if (want[core] != got[core]) {
-      return "jádro " + std::to_string(core) + ": očekáváno " + std::string(want[core]) +
-             ", výsledek " + std::string(got[core]);
-    }
+  const std::vector<std::string_view> want = words_of(expected.text);
+  const std::vector<std::string_view> got = words_of(actual.text);
+  if (const auto core = first_differing_core(expected, actual)) {
+    return "jádro " + std::to_string(*core) + ": očekáváno " + std::string(want[*core]) +
+           ", výsledek " + std::string(got[*core]);
   }
   if (want.size() != got.size()) {
     return "očekáváno " + std::to_string(want.size()) + " hodnot, výsledek má " +
@@ -204,6 +220,7 @@ std::vector<FailureDetail> failure_details(const TestResult& test) {
   if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {
     out.push_back({"rozdíl:", std::move(difference)});
   }
+  if (test.traced) out.push_back({"vznik:", sources_text(test.traced->core, test.traced->cells)});
   return out;
 }
 

@@ -156,7 +156,8 @@ TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
             "vstup: 3 1 4 1\n"
             "očekáváno: 9 9 9 9\n"
             "výsledek: 3 1 4 1\n"
-            "rozdíl: jádro 0: očekáváno 9, výsledek 3");
+            "rozdíl: jádro 0: očekáváno 9, výsledek 3\n"
+            "vznik: hodnota jádra 0 vznikla ze vstupu 1 (jádro 0)");
   EXPECT_EQ(failed[0]["severity"], 1);
   EXPECT_EQ(failed[0]["source"], "úkol soucet-ctyr");
   EXPECT_EQ(failed[0]["range"]["start"]["line"], 0);

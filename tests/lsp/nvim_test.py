@@ -29,7 +29,7 @@ EXPECTED_ERRORS = [
 
 EXERCISE = ('format = "trevalo-ukol/1"\nid = "ozvena"\nnazev = "Ozvěna"\n'
             '[[test]]\nnazev = "dvakrát"\nvstup = "1 2\\n"\nocekavano = "2 4"\n')
-FAILED_TEST = "✗ dvakrát  0/1 b.\nvstup: 1 2\nočekáváno: 2 4\nvýsledek: 1 2\nrozdíl: jádro 0: očekáváno 2, výsledek 1"
+FAILED_TEST = "✗ dvakrát  0/1 b.\nvstup: 1 2\nočekáváno: 2 4\nvýsledek: 1 2\nrozdíl: jádro 0: očekáváno 2, výsledek 1\nvznik: hodnota jádra 0 vznikla ze vstupu 1 (jádro 0)"
 
 
 def main():

@@ -5,6 +5,7 @@
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/platform/untrusted_text.hpp"
+#include "trevalo/value_sources.hpp"
 
 namespace trevalo::ukol {
 
@@ -73,6 +74,7 @@ std::string failure_details(const Checked& checked, const TestResult& test,
   if (std::string difference = first_difference(test.expected, test.actual); !difference.empty()) {
     labelled("rozdíl:     ", difference);
   }
+  if (test.traced) labelled("vznik:      ", sources_text(test.traced->core, test.traced->cells));
   return out;
 }
 

@@ -10,7 +10,7 @@ import { attempt, placeText } from './engine.js';
 // { gradable, errors, suggestions (the near misses' question beside each
 // error, '' for none), tests: [{ name, limits, points, earned, points_text,
 // mark ('ok', 'fail' or 'error'), cases, shown_case, input, input_text, cores,
-// expected, actual, difference }], cost, limit, explanation: [{ kind, first,
+// expected, actual, difference, sources }], cost, limit, explanation: [{ kind, first,
 // last, text, see, anchor }], score, header, hint_headings, all_passed },
 // or null when the instance ran out of memory. A bundle the library cannot
 // read throws an Error with its Czech reason.

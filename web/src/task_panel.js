@@ -256,6 +256,7 @@ export class TaskPanel {
     load.addEventListener('click', () => this.handlers.onRunTest(test));
     this.failure.replaceChildren(heading, sides);
     if (test.difference) this.failure.append(element('p', 'difference', test.difference));
+    if (test.sources) this.failure.append(element('p', 'sources', test.sources));
     this.failure.append(load);
   }
 }

@@ -221,6 +221,8 @@ test('a shipped exercise: marks, cost and score as the tool says, the first fail
                'Nejmenší neúspěšný případ: „náhodné vstupy“ (případ 8 z 11, jader: 2, řádků: 1)');
   assert.deepEqual(await texts(page, '#task .failure pre'), ['-8 6', '-8 -2', '-8 6']);
   assert.equal(await text(page, '#task .difference'), 'jádro 1: očekáváno -2, výsledek 6');
+  // Where the wrong value came from, cell by cell.
+  assert.equal(await text(page, '#task .sources'), 'hodnota jádra 1 vznikla ze vstupu 1 (jádro 1)');
   await page.screenshot({ path: join(artefacts, 'ukol-desktop.png'), fullPage: true });
 
   // The first failure loaded into the normal run.

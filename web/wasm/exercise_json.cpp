@@ -20,6 +20,7 @@
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/teaching.hpp"
+#include "trevalo/value_sources.hpp"
 
 namespace {
 
@@ -65,6 +66,8 @@ void write_test(Json& json, const TestResult& test) {
   json.raw(",").key("expected").string(trevalo::outcome_text(test.expected));
   json.raw(",").key("actual").string(trevalo::outcome_text(test.actual));
   json.raw(",").key("difference").string(trevalo::first_difference(test.expected, test.actual));
+  json.raw(",").key("sources").string(
+      test.traced ? trevalo::sources_text(test.traced->core, test.traced->cells) : std::string());
   json.raw("}");
 }
 

@@ -20,6 +20,7 @@
 #include "trevalo/instruction.hpp"
 #include "trevalo/message.hpp"
 #include "trevalo/parse.hpp"
+#include "trevalo/value_sources.hpp"
 
 namespace trevalo {
 
@@ -58,6 +59,13 @@ struct TestResult {
   // the program's errors with this case's input, or the input's error.
   std::vector<ParseError> program_errors{};
   std::optional<InputError> input_error{};
+  // For a wrong result of a small case: the input cells the first wrong
+  // value was computed from.
+  struct Traced {
+    std::size_t core = 0;
+    std::vector<InputCell> cells;
+  };
+  std::optional<Traced> traced{};
 };
 
 // What a check of one program found.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ namespace trevalo {
 // Where two result lines first differ ("jádro 3: očekáváno 6, výsledek 5"),
 // or empty when they are not both lines or do not differ.
 [[nodiscard]] std::string first_difference(const Outcome& expected, const Outcome& actual);
+// The first core whose value differs between two result lines, if any.
+[[nodiscard]] std::optional<std::size_t> first_differing_core(const Outcome& expected,
+                                                              const Outcome& actual);
 
 // A test's input as a report shows it: its rows without the last line feed,
 // or "žádný, 8 jader" for a core count alone (empty for neither).
@@ -86,7 +90,8 @@ inline constexpr std::size_t kShownBytes = 300;
 
 // One labelled value of a failed test's details; the value may have several lines.
 struct FailureDetail {
-  std::string_view label;  // "vstup:", "očekáváno:", "výsledek:", "rozdíl:", "limit:", "program:"
+  std::string_view
+      label;  // "vstup:", "očekáváno:", "výsledek:", "rozdíl:", "vznik:", "limit:", "program:"
   std::string value;
 };
 // What a failed test shows: its input, the expected and the actual outcome
