@@ -16,7 +16,9 @@ import { deflateRawSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { DEFAULT_COMMAND } from '../src/command.js';
 import { shareLink } from '../src/share.js';
-import { launch, openPage, root, serve, site } from './support.mjs';
+import {
+  contrast, launch, openPage, root, serve, site,
+} from './support.mjs';
 
 const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
 const artefacts = join(root, 'build', 'web-test');
@@ -698,19 +700,6 @@ test('many errors are listed once, bounded', async () => {
   assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
   await page.close();
 });
-
-// The contrast ratio of two CSS colours "rgb(r, g, b)".
-function contrast(first, second) {
-  const luminance = (color) => {
-    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((part) => {
-      const c = Number(part) / 255;
-      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  };
-  const [high, low] = [luminance(first), luminance(second)].sort((a, b) => b - a);
-  return (high + 0.05) / (low + 0.05);
-}
 
 test('keyboard: Tab indents, the way out is shown and works; focus, comments and status are legible', async () => {
   const page = await openPage(browser, server.url);

@@ -11,7 +11,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  PHONE, editorText, frames, launch, openPage, root, serve, settled, text, type,
+  PHONE, contrast, editorText, frames, launch, openPage, root, serve, settled, text, type,
 } from './support.mjs';
 
 const artefacts = join(root, 'build', 'web-test');
@@ -190,19 +190,6 @@ test('the moves box is as high as what it says, its caption whole, at both sizes
     await page.close();
   }
 });
-
-// The contrast ratio of two CSS colours "rgb(r, g, b)".
-function contrast(first, second) {
-  const luminance = (color) => {
-    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((part) => {
-      const c = Number(part) / 255;
-      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  };
-  const [high, low] = [luminance(first), luminance(second)].sort((a, b) => b - a);
-  return (high + 0.05) / (low + 0.05);
-}
 
 test('colour strips have a legend; pending rows are legible', async () => {
   const page = await openPage(browser, server.url, DESKTOP);
