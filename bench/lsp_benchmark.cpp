@@ -148,7 +148,8 @@ struct Session {
             },
             .log = nullptr,
             .stamp = &trevalo::lsp::stamp_of,
-            .create_file = nullptr}) {
+            .create_file = nullptr,
+            .guide = {}}) {
     server.receive(message(
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trevalo::teaching {
@@ -98,6 +99,37 @@ TEST(Teaching, WhatReferencesAndLabelsName) {
             "Návěští `konec` nepojmenovává žádnou instrukci (pod ním už žádná není)");
   EXPECT_EQ(label_detail(analysis.labels[1], "+ x 1"), "instrukce 2: + x 1");
   EXPECT_EQ(label_detail(analysis.labels[2], ""), "nepojmenovává nic");
+}
+
+// The mentions a front end links: the guide's sections, not a quoted program
+// nor a number that names no section.
+TEST(Teaching, SectionMentions) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<std::string, std::size_t>> expected;  // mention, section
+  } cases[] = {
+      {"kopie `X`; navíc seřadí pořadí jader (viz oddíl 5)", {{"oddíl 5", 5}}},
+      {see_section(5), {{"oddíl 5", 5}}},
+      {"oddíl 1 a oddíl 13, ne oddíl 14 ani oddíl 50", {{"oddíl 1", 1}, {"oddíl 13", 13}}},
+      {"pododdíl 5, oddíl x, oddíl 5a, oddíl 05", {{"oddíl 05", 5}}},
+      {"`# oddíl 5` a ```\n```trevalo\n# oddíl 6\n```\noddíl 7", {{"oddíl 7", 7}}},
+      {"oddíl 99999999999999999999999", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::pair<std::string, std::size_t>> found;
+    for (const SectionMention& mention : section_mentions(c.text)) {
+      found.emplace_back(c.text.substr(mention.begin, mention.end - mention.begin),
+                         mention.section->number);
+    }
+    EXPECT_EQ(found, c.expected);
+  }
+  const GuideSection& order = *guide_section(5);
+  EXPECT_EQ(section_address("file:///usr/share/doc/trevalo/jazyk.md", order),
+            "file:///usr/share/doc/trevalo/jazyk.md#5-pořadí-jader-sort-left-right");
+  EXPECT_EQ(section_at(order, "jazyk.html#5-pořadí-jader-sort-left-right"),
+            "Oddíl 5 průvodce: jazyk.html#5-pořadí-jader-sort-left-right");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "trevalo/teaching.hpp"
 
+#include <algorithm>
+
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::teaching {
@@ -195,6 +197,53 @@ std::string see_section(std::size_t number) {
   const GuideSection* section = guide_section(number);
   if (section == nullptr) return "(viz oddíl " + std::to_string(number) + " průvodce)";
   return "(viz oddíl " + std::to_string(number) + " průvodce: " + std::string(section->title) + ")";
+}
+
+std::vector<SectionMention> section_mentions(std::string_view text) {
+  constexpr std::string_view kWord = "oddíl ";
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto letter = [&](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || digit(c) ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  std::vector<SectionMention> out;
+  bool in_block = false;
+  bool in_code = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool line_start = i == 0 || text[i - 1] == '\n';
+    if (line_start) in_code = false;
+    if (line_start && text.substr(i).starts_with("```")) {
+      in_block = !in_block;
+      i = std::min(text.find('\n', i), text.size()) - 1;
+      continue;
+    }
+    if (in_block) continue;
+    if (text[i] == '`') {
+      in_code = !in_code;
+      continue;
+    }
+    if (in_code || !text.substr(i).starts_with(kWord) || (i > 0 && letter(text[i - 1]))) continue;
+    std::size_t end = i + kWord.size();
+    std::size_t number = 0;
+    while (end < text.size() && digit(text[end]) && number < 1000) {
+      number = number * 10 + static_cast<std::size_t>(text[end] - '0');
+      ++end;
+    }
+    if (end == i + kWord.size() || (end < text.size() && letter(text[end]))) continue;
+    if (const GuideSection* section = guide_section(number)) {
+      out.push_back({.begin = i, .end = end, .section = section});
+      i = end - 1;
+    }
+  }
+  return out;
+}
+
+std::string section_address(std::string_view guide, const GuideSection& section) {
+  return std::string(guide) + "#" + std::string(section.anchor);
+}
+
+std::string section_at(const GuideSection& section, std::string_view address) {
+  return "Oddíl " + std::to_string(section.number) + " průvodce: " + std::string(address);
 }
 
 }  // namespace trevalo::teaching

@@ -48,7 +48,8 @@ using Reply = std::expected<Result, RpcError>;
 Reply hover(Document& document, Document::Place place, const Json&,
             const to_proto::Formats& formats) {
   compute_live_values(document);
-  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover);
+  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover,
+                         formats.guide);
 }
 
 Reply document_highlight(Document& document, Document::Place place, const Json&,
@@ -58,7 +59,8 @@ Reply document_highlight(Document& document, Document::Place place, const Json&,
 
 Reply signature_help(Document& document, Document::Place place, const Json&,
                      const to_proto::Formats& formats) {
-  return to_proto::signature_help(lsp::signature_help(document, place), formats.plain_signature);
+  return to_proto::signature_help(lsp::signature_help(document, place), formats.plain_signature,
+                                  formats.guide);
 }
 
 Reply definition(Document& document, Document::Place place, const Json&, const to_proto::Formats&) {
@@ -92,7 +94,7 @@ Reply rename(Document& document, Document::Place place, const Json& params,
 Reply completion(Document& document, Document::Place place, const Json&,
                  const to_proto::Formats& formats) {
   return to_proto::completion(document, lsp::completion(document, place),
-                              formats.plain_documentation);
+                              formats.plain_documentation, formats.guide);
 }
 
 Reply document_symbol(Document& document, const Json&) {
@@ -157,14 +159,22 @@ Json error_response(const Json& id, const RpcError& error) {
               {"error", {{"code", static_cast<int>(error.code)}, {"message", error.message}}}};
 }
 
-// The "trevalo" settings: { "cores": N }. Anything else leaves them as they are.
+// The "trevalo" settings: { "cores": N, "guide": URI }, null for the
+// default. Anything else leaves them as they are.
 void read_settings(const Json& section, Settings& settings) {
-  const Json* cores = member(section, "cores");
-  if (cores == nullptr) return;
-  if (cores->is_number_unsigned()) {
-    settings.cores = cores->get<std::size_t>();
-  } else if (cores->is_null()) {
-    settings.cores.reset();
+  if (const Json* cores = member(section, "cores")) {
+    if (cores->is_number_unsigned()) {
+      settings.cores = cores->get<std::size_t>();
+    } else if (cores->is_null()) {
+      settings.cores.reset();
+    }
+  }
+  if (const Json* guide = member(section, "guide")) {
+    if (guide->is_string()) {
+      settings.guide = guide->get<std::string>();
+    } else if (guide->is_null()) {
+      settings.guide.reset();
+    }
   }
 }
 
@@ -376,7 +386,7 @@ void Server::publish_diagnostics(Document& document) {
   DiagnosticList all;
   add_diagnostics(document, all);
   for (Diagnostic& diagnostic : exercise_diagnostics(document)) all.add(std::move(diagnostic));
-  env_.send(to_proto::published(document, std::move(all).take()));
+  env_.send(to_proto::published(document, std::move(all).take(), formats_));
 }
 
 // Lifecycle.
@@ -390,6 +400,7 @@ Server::Reply Server::initialize(const Json& params) {
   if (const Json* capabilities = member(params, "capabilities")) {
     read_client_capabilities(*capabilities);
   }
+  formats_.guide = settings_.guide.value_or(env_.guide);
   return Json{
       {"capabilities",
        {
@@ -493,6 +504,7 @@ void Server::did_change_configuration(const Json& params) {
   if (settings == nullptr) return;
   const Json* section = member(*settings, "trevalo");
   read_settings(section != nullptr ? *section : *settings, settings_);
+  formats_.guide = settings_.guide.value_or(env_.guide);
   for (auto& [uri, document] : documents_) refresh(document);
   refresh_hints();
 }

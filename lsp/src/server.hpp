@@ -38,6 +38,9 @@ struct Environment {
   std::function<std::expected<void, std::error_code>(const std::string& path,
                                                      std::string_view text)>
       create_file;
+  // The URI of the installed guide, which texts naming its sections link to
+  // unless the settings say otherwise (empty: none is installed).
+  std::string guide;
 };
 
 class Server {

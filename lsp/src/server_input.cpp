@@ -39,6 +39,9 @@ void Server::read_client_capabilities(const Json& capabilities) {
           prefers_plain({"textDocument", "completion", "completionItem", "documentationFormat"}),
       .plain_signature = prefers_plain(
           {"textDocument", "signatureHelp", "signatureInformation", "documentationFormat"}),
+      .diagnostic_links =
+          flag(capabilities, {"textDocument", "publishDiagnostics", "codeDescriptionSupport"}),
+      .guide = {},  // set with the settings
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "guide_links.hpp"
+
 #include "trevalo/platform/text.hpp"
 #include "trevalo/teaching.hpp"
 #include "trevalo/unicode.hpp"
@@ -84,13 +86,17 @@ std::vector<Position> range_positions(const Document& document, std::size_t coun
   return document.positions(places);
 }
 
-// The client's form of a piece of Markdown: {kind, value}.
-Json markup(std::string markdown, bool plain) {
-  if (plain) return Json{{"kind", "plaintext"}, {"value", plain_text(markdown)}};
-  return Json{{"kind", "markdown"}, {"value", std::move(markdown)}};
-}
-
 }  // namespace
+
+Json markup(std::string_view markdown, bool plain, std::string_view guide) {
+  if (plain) {
+    std::string text = plain_text(markdown);
+    // The mentions are found in the Markdown, where code is still marked.
+    for (std::string& line : section_lines(markdown, guide)) text += "\n\n" + line;
+    return Json{{"kind", "plaintext"}, {"value", std::move(text)}};
+  }
+  return Json{{"kind", "markdown"}, {"value", linked_markdown(markdown, guide)}};
+}
 
 std::string plain_text(std::string_view markdown) {
   std::string out;
@@ -134,7 +140,8 @@ Json diagnostic(const Document& document, const Diagnostic& diagnostic) {
   return out;
 }
 
-std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics) {
+std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics,
+                      const Formats& formats) {
   std::string out =
       R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
   append_string(out, document.uri);
@@ -148,11 +155,26 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
     append_range(out, positions[2 * i], positions[2 * i + 1]);
     out += R"(,"severity":)" + std::to_string(static_cast<int>(d.severity)) + R"(,"source":)";
     append_string(out, d.source);
+    // A code is what a client shows the link on.
+    const std::optional<std::string> link =
+        formats.diagnostic_links && !d.code.empty() ? first_section_address(d.message, formats.guide)
+                                                    : std::nullopt;
     out += R"(,"message":)";
-    append_string(out, d.message);
+    if (link || formats.guide.empty()) {
+      append_string(out, d.message);
+    } else {
+      std::string message = d.message;
+      for (const std::string& line : section_lines(d.message, formats.guide)) message += "\n" + line;
+      append_string(out, message);
+    }
     if (!d.code.empty()) {
       out += R"(,"code":)";
       append_string(out, d.code);
+    }
+    if (link) {
+      out += R"(,"codeDescription":{"href":)";
+      append_string(out, *link);
+      out += '}';
     }
     out += '}';
   }
@@ -160,9 +182,10 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
   return out;
 }
 
-Json hover(const Document& document, const std::optional<Hover>& hover, bool plain) {
+Json hover(const Document& document, const std::optional<Hover>& hover, bool plain,
+          std::string_view guide) {
   if (!hover) return nullptr;
-  return Json{{"contents", markup(hover->markdown, plain)},
+  return Json{{"contents", markup(hover->markdown, plain, guide)},
               {"range", range(document, hover->where)}};
 }
 
@@ -177,13 +200,14 @@ Json highlights(const Document& document, const std::vector<Highlight>& highligh
   return out;
 }
 
-Json signature_help(const std::optional<SignatureHelp>& help, bool plain) {
+Json signature_help(const std::optional<SignatureHelp>& help, bool plain,
+                    std::string_view guide) {
   if (!help) return nullptr;
   Json parameters = Json::array();
   for (const std::string& parameter : help->parameters)
     parameters.push_back({{"label", parameter}});
   return Json{{"signatures", Json::array({{{"label", help->label},
-                                           {"documentation", markup(help->documentation, plain)},
+                                           {"documentation", markup(help->documentation, plain, guide)},
                                            {"parameters", std::move(parameters)}}})},
               {"activeSignature", 0},
               {"activeParameter", help->active}};
@@ -259,7 +283,8 @@ std::string symbols(const Document& document, const Outline& outline) {
   return out;
 }
 
-Json completion(const Document& document, const std::vector<CompletionItem>& items, bool plain) {
+Json completion(const Document& document, const std::vector<CompletionItem>& items, bool plain,
+                std::string_view guide) {
   Json out = Json::array();
   // Clients sort by sortText, else by label: a fixed-width index keeps the order.
   const std::size_t width = std::to_string(items.size()).size();
@@ -275,7 +300,7 @@ Json completion(const Document& document, const std::vector<CompletionItem>& ite
     if (i == 0) entry["preselect"] = true;
     if (!item.documentation.empty()) {
       entry["documentation"] = item.markdown
-                                   ? markup(item.documentation, plain)
+                                   ? markup(item.documentation, plain, guide)
                                    : Json{{"kind", "plaintext"}, {"value", item.documentation}};
     }
     out.push_back(std::move(entry));
@@ -325,10 +350,12 @@ Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses) 
   return out;
 }
 
-Json check_message(const CheckSummary& summary) {
+Json check_message(const CheckSummary& summary, std::string_view guide) {
   constexpr int kWarning = 2;
   constexpr int kInfo = 3;
-  return Json{{"type", summary.passed ? kInfo : kWarning}, {"message", summary.text}};
+  std::string text = summary.text;
+  for (const std::string& line : section_lines(summary.text, guide)) text += "\n" + line;
+  return Json{{"type", summary.passed ? kInfo : kWarning}, {"message", std::move(text)}};
 }
 
 }  // namespace trevalo::lsp::to_proto

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "trevalo/analysis.hpp"
 
@@ -104,5 +105,19 @@ struct GuideSection {
 [[nodiscard]] const GuideSection* guide_section(std::size_t number) noexcept;
 // "(viz oddíl 5 průvodce: Pořadí jader: `sort`, `left`, `right`)".
 [[nodiscard]] std::string see_section(std::size_t number);
+
+// Each "oddíl N" in `text` that names a section of the guide: its byte span
+// and the section, in order. Mentions inside `code` and ``` blocks are not
+// the guide's (they quote a program).
+struct SectionMention {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  const GuideSection* section = nullptr;
+};
+[[nodiscard]] std::vector<SectionMention> section_mentions(std::string_view text);
+// Where `section` is in the guide at `guide` (a URI or a path): "guide#anchor".
+[[nodiscard]] std::string section_address(std::string_view guide, const GuideSection& section);
+// That address for a reader of plain text: "Oddíl 5 průvodce: file:///…#5-…".
+[[nodiscard]] std::string section_at(const GuideSection& section, std::string_view address);
 
 }  // namespace trevalo::teaching
