@@ -89,7 +89,7 @@ std::string check_json(std::string_view program) {
     for (std::size_t k = 0; k < report.errors.size(); ++k) {
       if (k > 0) json.raw(",");
       json.string(analysis.errors.size() == report.errors.size()
-                      ? trevalo::teaching::near_misses(analysis.errors[k].suggestions)
+                      ? trevalo::teaching::near_misses(analysis.suggestions(analysis.errors[k]))
                       : std::string());
     }
   }
