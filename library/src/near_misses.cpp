@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "label_near_misses.hpp"
+#include "trevalo/analysis.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/unicode.hpp"
 
@@ -230,6 +231,14 @@ std::vector<std::string> NearMisses::labels(std::string_view word, std::size_t i
     matcher.offer(candidate);
   }
   return to_strings(std::move(matcher).take());
+}
+
+std::vector<std::vector<std::string>> error_near_misses(std::string_view source) {
+  ProgramAnalysis analysis = analyze(source, std::numeric_limits<std::size_t>::max());
+  std::vector<std::vector<std::string>> out;
+  out.reserve(analysis.errors.size());
+  for (ErrorSite& site : analysis.errors) out.push_back(std::move(site.suggestions));
+  return out;
 }
 
 }  // namespace trevalo

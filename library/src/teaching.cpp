@@ -137,6 +137,11 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
+std::string with_near_misses(std::string text, std::span<const std::string> names) {
+  if (names.empty()) return text;
+  return text + " – " + near_misses(names);
+}
+
 std::string near_misses(std::span<const std::string> names) {
   if (names.empty()) return {};
   std::string out = "nemysleli jste ";

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +20,9 @@ namespace trevalo {
 // The most work one analysis spends on near misses, in bytes of candidate
 // names looked at: the errors in text order take suggestions until it is spent.
 inline constexpr std::size_t kNearMissWork = std::size_t{1} << 22;
+
+// The near misses of each error of `source` read with every input row there
+// (as an exercise's check reads it), in the analysis's order of its errors.
+[[nodiscard]] std::vector<std::vector<std::string>> error_near_misses(std::string_view source);
 
 }  // namespace trevalo

@@ -86,6 +86,10 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // names as they are (it follows a plain message): "nemysleli jste add, and?";
 // empty when there are none.
 [[nodiscard]] std::string near_misses(std::span<const std::string> names);
+// An error's text and, after a dash, that question: "Chyba na řádku 2:
+// neznámá instrukce „copi“ – nemysleli jste copy?"; the text alone when
+// there are none. How every front end lists an exercise's program errors.
+[[nodiscard]] std::string with_near_misses(std::string text, std::span<const std::string> names);
 
 // What an `input N` operand gets when no input is known at all (no input
 // file beside the program, no exercise): that none was found, and how to give

@@ -49,7 +49,13 @@ Diagnostic error_diagnostic(const Document& document, std::size_t index) {
     return diagnostic(kStartOfDocument, blank ? Severity::Information : Severity::Error,
                       site.error.message());
   }
-  Diagnostic out = diagnostic({site.line, site.span}, Severity::Error, site.error.error.message());
+  // In an exercise every error asks what it was probably meant as, as the
+  // exercise's check in the other front ends lists it; elsewhere the quick
+  // fixes offer those names.
+  Diagnostic out = diagnostic(
+      {site.line, site.span}, Severity::Error,
+      document.exercise ? teaching::with_near_misses(site.error.error.message(), site.suggestions)
+                        : site.error.error.message());
   out.code = code_of(site.error.error.kind);
   if (site.error.error.kind == ParseInstructionError::Kind::NoSuchInput) {
     if (std::string note = input_note(document); !note.empty()) out.message += " " + note;
