@@ -54,7 +54,7 @@ TEST(Teaching, LeftOutCountsInCzechPlurals) {
 
 TEST(Teaching, NearMissesAsAQuestion) {
   const struct {
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     std::string expected;
   } cases[] = {
       {{}, ""},
@@ -87,11 +87,11 @@ TEST(Teaching, FirstValues) {
 TEST(Teaching, WhatReferencesAndLabelsName) {
   const ProgramAnalysis analysis = analyze("x: input 1\n\ny: + x 1\nkonec:\n", 1);
   ASSERT_EQ(analysis.references.size(), 3U);
-  EXPECT_EQ(reference(analysis.references[0], "1"), "Řádek vstupu 1");
-  EXPECT_EQ(reference(analysis.references[1], "x"),
+  EXPECT_EQ(reference(analysis, analysis.references[0]), "Řádek vstupu 1");
+  EXPECT_EQ(reference(analysis, analysis.references[1]),
             "Výsledek instrukce 1 na řádku 1 (návěští `x`)");
-  EXPECT_EQ(reference(analysis.references[2], "1"), "Výsledek instrukce 1 na řádku 1");
-  EXPECT_EQ(bare_number(analysis.references[2], "input 1"),
+  EXPECT_EQ(reference(analysis, analysis.references[2]), "Výsledek instrukce 1 na řádku 1");
+  EXPECT_EQ(bare_number(analysis, analysis.references[2]),
             "odkaz na výsledek instrukce 1 (řádek 1: input 1)");
   ASSERT_EQ(analysis.labels.size(), 3U);
   EXPECT_EQ(label(analysis.labels[1], analysis), "Návěští `y`: výsledek instrukce 2 na řádku 3");

@@ -324,6 +324,9 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
     // The analysis reads the program as the check did, with every input row
     // there; it finds the same errors, and what each was probably meant as.
     report.near_misses = error_near_misses(program);
+    // The same errors, unless the two readings ever part: then no questions
+    // rather than a question beside the wrong error.
+    if (report.near_misses.size() != report.errors.size()) report.near_misses.clear();
     report.near_misses.resize(report.errors.size());
   }
   if (prepared) {

@@ -272,7 +272,7 @@ class ProgramParser {
       if (const auto found = labels_.find(label.name); found != labels_.end()) {
         found->second = target;
       } else {
-        labels_.emplace(std::string(label.name), target);
+        labels_.emplace(label.name, target);
       }
     }
     pending_.clear();

@@ -40,19 +40,24 @@ std::string result(std::size_t instruction, std::size_t line, std::string_view l
   return text;
 }
 
-std::string reference(const Reference& reference, std::string_view written) {
+std::string reference(const ProgramAnalysis& analysis, const Reference& reference) {
   if (reference.target == Reference::Target::InputRow) return input_row(reference.index);
-  return result(reference.index, reference.target_line,
-                reference.by_label ? written : std::string_view());
+  return result(reference.index, analysis.target_line(reference),
+                reference.by_label()
+                    ? analysis.text(analysis.line(reference), analysis.span(reference))
+                    : std::string_view());
 }
 
-std::string bare_number(const Reference& reference, std::string_view instruction) {
+std::string bare_number(const ProgramAnalysis& analysis, const Reference& reference) {
+  const std::size_t line = analysis.target_line(reference);
+  const std::string_view instruction =
+      analysis.text(line, analysis.written(analysis.instructions[reference.index]));
   return "odkaz na výsledek instrukce " + std::to_string(reference.index + 1) + " (řádek " +
-         std::to_string(reference.target_line) + ": " + excerpt(instruction) + ")";
+         std::to_string(line) + ": " + excerpt(instruction) + ")";
 }
 
 std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis) {
-  std::string text = "Návěští `" + excerpt(label.name) + "`";
+  std::string text = "Návěští `" + excerpt(analysis.name(label)) + "`";
   if (!label.instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
   const InstructionSite& named = analysis.instructions[*label.instruction];
   return text + ": výsledek instrukce " + std::to_string(*label.instruction + 1) + " na řádku " +
@@ -137,12 +142,12 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
-std::string with_near_misses(std::string text, std::span<const std::string> names) {
-  if (names.empty()) return text;
-  return text + " – " + near_misses(names);
+std::string with_question(std::string text, std::string_view question) {
+  if (question.empty()) return text;
+  return text + " – " + std::string(question);
 }
 
-std::string near_misses(std::span<const std::string> names) {
+std::string near_misses(std::span<const std::string_view> names) {
   if (names.empty()) return {};
   std::string out = "nemysleli jste ";
   for (std::size_t i = 0; i < names.size(); ++i) {

@@ -240,7 +240,7 @@ std::string symbols(const Document& document, const Outline& outline) {
   const std::vector<Position> positions =
       range_positions(document, 2 * outline.symbols.size(), [&](std::size_t i) {
         const Symbol& symbol = outline.symbols[i / 2];
-        return Location{symbol.label->line, i % 2 == 0 ? symbol.span : symbol.label->span};
+        return Location{symbol.label->line, i % 2 == 0 ? symbol.span : Span(symbol.label->span)};
       });
   std::size_t converted = 0;
   const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
@@ -268,7 +268,8 @@ std::string symbols(const Document& document, const Outline& outline) {
   };
   for (const Symbol& symbol : outline.symbols) {
     const LabelDefinition& label = *symbol.label;
-    entry(label.name, teaching::label_detail(label, symbol.instruction), label.line, symbol.span,
+    entry(document.analysis.name(label), teaching::label_detail(label, symbol.instruction), label.line,
+          symbol.span,
           label.span);
   }
   if (outline.left_out > 0 && !outline.symbols.empty()) {

@@ -1075,7 +1075,8 @@ TEST(Protocol, SectionsOfTheGuideLinked) {
         client.request("textDocument/hover", at(uri, 1, 1))["result"]["contents"]["value"];
     EXPECT_NE(hover.find("\n" + c.hover + "\n"), std::string::npos) << hover;
     EXPECT_TRUE(hover.ends_with(c.after)) << hover;
-    for (const Json& item : client.request("textDocument/completion", at(uri, 2, 5))["result"]) {
+    const Json completion = client.request("textDocument/completion", at(uri, 2, 5));
+    for (const Json& item : completion["result"]) {
       if (item["label"] != "sort") continue;
       EXPECT_NE(item["documentation"]["value"].get<std::string>().find(c.hover), std::string::npos)
           << item;

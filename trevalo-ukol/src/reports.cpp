@@ -39,7 +39,7 @@ std::string program_errors_text(const Checked& checked) {
   if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
   std::string out;
   for (std::size_t k = 0; k < report.errors.size(); ++k)
-    out += teaching::with_near_misses(report.errors[k].report_line(), report.near_misses[k]) + "\n";
+    out += teaching::with_question(report.errors[k].report_line(), report.near_misses[k]) + "\n";
   return out;
 }
 
@@ -187,7 +187,7 @@ std::string write_json(const Checked& checked) {
   ordered_json questions = ordered_json::array();
   for (std::size_t k = 0; k < report.errors.size(); ++k) {
     errors.push_back(report.errors[k].message());
-    questions.push_back(teaching::near_misses(report.near_misses[k]));
+    questions.push_back(report.near_misses[k]);
   }
   if (!checked.problem.empty()) {
     errors = ordered_json::array({checked.problem});

@@ -54,7 +54,7 @@ Shown shown_of(const ProgramAnalysis& analysis) {
 }
 
 bool is_hint(const Reference& reference) {
-  return !reference.by_label && reference.target == Reference::Target::Result;
+  return !reference.by_label() && reference.target == Reference::Target::Result;
 }
 
 void write_left_out(Json& json, const ProgramAnalysis& analysis) {
@@ -73,7 +73,7 @@ void write_left_out(Json& json, const ProgramAnalysis& analysis) {
     const ErrorSite& site = analysis.errors[shown.errors];
     json.span(site.line, site.span);
   } else {
-    json.span(first_hint->line, first_hint->span);
+    json.span(analysis.line(*first_hint), analysis.span(*first_hint));
   }
   json.raw(",").key("error").boolean(errors > 0).raw(",").key("message");
   json.string(teaching::left_out(errors, hints)).raw("}");
@@ -85,45 +85,19 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
   for (const ErrorSite& site : std::span(analysis.errors).first(shown_of(analysis).errors)) {
     if (!first) json.raw(",");
     first = false;
-    const bool at_line = site.error.kind == ParseError::Kind::AtLine;
     json.raw("{").span(site.line, site.span).raw(",").key("message");
-    json.string(at_line ? site.error.error.message() : site.error.message());
+    json.string(analysis.message(site));
     json.raw(",").key("suggestions").raw("[");
-    for (std::size_t i = 0; i < site.suggestions.size(); ++i) {
+    const std::span<const std::string_view> suggestions = analysis.suggestions(site);
+    for (std::size_t i = 0; i < suggestions.size(); ++i) {
       if (i > 0) json.raw(",");
-      json.string(site.suggestions[i]);
+      json.string(suggestions[i]);
     }
-    json.raw("],").key("suggestion").string(teaching::near_misses(site.suggestions));
+    json.raw("],").key("suggestion").string(teaching::near_misses(suggestions));
     json.raw("}");
   }
   json.raw("]");
 }
-
-// The lines of a program as the analysis numbers them (1-based, without
-// their "\n" or "\r\n"), found in one pass.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {
-    for (std::size_t at = 0;;) {
-      const std::size_t feed = text.find('\n', at);
-      if (feed == std::string_view::npos) break;
-      at = feed + 1;
-      starts_.push_back(at);
-    }
-  }
-  [[nodiscard]] std::string_view word(std::size_t line, Span span) const {
-    if (line == 0 || line > starts_.size()) return {};
-    const std::size_t begin = starts_[line - 1];
-    const std::size_t end = line < starts_.size() ? starts_[line] : text_.size();
-    const std::string_view text = text_.substr(begin, end - begin);
-    if (span.begin > text.size()) return {};
-    return text.substr(span.begin, std::min(span.end, text.size()) - span.begin);
-  }
-
- private:
-  std::string_view text_;
-  std::vector<std::size_t> starts_{0};
-};
 
 // Texts that many entries share (what a reference names, a bare number's
 // hint), each written once: the entries hold its number in "texts".
@@ -148,27 +122,23 @@ class Texts {
   std::vector<const std::string*> order_;
 };
 
-void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines,
-                      Texts& texts) {
+void write_references(Json& json, const ProgramAnalysis& analysis, Texts& texts) {
   json.key("references").raw("[");
   bool first = true;
   std::size_t hints = shown_of(analysis).hints;
   for (const Reference& reference : analysis.references) {
     if (!first) json.raw(",");
     first = false;
-    json.raw("{").span(reference.line, reference.span).raw(",").key("byLabel");
-    json.boolean(reference.by_label).raw(",").key("input");
+    json.raw("{").span(analysis.line(reference), analysis.span(reference)).raw(",").key("byLabel");
+    json.boolean(reference.by_label()).raw(",").key("input");
     json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
-    json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
+    json.number(reference.index).raw(",").key("targetLine").number(analysis.target_line(reference));
     json.raw(",").key("instruction").number(reference.instruction);
-    json.raw(",").key("text").number(
-        texts.number(teaching::reference(reference, lines.word(reference.line, reference.span))));
+    json.raw(",").key("text").number(texts.number(teaching::reference(analysis, reference)));
     // A bare number names a result, not a value: the hint says which one.
     if (is_hint(reference) && hints > 0) {
       --hints;
-      const InstructionSite& named = analysis.instructions[reference.index];
-      json.raw(",").key("hint").number(
-          texts.number(teaching::bare_number(reference, lines.word(named.line, named.written()))));
+      json.raw(",").key("hint").number(texts.number(teaching::bare_number(analysis, reference)));
     }
     json.raw("}");
   }
@@ -300,7 +270,6 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
     run = run_bounded(analysis.program, **rows,
                       RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   }
-  const Lines lines(program);
   Texts texts;
   const auto write = [&](Json& json) {
     json.raw("{").key("input").boolean(input_valid).raw(",");
@@ -312,7 +281,7 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
     write_errors(json, analysis);
     write_left_out(json, analysis);
     json.raw(",");
-    write_references(json, analysis, lines, texts);
+    write_references(json, analysis, texts);
     json.raw(",");
     write_labels(json, analysis);
     json.raw(",");

@@ -76,8 +76,8 @@ std::string check_json(std::string_view program) {
   // Each error with its near misses' question, as every front end lists them.
   for (std::size_t k = 0; k < report.errors.size(); ++k) {
     if (k > 0) json.raw(",");
-    json.string(trevalo::teaching::with_near_misses(report.errors[k].report_line(),
-                                                    report.near_misses[k]));
+    json.string(trevalo::teaching::with_question(report.errors[k].report_line(),
+                                                 report.near_misses[k]));
   }
   json.raw("],").key("tests").raw("[");
   for (std::size_t k = 0; k < report.tests.size(); ++k) {

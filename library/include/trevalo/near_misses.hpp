@@ -21,8 +21,9 @@ namespace trevalo {
 // names looked at: the errors in text order take suggestions until it is spent.
 inline constexpr std::size_t kNearMissWork = std::size_t{1} << 22;
 
-// The near misses of each error of `source` read with every input row there
-// (as an exercise's check reads it), in the analysis's order of its errors.
-[[nodiscard]] std::vector<std::vector<std::string>> error_near_misses(std::string_view source);
+// For each error of `source` read with every input row there (as an
+// exercise's check reads it), in order, the question what it was probably
+// meant as (teaching::near_misses; empty for none).
+[[nodiscard]] std::vector<std::string> error_near_misses(std::string_view source);
 
 }  // namespace trevalo

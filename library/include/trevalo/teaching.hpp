@@ -31,12 +31,12 @@ inline constexpr std::size_t kExcerptLength = 80;
 // "Výsledek instrukce 2 na řádku 5", and " (návěští `x`)" with a label name.
 [[nodiscard]] std::string result(std::size_t instruction, std::size_t line,
                                  std::string_view label = {});
-// What `reference` names (input_row or result); `written` is its word in the
-// program, quoted when the reference goes through a label.
-[[nodiscard]] std::string reference(const Reference& reference, std::string_view written);
+// What `reference` of `analysis` names (input_row or result), with its word
+// in the program quoted when it goes through a label.
+[[nodiscard]] std::string reference(const ProgramAnalysis& analysis, const Reference& reference);
 // What a bare number operand names, with the named instruction as written:
 // "odkaz na výsledek instrukce 1 (řádek 1: const 1)".
-[[nodiscard]] std::string bare_number(const Reference& reference, std::string_view instruction);
+[[nodiscard]] std::string bare_number(const ProgramAnalysis& analysis, const Reference& reference);
 // What `label` names: "Návěští `x`: výsledek instrukce 2 na řádku 5", or that
 // it names nothing because no instruction follows it.
 [[nodiscard]] std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis);
@@ -85,11 +85,12 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // The question an error with near misses (ErrorSite::suggestions) ends with,
 // names as they are (it follows a plain message): "nemysleli jste add, and?";
 // empty when there are none.
-[[nodiscard]] std::string near_misses(std::span<const std::string> names);
-// An error's text and, after a dash, that question: "Chyba na řádku 2:
-// neznámá instrukce „copi“ – nemysleli jste copy?"; the text alone when
-// there are none. How every front end lists an exercise's program errors.
-[[nodiscard]] std::string with_near_misses(std::string text, std::span<const std::string> names);
+[[nodiscard]] std::string near_misses(std::span<const std::string_view> names);
+// An error's text and, after a dash, its near misses' question: "Chyba na
+// řádku 2: instrukce s názvem „copi“ neexistuje – nemysleli jste copy?"; the
+// text alone when the question is empty. How every front end lists an
+// exercise's program errors.
+[[nodiscard]] std::string with_question(std::string text, std::string_view question);
 
 // What an `input N` operand gets when no input is known at all (no input
 // file beside the program, no exercise): that none was found, and how to give
