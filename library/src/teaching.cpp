@@ -58,15 +58,15 @@ std::string bare_number(const ProgramAnalysis& analysis, const Reference& refere
 
 std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis) {
   std::string text = "Návěští `" + excerpt(analysis.name(label)) + "`";
-  if (!label.instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
-  const InstructionSite& named = analysis.instructions[*label.instruction];
-  return text + ": výsledek instrukce " + std::to_string(*label.instruction + 1) + " na řádku " +
+  if (!label.instruction()) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
+  const InstructionSite& named = analysis.instructions[*label.instruction()];
+  return text + ": výsledek instrukce " + std::to_string(*label.instruction() + 1) + " na řádku " +
          std::to_string(named.line);
 }
 
 std::string label_detail(const LabelDefinition& label, std::string_view instruction) {
-  if (!label.instruction) return "nepojmenovává nic";
-  return "instrukce " + std::to_string(*label.instruction + 1) + ": " + excerpt(instruction);
+  if (!label.instruction()) return "nepojmenovává nic";
+  return "instrukce " + std::to_string(*label.instruction() + 1) + ": " + excerpt(instruction);
 }
 
 std::string label_defined_below(std::string_view name, std::size_t line) {

@@ -170,7 +170,7 @@ void write_instructions(Json& json, const ProgramAnalysis& analysis) {
     first = false;
     json.raw("{").span(site.line, site.name).raw(",").key("help");
     const InstructionHelp* help =
-        site.spec != nullptr ? instruction_help(site.spec->name) : nullptr;
+        site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
     if (help != nullptr) {
       json.string(help->name);
       const auto entry = static_cast<std::size_t>(help - kInstructionHelp.data());
