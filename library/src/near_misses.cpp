@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "label_near_misses.hpp"
+#include "trevalo/analysis.hpp"
 #include "trevalo/instruction.hpp"
+#include "trevalo/teaching.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo {
@@ -228,6 +230,15 @@ std::vector<std::string_view> NearMisses::labels(std::string_view word, std::siz
     matcher.offer(candidate);
   }
   return std::move(matcher).take();
+}
+
+std::vector<std::string> error_near_misses(std::string_view source) {
+  const ProgramAnalysis analysis = analyze(source, std::numeric_limits<std::size_t>::max());
+  std::vector<std::string> out;
+  out.reserve(analysis.errors.size());
+  for (const ErrorSite& site : analysis.errors)
+    out.push_back(teaching::near_misses(analysis.suggestions(site)));
+  return out;
 }
 
 }  // namespace trevalo

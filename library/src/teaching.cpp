@@ -142,6 +142,11 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
+std::string with_question(std::string text, std::string_view question) {
+  if (question.empty()) return text;
+  return text + " – " + std::string(question);
+}
+
 std::string near_misses(std::span<const std::string_view> names) {
   if (names.empty()) return {};
   std::string out = "nemysleli jste ";

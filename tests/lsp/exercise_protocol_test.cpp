@@ -171,6 +171,30 @@ TEST(ExerciseProtocol, NotesAndHintsLinkTheGuide) {
   }
 }
 
+// In an exercise an error asks what a mistyped name was meant as, as the
+// exercise's check lists it elsewhere; outside one the quick fixes do.
+TEST(ExerciseProtocol, ErrorsAskWhatWasMeant) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir.path() + "/ukol").c_str(), 0700), 0);
+  dir.write("ukol/ukol.toml", kExercise);
+  const std::string text = "x: inptu 1\n+ x\n";
+  for (const std::string name : {"ukol/reseni.trv", "volny.trv"}) {
+    SCOPED_TRACE(name);
+    const std::string uri = dir.write(name, text);
+    Client client;
+    client.initialize(Json{{"cores", 2}});
+    open(client, uri, text);
+    std::vector<std::string> errors;
+    const Json published = client.notification("textDocument/publishDiagnostics");
+    for (const Json& d : published["params"]["diagnostics"]) {
+      if (d["severity"] == 1) errors.push_back(d["message"]);
+    }
+    const std::string meant = name == "volny.trv" ? "" : " – nemysleli jste input?";
+    EXPECT_EQ(errors, (std::vector<std::string>{"instrukce s názvem „inptu“ neexistuje" + meant,
+                                                "instrukce + potřebuje 2 argumentů, ale dostala 1"}));
+  }
+}
+
 TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   TempDir dir;
   dir.write("ukol.toml", kExercise);

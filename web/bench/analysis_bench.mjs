@@ -66,8 +66,9 @@ class MeasuredInstance extends WebAssembly.Instance {
         const started = process.cpuUsage();
         const address = exports.trevalo_analyze();
         record.milliseconds = milliseconds(process.cpuUsage(started));
-        // Linear memory only grows: its size now is the instance's peak.
-        record.memory = exports.memory.buffer.byteLength;
+        // The allocator's heap only grows: its end is the instance's peak
+        // (the memory past it is reserved, never touched).
+        record.memory = exports.trevalo_heap_end();
         record.json = exports.trevalo_json_size();
         return address;
       },

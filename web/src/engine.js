@@ -44,11 +44,26 @@ export function placeText(exports, text) {
   return [address, bytes.length];
 }
 
+// Writes `text` as a file's UTF-8 straight into the room the instance gives
+// for it. The room has the text's length, which is its size when the text is
+// ASCII; otherwise it grows once, for at most three bytes a UTF-16 unit left.
+function placeFile(exports, name, text) {
+  let size = text.length;
+  let address = exports.trevalo_file(...placeText(exports, name), size);
+  const room = (from) => new Uint8Array(exports.memory.buffer, address + from, size - from);
+  let { read, written } = encoder.encodeInto(text, room(0));
+  if (read < text.length) {
+    size = written + 3 * (text.length - read);
+    address = exports.trevalo_file_resize(size);
+    written += encoder.encodeInto(text.slice(read), room(written)).written;
+  }
+  exports.trevalo_file_resize(written);
+}
+
 // Hands the instance the request's command line and files.
 function hand(exports, request) {
-  const place = (text) => placeText(exports, text);
-  for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...place(word));
-  for (const [name, text] of request.files) exports.trevalo_file(...place(name), ...place(text));
+  for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...placeText(exports, word));
+  for (const [name, text] of request.files) placeFile(exports, name, text);
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the

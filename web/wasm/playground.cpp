@@ -10,6 +10,8 @@
 // There is no exception runtime on this target: anything thrown (only memory
 // running out throws) traps, and the page then asks a fresh instance for
 // trevalo_report_out_of_memory.
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,28 +38,57 @@ std::string_view view(const char* data, std::size_t size) {
 }
 
 // The texts the page holds, by file name: the file system of the command line.
+// The page writes each text straight into the string that holds it, and a
+// text that the command line names once is handed over when it is read, not
+// copied: one instance answers one call.
 class PageFiles final : public trevalo::FileReader {
  public:
-  void add(std::string_view name, std::string_view text) { files_.emplace_back(name, text); }
+  explicit PageFiles(const std::vector<std::string_view>& words) : words_(words) {}
+
+  // Room for the text of the file `name`, `size` bytes, for the page to fill.
+  char* add(std::string_view name, std::size_t size) {
+    files_.push_back({.name = name});
+    return resize(size);
+  }
+  // The last file's text made `size` bytes long, its first bytes kept; where
+  // it stands now.
+  char* resize(std::size_t size) {
+    std::string& text = files_.back().text;
+    text.resize_and_overwrite(size, [](char*, std::size_t length) { return length; });
+    return text.data();
+  }
 
   [[nodiscard]] std::expected<std::string, std::error_code> read(const std::string& path) override {
-    for (const auto& [name, text] : files_) {
-      if (name != path) continue;
-      if (!trevalo::text::is_valid_utf8(text)) {
+    for (File& file : files_) {
+      if (file.name != path) continue;
+      if (file.taken) __builtin_trap();  // read more often than the command line names it
+      if (!trevalo::text::is_valid_utf8(file.text)) {
         return std::unexpected(make_error_code(trevalo::io::Errc::InvalidUtf8));
       }
-      return std::string(text);
+      if (file.reads == 0) {
+        for (const std::string_view word : words_) file.reads += word == path ? 1 : 0;
+      }
+      if (--file.reads > 0) return file.text;
+      file.taken = true;
+      return std::move(file.text);
     }
     return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
   }
 
  private:
-  std::vector<std::pair<std::string_view, std::string_view>> files_;
+  struct File {
+    std::string_view name;
+    std::string text{};
+    std::size_t reads = 0;  // reads still to come, once counted
+    bool taken = false;
+  };
+  const std::vector<std::string_view>& words_;
+  std::vector<File> files_;
 };
 
 // What the page has handed over; the texts stay where the page wrote them.
 std::vector<std::string_view> command_line;
-PageFiles files;
+PageFiles files(command_line);
 
 // Standard output and standard error, styled as the page asks (it shows bold,
 // faint and red). Standard output is a terminal when the page shows it as
@@ -108,12 +139,18 @@ __attribute__((export_name("trevalo_word"))) void trevalo_word(const char* word,
   command_line.push_back(view(word, size));
 }
 
-// A file the command line may name, with its text.
-__attribute__((export_name("trevalo_file"))) void trevalo_file(const char* name,
-                                                               std::size_t name_size,
-                                                               const char* text,
-                                                               std::size_t text_size) {
-  files.add(view(name, name_size), view(text, text_size));
+// A file the command line may name: room for its text of `size` bytes, which
+// the page writes there.
+__attribute__((export_name("trevalo_file"))) char* trevalo_file(const char* name,
+                                                                std::size_t name_size,
+                                                                std::size_t size) {
+  return files.add(view(name, name_size), size);
+}
+
+// The text of the file last added made `size` bytes long, what it holds kept
+// (the page sizes it from the text's length first): where it stands now.
+__attribute__((export_name("trevalo_file_resize"))) char* trevalo_file_resize(std::size_t size) {
+  return files.resize(size);
 }
 
 // Runs the command line, its output shown with `styles` and as on a
@@ -169,6 +206,53 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
 
 __attribute__((export_name("trevalo_json_size"))) std::size_t trevalo_json_size() {
   return json.size();
+}
+
+}  // extern "C"
+
+// The C library's allocator takes memory through sbrk, each time just what it
+// needs; every memory.grow costs the engine a look at its heap, and the page
+// would pay it once for every large array. Here the memory grows by at least
+// a quarter of its size, and the allocator is handed its part of that: few
+// grows, and at most a quarter more address space than the allocator uses
+// (pages never touched take no real memory).
+namespace {
+
+constexpr std::uintptr_t kPage = 65536;
+std::uintptr_t heap_break = 0;
+
+}  // namespace
+
+extern "C" void* sbrk(std::intptr_t increment) {
+  const std::uintptr_t end = __builtin_wasm_memory_size(0) * kPage;
+  if (heap_break == 0) heap_break = end;
+  if (increment == 0) return reinterpret_cast<void*>(heap_break);
+  const auto grow = static_cast<std::uintptr_t>(increment);
+  if (increment < 0 || grow > UINTPTR_MAX - heap_break) {
+    errno = ENOMEM;
+    return reinterpret_cast<void*>(-1);
+  }
+  const std::uintptr_t old = heap_break;
+  if (old + grow > end) {
+    const std::uintptr_t needed = (old + grow - end + kPage - 1) / kPage;
+    const std::uintptr_t pages = end / kPage;
+    if (__builtin_wasm_memory_grow(0, std::max(needed, pages / 4)) == SIZE_MAX &&
+        __builtin_wasm_memory_grow(0, needed) == SIZE_MAX) {
+      errno = ENOMEM;
+      return reinterpret_cast<void*>(-1);
+    }
+  }
+  heap_break = old + grow;
+  return reinterpret_cast<void*>(old);
+}
+
+extern "C" {
+
+// The most memory the allocator has held (its heap's end: it never shrinks);
+// the memory itself
+// may be up to a quarter larger, in pages never touched.
+__attribute__((export_name("trevalo_heap_end"))) std::size_t trevalo_heap_end() {
+  return heap_break;
 }
 
 }  // extern "C"

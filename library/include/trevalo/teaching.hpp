@@ -86,6 +86,11 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // names as they are (it follows a plain message): "nemysleli jste add, and?";
 // empty when there are none.
 [[nodiscard]] std::string near_misses(std::span<const std::string_view> names);
+// An error's text and, after a dash, its near misses' question: "Chyba na
+// řádku 2: instrukce s názvem „copi“ neexistuje – nemysleli jste copy?"; the
+// text alone when the question is empty. How every front end lists an
+// exercise's program errors.
+[[nodiscard]] std::string with_question(std::string text, std::string_view question);
 
 // What an `input N` operand gets when no input is known at all (no input
 // file beside the program, no exercise): that none was found, and how to give

@@ -49,8 +49,15 @@ Diagnostic error_diagnostic(const Document& document, std::size_t index) {
     return diagnostic(kStartOfDocument, blank ? Severity::Information : Severity::Error,
                       document.analysis.message(site));
   }
-  Diagnostic out =
-      diagnostic({site.line, site.span}, Severity::Error, document.analysis.message(site));
+  // In an exercise every error asks what it was probably meant as, as the
+  // exercise's check in the other front ends lists it; elsewhere the quick
+  // fixes offer those names.
+  Diagnostic out = diagnostic(
+      {site.line, site.span}, Severity::Error,
+      document.exercise ? teaching::with_question(document.analysis.message(site),
+                                                  teaching::near_misses(
+                                                      document.analysis.suggestions(site)))
+                        : document.analysis.message(site));
   out.code = code_of(site.kind);
   if (site.kind == ParseInstructionError::Kind::NoSuchInput) {
     if (std::string note = input_note(document); !note.empty()) out.message += " " + note;
