@@ -56,12 +56,18 @@ std::string bare_number(const ProgramAnalysis& analysis, const Reference& refere
          std::to_string(line) + ": " + excerpt(instruction) + ")";
 }
 
+std::string label(std::string_view name, std::optional<std::size_t> instruction,
+                  std::size_t line) {
+  std::string text = "Návěští `" + excerpt(name) + "`";
+  if (!instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
+  return text + ": výsledek instrukce " + std::to_string(*instruction + 1) + " na řádku " +
+         std::to_string(line);
+}
+
 std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis) {
-  std::string text = "Návěští `" + excerpt(analysis.name(label)) + "`";
-  if (!label.instruction()) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
-  const InstructionSite& named = analysis.instructions[*label.instruction()];
-  return text + ": výsledek instrukce " + std::to_string(*label.instruction() + 1) + " na řádku " +
-         std::to_string(named.line);
+  const auto named = label.instruction();
+  if (!named) return teaching::label(analysis.name(label), std::nullopt, 0);
+  return teaching::label(analysis.name(label), *named, analysis.instructions[*named].line);
 }
 
 std::string label_detail(const LabelDefinition& label, std::string_view instruction) {

@@ -7,6 +7,7 @@
 // (whether the output shows bold, faint and red), terminal (whether standard
 // output is shown as a terminal shows it: stand-ins for control characters
 // in CSV texts; off for bytes that are saved) }.
+import { INSTRUCTION, LABEL, REFERENCE } from './sites.js';
 import { ProcessExit, wasiImports } from './wasi.js';
 
 // The name the tool is started by: the first word of every command line.
@@ -103,14 +104,20 @@ export function run(module, request) {
   };
 }
 
+const decoder = new TextDecoder();
+
+// The text an entry point leaves in the instance's memory (at the address it
+// returns, trevalo_json_size bytes), read where it stands.
+function textAt(exports, address) {
+  return decoder.decode(new Uint8Array(exports.memory.buffer, address, exports.trevalo_json_size()));
+}
+
 // The JSON text an entry point leaves in the instance's memory, parsed; null
 // when the call could not finish.
 function answer(module, request, entry) {
   let json = null;
   const outcome = attempt(module, request, (exports) => {
-    const address = exports[entry]();
-    json = new TextDecoder().decode(
-      new Uint8Array(exports.memory.buffer, address, exports.trevalo_json_size()));
+    json = textAt(exports, exports[entry]());
     return 0;
   });
   if (outcome.trap || json === null) return null;
@@ -126,19 +133,58 @@ export function describe(module, request) {
 
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
-// finish.
+// finish. Its references, labels and instructions are records (sites.js),
+// each kind one Int32Array copied out of the instance's memory.
 export function analyze(module, request) {
-  const analysis = answer(module, request, 'trevalo_analyze');
-  if (!analysis?.references) return analysis;  // no program analysed
-  // The module writes shared texts and each instruction's help once: each
-  // entry gets its own here, one string or object shared by all.
-  const { texts, help } = analysis;
-  for (const reference of analysis.references) {
-    reference.text = texts[reference.text];
-    if (reference.hint !== undefined) reference.hint = texts[reference.hint];
-  }
-  for (const site of analysis.instructions) site.help = site.help === null ? null : help[site.help];
-  return analysis;
+  let analysis = null;
+  const outcome = attempt(module, request, (exports) => {
+    const address = exports.trevalo_analyze();
+    analysis = JSON.parse(textAt(exports, address));
+    if (analysis.references === undefined) return 0;  // no program analysed
+    let at = exports.trevalo_records();
+    const take = (records, layout) => {
+      const bytes = 4 * records * layout.size;
+      const taken = new Int32Array(exports.memory.buffer.slice(at, at + bytes));
+      at += bytes;
+      return taken;
+    };
+    analysis.references = take(analysis.references, REFERENCE);
+    analysis.labels = take(analysis.labels, LABEL);
+    analysis.instructions = take(analysis.instructions, INSTRUCTION);
+    return 0;
+  });
+  return outcome.trap ? null : analysis;
+}
+
+// The memory an analysis holds apart from its JSON: to hand it on (postMessage).
+export function analysisBuffers(analysis) {
+  if (!(analysis?.references instanceof Int32Array)) return [];
+  return [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
+}
+
+// The text of one place, made by a fresh instance when the page asks for it
+// (a hover): `call(exports, place)` returns its address.
+function textOfPlace(module, call) {
+  let text = null;
+  const outcome = attempt(module, null, (exports) => {
+    text = textAt(exports, call(exports, (word) => placeText(exports, word)));
+    return 0;
+  });
+  return outcome.trap ? null : text;
+}
+
+// What reference `fields` (sites.js) names; `written` is its word in the
+// program.
+export function referenceText(module, fields, written) {
+  return textOfPlace(module, (exports, place) => exports.trevalo_reference_text(
+    fields.input ? 1 : 0, fields.index, fields.targetLine, ...place(fields.byLabel ? written : '')));
+}
+
+// What the label `name` names: instruction line `instruction` (-1: none)
+// standing on `line`.
+export function labelText(module, name, instruction, line) {
+  return textOfPlace(module, (exports, place) => exports.trevalo_label_text(
+    ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
 }
 
 // The instruction help table: [{ name, syntax, operands, summary }].

@@ -8,7 +8,8 @@ import {
 } from './editor.js';
 import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
-import { instructionHelp } from './engine.js';
+import { instructionHelp, labelText, referenceText } from './engine.js';
+import { INSTRUCTION, site } from './sites.js';
 import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
@@ -280,7 +281,10 @@ function errorItem(place, message, go) {
 // The errors the module gives are listed (past its cap, one more counts the
 // rest, as the editor's last underline does).
 function showErrors(analysis) {
-  const errors = showAnalysis(programEditor, analysis);
+  const errors = showAnalysis(programEditor, analysis, {
+    reference: (fields, written) => referenceText(runner.module, fields, written),
+    label: (name, instruction, line) => labelText(runner.module, name, instruction, line),
+  });
   const items = errors.map((error) => errorItem(
     error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
     error.message + (error.suggestion ? ` – ${error.suggestion}` : ''),
@@ -331,12 +335,12 @@ function showOrders() {
   } else {
     analysis.results.forEach((result, index) => {
       if (result.order.length === 0) return;
-      const site = analysis.instructions[index];
+      const { line } = site(analysis.instructions, INSTRUCTION, index);
       const more = analysis.cores > result.order.length ? ' …' : '';
       const item = document.createElement('li');
       const code = document.createElement('code');
       code.textContent = result.order.join(' ') + more;
-      item.append(`Řádek ${site.line} (instrukce č. ${index + 1}): jádra v pořadí `, code);
+      item.append(`Řádek ${line} (instrukce č. ${index + 1}): jádra v pořadí `, code);
       items.push(item);
     });
     if (items.length === 0) items.push('Program neobsahuje instrukci sort.');

@@ -3,7 +3,7 @@
 // for the switches and the editor), the colour strips when asked, and then
 // the run. A long run blocks only this worker; the page stops it by
 // terminating the worker.
-import { analyze, describe, run, stripValues } from './engine.js';
+import { analysisBuffers, analyze, describe, run, stripValues } from './engine.js';
 
 let module = null;
 
@@ -15,7 +15,8 @@ self.onmessage = ({ data }) => {
   const { id, request } = data;
   try {
     self.postMessage({ id, kind: 'command', command: describe(module, request) });
-    self.postMessage({ id, kind: 'analysis', analysis: analyze(module, request) });
+    const analysis = analyze(module, request);
+    self.postMessage({ id, kind: 'analysis', analysis }, analysisBuffers(analysis));
     if (request.strips) {
       const strips = stripValues(module, request);
       self.postMessage({ id, kind: 'strips', strips }, strips ? [strips.values.buffer] : []);

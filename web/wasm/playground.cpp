@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,8 +119,16 @@ void with_texts(Use use) {
   }
 }
 
-// The last answer, kept until the next one.
+// The last answer, kept until the next one: records (of an analysis), then
+// a JSON or other text.
 std::string json;
+std::size_t records = 0;
+
+const char* answer(std::string text) {
+  json = std::move(text);
+  records = 0;
+  return json.data();
+}
 
 }  // namespace
 
@@ -170,17 +179,16 @@ __attribute__((export_name("trevalo_report_out_of_memory"))) int trevalo_report_
 // How the command line reads (see command_to_json); returns the address of
 // the JSON text, whose length trevalo_json_size gives.
 __attribute__((export_name("trevalo_command"))) const char* trevalo_command() {
-  json = trevalo::web::command_to_json(decision());
-  return json.data();
+  return answer(trevalo::web::command_to_json(decision()));
 }
 
 // The values of the colour strips of the program the command line runs (see
 // strip_values); their length in bytes is trevalo_json_size's. Empty when
 // the command line or a file it names is not accepted.
 __attribute__((export_name("trevalo_strips"))) const char* trevalo_strips() {
-  json.clear();
+  answer({});
   with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
-    json = trevalo::web::strip_values(texts.program, texts.input, args.cores);
+    answer(trevalo::web::strip_values(texts.program, texts.input, args.cores));
   });
   return json.data();
 }
@@ -188,24 +196,47 @@ __attribute__((export_name("trevalo_strips"))) const char* trevalo_strips() {
 // The instruction help table as JSON (see analysis_json.hpp); its length is
 // trevalo_json_size's.
 __attribute__((export_name("trevalo_help"))) const char* trevalo_help() {
-  json = trevalo::web::help_to_json();
-  return json.data();
+  return answer(trevalo::web::help_to_json());
 }
 
 // The analysis of the program the command line runs, against its input and
 // with its core count (see analysis_json.hpp), read as the run reads them;
 // {"input": false} when the command line or a file it names is not accepted.
-// Returns the address of the JSON text, whose length trevalo_json_size gives.
+// Returns the address of the JSON text, whose length trevalo_json_size gives;
+// the records stand before it, from trevalo_records.
 __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
-  json = R"({"input":false})";
+  answer(R"({"input":false})");
   with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
-    json = trevalo::web::analysis_to_json(texts.program, texts.input, args.cores);
+    auto analysis = trevalo::web::analysis_to_json(texts.program, texts.input, args.cores);
+    json = std::move(analysis.bytes);
+    records = analysis.records;
   });
+  return json.data() + records;
+}
+
+__attribute__((export_name("trevalo_records"))) const char* trevalo_records() {
   return json.data();
 }
 
+// What a reference names (`input` 0 or 1, see reference_text), as text at the
+// returned address, trevalo_json_size bytes long.
+__attribute__((export_name("trevalo_reference_text"))) const char* trevalo_reference_text(
+    std::uint32_t input, std::uint32_t index, std::uint32_t target_line, const char* label,
+    std::size_t label_size) {
+  return answer(
+      trevalo::web::reference_text(input != 0, index, target_line, view(label, label_size)));
+}
+
+// What a label names (`instruction` 0xFFFFFFFF for none, see label_text).
+__attribute__((export_name("trevalo_label_text"))) const char* trevalo_label_text(
+    const char* name, std::size_t name_size, std::uint32_t instruction, std::uint32_t line) {
+  std::optional<std::size_t> named;
+  if (instruction != 0xFFFFFFFF) named = instruction;
+  return answer(trevalo::web::label_text(view(name, name_size), named, line));
+}
+
 __attribute__((export_name("trevalo_json_size"))) std::size_t trevalo_json_size() {
-  return json.size();
+  return json.size() - records;
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ inline constexpr std::size_t kExcerptLength = 80;
 // What `label` names: "Návěští `x`: výsledek instrukce 2 na řádku 5", or that
 // it names nothing because no instruction follows it.
 [[nodiscard]] std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis);
+// The same from its parts: the name as written, and the instruction line it
+// names (0-based) with the line that instruction stands on, if any.
+[[nodiscard]] std::string label(std::string_view name, std::optional<std::size_t> instruction,
+                                std::size_t line);
 // The short form for lists of labels: "instrukce 2: + a b" (the instruction
 // as written, cut), or "nepojmenovává nic".
 [[nodiscard]] std::string label_detail(const LabelDefinition& label, std::string_view instruction);
