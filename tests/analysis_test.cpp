@@ -131,13 +131,30 @@ TEST(AnalysisTest, LocatesEveryErrorKind) {
   }
 }
 
+// The analysis gives the lines as the parser splits them: at "\n", with a
+// "\r" before it part of the line ending, a lone one part of the line.
+TEST(AnalysisTest, LineTextsAsTheParserSplitsThem) {
+  const ProgramAnalysis analysis = analyze("id\r\nx: const 1\ra\n\ncopy 1\r", 0);
+  const std::string_view lines[] = {"", "id", "x: const 1\ra", "", "copy 1\r", "", ""};
+  for (std::size_t line = 0; line < std::size(lines); ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(analysis.line_text(line), lines[line]);
+  }
+  EXPECT_EQ(analysis.text(2, Span{3, 8}), "const");
+  EXPECT_EQ(analysis.text(2, Span{9, 40}), "1\ra");  // clamped to the line
+  EXPECT_EQ(analysis.text(1, Span{5, 9}), "");
+  // Every text the records name is a view into the source, not a copy.
+  ASSERT_EQ(analysis.labels.size(), 1U);
+  EXPECT_EQ(analysis.name(analysis.labels[0]).data(), analysis.source.data() + 4);
+}
+
 TEST(AnalysisTest, EmptyProgramHasNoPosition) {
   const ProgramAnalysis analysis = analyze("# nic\n\nx:\n", 0);
   ASSERT_EQ(analysis.errors.size(), 1U);
   EXPECT_EQ(analysis.errors[0].at, ParseError::Kind::EmptyProgram);
   EXPECT_EQ(analysis.errors[0].line, 0U);
   ASSERT_EQ(analysis.labels.size(), 1U);
-  EXPECT_EQ(analysis.labels[0].instruction, std::nullopt);
+  EXPECT_EQ(analysis.labels[0].instruction(), std::nullopt);
 }
 
 TEST(AnalysisTest, SeveralErrorsKeepTheParsersOrder) {
@@ -186,7 +203,7 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
     EXPECT_EQ(analysis.name(analysis.labels[i]), labels[i].name);
     EXPECT_EQ(analysis.labels[i].line, labels[i].line);
     EXPECT_EQ(analysis.labels[i].span, labels[i].span);
-    EXPECT_EQ(analysis.labels[i].instruction, labels[i].instruction);
+    EXPECT_EQ(analysis.labels[i].instruction(), labels[i].instruction);
     EXPECT_TRUE(analysis.labels[i].valid);
   }
 
@@ -234,7 +251,7 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
   const auto operands = analysis.operands(add);
   EXPECT_EQ(std::vector<Span>(operands.begin(), operands.end()), (std::vector<Span>{{4, 5}, {6, 7}}));
   EXPECT_EQ(analysis.written(add), (Span{2, 7}));
-  EXPECT_EQ(add.spec, find_spec("+"));
+  EXPECT_EQ(add.spec(), find_spec("+"));
   EXPECT_TRUE(add.parsed);
   EXPECT_EQ(Span(analysis.instructions[5].name), (Span{6, 10}));
 }
@@ -243,7 +260,7 @@ TEST(AnalysisTest, FailedLinesKeepTheirPositionsAndResolvedOperands) {
   const std::string_view source = "a: const 1\nfoo a b c d\nif a 1 nic\n+ 3 a";
   const ProgramAnalysis analysis = analyze(source, 0);
   ASSERT_EQ(analysis.instructions.size(), 4U);
-  EXPECT_EQ(analysis.instructions[1].spec, nullptr);
+  EXPECT_EQ(analysis.instructions[1].spec(), nullptr);
   EXPECT_FALSE(analysis.instructions[1].parsed);
   EXPECT_EQ(analysis.operands(analysis.instructions[1]).size(), 4U);
   EXPECT_FALSE(analysis.instructions[2].parsed);

@@ -53,11 +53,15 @@ class Collector final : public ParseListener {
     }
     const LineSyntax& syntax = line.syntax;
     const std::span<const std::string_view> operands = std::span(syntax.words).subspan(1);
-    out_.instructions.push_back(InstructionSite{.spec = find_spec(syntax.words.front()),
-                                                .line = narrow(line.number),
+    const InstructionSpec* spec = find_spec(syntax.words.front());
+    out_.instructions.push_back(InstructionSite{.line = narrow(line.number),
                                                 .name = PackedSpan(syntax.span(syntax.words.front())),
                                                 .first_operand = narrow(out_.operand_spans.size()),
                                                 .operand_count = narrow(operands.size()),
+                                                .spec_index = spec == nullptr
+                                                                  ? InstructionSite::kUnknown
+                                                                  : static_cast<std::uint8_t>(
+                                                                        spec - kInstructionSpecs.data()),
                                                 .parsed = line.parsed != nullptr});
     for (const std::string_view word : operands) {
       out_.operand_spans.emplace_back(syntax.span(word));
@@ -80,7 +84,7 @@ class Collector final : public ParseListener {
                                           .target = Reference::Target::InputRow});
     }
     for (const PendingLabel& label : line.labels) {
-      out_.labels[label.definition].instruction = narrow(index);
+      out_.labels[label.definition].named_instruction = narrow(index);
     }
   }
 
@@ -91,16 +95,48 @@ class Collector final : public ParseListener {
   std::vector<Culprit> culprits_;
 };
 
-// Where each line of `source` starts, as the parser splits lines (at "\n").
-std::vector<std::uint32_t> line_starts(std::string_view source) {
-  std::vector<std::uint32_t> starts;
-  starts.reserve(static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1);
-  starts.push_back(0);
-  for (std::size_t at = source.find('\n'); at != std::string_view::npos;
-       at = source.find('\n', at + 1)) {
-    starts.push_back(narrow(at + 1));
+// Where each line of `source` starts, as the parser splits lines (at "\n"),
+// and about how many labels and operands the lines hold: the lists are taken
+// at about their size at once rather than doubled (and copied) as they grow.
+struct Counts {
+  std::vector<std::uint32_t> line_starts{0};
+  std::size_t labels = 0;    // the ":" before the comments
+  std::size_t operands = 0;  // ASCII-separated words after the last ":", less the names
+};
+
+Counts count(std::string_view source) {
+  Counts out;
+  std::size_t words = 0;  // of the current line's instruction part
+  bool in_word = false;
+  bool in_comment = false;
+  const auto end_line = [&] {
+    out.operands += words > 0 ? words - 1 : 0;
+    words = 0;
+    in_word = false;
+    in_comment = false;
+  };
+  for (std::size_t at = 0; at < source.size(); ++at) {
+    const char c = source[at];
+    if (c == '\n') {
+      end_line();
+      out.line_starts.push_back(narrow(at + 1));
+    } else if (in_comment) {
+      continue;
+    } else if (c == '#') {
+      in_comment = true;
+    } else if (c == ':') {
+      ++out.labels;
+      words = 0;
+      in_word = false;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+      in_word = false;
+    } else if (!in_word) {
+      ++words;
+      in_word = true;
+    }
   }
-  return starts;
+  end_line();
+  return out;
 }
 
 // The quoted word of an error that the parser located at `span`: the error's
@@ -194,9 +230,13 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
   }
   ProgramAnalysis analysis;
   analysis.source = source;
-  analysis.line_starts = line_starts(source);
-  // At most one instruction per line: one allocation instead of a copy per doubling.
+  Counts counts = count(source);
+  analysis.line_starts = std::move(counts.line_starts);
+  // At most one instruction per line, one reference per operand.
   analysis.instructions.reserve(analysis.line_starts.size());
+  analysis.labels.reserve(counts.labels);
+  analysis.operand_spans.reserve(counts.operands);
+  analysis.references.reserve(counts.operands);
   Collector collector(analysis);
   auto parsed = parse(source, input_rows, collector);
   if (parsed) {

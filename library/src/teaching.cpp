@@ -65,14 +65,14 @@ std::string label(std::string_view name, std::optional<std::size_t> instruction,
 }
 
 std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis) {
-  if (!label.instruction) return teaching::label(analysis.name(label), std::nullopt, 0);
-  return teaching::label(analysis.name(label), *label.instruction,
-                         analysis.instructions[*label.instruction].line);
+  const auto named = label.instruction();
+  if (!named) return teaching::label(analysis.name(label), std::nullopt, 0);
+  return teaching::label(analysis.name(label), *named, analysis.instructions[*named].line);
 }
 
 std::string label_detail(const LabelDefinition& label, std::string_view instruction) {
-  if (!label.instruction) return "nepojmenovává nic";
-  return "instrukce " + std::to_string(*label.instruction + 1) + ": " + excerpt(instruction);
+  if (!label.instruction()) return "nepojmenovává nic";
+  return "instrukce " + std::to_string(*label.instruction() + 1) + ": " + excerpt(instruction);
 }
 
 std::string label_defined_below(std::string_view name, std::size_t line) {

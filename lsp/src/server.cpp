@@ -24,7 +24,7 @@ struct Server::Method {
 
   std::string_view name;
   Reply (Server::*request)(const Json&) = nullptr;
-  void (Server::*notification)(const Json&) = nullptr;
+  void (Server::*notification)(Json&) = nullptr;
   AtPosition at_position = nullptr;
   OnDocument on_document = nullptr;
 };
@@ -251,10 +251,10 @@ void Server::settle_waiting(const Json& message) {
 void Server::answer_waiting() {
   std::vector<Json> waiting = std::exchange(waiting_, {});
   if (done_) return;
-  for (const Json& request : waiting) handle(request);
+  for (Json& request : waiting) handle(request);
 }
 
-void Server::handle(const Json& message) {
+void Server::handle(Json& message) {
   if (message.is_discarded()) {
     respond(nullptr, std::unexpected(RpcError{ErrorCode::ParseError, "zpráva není platný JSON"}));
     return;
@@ -272,7 +272,7 @@ void Server::handle(const Json& message) {
   }
 }
 
-void Server::dispatch(const Json& message) {
+void Server::dispatch(Json& message) {
   const Json* method = member(message, "method");
   const Json* id = member(message, "id");
   if (method == nullptr) {
@@ -289,9 +289,9 @@ void Server::dispatch(const Json& message) {
     return;
   }
   const std::string& name = method->get_ref<const std::string&>();
-  static const Json kNoParams = Json::object();
-  const Json* params_member = member(message, "params");
-  const Json& params = params_member != nullptr ? *params_member : kNoParams;
+  Json no_params = Json::object();
+  Json* params_member = member(message, "params");
+  Json& params = params_member != nullptr ? *params_member : no_params;
 
   const Method* found = nullptr;
   for (const Method& entry : kMethods) {
@@ -338,7 +338,11 @@ void Server::respond(const Json& id, Reply reply) {
     return;
   }
   if (auto* text = std::get_if<JsonText>(&*reply)) {
-    env_.send(R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)" + text->text + "}");
+    // The envelope goes around the text in place (see kEnvelopeRoom).
+    std::string& message = text->text;
+    message.insert(0, R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)");
+    message.push_back('}');
+    env_.send(message);
     return;
   }
   env_.send(serialize(
@@ -424,7 +428,7 @@ Server::Reply Server::initialize(const Json& params) {
   };
 }
 
-void Server::initialized(const Json&) {
+void Server::initialized(Json&) {
   watch_inputs();
 }
 
@@ -433,18 +437,19 @@ Server::Reply Server::shutdown(const Json&) {
   return nullptr;
 }
 
-void Server::exit(const Json&) {
+void Server::exit(Json&) {
   done_ = true;
 }
 
-void Server::ignore(const Json&) {}
+void Server::ignore(Json&) {}
 
 // Text synchronisation (whole texts).
 
-void Server::did_open(const Json& params) {
-  const Json* item = member(params, "textDocument");
+void Server::did_open(Json& params) {
+  Json* item = member(params, "textDocument");
   const auto uri = item != nullptr ? string_member(*item, "uri") : std::nullopt;
-  auto text = item != nullptr ? string_member(*item, "text") : std::nullopt;
+  // The text is taken, not copied: a large document is held once.
+  auto text = item != nullptr ? take_string_member(*item, "text") : std::nullopt;
   if (!uri || !text) return;
   Document& document = documents_[*uri];
   document.uri = *uri;
@@ -456,14 +461,14 @@ void Server::did_open(const Json& params) {
   refresh(document);
 }
 
-void Server::did_change(const Json& params) {
+void Server::did_change(Json& params) {
   auto document = document_of(params);
-  const Json* changes = member(params, "contentChanges");
+  Json* changes = member(params, "contentChanges");
   if (!document || changes == nullptr || !changes->is_array()) return;
   Document& open = **document;
   TextEditor editor(std::move(open.text), std::move(open.lines), open.analysed);
-  for (const Json& change : *changes) {
-    auto text = string_member(change, "text");
+  for (Json& change : *changes) {
+    auto text = take_string_member(change, "text");
     if (!text) continue;
     const Json* range = member(change, "range");
     if (range == nullptr) {
@@ -485,13 +490,13 @@ void Server::did_change(const Json& params) {
   refresh(open);
 }
 
-void Server::did_save(const Json& params) {
+void Server::did_save(Json& params) {
   // The input file beside the program may have changed with it; the check
   // of the exercise runs on saving, never on a keystroke.
   if (auto document = document_of(params)) check_exercise_and_report(**document);
 }
 
-void Server::did_close(const Json& params) {
+void Server::did_close(Json& params) {
   const auto uri = document_uri(params);
   // Closing what is not open (twice, say) is ignored, as for any notification.
   if (!uri || documents_.erase(*uri) == 0) return;
@@ -499,7 +504,7 @@ void Server::did_close(const Json& params) {
   notify("textDocument/publishDiagnostics", Json{{"uri", *uri}, {"diagnostics", Json::array()}});
 }
 
-void Server::did_change_configuration(const Json& params) {
+void Server::did_change_configuration(Json& params) {
   const Json* settings = member(params, "settings");
   if (settings == nullptr) return;
   const Json* section = member(*settings, "trevalo");

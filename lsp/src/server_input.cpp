@@ -78,7 +78,7 @@ void Server::idle() {
   for (auto& [uri, document] : documents_) follow_input(document);
 }
 
-void Server::did_change_watched_files(const Json& params) {
+void Server::did_change_watched_files(Json& params) {
   const Json* changes = member(params, "changes");
   if (changes == nullptr || !changes->is_array()) return;
   bool changed = false;

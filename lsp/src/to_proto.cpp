@@ -1,5 +1,7 @@
 #include "to_proto.hpp"
 
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "guide_links.hpp"
@@ -235,50 +237,72 @@ Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits
 
 std::string symbols(const Document& document, const Outline& outline) {
   constexpr std::string_view kVariable = "13";
-  std::string out = "[";
-  // Each symbol's range and selection range, converted together.
-  const std::vector<Position> positions =
-      range_positions(document, 2 * outline.symbols.size(), [&](std::size_t i) {
-        const Symbol& symbol = outline.symbols[i / 2];
-        return Location{symbol.label->line, i % 2 == 0 ? symbol.span : Span(symbol.label->span)};
-      });
-  std::size_t converted = 0;
-  const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
-                         Span span, Span selection) {
-    if (out.size() > 1) out += ',';
-    out += R"({"name":)";
-    append_string(out, name);
-    out += R"(,"detail":)";
-    append_string(out, detail);
-    out += R"(,"kind":)";
-    out += kVariable;
-    out += R"(,"range":)";
-    if (converted < outline.symbols.size()) {
-      const Position* at = &positions[4 * converted++];
-      append_range(out, at[0], at[1]);
-      out += R"(,"selectionRange":)";
-      append_range(out, at[2], at[3]);
-    } else {
-      append_range(out, document.position(line, span.begin), document.position(line, span.end));
-      out += R"(,"selectionRange":)";
-      append_range(out, document.position(line, selection.begin),
-                   document.position(line, selection.end));
+  // Hands each symbol's JSON text to `each`, in order. Each symbol's range
+  // and selection range are converted together a block of symbols at a
+  // time (a long outline holds no position of every symbol at once).
+  const auto entries = [&](auto&& each) {
+    constexpr std::size_t kBlock = 1024;
+    std::vector<Position> positions;
+    std::size_t converted = 0;
+    std::string item;
+    const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
+                           Span span, Span selection) {
+      item.clear();
+      item += R"({"name":)";
+      append_string(item, name);
+      item += R"(,"detail":)";
+      append_string(item, detail);
+      item += R"(,"kind":)";
+      item += kVariable;
+      item += R"(,"range":)";
+      if (converted < outline.symbols.size()) {
+        if (converted % kBlock == 0) {
+          const std::span<const Symbol> block = std::span(outline.symbols)
+                                                    .subspan(converted).first(std::min(
+                                                        kBlock, outline.symbols.size() - converted));
+          positions = range_positions(document, 2 * block.size(), [&](std::size_t i) {
+            const Symbol& symbol = block[i / 2];
+            return Location{symbol.label->line, i % 2 == 0 ? symbol_span(document, symbol)
+                                                           : Span(symbol.label->span)};
+          });
+        }
+        const Position* at = &positions[4 * (converted++ % kBlock)];
+        append_range(item, at[0], at[1]);
+        item += R"(,"selectionRange":)";
+        append_range(item, at[2], at[3]);
+      } else {
+        append_range(item, document.position(line, span.begin), document.position(line, span.end));
+        item += R"(,"selectionRange":)";
+        append_range(item, document.position(line, selection.begin),
+                     document.position(line, selection.end));
+      }
+      item += '}';
+      each(std::string_view(item));
+    };
+    for (const Symbol& symbol : outline.symbols) {
+      const LabelDefinition& label = *symbol.label;
+      entry(document.analysis.name(label),
+            teaching::label_detail(label, symbol_instruction(document, symbol)), label.line,
+            symbol_span(document, symbol), label.span);
     }
-    out += '}';
+    if (outline.left_out > 0 && !outline.symbols.empty()) {
+      const Symbol& last = outline.symbols.back();
+      entry("…",
+            "a dalších " + std::to_string(outline.left_out) + " návěští (přehled ukazuje prvních " +
+                std::to_string(kMaxSymbols) + ")",
+            last.label->line, symbol_span(document, last), last.label->span);
+    }
   };
-  for (const Symbol& symbol : outline.symbols) {
-    const LabelDefinition& label = *symbol.label;
-    entry(document.analysis.name(label), teaching::label_detail(label, symbol.instruction), label.line,
-          symbol.span,
-          label.span);
-  }
-  if (outline.left_out > 0 && !outline.symbols.empty()) {
-    const Symbol& last = outline.symbols.back();
-    entry("…",
-          "a dalších " + std::to_string(outline.left_out) + " návěští (přehled ukazuje prvních " +
-              std::to_string(kMaxSymbols) + ")",
-          last.label->line, last.span, last.label->span);
-  }
+  // Sized first, then written once: the answer may be a few MB.
+  std::size_t size = 2 + kEnvelopeRoom;
+  entries([&](std::string_view item) { size += item.size() + 1; });
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  entries([&](std::string_view item) {
+    if (out.size() > 1) out += ',';
+    out += item;
+  });
   out += ']';
   return out;
 }

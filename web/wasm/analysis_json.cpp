@@ -143,7 +143,7 @@ UsedHelp used_help(const ProgramAnalysis& analysis) {
   used.numbers.fill(kNone);
   for (const InstructionSite& site : analysis.instructions) {
     const InstructionHelp* help =
-        site.spec != nullptr ? instruction_help(site.spec->name) : nullptr;
+        site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
     if (help == nullptr) continue;
     const auto entry = static_cast<std::size_t>(help - kInstructionHelp.data());
     if (used.numbers[entry] != kNone) continue;
@@ -186,11 +186,11 @@ void write_records(Json& out, const ProgramAnalysis& analysis, const UsedHelp& u
   for (const LabelDefinition& label : analysis.labels) {
     if (!label.valid) continue;
     out.word(label.line).word(label.span.begin).word(label.span.end);
-    out.word(label.instruction.value_or(kNone));
+    out.word(label.instruction().value_or(kNone));
   }
   for (const InstructionSite& site : analysis.instructions) {
     const InstructionHelp* help =
-        site.spec != nullptr ? instruction_help(site.spec->name) : nullptr;
+        site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
     out.word(site.line).word(site.name.begin).word(site.name.end);
     out.word(help != nullptr ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
                              : kNone);

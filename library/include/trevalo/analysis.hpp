@@ -72,13 +72,19 @@ struct ErrorSite {
 
 // One "name:" of the text, valid or not.
 struct LabelDefinition {
+  static constexpr std::uint32_t kNoInstruction = 0xFFFF'FFFF;
+
   std::uint32_t line = 0;
   PackedSpan span{};  // the name, trimmed; the ":" when the name is empty
+  std::uint32_t named_instruction = kNoInstruction;
   bool named = true;  // false: the name is empty
   bool valid = true;  // false: the line also has an InvalidLabel error
+
   // The instruction line (0-based index among instruction lines) it names;
   // none when no instruction follows it.
-  std::optional<std::uint32_t> instruction{};
+  [[nodiscard]] std::optional<std::uint32_t> instruction() const noexcept {
+    return named_instruction == kNoInstruction ? std::nullopt : std::optional(named_instruction);
+  }
 };
 
 // One operand that names a result of an earlier instruction, or an input row.
@@ -100,14 +106,20 @@ struct Reference {
 
 // One line that holds an instruction part (whether or not it parsed).
 struct InstructionSite {
-  // The table entry for the name; nullptr for an unknown name.
-  const InstructionSpec* spec = nullptr;
+  static constexpr std::uint8_t kUnknown = 0xFF;
+
   std::uint32_t line = 0;
   PackedSpan name{};  // the instruction name as written
   // Every word after the name, also surplus ones: ProgramAnalysis::operands.
   std::uint32_t first_operand = 0;
   std::uint32_t operand_count = 0;
-  bool parsed = false;  // false: this line has an error
+  std::uint8_t spec_index = kUnknown;  // in kInstructionSpecs
+  bool parsed = false;                 // false: this line has an error
+
+  // The table entry for the name; nullptr for an unknown name.
+  [[nodiscard]] const InstructionSpec* spec() const noexcept {
+    return spec_index == kUnknown ? nullptr : &kInstructionSpecs[spec_index];
+  }
 };
 
 // What `analyze` finds, as positions and kinds: the texts stay in the source,

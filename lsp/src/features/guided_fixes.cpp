@@ -45,7 +45,7 @@ std::string free_label(const ProgramAnalysis& analysis, std::string_view number)
 std::size_t first_line_of(const ProgramAnalysis& analysis, std::size_t index) {
   std::size_t line = analysis.instructions[index].line;
   for (const LabelDefinition& label : analysis.labels) {
-    if (label.instruction == index) line = std::min<std::size_t>(line, label.line);
+    if (label.instruction() == index) line = std::min<std::size_t>(line, label.line);
   }
   return line;
 }

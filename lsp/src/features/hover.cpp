@@ -54,17 +54,17 @@ std::optional<Hover> help_at(const Document& document, Document::Place place) {
   if (const auto index = label_definition_at(analysis, place)) {
     const LabelDefinition& label = analysis.labels[*index];
     std::string text = teaching::label(label, analysis);
-    if (label.instruction) {
-      const InstructionSite& named = analysis.instructions[*label.instruction];
+    if (label.instruction()) {
+      const InstructionSite& named = analysis.instructions[*label.instruction()];
       text = with_values(text + ":\n" + code_block(document.line_text(named.line)), document,
-                         *label.instruction);
+                         *label.instruction());
     }
     return markdown(label.line, label.span, std::move(text));
   }
   if (const auto index = instruction_on_line(analysis, place.line)) {
     const InstructionSite& site = analysis.instructions[*index];
-    if (touches(site.name, place.byte) && site.spec != nullptr) {
-      if (const InstructionHelp* help = instruction_help(site.spec->name)) {
+    if (touches(site.name, place.byte) && site.spec() != nullptr) {
+      if (const InstructionHelp* help = instruction_help(site.spec()->name)) {
         return markdown(site.line, site.name,
                         with_values(instruction_help_markdown(*help), document, *index));
       }

@@ -18,7 +18,7 @@ namespace {
 std::optional<Location> first_input_use(const Document& document) {
   for (std::size_t i = 0; i < document.analysis.instructions.size(); ++i) {
     const InstructionSite& site = document.analysis.instructions[i];
-    if (site.spec == nullptr || site.spec->kind != InstructionKind::Input) continue;
+    if (site.spec() == nullptr || site.spec()->kind != InstructionKind::Input) continue;
     return Location{site.line,
                     Span{site.name.begin, site.name.begin + instruction_text(document, i).size()}};
   }

@@ -16,7 +16,7 @@ std::vector<Location> references(const Document& document, Document::Place place
     if (include_declaration) add(definition.line, definition.span);
     // Bare numbers name the same result as the label (as the references of
     // a number include the label).
-    const auto& named = definition.instruction;
+    const auto named = definition.instruction();
     for (const Reference& reference : analysis.references) {
       const bool bare_number = !reference.by_label() &&
                                reference.target == Reference::Target::Result && named &&
