@@ -88,9 +88,9 @@ export function run(module, request) {
   };
 }
 
-// The JSON text an entry point leaves in the instance's memory, parsed; null
-// when the call could not finish.
-function answer(module, request, entry) {
+// The JSON text an entry point leaves in the instance's memory; null when
+// the call could not finish.
+function answerText(module, request, entry) {
   let json = null;
   const outcome = attempt(module, request, (exports) => {
     const address = exports[entry]();
@@ -98,8 +98,12 @@ function answer(module, request, entry) {
       new Uint8Array(exports.memory.buffer, address, exports.trevalo_json_size()));
     return 0;
   });
-  if (outcome.trap || json === null) return null;
-  return JSON.parse(json);
+  return outcome.trap ? null : json;
+}
+
+function answer(module, request, entry) {
+  const json = answerText(module, request, entry);
+  return json === null ? null : JSON.parse(json);
 }
 
 // How the command line reads: { accepted: true, cores (text or null), output
@@ -113,7 +117,18 @@ export function describe(module, request) {
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish.
 export function analyze(module, request) {
-  const analysis = answer(module, request, 'trevalo_analyze');
+  return readAnalysis(analysisText(module, request));
+}
+
+// The analysis as the module writes it: the text the worker hands the page
+// (a text crosses between threads far faster than the many objects it
+// makes), which reads it with readAnalysis.
+export function analysisText(module, request) {
+  return answerText(module, request, 'trevalo_analyze');
+}
+
+export function readAnalysis(text) {
+  const analysis = text === null ? null : JSON.parse(text);
   if (!analysis?.references) return analysis;  // no program analysed
   // The module writes shared texts and each instruction's help once: each
   // entry gets its own here, one string or object shared by all.

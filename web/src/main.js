@@ -86,8 +86,19 @@ function state() {
 // The state as this tab keeps it: with the open exercise, which a reload
 // opens again.
 function keep() {
+  clearTimeout(keepTimer);
+  keepTimer = 0;
   saveState({ ...state(), exercise: exercises?.reference() ?? null });
 }
+
+// An edit is kept in a task of its own, right after the edit's: storing a
+// large paste is then not part of the paste's task. A page left at once
+// keeps it still.
+let keepTimer = 0;
+function keepSoon() {
+  if (!keepTimer) keepTimer = setTimeout(keep);
+}
+addEventListener('pagehide', () => { if (keepTimer) keep(); });
 
 function applyState(next) {
   editing.setText(programEditor, next.program);
@@ -245,7 +256,7 @@ function markExample() {
 
 function changed() {
   stateNote = '';
-  keep();
+  keepSoon();
   markExample();
   showRestore();
   setStale(true);
@@ -575,11 +586,14 @@ async function start() {
       lastCommand = command;
       showCommand(command, request);
     },
-    onAnalysis(analysis) {
+    async onAnalysis(analysis) {
       lastAnalysis = analysis;
       showErrors(analysis);
       showOrders();
-      showSteps(analysis);
+      // The grid in a task of its own: a long program's analysis is then
+      // not one long task. A newer analysis may have come meanwhile.
+      await breathe();
+      if (lastAnalysis === analysis) showSteps(analysis);
     },
     onStrips(strips) {
       grid.setStrips(strips);
