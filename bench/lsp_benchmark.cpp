@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,10 +21,64 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <new>
+
 #include <nlohmann/json.hpp>
 
 #include "server.hpp"
 #include "stdio.hpp"
+
+// Every allocation of the process is counted, so that the peak within one
+// request (not only what is held after it) can be read.
+namespace counted {
+
+std::atomic<std::size_t> live{0};
+std::atomic<std::size_t> peak{0};
+
+void* take(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  const std::size_t now = live.fetch_add(::malloc_usable_size(block)) + ::malloc_usable_size(block);
+  std::size_t seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+  return block;
+}
+
+void give(void* block) noexcept {
+  if (block == nullptr) return;
+  live.fetch_sub(::malloc_usable_size(block));
+  std::free(block);
+}
+
+// The peak from now on starts at what is live now.
+std::size_t restart_peak() {
+  const std::size_t now = live.load();
+  peak.store(now);
+  return now;
+}
+
+}  // namespace counted
+
+void* operator new(std::size_t size) {
+  return counted::take(size);
+}
+void* operator new[](std::size_t size) {
+  return counted::take(size);
+}
+void operator delete(void* block) noexcept {
+  counted::give(block);
+}
+void operator delete[](void* block) noexcept {
+  counted::give(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  counted::give(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  counted::give(block);
+}
 
 namespace {
 
@@ -93,7 +148,8 @@ struct Session {
             },
             .log = nullptr,
             .stamp = &trevalo::lsp::stamp_of,
-            .create_file = nullptr}) {
+            .create_file = nullptr,
+            .guide = {}}) {
     server.receive(message(
         {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", json::object()}}));
   }
@@ -353,10 +409,12 @@ void BM_DocumentMemory(benchmark::State& state) {
                                        {"params", {{"textDocument", document}}}});
   std::size_t held = 0;
   std::size_t most = 0;  // the most held after any of the three
+  std::size_t peak = 0;  // the most live at any moment of the three
   for (auto _ : state) {
     Session session(std::nullopt);
     const std::string opened = message(open_of(uri, text));
     const std::size_t before = held_bytes();
+    const std::size_t live_before = counted::restart_peak();
     session.server.receive(opened);
     held = held_bytes() - before;
     most = held;
@@ -364,12 +422,15 @@ void BM_DocumentMemory(benchmark::State& state) {
     most = std::max(most, held_bytes() - before);
     session.server.receive(symbols);
     most = std::max(most, held_bytes() - before);
+    peak = counted::peak.load() - live_before;
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.counters["held_per_text_byte"] =
       static_cast<double>(held) / static_cast<double>(text.size());
   state.counters["most_per_text_byte"] =
       static_cast<double>(most) / static_cast<double>(text.size());
+  state.counters["peak_per_text_byte"] =
+      static_cast<double>(peak) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_DocumentMemory)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 

@@ -74,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .stamp = nullptr,
       // The fuzzer's commands must not write files.
       .create_file = nullptr,
+      // Texts that name the guide's sections link them.
+      .guide = "file:///usr/share/doc/trevalo/jazyk.md",
   });
   std::size_t requests = 0;
   std::size_t received = 0;

@@ -42,6 +42,12 @@ std::string_view spanned(std::string_view source, std::size_t line, Span span) {
   return line_text(source, line).substr(span.begin, span.end - span.begin);
 }
 
+// The near misses of one error, as strings.
+std::vector<std::string> suggestions_of(const ProgramAnalysis& analysis, const ErrorSite& site) {
+  const auto names = analysis.suggestions(site);
+  return {names.begin(), names.end()};
+}
+
 // The analysis reports exactly the parser's errors, and each span holds the
 // word that the error names.
 void expect_same_as_parse(std::string_view source, std::size_t rows) {
@@ -57,23 +63,27 @@ void expect_same_as_parse(std::string_view source, std::size_t rows) {
   ASSERT_EQ(analysis.errors.size(), parsed.error().size());
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
-    EXPECT_EQ(site.error, parsed.error()[i]);
-    if (site.error.kind == ParseError::Kind::EmptyProgram) {
+    const ParseError error = analysis.error(site);
+    EXPECT_EQ(error, parsed.error()[i]);
+    EXPECT_EQ(analysis.message(site), error.kind == ParseError::Kind::AtLine
+                                          ? error.error.message()
+                                          : error.message());
+    if (error.kind == ParseError::Kind::EmptyProgram) {
       continue;
     }
-    EXPECT_EQ(site.line, site.error.line);
+    EXPECT_EQ(site.line, error.line);
     const std::string_view word = spanned(source, site.line, site.span);
-    switch (site.error.error.kind) {
+    switch (error.error.kind) {
       case Kind::UnknownInstruction:
       case Kind::UndefinedLabel:
       case Kind::InvalidNumber:
-        EXPECT_EQ(word, site.error.error.text);
+        EXPECT_EQ(word, error.error.text);
         break;
       case Kind::InvalidLabel:
-        EXPECT_EQ(word, site.error.error.text.empty() ? ":" : site.error.error.text);
+        EXPECT_EQ(word, error.error.text.empty() ? ":" : error.error.text);
         break;
       case Kind::WrongArgumentCount:
-        EXPECT_TRUE(word.starts_with(site.error.error.text)) << word;
+        EXPECT_TRUE(word.starts_with(error.error.text)) << word;
         break;
       case Kind::NoSuchResult:
       case Kind::NoSuchInput:
@@ -114,20 +124,37 @@ TEST(AnalysisTest, LocatesEveryErrorKind) {
     SCOPED_TRACE(c.source);
     const ProgramAnalysis analysis = analyze(c.source, c.rows);
     ASSERT_EQ(analysis.errors.size(), 1U);
-    EXPECT_EQ(analysis.errors[0].error.error.kind, c.kind);
+    EXPECT_EQ(analysis.errors[0].kind, c.kind);
     EXPECT_EQ(analysis.errors[0].line, c.line);
     EXPECT_EQ(analysis.errors[0].span, c.span);
     expect_same_as_parse(c.source, c.rows);
   }
 }
 
+// The analysis gives the lines as the parser splits them: at "\n", with a
+// "\r" before it part of the line ending, a lone one part of the line.
+TEST(AnalysisTest, LineTextsAsTheParserSplitsThem) {
+  const ProgramAnalysis analysis = analyze("id\r\nx: const 1\ra\n\ncopy 1\r", 0);
+  const std::string_view lines[] = {"", "id", "x: const 1\ra", "", "copy 1\r", "", ""};
+  for (std::size_t line = 0; line < std::size(lines); ++line) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(analysis.line_text(line), lines[line]);
+  }
+  EXPECT_EQ(analysis.text(2, Span{3, 8}), "const");
+  EXPECT_EQ(analysis.text(2, Span{9, 40}), "1\ra");  // clamped to the line
+  EXPECT_EQ(analysis.text(1, Span{5, 9}), "");
+  // Every text the records name is a view into the source, not a copy.
+  ASSERT_EQ(analysis.labels.size(), 1U);
+  EXPECT_EQ(analysis.name(analysis.labels[0]).data(), analysis.source.data() + 4);
+}
+
 TEST(AnalysisTest, EmptyProgramHasNoPosition) {
   const ProgramAnalysis analysis = analyze("# nic\n\nx:\n", 0);
   ASSERT_EQ(analysis.errors.size(), 1U);
-  EXPECT_EQ(analysis.errors[0].error.kind, ParseError::Kind::EmptyProgram);
+  EXPECT_EQ(analysis.errors[0].at, ParseError::Kind::EmptyProgram);
   EXPECT_EQ(analysis.errors[0].line, 0U);
   ASSERT_EQ(analysis.labels.size(), 1U);
-  EXPECT_EQ(analysis.labels[0].instruction, std::nullopt);
+  EXPECT_EQ(analysis.labels[0].instruction(), std::nullopt);
 }
 
 TEST(AnalysisTest, SeveralErrorsKeepTheParsersOrder) {
@@ -173,15 +200,26 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
   ASSERT_EQ(analysis.labels.size(), std::size(labels));
   for (std::size_t i = 0; i < std::size(labels); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(analysis.labels[i].name, labels[i].name);
+    EXPECT_EQ(analysis.name(analysis.labels[i]), labels[i].name);
     EXPECT_EQ(analysis.labels[i].line, labels[i].line);
     EXPECT_EQ(analysis.labels[i].span, labels[i].span);
-    EXPECT_EQ(analysis.labels[i].instruction, labels[i].instruction);
+    EXPECT_EQ(analysis.labels[i].instruction(), labels[i].instruction);
     EXPECT_TRUE(analysis.labels[i].valid);
   }
 
   using Target = Reference::Target;
-  const Reference references[] = {
+  struct ReferenceRow {
+    std::size_t line;
+    Span span;
+    std::size_t instruction;
+    std::size_t operand;
+    bool by_label;
+    Target target;
+    std::size_t index;
+    std::size_t target_line;
+    std::optional<std::size_t> label;
+  };
+  const ReferenceRow references[] = {
       {3, {4, 5}, 1, 0, true, Target::Result, 0, 1, 0},
       {3, {6, 7}, 1, 1, false, Target::Result, 0, 1, std::nullopt},
       {4, {9, 10}, 2, 0, false, Target::InputRow, 0, 0, std::nullopt},
@@ -194,43 +232,45 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
   for (std::size_t i = 0; i < std::size(references); ++i) {
     SCOPED_TRACE(i);
     const Reference& got = analysis.references[i];
-    const Reference& want = references[i];
-    EXPECT_EQ(got.line, want.line);
-    EXPECT_EQ(got.span, want.span);
+    const ReferenceRow& want = references[i];
+    EXPECT_EQ(analysis.line(got), want.line);
+    EXPECT_EQ(analysis.span(got), want.span);
     EXPECT_EQ(got.instruction, want.instruction);
     EXPECT_EQ(got.operand, want.operand);
-    EXPECT_EQ(got.by_label, want.by_label);
+    EXPECT_EQ(got.by_label(), want.by_label);
     EXPECT_EQ(got.target, want.target);
     EXPECT_EQ(got.index, want.index);
-    EXPECT_EQ(got.target_line, want.target_line);
+    EXPECT_EQ(analysis.target_line(got), want.target_line);
     EXPECT_EQ(got.label, want.label);
   }
 
   ASSERT_EQ(analysis.instructions.size(), 6U);
   const InstructionSite& add = analysis.instructions[1];
   EXPECT_EQ(add.line, 3U);
-  EXPECT_EQ(add.name, (Span{2, 3}));
-  EXPECT_EQ(add.operands, (std::vector<Span>{{4, 5}, {6, 7}}));
-  EXPECT_EQ(add.spec, find_spec("+"));
+  EXPECT_EQ(Span(add.name), (Span{2, 3}));
+  const auto operands = analysis.operands(add);
+  EXPECT_EQ(std::vector<Span>(operands.begin(), operands.end()), (std::vector<Span>{{4, 5}, {6, 7}}));
+  EXPECT_EQ(analysis.written(add), (Span{2, 7}));
+  EXPECT_EQ(add.spec(), find_spec("+"));
   EXPECT_TRUE(add.parsed);
-  EXPECT_EQ(analysis.instructions[5].name, (Span{6, 10}));
+  EXPECT_EQ(Span(analysis.instructions[5].name), (Span{6, 10}));
 }
 
 TEST(AnalysisTest, FailedLinesKeepTheirPositionsAndResolvedOperands) {
   const std::string_view source = "a: const 1\nfoo a b c d\nif a 1 nic\n+ 3 a";
   const ProgramAnalysis analysis = analyze(source, 0);
   ASSERT_EQ(analysis.instructions.size(), 4U);
-  EXPECT_EQ(analysis.instructions[1].spec, nullptr);
+  EXPECT_EQ(analysis.instructions[1].spec(), nullptr);
   EXPECT_FALSE(analysis.instructions[1].parsed);
-  EXPECT_EQ(analysis.instructions[1].operands.size(), 4U);
+  EXPECT_EQ(analysis.operands(analysis.instructions[1]).size(), 4U);
   EXPECT_FALSE(analysis.instructions[2].parsed);
   // "if a 1 nic": the two operands before the undefined label are resolved.
   ASSERT_EQ(analysis.references.size(), 4U);
-  EXPECT_EQ(analysis.references[0].span, (Span{3, 4}));
-  EXPECT_EQ(analysis.references[1].span, (Span{5, 6}));
+  EXPECT_EQ(analysis.span(analysis.references[0]), (Span{3, 4}));
+  EXPECT_EQ(analysis.span(analysis.references[1]), (Span{5, 6}));
   // "+ 3 a": numbers count failed instruction lines too, and so do labels.
   EXPECT_EQ(analysis.references[2].index, 2U);
-  EXPECT_EQ(analysis.references[2].target_line, 3U);
+  EXPECT_EQ(analysis.target_line(analysis.references[2]), 3U);
   EXPECT_EQ(analysis.references[3].index, 0U);
   expect_same_as_parse(source, 0);
 }
@@ -254,7 +294,7 @@ TEST(AnalysisTest, SuggestsNearMisses) {
     SCOPED_TRACE(c.source);
     const ProgramAnalysis analysis = analyze(c.source, 0);
     ASSERT_FALSE(analysis.errors.empty());
-    EXPECT_EQ(analysis.errors.back().suggestions, c.suggestions);
+    EXPECT_EQ(suggestions_of(analysis, analysis.errors.back()), c.suggestions);
   }
 }
 
@@ -264,7 +304,7 @@ TEST(AnalysisTest, SuggestsTheLabelsAboveEachError) {
   const ProgramAnalysis analysis =
       analyze("ab: const 1\ncopy ax\nac: const 2\ncopy ay\nab: const 3\ncopy az", 0);
   std::vector<std::vector<std::string>> suggestions;
-  for (const ErrorSite& site : analysis.errors) suggestions.push_back(site.suggestions);
+  for (const ErrorSite& site : analysis.errors) suggestions.push_back(suggestions_of(analysis, site));
   EXPECT_EQ(suggestions,
             (std::vector<std::vector<std::string>>{{"ab"}, {"ab", "ac"}, {"ab", "ac"}}));
 }
@@ -287,12 +327,12 @@ TEST(AnalysisTest, NearMissesKeepToTheirBudget) {
   EXPECT_GT(analysis.near_miss_work, kNearMissWork - 16);  // spent, up to the last name's size
   // The first errors keep their one-edit neighbour; once the budget is
   // spent, no later error gets anything.
-  EXPECT_EQ(analysis.errors[0].suggestions, std::vector<std::string>{"n10000"});
-  EXPECT_EQ(analysis.errors[1].suggestions, std::vector<std::string>{"n10001"});
+  EXPECT_EQ(suggestions_of(analysis, analysis.errors[0]), std::vector<std::string>{"n10000"});
+  EXPECT_EQ(suggestions_of(analysis, analysis.errors[1]), std::vector<std::string>{"n10001"});
   const auto first_without = std::ranges::find_if(
-      analysis.errors, [](const ErrorSite& site) { return site.suggestions.empty(); });
+      analysis.errors, [](const ErrorSite& site) { return site.suggestion_count == 0; });
   EXPECT_TRUE(std::all_of(first_without, analysis.errors.end(),
-                          [](const ErrorSite& site) { return site.suggestions.empty(); }));
+                          [](const ErrorSite& site) { return site.suggestion_count == 0; }));
   EXPECT_NE(first_without, analysis.errors.end());
 }
 

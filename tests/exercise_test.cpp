@@ -10,6 +10,7 @@
 #include <string>
 
 #include "trevalo/exercise_check.hpp"
+#include "trevalo/teaching.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/result_line.hpp"
 
@@ -447,6 +448,16 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   ASSERT_EQ(broken.errors.size(), 1U);
   EXPECT_EQ(broken.tests[0].actual.kind, Outcome::Kind::Failure);
   EXPECT_EQ(broken.tests[0].program_errors, broken.errors);
+  // Each error with what it was probably meant as, none for this one.
+  EXPECT_EQ(broken.near_misses, std::vector<std::string>{""});
+  const CheckReport mistyped = check(exercise, "x: inptu 1\n+ x\ncopi x\n");
+  EXPECT_FALSE(mistyped.gradable);
+  ASSERT_EQ(mistyped.errors.size(), 3U);
+  EXPECT_EQ(mistyped.near_misses,
+            (std::vector<std::string>{"nemysleli jste input?", "", "nemysleli jste copy?"}));
+  EXPECT_EQ(teaching::with_question(mistyped.errors[2].report_line(), mistyped.near_misses[2]),
+            "Chyba na řádku 3: instrukce s názvem „copi“ neexistuje – nemysleli jste copy?");
+  EXPECT_EQ(teaching::with_question("x", mistyped.near_misses[1]), "x");
 
   // Row 0 exists with no input: the message says so, not the largest count
   // the program was checked against.

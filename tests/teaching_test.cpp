@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trevalo::teaching {
@@ -53,7 +54,7 @@ TEST(Teaching, LeftOutCountsInCzechPlurals) {
 
 TEST(Teaching, NearMissesAsAQuestion) {
   const struct {
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     std::string expected;
   } cases[] = {
       {{}, ""},
@@ -86,11 +87,11 @@ TEST(Teaching, FirstValues) {
 TEST(Teaching, WhatReferencesAndLabelsName) {
   const ProgramAnalysis analysis = analyze("x: input 1\n\ny: + x 1\nkonec:\n", 1);
   ASSERT_EQ(analysis.references.size(), 3U);
-  EXPECT_EQ(reference(analysis.references[0], "1"), "Řádek vstupu 1");
-  EXPECT_EQ(reference(analysis.references[1], "x"),
+  EXPECT_EQ(reference(analysis, analysis.references[0]), "Řádek vstupu 1");
+  EXPECT_EQ(reference(analysis, analysis.references[1]),
             "Výsledek instrukce 1 na řádku 1 (návěští `x`)");
-  EXPECT_EQ(reference(analysis.references[2], "1"), "Výsledek instrukce 1 na řádku 1");
-  EXPECT_EQ(bare_number(analysis.references[2], "input 1"),
+  EXPECT_EQ(reference(analysis, analysis.references[2]), "Výsledek instrukce 1 na řádku 1");
+  EXPECT_EQ(bare_number(analysis, analysis.references[2]),
             "odkaz na výsledek instrukce 1 (řádek 1: input 1)");
   ASSERT_EQ(analysis.labels.size(), 3U);
   EXPECT_EQ(label(analysis.labels[1], analysis), "Návěští `y`: výsledek instrukce 2 na řádku 3");
@@ -98,6 +99,37 @@ TEST(Teaching, WhatReferencesAndLabelsName) {
             "Návěští `konec` nepojmenovává žádnou instrukci (pod ním už žádná není)");
   EXPECT_EQ(label_detail(analysis.labels[1], "+ x 1"), "instrukce 2: + x 1");
   EXPECT_EQ(label_detail(analysis.labels[2], ""), "nepojmenovává nic");
+}
+
+// The mentions a front end links: the guide's sections, not a quoted program
+// nor a number that names no section.
+TEST(Teaching, SectionMentions) {
+  const struct {
+    std::string text;
+    std::vector<std::pair<std::string, std::size_t>> expected;  // mention, section
+  } cases[] = {
+      {"kopie `X`; navíc seřadí pořadí jader (viz oddíl 5)", {{"oddíl 5", 5}}},
+      {see_section(5), {{"oddíl 5", 5}}},
+      {"oddíl 1 a oddíl 13, ne oddíl 14 ani oddíl 50", {{"oddíl 1", 1}, {"oddíl 13", 13}}},
+      {"pododdíl 5, oddíl x, oddíl 5a, oddíl 05", {{"oddíl 05", 5}}},
+      {"`# oddíl 5` a ```\n```trevalo\n# oddíl 6\n```\noddíl 7", {{"oddíl 7", 7}}},
+      {"oddíl 99999999999999999999999", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::pair<std::string, std::size_t>> found;
+    for (const SectionMention& mention : section_mentions(c.text)) {
+      found.emplace_back(c.text.substr(mention.begin, mention.end - mention.begin),
+                         mention.section->number);
+    }
+    EXPECT_EQ(found, c.expected);
+  }
+  const GuideSection& order = *guide_section(5);
+  EXPECT_EQ(section_address("file:///usr/share/doc/trevalo/jazyk.md", order),
+            "file:///usr/share/doc/trevalo/jazyk.md#5-pořadí-jader-sort-left-right");
+  EXPECT_EQ(section_at(order, "jazyk.html#5-pořadí-jader-sort-left-right"),
+            "Oddíl 5 průvodce: jazyk.html#5-pořadí-jader-sort-left-right");
 }
 
 }  // namespace

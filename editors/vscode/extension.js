@@ -13,7 +13,7 @@ function start() {
   client = new LanguageClient('trevalo', 'trevalo', { command }, {
     documentSelector: [{ language: 'trevalo' }],
     synchronize: { configurationSection: 'trevalo' },
-    initializationOptions: { cores: settings.get('cores') },
+    initializationOptions: { cores: settings.get('cores'), guide: settings.get('guide') },
   });
   return client.start().catch((error) => {
     vscode.window.showErrorMessage(

@@ -15,10 +15,14 @@ using Kind = ParseInstructionError::Kind;
 
 // Where one error of the error list is, and on which instruction line.
 struct Culprit {
-  std::size_t line;
-  Span span;
-  std::size_t instruction;  // the number of instruction lines above it
+  std::uint32_t line;
+  PackedSpan span;
+  std::uint32_t instruction;  // the number of instruction lines above it
 };
+
+std::uint32_t narrow(std::size_t value) {
+  return static_cast<std::uint32_t>(value);  // below kMaxAnalysedText, checked on entry
+}
 
 // Turns what the parser reports of each line into the analysis lists.
 class Collector final : public ParseListener {
@@ -30,13 +34,14 @@ class Collector final : public ParseListener {
       internal_error("label definitions out of step in the analysis");
     }
     for (const LabelSyntax& label : line.syntax.labels) {
-      out_.labels.push_back(LabelDefinition{.name = std::string(label.name),
-                                            .line = line.number,
-                                            .span = label.span,
+      out_.labels.push_back(LabelDefinition{.line = narrow(line.number),
+                                            .span = PackedSpan(label.span),
+                                            .named = !label.name.empty(),
                                             .valid = label.valid});
     }
     for (const Span span : line.errors) {
-      culprits_.push_back(Culprit{line.number, span, out_.instructions.size()});
+      culprits_.push_back(
+          Culprit{narrow(line.number), PackedSpan(span), narrow(out_.instructions.size())});
     }
     if (!line.has_instruction()) {
       return;
@@ -47,61 +52,191 @@ class Collector final : public ParseListener {
       internal_error("instruction lines out of step in the analysis");
     }
     const LineSyntax& syntax = line.syntax;
-    InstructionSite site{.line = line.number,
-                         .name = syntax.span(syntax.words.front()),
-                         .spec = find_spec(syntax.words.front()),
-                         .parsed = line.parsed != nullptr};
-    site.operands.reserve(syntax.words.size() - 1);
-    for (const std::string_view word : std::span(syntax.words).subspan(1)) {
-      site.operands.push_back(syntax.span(word));
+    const std::span<const std::string_view> operands = std::span(syntax.words).subspan(1);
+    const InstructionSpec* spec = find_spec(syntax.words.front());
+    out_.instructions.push_back(InstructionSite{.line = narrow(line.number),
+                                                .name = PackedSpan(syntax.span(syntax.words.front())),
+                                                .first_operand = narrow(out_.operand_spans.size()),
+                                                .operand_count = narrow(operands.size()),
+                                                .spec_index = spec == nullptr
+                                                                  ? InstructionSite::kUnknown
+                                                                  : static_cast<std::uint8_t>(
+                                                                        spec - kInstructionSpecs.data()),
+                                                .parsed = line.parsed != nullptr});
+    for (const std::string_view word : operands) {
+      out_.operand_spans.emplace_back(syntax.span(word));
     }
-    out_.instructions.push_back(std::move(site));
 
     for (const ResolvedReference& resolved : line.references) {
-      out_.references.push_back(Reference{.line = line.number,
-                                          .span = syntax.span(syntax.words[1 + resolved.operand]),
-                                          .instruction = index,
-                                          .operand = resolved.operand,
-                                          .by_label = resolved.definition.has_value(),
-                                          .target = Reference::Target::Result,
-                                          .index = resolved.index,
-                                          .target_line = result_line(resolved.index),
-                                          .label = resolved.definition});
+      if (resolved.index >= index) {
+        internal_error("a reference to a later instruction line in the analysis");
+      }
+      out_.references.push_back(Reference{
+          .instruction = narrow(index),
+          .index = narrow(resolved.index),
+          .label = resolved.definition ? std::optional(narrow(*resolved.definition)) : std::nullopt,
+          .operand = static_cast<std::uint8_t>(resolved.operand),
+          .target = Reference::Target::Result});
     }
     if (line.parsed && kind_of(*line.parsed) == InstructionKind::Input) {
-      out_.references.push_back(Reference{.line = line.number,
-                                          .span = syntax.span(syntax.words[1]),
-                                          .instruction = index,
-                                          .target = Reference::Target::InputRow,
-                                          .index = std::get<Input>(*line.parsed).row});
+      out_.references.push_back(Reference{.instruction = narrow(index),
+                                          .index = narrow(std::get<Input>(*line.parsed).row),
+                                          .target = Reference::Target::InputRow});
     }
     for (const PendingLabel& label : line.labels) {
-      out_.labels[label.definition].instruction = index;
+      out_.labels[label.definition].named_instruction = narrow(index);
     }
   }
 
   [[nodiscard]] std::span<const Culprit> culprits() const noexcept { return culprits_; }
 
  private:
-  // The line of an instruction line above the current one.
-  [[nodiscard]] std::size_t result_line(std::size_t index) const {
-    if (index >= out_.instructions.size()) {
-      internal_error("a reference to a later instruction line in the analysis");
-    }
-    return out_.instructions[index].line;
-  }
-
   ProgramAnalysis& out_;
   std::vector<Culprit> culprits_;
 };
 
+// Where each line of `source` starts, as the parser splits lines (at "\n"),
+// and about how many labels and operands the lines hold: the lists are taken
+// at about their size at once rather than doubled (and copied) as they grow.
+struct Counts {
+  std::vector<std::uint32_t> line_starts{0};
+  std::size_t labels = 0;    // the ":" before the comments
+  std::size_t operands = 0;  // ASCII-separated words after the last ":", less the names
+};
+
+Counts count(std::string_view source) {
+  Counts out;
+  std::size_t words = 0;  // of the current line's instruction part
+  bool in_word = false;
+  bool in_comment = false;
+  const auto end_line = [&] {
+    out.operands += words > 0 ? words - 1 : 0;
+    words = 0;
+    in_word = false;
+    in_comment = false;
+  };
+  for (std::size_t at = 0; at < source.size(); ++at) {
+    const char c = source[at];
+    if (c == '\n') {
+      end_line();
+      out.line_starts.push_back(narrow(at + 1));
+    } else if (in_comment) {
+      continue;
+    } else if (c == '#') {
+      in_comment = true;
+    } else if (c == ':') {
+      ++out.labels;
+      words = 0;
+      in_word = false;
+    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f') {
+      in_word = false;
+    } else if (!in_word) {
+      ++words;
+      in_word = true;
+    }
+  }
+  end_line();
+  return out;
+}
+
+// The quoted word of an error that the parser located at `span`: the error's
+// text is the word at the start of the span (the span of a wrong operand count
+// runs on to the last operand).
+PackedSpan word_of(const ParseInstructionError& error, Span span) {
+  switch (error.kind) {
+    case Kind::NoSuchResult:
+    case Kind::NoSuchInput:
+      return {};
+    default:
+      return PackedSpan(Span{span.begin, span.begin + error.text.size()});
+  }
+}
+
 }  // namespace
 
+std::string_view ProgramAnalysis::line_text(std::size_t line) const noexcept {
+  if (line == 0 || line > line_starts.size()) return {};
+  const std::size_t begin = line_starts[line - 1];
+  if (line == line_starts.size()) return source.substr(begin);  // no line feed after it
+  std::string_view text = source.substr(begin, line_starts[line] - 1 - begin);
+  if (text.ends_with('\r')) text.remove_suffix(1);  // part of the line ending
+  return text;
+}
+
+std::string_view ProgramAnalysis::text(std::size_t line, Span span) const noexcept {
+  const std::string_view whole = line_text(line);
+  const std::size_t begin = std::min(span.begin, whole.size());
+  return whole.substr(begin, std::min(span.end, whole.size()) - begin);
+}
+
+ParseError ProgramAnalysis::error(const ErrorSite& site) const {
+  if (site.at == ParseError::Kind::EmptyProgram) return ParseError{.kind = site.at};
+  ParseInstructionError error{.kind = site.kind, .text = std::string(text(site.line, site.word))};
+  switch (site.kind) {
+    // The counts were sizes when they were stored.
+    case Kind::WrongArgumentCount:
+      error.expected = static_cast<std::size_t>(site.count);
+      error.got = static_cast<std::size_t>(site.number);
+      break;
+    case Kind::NoSuchResult:
+    case Kind::NoSuchInput:
+      error.count = static_cast<std::size_t>(site.count);
+      error.number = site.number;
+      break;
+    default:
+      break;
+  }
+  return ParseError{.kind = site.at, .line = site.line, .error = std::move(error)};
+}
+
+std::string ProgramAnalysis::message(const ErrorSite& site) const {
+  const ParseError value = error(site);
+  return site.at == ParseError::Kind::AtLine ? value.error.message() : value.message();
+}
+
+std::span<const std::string_view> ProgramAnalysis::suggestions(
+    const ErrorSite& site) const noexcept {
+  return std::span(suggestion_names).subspan(site.first_suggestion, site.suggestion_count);
+}
+
+std::string_view ProgramAnalysis::name(const LabelDefinition& label) const noexcept {
+  return label.named ? text(label.line, label.span) : std::string_view();
+}
+
+std::span<const PackedSpan> ProgramAnalysis::operands(const InstructionSite& site) const noexcept {
+  return std::span(operand_spans).subspan(site.first_operand, site.operand_count);
+}
+
+Span ProgramAnalysis::written(const InstructionSite& site) const noexcept {
+  const std::span<const PackedSpan> words = operands(site);
+  return {.begin = site.name.begin, .end = words.empty() ? site.name.end : words.back().end};
+}
+
+std::size_t ProgramAnalysis::line(const Reference& reference) const noexcept {
+  return instructions[reference.instruction].line;
+}
+
+Span ProgramAnalysis::span(const Reference& reference) const noexcept {
+  return operands(instructions[reference.instruction])[reference.operand];
+}
+
+std::size_t ProgramAnalysis::target_line(const Reference& reference) const noexcept {
+  return reference.target == Reference::Target::Result ? instructions[reference.index].line : 0;
+}
+
 ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
+  if (source.size() > kMaxAnalysedText) {
+    internal_error("a text of " + std::to_string(source.size()) + " bytes to analyse");
+  }
   ProgramAnalysis analysis;
-  // At most one instruction per line: one allocation instead of a copy per doubling.
-  const auto lines = static_cast<std::size_t>(std::count(source.begin(), source.end(), '\n')) + 1;
-  analysis.instructions.reserve(lines);
+  analysis.source = source;
+  Counts counts = count(source);
+  analysis.line_starts = std::move(counts.line_starts);
+  // At most one instruction per line, one reference per operand.
+  analysis.instructions.reserve(analysis.line_starts.size());
+  analysis.labels.reserve(counts.labels);
+  analysis.operand_spans.reserve(counts.operands);
+  analysis.references.reserve(counts.operands);
   Collector collector(analysis);
   auto parsed = parse(source, input_rows, collector);
   if (parsed) {
@@ -110,26 +245,39 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
   }
 
   const std::span<const Culprit> culprits = collector.culprits();
-  std::vector<ParseError>& errors = parsed.error();
+  const std::vector<ParseError>& errors = parsed.error();
   const bool empty_program = errors.size() == 1 && errors[0].kind == ParseError::Kind::EmptyProgram;
   if (culprits.size() != (empty_program ? 0 : errors.size())) {
     internal_error("the parser located " + std::to_string(culprits.size()) + " of " +
                    std::to_string(errors.size()) + " errors");
   }
   analysis.errors.reserve(errors.size());
-  NearMisses near_misses(analysis.labels);
+  NearMisses near_misses(analysis);
   for (std::size_t i = 0; i < errors.size(); ++i) {
-    ErrorSite site{.error = std::move(errors[i])};
-    if (!empty_program) {
-      site.line = culprits[i].line;
-      site.span = culprits[i].span;
-      if (site.error.error.kind == Kind::UnknownInstruction) {
-        site.suggestions = near_misses.instructions(site.error.error.text);
-      } else if (site.error.error.kind == Kind::UndefinedLabel) {
-        site.suggestions = near_misses.labels(site.error.error.text, culprits[i].instruction);
-      }
+    const ParseError& error = errors[i];
+    if (empty_program) {
+      analysis.errors.push_back(ErrorSite{.at = error.kind});
+      break;
     }
-    analysis.errors.push_back(std::move(site));
+    const ParseInstructionError& at = error.error;
+    ErrorSite site{.at = error.kind,
+                   .kind = at.kind,
+                   .line = culprits[i].line,
+                   .span = culprits[i].span,
+                   .word = word_of(at, culprits[i].span),
+                   .count = at.kind == Kind::WrongArgumentCount ? at.expected : at.count,
+                   .number = at.kind == Kind::WrongArgumentCount ? at.got : at.number};
+    std::vector<std::string_view> suggestions;
+    if (at.kind == Kind::UnknownInstruction) {
+      suggestions = near_misses.instructions(at.text);
+    } else if (at.kind == Kind::UndefinedLabel) {
+      suggestions = near_misses.labels(at.text, culprits[i].instruction);
+    }
+    site.first_suggestion = narrow(analysis.suggestion_names.size());
+    site.suggestion_count = narrow(suggestions.size());
+    analysis.suggestion_names.insert(analysis.suggestion_names.end(), suggestions.begin(),
+                                     suggestions.end());
+    analysis.errors.push_back(site);
   }
   analysis.near_miss_work = near_misses.work();
   return analysis;

@@ -1,5 +1,5 @@
 // ASCII decimal numbers and ASCII blanks, read a block of 16 bytes at a time
-// (SSE2 where the target has it, 8-byte words elsewhere). The readers of input
+// (SSE2 or WebAssembly SIMD where the target has it, 8-byte words elsewhere). The readers of input
 // text and of the program's number words take their common case from here and
 // leave everything else to their exact paths.
 #pragma once
@@ -11,6 +11,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace trevalo::decimal {
@@ -88,6 +90,11 @@ inline unsigned digit_mask(const char* p) noexcept {
   const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(0x50));
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 10))));
+#elif defined(__wasm_simd128__)
+  // '0'..'9' less '0' are the ten smallest unsigned bytes.
+  const v128_t bytes = wasm_v128_load(p);
+  return wasm_i8x16_bitmask(wasm_u8x16_lt(wasm_i8x16_sub(bytes, wasm_i8x16_splat('0')),
+                                          wasm_i8x16_splat(10)));
 #else
   return detail::portable_digit_mask(p);
 #endif
@@ -120,6 +127,22 @@ inline std::uint64_t value_before(const char* end, unsigned count) noexcept {
   const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(eights));
   const auto second = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
   return std::uint64_t{first} * 100'000'000 + second;
+#elif defined(__wasm_simd128__)
+  const v128_t keep = wasm_v128_load(detail::kKeep + count);
+  const v128_t bytes = wasm_v128_load(end - kBlock);
+  const v128_t digits =
+      wasm_i8x16_sub(wasm_v128_and(bytes, keep), wasm_v128_and(wasm_i8x16_splat('0'), keep));
+  // As above: pairs, fours, eights by dot products of 16-bit lanes.
+  const v128_t ten = wasm_i32x4_splat(10 | 1 << 16);
+  const v128_t pairs =
+      wasm_i16x8_narrow_i32x4(wasm_i32x4_dot_i16x8(wasm_u16x8_extend_low_u8x16(digits), ten),
+                              wasm_i32x4_dot_i16x8(wasm_u16x8_extend_high_u8x16(digits), ten));
+  const v128_t fours = wasm_i32x4_dot_i16x8(pairs, wasm_i32x4_splat(100 | 1 << 16));
+  const v128_t eights = wasm_i32x4_dot_i16x8(wasm_i16x8_narrow_i32x4(fours, fours),
+                                             wasm_i32x4_splat(10000 | 1 << 16));
+  const auto first = static_cast<std::uint32_t>(wasm_i32x4_extract_lane(eights, 0));
+  const auto second = static_cast<std::uint32_t>(wasm_i32x4_extract_lane(eights, 1));
+  return std::uint64_t{first} * 100'000'000 + second;
 #else
   return detail::portable_value_before(end, count);
 #endif
@@ -134,6 +157,13 @@ inline unsigned blank_mask(const char* p) noexcept {
   const __m128i control = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('\t' - 1)),
                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8('\r' + 1)));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(space, control)));
+#elif defined(__wasm_simd128__)
+  // Tab to carriage return less tab are the five smallest unsigned bytes.
+  const v128_t bytes = wasm_v128_load(p);
+  const v128_t space = wasm_i8x16_eq(bytes, wasm_i8x16_splat(' '));
+  const v128_t control =
+      wasm_u8x16_lt(wasm_i8x16_sub(bytes, wasm_i8x16_splat('\t')), wasm_i8x16_splat(5));
+  return wasm_i8x16_bitmask(wasm_v128_or(space, control));
 #else
   return detail::portable_blank_mask(p);
 #endif

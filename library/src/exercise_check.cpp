@@ -11,6 +11,7 @@
 #include "trevalo/input.hpp"
 #include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/near_misses.hpp"
 #include "trevalo/result_line.hpp"
 
 namespace trevalo {
@@ -319,6 +320,15 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
   report.unseen_hidden_points = exercise.unseen_hidden_points;
   auto prepared = prepare(program, &report.errors);
   report.gradable = prepared.has_value();
+  if (!report.gradable) {
+    // The analysis reads the program as the check did, with every input row
+    // there; it finds the same errors, and what each was probably meant as.
+    report.near_misses = error_near_misses(program);
+    // The same errors, unless the two readings ever part: then no questions
+    // rather than a question beside the wrong error.
+    if (report.near_misses.size() != report.errors.size()) report.near_misses.clear();
+    report.near_misses.resize(report.errors.size());
+  }
   if (prepared) {
     report.explanation = explain_cost(prepared->instructions, prepared->lines);
     report.cost = report.explanation.cost;

@@ -17,14 +17,15 @@ namespace trevalo {
 
 class NearMisses {
  public:
-  // `labels`: the analysis' definitions, each with the instruction it names;
-  // they must outlive this object and not change.
-  explicit NearMisses(std::span<const LabelDefinition> labels) noexcept : labels_(labels) {}
+  // `analysis`: its definitions, each with the instruction it names; it must
+  // outlive this object, and its labels must not change.
+  explicit NearMisses(const ProgramAnalysis& analysis) noexcept : analysis_(analysis) {}
 
   // The closest instruction names to `word` (see closest_names).
-  [[nodiscard]] std::vector<std::string> instructions(std::string_view word);
+  // Views into the instruction table or the analysed source.
+  [[nodiscard]] std::vector<std::string_view> instructions(std::string_view word);
   // The closest valid labels entered above instruction line `instruction`.
-  [[nodiscard]] std::vector<std::string> labels(std::string_view word, std::size_t instruction);
+  [[nodiscard]] std::vector<std::string_view> labels(std::string_view word, std::size_t instruction);
 
   // The work done so far, in bytes of candidates looked at.
   [[nodiscard]] std::size_t work() const noexcept { return work_; }
@@ -32,7 +33,7 @@ class NearMisses {
  private:
   // The valid labels by length in code points, each list in text order.
   struct Index {
-    explicit Index(std::span<const LabelDefinition> labels);
+    explicit Index(const ProgramAnalysis& analysis);
     std::vector<std::string_view> names;
     std::map<std::size_t, std::vector<std::size_t>> by_length;  // code points -> names indices
     std::vector<std::size_t> reach;         // per definition: the largest line named so far
@@ -42,7 +43,7 @@ class NearMisses {
   // Takes `candidate`'s cost from the budget; false once it is spent.
   bool spend(std::string_view candidate) noexcept;
 
-  std::span<const LabelDefinition> labels_;
+  const ProgramAnalysis& analysis_;
   std::optional<Index> index_;  // built at the first undefined label
   std::size_t work_ = 0;
   bool spent_ = false;

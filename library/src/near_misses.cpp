@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "label_near_misses.hpp"
+#include "trevalo/analysis.hpp"
 #include "trevalo/instruction.hpp"
+#include "trevalo/teaching.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo {
@@ -130,10 +132,6 @@ class Matcher {
   std::vector<std::string_view> best_;
 };
 
-std::vector<std::string> to_strings(const std::vector<std::string_view>& views) {
-  return {views.begin(), views.end()};
-}
-
 }  // namespace
 
 std::vector<std::string_view> closest_names(std::string_view word,
@@ -147,18 +145,20 @@ std::vector<std::string_view> closest_names(std::string_view word,
 
 // Built once per analysis and kept by length, so that each undefined label
 // looks only at names of about its length, not at every label above it.
-NearMisses::Index::Index(std::span<const LabelDefinition> labels) {
+NearMisses::Index::Index(const ProgramAnalysis& analysis) {
+  const std::span<const LabelDefinition> labels = analysis.labels;
   valid_before.push_back(0);
   std::size_t largest = 0;
   for (const LabelDefinition& label : labels) {
     // Definitions are entered in text order; a label that names no line
     // ends the list for every line after it.
-    largest =
-        std::max(largest, label.instruction.value_or(std::numeric_limits<std::size_t>::max()));
+    largest = std::max(largest, label.instruction() ? std::size_t{*label.instruction()}
+                                                  : std::numeric_limits<std::size_t>::max());
     reach.push_back(largest);
     if (label.valid) {
-      by_length[code_points(label.name)].push_back(names.size());
-      names.emplace_back(label.name);
+      const std::string_view name = analysis.name(label);
+      by_length[code_points(name)].push_back(names.size());
+      names.push_back(name);
     }
     valid_before.push_back(names.size());
   }
@@ -174,7 +174,7 @@ bool NearMisses::spend(std::string_view candidate) noexcept {
   return true;
 }
 
-std::vector<std::string> NearMisses::instructions(std::string_view word) {
+std::vector<std::string_view> NearMisses::instructions(std::string_view word) {
   if (spent_) {
     return {};
   }
@@ -185,15 +185,15 @@ std::vector<std::string> NearMisses::instructions(std::string_view word) {
     }
     matcher.offer(spec.name);
   }
-  return to_strings(std::move(matcher).take());
+  return std::move(matcher).take();
 }
 
-std::vector<std::string> NearMisses::labels(std::string_view word, std::size_t instruction) {
+std::vector<std::string_view> NearMisses::labels(std::string_view word, std::size_t instruction) {
   if (spent_) {
     return {};
   }
   if (!index_) {
-    index_.emplace(labels_);
+    index_.emplace(analysis_);
   }
   const Index& index = *index_;
   const auto stop = std::ranges::lower_bound(index.reach, instruction) - index.reach.begin();
@@ -229,7 +229,16 @@ std::vector<std::string> NearMisses::labels(std::string_view word, std::size_t i
     }
     matcher.offer(candidate);
   }
-  return to_strings(std::move(matcher).take());
+  return std::move(matcher).take();
+}
+
+std::vector<std::string> error_near_misses(std::string_view source) {
+  const ProgramAnalysis analysis = analyze(source, std::numeric_limits<std::size_t>::max());
+  std::vector<std::string> out;
+  out.reserve(analysis.errors.size());
+  for (const ErrorSite& site : analysis.errors)
+    out.push_back(teaching::near_misses(analysis.suggestions(site)));
+  return out;
 }
 
 }  // namespace trevalo

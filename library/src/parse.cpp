@@ -244,9 +244,13 @@ class ProgramParser {
     }();
     auto parsed =
         parse_words(words[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
-    if (parsed) {
+    if (parsed && errors_.empty()) {
       instructions_.push_back(**parsed);
       report.parsed = &instructions_.back();
+    } else if (parsed) {
+      // After an error the list is not given back: keep only this line's.
+      current_ = **parsed;
+      report.parsed = &current_;
     } else {
       Span culprit{};
       if constexpr (kListened) {
@@ -272,7 +276,7 @@ class ProgramParser {
       if (const auto found = labels_.find(label.name); found != labels_.end()) {
         found->second = target;
       } else {
-        labels_.emplace(std::string(label.name), target);
+        labels_.emplace(label.name, target);
       }
     }
     pending_.clear();
@@ -302,6 +306,7 @@ class ProgramParser {
   };
 
   void add_error(std::size_t number, Error error, Span culprit) {
+    if (errors_.empty()) instructions_ = {};
     errors_.push_back(
         ParseError{.kind = ParseError::Kind::AtLine, .line = number, .error = std::move(error)});
     if constexpr (kListened) {
@@ -315,7 +320,8 @@ class ProgramParser {
   LineSyntax syntax_;  // reused from line to line, as are the lists below
   std::vector<PendingLabel> pending_;
   std::vector<Span> culprits_;  // of the current line
-  std::vector<Instruction> instructions_;
+  std::vector<Instruction> instructions_;  // while there is no error
+  Instruction current_{};                  // the line's, once there is
   std::vector<ParseError> errors_;
   std::size_t earlier_ = 0;
   std::size_t definitions_ = 0;

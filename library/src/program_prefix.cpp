@@ -11,8 +11,8 @@ ProgramPrefix program_above_first_error(std::string_view source, const ProgramAn
   std::size_t stop = 0;
   for (const ErrorSite& site : analysis.errors) {
     // An empty program has nothing to run above anything.
-    if (site.error.kind != ParseError::Kind::AtLine) return prefix;
-    stop = stop == 0 ? site.line : std::min(stop, site.line);
+    if (site.at != ParseError::Kind::AtLine) return prefix;
+    stop = stop == 0 ? site.line : std::min<std::size_t>(stop, site.line);
   }
   prefix.stop_line = stop;
   // Lines end at line feeds (a CR before one belongs to the line ending).

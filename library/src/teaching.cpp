@@ -1,5 +1,7 @@
 #include "trevalo/teaching.hpp"
 
+#include <algorithm>
+
 #include "trevalo/unicode.hpp"
 
 namespace trevalo::teaching {
@@ -38,28 +40,39 @@ std::string result(std::size_t instruction, std::size_t line, std::string_view l
   return text;
 }
 
-std::string reference(const Reference& reference, std::string_view written) {
+std::string reference(const ProgramAnalysis& analysis, const Reference& reference) {
   if (reference.target == Reference::Target::InputRow) return input_row(reference.index);
-  return result(reference.index, reference.target_line,
-                reference.by_label ? written : std::string_view());
+  return result(reference.index, analysis.target_line(reference),
+                reference.by_label()
+                    ? analysis.text(analysis.line(reference), analysis.span(reference))
+                    : std::string_view());
 }
 
-std::string bare_number(const Reference& reference, std::string_view instruction) {
+std::string bare_number(const ProgramAnalysis& analysis, const Reference& reference) {
+  const std::size_t line = analysis.target_line(reference);
+  const std::string_view instruction =
+      analysis.text(line, analysis.written(analysis.instructions[reference.index]));
   return "odkaz na výsledek instrukce " + std::to_string(reference.index + 1) + " (řádek " +
-         std::to_string(reference.target_line) + ": " + excerpt(instruction) + ")";
+         std::to_string(line) + ": " + excerpt(instruction) + ")";
+}
+
+std::string label(std::string_view name, std::optional<std::size_t> instruction,
+                  std::size_t line) {
+  std::string text = "Návěští `" + excerpt(name) + "`";
+  if (!instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
+  return text + ": výsledek instrukce " + std::to_string(*instruction + 1) + " na řádku " +
+         std::to_string(line);
 }
 
 std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis) {
-  std::string text = "Návěští `" + excerpt(label.name) + "`";
-  if (!label.instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
-  const InstructionSite& named = analysis.instructions[*label.instruction];
-  return text + ": výsledek instrukce " + std::to_string(*label.instruction + 1) + " na řádku " +
-         std::to_string(named.line);
+  const auto named = label.instruction();
+  if (!named) return teaching::label(analysis.name(label), std::nullopt, 0);
+  return teaching::label(analysis.name(label), *named, analysis.instructions[*named].line);
 }
 
 std::string label_detail(const LabelDefinition& label, std::string_view instruction) {
-  if (!label.instruction) return "nepojmenovává nic";
-  return "instrukce " + std::to_string(*label.instruction + 1) + ": " + excerpt(instruction);
+  if (!label.instruction()) return "nepojmenovává nic";
+  return "instrukce " + std::to_string(*label.instruction() + 1) + ": " + excerpt(instruction);
 }
 
 std::string label_defined_below(std::string_view name, std::size_t line) {
@@ -135,7 +148,12 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
-std::string near_misses(std::span<const std::string> names) {
+std::string with_question(std::string text, std::string_view question) {
+  if (question.empty()) return text;
+  return text + " – " + std::string(question);
+}
+
+std::string near_misses(std::span<const std::string_view> names) {
   if (names.empty()) return {};
   std::string out = "nemysleli jste ";
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -190,6 +208,53 @@ std::string see_section(std::size_t number) {
   const GuideSection* section = guide_section(number);
   if (section == nullptr) return "(viz oddíl " + std::to_string(number) + " průvodce)";
   return "(viz oddíl " + std::to_string(number) + " průvodce: " + std::string(section->title) + ")";
+}
+
+std::vector<SectionMention> section_mentions(std::string_view text) {
+  constexpr std::string_view kWord = "oddíl ";
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto letter = [&](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || digit(c) ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  std::vector<SectionMention> out;
+  bool in_block = false;
+  bool in_code = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool line_start = i == 0 || text[i - 1] == '\n';
+    if (line_start) in_code = false;
+    if (line_start && text.substr(i).starts_with("```")) {
+      in_block = !in_block;
+      i = std::min(text.find('\n', i), text.size()) - 1;
+      continue;
+    }
+    if (in_block) continue;
+    if (text[i] == '`') {
+      in_code = !in_code;
+      continue;
+    }
+    if (in_code || !text.substr(i).starts_with(kWord) || (i > 0 && letter(text[i - 1]))) continue;
+    std::size_t end = i + kWord.size();
+    std::size_t number = 0;
+    while (end < text.size() && digit(text[end]) && number < 1000) {
+      number = number * 10 + static_cast<std::size_t>(text[end] - '0');
+      ++end;
+    }
+    if (end == i + kWord.size() || (end < text.size() && letter(text[end]))) continue;
+    if (const GuideSection* section = guide_section(number)) {
+      out.push_back({.begin = i, .end = end, .section = section});
+      i = end - 1;
+    }
+  }
+  return out;
+}
+
+std::string section_address(std::string_view guide, const GuideSection& section) {
+  return std::string(guide) + "#" + std::string(section.anchor);
+}
+
+std::string section_at(const GuideSection& section, std::string_view address) {
+  return "Oddíl " + std::to_string(section.number) + " průvodce: " + std::string(address);
 }
 
 }  // namespace trevalo::teaching

@@ -26,6 +26,9 @@ struct LinkedExercise;
 struct Settings {
   // The core count for programs without an input file beside them.
   std::optional<std::size_t> cores;
+  // Where the guide is that texts naming its sections link to (a URI; empty:
+  // no links). None: the installed guide.
+  std::optional<std::string> guide;
 };
 
 // Where a program's input comes from, and what it gave.

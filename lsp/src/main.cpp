@@ -33,6 +33,7 @@ int main() {
           },
       .stamp = &stamp_of,
       .create_file = &create_new_file,
+      .guide = installed_guide(),
   });
   FdSource input(STDIN_FILENO, [&] { server.idle(); });
   MessageReader reader(input);

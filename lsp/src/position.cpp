@@ -63,6 +63,7 @@ std::size_t line_end(std::string_view text, std::size_t begin, std::size_t next,
 
 LineIndex::LineIndex(std::string_view text) {
   if (text.empty()) return;
+  starts_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   bool lone_return = false;
   for (const char *at = text.data(), *end = text.data() + text.size();;) {
     // Both ends of a line are found with memchr: for texts without "\r", the

@@ -8,10 +8,23 @@ const Json* member(const Json& value, std::string_view name) noexcept {
   return found == value.end() ? nullptr : &*found;
 }
 
+Json* member(Json& value, std::string_view name) noexcept {
+  if (!value.is_object()) return nullptr;
+  const auto found = value.find(name);
+  return found == value.end() ? nullptr : &*found;
+}
+
 std::optional<std::string> string_member(const Json& value, std::string_view name) {
   const Json* found = member(value, name);
   if (found == nullptr || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
+}
+
+std::optional<std::string> take_string_member(Json& value, std::string_view name) {
+  if (!value.is_object()) return std::nullopt;
+  const auto found = value.find(name);
+  if (found == value.end() || !found->is_string()) return std::nullopt;
+  return std::move(found->get_ref<std::string&>());
 }
 
 std::optional<std::uint64_t> unsigned_member(const Json& value, std::string_view name) {

@@ -34,6 +34,9 @@ enum class ErrorCode : int {
 struct JsonText {
   std::string text;
 };
+// What a large JsonText reserves beyond its text, so that the response's
+// envelope around it fits without a copy of the text.
+inline constexpr std::size_t kEnvelopeRoom = 64;
 // What a request is answered with.
 using Result = std::variant<Json, JsonText>;
 
@@ -45,6 +48,7 @@ struct RpcError {
 
 // A member of an object, or nullptr when `value` is no object or lacks it.
 [[nodiscard]] const Json* member(const Json& value, std::string_view name) noexcept;
+[[nodiscard]] Json* member(Json& value, std::string_view name) noexcept;
 // params.textDocument.uri
 [[nodiscard]] std::optional<std::string> document_uri(const Json& params);
 // A position object ({"line", "character"}), or nullopt.
@@ -62,6 +66,8 @@ struct Range {
                                                            std::string_view name);
 // A string member, or nullopt.
 [[nodiscard]] std::optional<std::string> string_member(const Json& value, std::string_view name);
+// A string member moved out of `value` (which keeps an empty string), or nullopt.
+[[nodiscard]] std::optional<std::string> take_string_member(Json& value, std::string_view name);
 
 [[nodiscard]] Json to_json(Position position);
 [[nodiscard]] Json range_json(Position start, Position end);

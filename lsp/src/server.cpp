@@ -24,7 +24,7 @@ struct Server::Method {
 
   std::string_view name;
   Reply (Server::*request)(const Json&) = nullptr;
-  void (Server::*notification)(const Json&) = nullptr;
+  void (Server::*notification)(Json&) = nullptr;
   AtPosition at_position = nullptr;
   OnDocument on_document = nullptr;
 };
@@ -48,7 +48,8 @@ using Reply = std::expected<Result, RpcError>;
 Reply hover(Document& document, Document::Place place, const Json&,
             const to_proto::Formats& formats) {
   compute_live_values(document);
-  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover);
+  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover,
+                         formats.guide);
 }
 
 Reply document_highlight(Document& document, Document::Place place, const Json&,
@@ -58,7 +59,8 @@ Reply document_highlight(Document& document, Document::Place place, const Json&,
 
 Reply signature_help(Document& document, Document::Place place, const Json&,
                      const to_proto::Formats& formats) {
-  return to_proto::signature_help(lsp::signature_help(document, place), formats.plain_signature);
+  return to_proto::signature_help(lsp::signature_help(document, place), formats.plain_signature,
+                                  formats.guide);
 }
 
 Reply definition(Document& document, Document::Place place, const Json&, const to_proto::Formats&) {
@@ -92,7 +94,7 @@ Reply rename(Document& document, Document::Place place, const Json& params,
 Reply completion(Document& document, Document::Place place, const Json&,
                  const to_proto::Formats& formats) {
   return to_proto::completion(document, lsp::completion(document, place),
-                              formats.plain_documentation);
+                              formats.plain_documentation, formats.guide);
 }
 
 Reply document_symbol(Document& document, const Json&) {
@@ -157,14 +159,22 @@ Json error_response(const Json& id, const RpcError& error) {
               {"error", {{"code", static_cast<int>(error.code)}, {"message", error.message}}}};
 }
 
-// The "trevalo" settings: { "cores": N }. Anything else leaves them as they are.
+// The "trevalo" settings: { "cores": N, "guide": URI }, null for the
+// default. Anything else leaves them as they are.
 void read_settings(const Json& section, Settings& settings) {
-  const Json* cores = member(section, "cores");
-  if (cores == nullptr) return;
-  if (cores->is_number_unsigned()) {
-    settings.cores = cores->get<std::size_t>();
-  } else if (cores->is_null()) {
-    settings.cores.reset();
+  if (const Json* cores = member(section, "cores")) {
+    if (cores->is_number_unsigned()) {
+      settings.cores = cores->get<std::size_t>();
+    } else if (cores->is_null()) {
+      settings.cores.reset();
+    }
+  }
+  if (const Json* guide = member(section, "guide")) {
+    if (guide->is_string()) {
+      settings.guide = guide->get<std::string>();
+    } else if (guide->is_null()) {
+      settings.guide.reset();
+    }
   }
 }
 
@@ -241,10 +251,10 @@ void Server::settle_waiting(const Json& message) {
 void Server::answer_waiting() {
   std::vector<Json> waiting = std::exchange(waiting_, {});
   if (done_) return;
-  for (const Json& request : waiting) handle(request);
+  for (Json& request : waiting) handle(request);
 }
 
-void Server::handle(const Json& message) {
+void Server::handle(Json& message) {
   if (message.is_discarded()) {
     respond(nullptr, std::unexpected(RpcError{ErrorCode::ParseError, "zpráva není platný JSON"}));
     return;
@@ -262,7 +272,7 @@ void Server::handle(const Json& message) {
   }
 }
 
-void Server::dispatch(const Json& message) {
+void Server::dispatch(Json& message) {
   const Json* method = member(message, "method");
   const Json* id = member(message, "id");
   if (method == nullptr) {
@@ -279,9 +289,9 @@ void Server::dispatch(const Json& message) {
     return;
   }
   const std::string& name = method->get_ref<const std::string&>();
-  static const Json kNoParams = Json::object();
-  const Json* params_member = member(message, "params");
-  const Json& params = params_member != nullptr ? *params_member : kNoParams;
+  Json no_params = Json::object();
+  Json* params_member = member(message, "params");
+  Json& params = params_member != nullptr ? *params_member : no_params;
 
   const Method* found = nullptr;
   for (const Method& entry : kMethods) {
@@ -328,7 +338,11 @@ void Server::respond(const Json& id, Reply reply) {
     return;
   }
   if (auto* text = std::get_if<JsonText>(&*reply)) {
-    env_.send(R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)" + text->text + "}");
+    // The envelope goes around the text in place (see kEnvelopeRoom).
+    std::string& message = text->text;
+    message.insert(0, R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)");
+    message.push_back('}');
+    env_.send(message);
     return;
   }
   env_.send(serialize(
@@ -376,7 +390,7 @@ void Server::publish_diagnostics(Document& document) {
   DiagnosticList all;
   add_diagnostics(document, all);
   for (Diagnostic& diagnostic : exercise_diagnostics(document)) all.add(std::move(diagnostic));
-  env_.send(to_proto::published(document, std::move(all).take()));
+  env_.send(to_proto::published(document, std::move(all).take(), formats_));
 }
 
 // Lifecycle.
@@ -390,6 +404,7 @@ Server::Reply Server::initialize(const Json& params) {
   if (const Json* capabilities = member(params, "capabilities")) {
     read_client_capabilities(*capabilities);
   }
+  formats_.guide = settings_.guide.value_or(env_.guide);
   return Json{
       {"capabilities",
        {
@@ -413,7 +428,7 @@ Server::Reply Server::initialize(const Json& params) {
   };
 }
 
-void Server::initialized(const Json&) {
+void Server::initialized(Json&) {
   watch_inputs();
 }
 
@@ -422,18 +437,19 @@ Server::Reply Server::shutdown(const Json&) {
   return nullptr;
 }
 
-void Server::exit(const Json&) {
+void Server::exit(Json&) {
   done_ = true;
 }
 
-void Server::ignore(const Json&) {}
+void Server::ignore(Json&) {}
 
 // Text synchronisation (whole texts).
 
-void Server::did_open(const Json& params) {
-  const Json* item = member(params, "textDocument");
+void Server::did_open(Json& params) {
+  Json* item = member(params, "textDocument");
   const auto uri = item != nullptr ? string_member(*item, "uri") : std::nullopt;
-  auto text = item != nullptr ? string_member(*item, "text") : std::nullopt;
+  // The text is taken, not copied: a large document is held once.
+  auto text = item != nullptr ? take_string_member(*item, "text") : std::nullopt;
   if (!uri || !text) return;
   Document& document = documents_[*uri];
   document.uri = *uri;
@@ -445,14 +461,14 @@ void Server::did_open(const Json& params) {
   refresh(document);
 }
 
-void Server::did_change(const Json& params) {
+void Server::did_change(Json& params) {
   auto document = document_of(params);
-  const Json* changes = member(params, "contentChanges");
+  Json* changes = member(params, "contentChanges");
   if (!document || changes == nullptr || !changes->is_array()) return;
   Document& open = **document;
   TextEditor editor(std::move(open.text), std::move(open.lines), open.analysed);
-  for (const Json& change : *changes) {
-    auto text = string_member(change, "text");
+  for (Json& change : *changes) {
+    auto text = take_string_member(change, "text");
     if (!text) continue;
     const Json* range = member(change, "range");
     if (range == nullptr) {
@@ -474,13 +490,13 @@ void Server::did_change(const Json& params) {
   refresh(open);
 }
 
-void Server::did_save(const Json& params) {
+void Server::did_save(Json& params) {
   // The input file beside the program may have changed with it; the check
   // of the exercise runs on saving, never on a keystroke.
   if (auto document = document_of(params)) check_exercise_and_report(**document);
 }
 
-void Server::did_close(const Json& params) {
+void Server::did_close(Json& params) {
   const auto uri = document_uri(params);
   // Closing what is not open (twice, say) is ignored, as for any notification.
   if (!uri || documents_.erase(*uri) == 0) return;
@@ -488,11 +504,12 @@ void Server::did_close(const Json& params) {
   notify("textDocument/publishDiagnostics", Json{{"uri", *uri}, {"diagnostics", Json::array()}});
 }
 
-void Server::did_change_configuration(const Json& params) {
+void Server::did_change_configuration(Json& params) {
   const Json* settings = member(params, "settings");
   if (settings == nullptr) return;
   const Json* section = member(*settings, "trevalo");
   read_settings(section != nullptr ? *section : *settings, settings_);
+  formats_.guide = settings_.guide.value_or(env_.guide);
   for (auto& [uri, document] : documents_) refresh(document);
   refresh_hints();
 }

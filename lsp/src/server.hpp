@@ -38,6 +38,9 @@ struct Environment {
   std::function<std::expected<void, std::error_code>(const std::string& path,
                                                      std::string_view text)>
       create_file;
+  // The URI of the installed guide, which texts naming its sections link to
+  // unless the settings say otherwise (empty: none is installed).
+  std::string guide;
 };
 
 class Server {
@@ -65,8 +68,9 @@ class Server {
   struct Method;
   using Reply = std::expected<Result, RpcError>;
 
-  void handle(const Json& message);
-  void dispatch(const Json& message);
+  // Notifications may take what they keep out of `message` (a document's text).
+  void handle(Json& message);
+  void dispatch(Json& message);
   // The waiting requests that `message` cancels or makes stale, answered so.
   void settle_waiting(const Json& message);
   void answer_waiting();
@@ -84,7 +88,7 @@ class Server {
   void follow_input(Document& document);
   void note_input_stamp(const Document& document);
   void refresh_hints();
-  void did_change_watched_files(const Json& params);
+  void did_change_watched_files(Json& params);
   void request(std::string_view method, Json params);
 
   // The answer to a request of `method`.
@@ -102,14 +106,14 @@ class Server {
   Reply initialize(const Json& params);
   Reply shutdown(const Json& params);
 
-  void initialized(const Json& params);
-  void exit(const Json& params);
-  void did_open(const Json& params);
-  void did_change(const Json& params);
-  void did_save(const Json& params);
-  void did_close(const Json& params);
-  void did_change_configuration(const Json& params);
-  void ignore(const Json& params);
+  void initialized(Json& params);
+  void exit(Json& params);
+  void did_open(Json& params);
+  void did_change(Json& params);
+  void did_save(Json& params);
+  void did_close(Json& params);
+  void did_change_configuration(Json& params);
+  void ignore(Json& params);
 
   static const Method kMethods[];
 

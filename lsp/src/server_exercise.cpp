@@ -28,7 +28,7 @@ void Server::check_exercise_and_report(Document& document) {
   CheckSummary summary;
   if (document.exercise) summary = check_exercise(document);
   refresh(document);
-  if (document.exercise) notify("window/showMessage", to_proto::check_message(summary));
+  if (document.exercise) notify("window/showMessage", to_proto::check_message(summary, formats_.guide));
 }
 
 Server::Reply Server::execute_command(const Json& params) {
@@ -50,7 +50,7 @@ Server::Reply Server::execute_command(const Json& params) {
   if (*command == kHintCommand) {
     link_exercise(found->second);
     const CheckSummary hint = reveal_hint(found->second);
-    notify("window/showMessage", to_proto::check_message(hint));
+    notify("window/showMessage", to_proto::check_message(hint, formats_.guide));
     return hint.text;
   }
   return check_command(found->second);
@@ -60,7 +60,7 @@ Server::Reply Server::check_command(Document& document) {
   link_exercise(document);
   const CheckSummary summary = check_exercise(document);
   refresh(document);
-  notify("window/showMessage", to_proto::check_message(summary));
+  notify("window/showMessage", to_proto::check_message(summary, formats_.guide));
   return summary.text;
 }
 

@@ -39,6 +39,9 @@ void Server::read_client_capabilities(const Json& capabilities) {
           prefers_plain({"textDocument", "completion", "completionItem", "documentationFormat"}),
       .plain_signature = prefers_plain(
           {"textDocument", "signatureHelp", "signatureInformation", "documentationFormat"}),
+      .diagnostic_links =
+          flag(capabilities, {"textDocument", "publishDiagnostics", "codeDescriptionSupport"}),
+      .guide = {},  // set with the settings
   };
 }
 
@@ -75,7 +78,7 @@ void Server::idle() {
   for (auto& [uri, document] : documents_) follow_input(document);
 }
 
-void Server::did_change_watched_files(const Json& params) {
+void Server::did_change_watched_files(Json& params) {
   const Json* changes = member(params, "changes");
   if (changes == nullptr || !changes->is_array()) return;
   bool changed = false;

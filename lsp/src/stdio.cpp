@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
+#include "guide_links.hpp"
 #include "trevalo/platform/io.hpp"
 
 namespace trevalo::lsp {
@@ -57,6 +59,16 @@ std::expected<void, std::error_code> create_new_file(const std::string& path,
   // A half-written input would be read as the user's: none is better.
   if (!written) ::unlink(path.c_str());
   return written;
+}
+
+std::string installed_guide() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const std::filesystem::path guide =
+      (self.parent_path() / TREVALO_GUIDE_FROM_BIN).lexically_normal();
+  if (!std::filesystem::is_regular_file(guide, error)) return {};
+  return file_uri(guide.string());
 }
 
 }  // namespace trevalo::lsp

@@ -49,4 +49,9 @@ void keep_freed_memory() noexcept;
 [[nodiscard]] std::expected<void, std::error_code> create_new_file(const std::string& path,
                                                                    std::string_view text);
 
+// The URI of the guide where installation puts it beside this executable
+// (bin/../share/doc/trevalo/jazyk.md), or empty when it is not there (a
+// build tree).
+[[nodiscard]] std::string installed_guide();
+
 }  // namespace trevalo::lsp

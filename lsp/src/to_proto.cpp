@@ -1,6 +1,10 @@
 #include "to_proto.hpp"
 
+#include <algorithm>
+#include <span>
 #include <utility>
+
+#include "guide_links.hpp"
 
 #include "trevalo/platform/text.hpp"
 #include "trevalo/teaching.hpp"
@@ -84,13 +88,17 @@ std::vector<Position> range_positions(const Document& document, std::size_t coun
   return document.positions(places);
 }
 
-// The client's form of a piece of Markdown: {kind, value}.
-Json markup(std::string markdown, bool plain) {
-  if (plain) return Json{{"kind", "plaintext"}, {"value", plain_text(markdown)}};
-  return Json{{"kind", "markdown"}, {"value", std::move(markdown)}};
-}
-
 }  // namespace
+
+Json markup(std::string_view markdown, bool plain, std::string_view guide) {
+  if (plain) {
+    std::string text = plain_text(markdown);
+    // The mentions are found in the Markdown, where code is still marked.
+    for (std::string& line : section_lines(markdown, guide)) text += "\n\n" + line;
+    return Json{{"kind", "plaintext"}, {"value", std::move(text)}};
+  }
+  return Json{{"kind", "markdown"}, {"value", linked_markdown(markdown, guide)}};
+}
 
 std::string plain_text(std::string_view markdown) {
   std::string out;
@@ -134,7 +142,8 @@ Json diagnostic(const Document& document, const Diagnostic& diagnostic) {
   return out;
 }
 
-std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics) {
+std::string published(const Document& document, const std::vector<Diagnostic>& diagnostics,
+                      const Formats& formats) {
   std::string out =
       R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics","params":{"uri":)";
   append_string(out, document.uri);
@@ -148,11 +157,26 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
     append_range(out, positions[2 * i], positions[2 * i + 1]);
     out += R"(,"severity":)" + std::to_string(static_cast<int>(d.severity)) + R"(,"source":)";
     append_string(out, d.source);
+    // A code is what a client shows the link on.
+    const std::optional<std::string> link =
+        formats.diagnostic_links && !d.code.empty() ? first_section_address(d.message, formats.guide)
+                                                    : std::nullopt;
     out += R"(,"message":)";
-    append_string(out, d.message);
+    if (link || formats.guide.empty()) {
+      append_string(out, d.message);
+    } else {
+      std::string message = d.message;
+      for (const std::string& line : section_lines(d.message, formats.guide)) message += "\n" + line;
+      append_string(out, message);
+    }
     if (!d.code.empty()) {
       out += R"(,"code":)";
       append_string(out, d.code);
+    }
+    if (link) {
+      out += R"(,"codeDescription":{"href":)";
+      append_string(out, *link);
+      out += '}';
     }
     out += '}';
   }
@@ -160,9 +184,10 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
   return out;
 }
 
-Json hover(const Document& document, const std::optional<Hover>& hover, bool plain) {
+Json hover(const Document& document, const std::optional<Hover>& hover, bool plain,
+          std::string_view guide) {
   if (!hover) return nullptr;
-  return Json{{"contents", markup(hover->markdown, plain)},
+  return Json{{"contents", markup(hover->markdown, plain, guide)},
               {"range", range(document, hover->where)}};
 }
 
@@ -177,13 +202,14 @@ Json highlights(const Document& document, const std::vector<Highlight>& highligh
   return out;
 }
 
-Json signature_help(const std::optional<SignatureHelp>& help, bool plain) {
+Json signature_help(const std::optional<SignatureHelp>& help, bool plain,
+                    std::string_view guide) {
   if (!help) return nullptr;
   Json parameters = Json::array();
   for (const std::string& parameter : help->parameters)
     parameters.push_back({{"label", parameter}});
   return Json{{"signatures", Json::array({{{"label", help->label},
-                                           {"documentation", markup(help->documentation, plain)},
+                                           {"documentation", markup(help->documentation, plain, guide)},
                                            {"parameters", std::move(parameters)}}})},
               {"activeSignature", 0},
               {"activeParameter", help->active}};
@@ -211,54 +237,78 @@ Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits
 
 std::string symbols(const Document& document, const Outline& outline) {
   constexpr std::string_view kVariable = "13";
-  std::string out = "[";
-  // Each symbol's range and selection range, converted together.
-  const std::vector<Position> positions =
-      range_positions(document, 2 * outline.symbols.size(), [&](std::size_t i) {
-        const Symbol& symbol = outline.symbols[i / 2];
-        return Location{symbol.label->line, i % 2 == 0 ? symbol.span : symbol.label->span};
-      });
-  std::size_t converted = 0;
-  const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
-                         Span span, Span selection) {
-    if (out.size() > 1) out += ',';
-    out += R"({"name":)";
-    append_string(out, name);
-    out += R"(,"detail":)";
-    append_string(out, detail);
-    out += R"(,"kind":)";
-    out += kVariable;
-    out += R"(,"range":)";
-    if (converted < outline.symbols.size()) {
-      const Position* at = &positions[4 * converted++];
-      append_range(out, at[0], at[1]);
-      out += R"(,"selectionRange":)";
-      append_range(out, at[2], at[3]);
-    } else {
-      append_range(out, document.position(line, span.begin), document.position(line, span.end));
-      out += R"(,"selectionRange":)";
-      append_range(out, document.position(line, selection.begin),
-                   document.position(line, selection.end));
+  // Hands each symbol's JSON text to `each`, in order. Each symbol's range
+  // and selection range are converted together a block of symbols at a
+  // time (a long outline holds no position of every symbol at once).
+  const auto entries = [&](auto&& each) {
+    constexpr std::size_t kBlock = 1024;
+    std::vector<Position> positions;
+    std::size_t converted = 0;
+    std::string item;
+    const auto entry = [&](std::string_view name, std::string_view detail, std::size_t line,
+                           Span span, Span selection) {
+      item.clear();
+      item += R"({"name":)";
+      append_string(item, name);
+      item += R"(,"detail":)";
+      append_string(item, detail);
+      item += R"(,"kind":)";
+      item += kVariable;
+      item += R"(,"range":)";
+      if (converted < outline.symbols.size()) {
+        if (converted % kBlock == 0) {
+          const std::span<const Symbol> block = std::span(outline.symbols)
+                                                    .subspan(converted).first(std::min(
+                                                        kBlock, outline.symbols.size() - converted));
+          positions = range_positions(document, 2 * block.size(), [&](std::size_t i) {
+            const Symbol& symbol = block[i / 2];
+            return Location{symbol.label->line, i % 2 == 0 ? symbol_span(document, symbol)
+                                                           : Span(symbol.label->span)};
+          });
+        }
+        const Position* at = &positions[4 * (converted++ % kBlock)];
+        append_range(item, at[0], at[1]);
+        item += R"(,"selectionRange":)";
+        append_range(item, at[2], at[3]);
+      } else {
+        append_range(item, document.position(line, span.begin), document.position(line, span.end));
+        item += R"(,"selectionRange":)";
+        append_range(item, document.position(line, selection.begin),
+                     document.position(line, selection.end));
+      }
+      item += '}';
+      each(std::string_view(item));
+    };
+    for (const Symbol& symbol : outline.symbols) {
+      const LabelDefinition& label = *symbol.label;
+      entry(document.analysis.name(label),
+            teaching::label_detail(label, symbol_instruction(document, symbol)), label.line,
+            symbol_span(document, symbol), label.span);
     }
-    out += '}';
+    if (outline.left_out > 0 && !outline.symbols.empty()) {
+      const Symbol& last = outline.symbols.back();
+      entry("…",
+            "a dalších " + std::to_string(outline.left_out) + " návěští (přehled ukazuje prvních " +
+                std::to_string(kMaxSymbols) + ")",
+            last.label->line, symbol_span(document, last), last.label->span);
+    }
   };
-  for (const Symbol& symbol : outline.symbols) {
-    const LabelDefinition& label = *symbol.label;
-    entry(label.name, teaching::label_detail(label, symbol.instruction), label.line, symbol.span,
-          label.span);
-  }
-  if (outline.left_out > 0 && !outline.symbols.empty()) {
-    const Symbol& last = outline.symbols.back();
-    entry("…",
-          "a dalších " + std::to_string(outline.left_out) + " návěští (přehled ukazuje prvních " +
-              std::to_string(kMaxSymbols) + ")",
-          last.label->line, last.span, last.label->span);
-  }
+  // Sized first, then written once: the answer may be a few MB.
+  std::size_t size = 2 + kEnvelopeRoom;
+  entries([&](std::string_view item) { size += item.size() + 1; });
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  entries([&](std::string_view item) {
+    if (out.size() > 1) out += ',';
+    out += item;
+  });
   out += ']';
   return out;
 }
 
-Json completion(const Document& document, const std::vector<CompletionItem>& items, bool plain) {
+Json completion(const Document& document, const std::vector<CompletionItem>& items, bool plain,
+                std::string_view guide) {
   Json out = Json::array();
   // Clients sort by sortText, else by label: a fixed-width index keeps the order.
   const std::size_t width = std::to_string(items.size()).size();
@@ -274,7 +324,7 @@ Json completion(const Document& document, const std::vector<CompletionItem>& ite
     if (i == 0) entry["preselect"] = true;
     if (!item.documentation.empty()) {
       entry["documentation"] = item.markdown
-                                   ? markup(item.documentation, plain)
+                                   ? markup(item.documentation, plain, guide)
                                    : Json{{"kind", "plaintext"}, {"value", item.documentation}};
     }
     out.push_back(std::move(entry));
@@ -324,10 +374,12 @@ Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses) 
   return out;
 }
 
-Json check_message(const CheckSummary& summary) {
+Json check_message(const CheckSummary& summary, std::string_view guide) {
   constexpr int kWarning = 2;
   constexpr int kInfo = 3;
-  return Json{{"type", summary.passed ? kInfo : kWarning}, {"message", summary.text}};
+  std::string text = summary.text;
+  for (const std::string& line : section_lines(summary.text, guide)) text += "\n" + line;
+  return Json{{"type", summary.passed ? kInfo : kWarning}, {"message", std::move(text)}};
 }
 
 }  // namespace trevalo::lsp::to_proto

@@ -15,28 +15,39 @@
 namespace trevalo::lsp::to_proto {
 
 // What the client reads in hovers, completion items and signatures:
-// Markdown, or plain text where it asks for that first.
+// Markdown, or plain text where it asks for that first. And where a mention
+// of the guide's sections links to (guide_links.hpp; empty: nowhere), and
+// whether the client shows a diagnostic's link (codeDescription).
 struct Formats {
   bool plain_hover = false;
   bool plain_documentation = false;
   bool plain_signature = false;
+  bool diagnostic_links = false;
+  std::string guide;
 };
 
 // Markdown as plain text: code blocks as their lines, code spans as their text.
 [[nodiscard]] std::string plain_text(std::string_view markdown);
+// The client's form of a piece of Markdown ({kind, value}), its mentions of
+// the guide's sections linked to `guide`.
+[[nodiscard]] Json markup(std::string_view markdown, bool plain, std::string_view guide = {});
 
 [[nodiscard]] Json range(const Document& document, Location where);
 [[nodiscard]] Json location(const Document& document, Location where);
 [[nodiscard]] Json diagnostic(const Document& document, const Diagnostic& diagnostic);
 // The whole textDocument/publishDiagnostics notification as JSON text. It is
 // written directly: a long program can have a hint on every line, and a tree
-// of JSON values per hint costs more than the analysis itself.
+// of JSON values per hint costs more than the analysis itself. A message
+// that names a section of the guide links it: as its codeDescription where
+// the client shows one, else with the section's address on a line of its own.
 [[nodiscard]] std::string published(const Document& document,
-                                    const std::vector<Diagnostic>& diagnostics);
+                                    const std::vector<Diagnostic>& diagnostics,
+                                    const Formats& formats = {});
 [[nodiscard]] Json hover(const Document& document, const std::optional<Hover>& hover,
-                         bool plain = false);
+                         bool plain = false, std::string_view guide = {});
 [[nodiscard]] Json highlights(const Document& document, const std::vector<Highlight>& highlights);
-[[nodiscard]] Json signature_help(const std::optional<SignatureHelp>& help, bool plain = false);
+[[nodiscard]] Json signature_help(const std::optional<SignatureHelp>& help, bool plain = false,
+                                  std::string_view guide = {});
 [[nodiscard]] Json definition(const Document& document, const std::optional<Location>& where);
 [[nodiscard]] Json locations(const Document& document, const std::vector<Location>& places);
 [[nodiscard]] Json prepare_rename(const Document& document,
@@ -48,13 +59,14 @@ struct Formats {
 [[nodiscard]] std::string symbols(const Document& document, const Outline& outline);
 // The items keep their order in every client (sortText), the first preselected.
 [[nodiscard]] Json completion(const Document& document, const std::vector<CompletionItem>& items,
-                              bool plain = false);
+                              bool plain = false, std::string_view guide = {});
 [[nodiscard]] Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints);
 [[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
 
 [[nodiscard]] Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses);
 // A window/showMessage notification's params: the summary of a check, as
-// information when every test passed, else as a warning.
-[[nodiscard]] Json check_message(const CheckSummary& summary);
+// information when every test passed, else as a warning; the sections of
+// the guide it names with their addresses.
+[[nodiscard]] Json check_message(const CheckSummary& summary, std::string_view guide = {});
 
 }  // namespace trevalo::lsp::to_proto

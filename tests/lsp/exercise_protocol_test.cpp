@@ -124,6 +124,77 @@ TEST(ExerciseProtocol, HintsOneAtATime) {
   EXPECT_TRUE(actions().empty());
 }
 
+// A cost note or a hint that names a section of the guide links it: as the
+// diagnostic's link where the client shows one, else as the address on a
+// line of its own.
+TEST(ExerciseProtocol, NotesAndHintsLinkTheGuide) {
+  TempDir dir;
+  std::string exercise = kExercise;
+  exercise.insert(exercise.find("[[test]]"),
+                  "[[napoveda]]\ntext = \"Pořadí jader mění `sort` (oddíl 5 průvodce).\"\n\n");
+  dir.write("ukol.toml", exercise);
+  const std::string chain = "x: input 1\na: left x\nb: left a\nc: left b\n+ c x\n";
+  const std::string uri = dir.write("posuny.trv", chain);
+  const std::string address =
+      "https://example.org/trevalo/jazyk.html#5-pořadí-jader-sort-left-right";
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links);
+    Client client;
+    client.initialize(
+        Json{{"guide", "https://example.org/trevalo/jazyk.html"}},
+        Json{{"textDocument", {{"publishDiagnostics", {{"codeDescriptionSupport", links}}}}}});
+    open(client, uri, chain);
+    (void)client.notification("textDocument/publishDiagnostics");
+    client.notify("textDocument/didSave", document(uri));
+    std::vector<Json> named;
+    for (const Json& note : with_code(client, "cost")) {
+      if (note["message"].get<std::string>().find("(viz oddíl 5 průvodce: ") != std::string::npos)
+        named.push_back(note);
+    }
+    ASSERT_EQ(named.size(), 1U);
+    const std::string message = named[0]["message"];
+    if (links) {
+      EXPECT_EQ(named[0]["codeDescription"]["href"], address);
+      EXPECT_EQ(message.find("example.org"), std::string::npos) << message;
+    } else {
+      EXPECT_FALSE(named[0].contains("codeDescription"));
+      EXPECT_TRUE(message.ends_with(")\nOddíl 5 průvodce: " + address)) << message;
+    }
+    (void)client.notification("window/showMessage");
+    const Json reply = client.request("workspace/executeCommand",
+                                      {{"command", "trevalo.napoveda"},
+                                       {"arguments", Json::array({uri})}});
+    EXPECT_EQ(reply["result"], "Nápověda 1 z 1:\nPořadí jader mění `sort` (oddíl 5 průvodce).");
+    EXPECT_EQ(client.notification("window/showMessage")["params"]["message"],
+              "Nápověda 1 z 1:\nPořadí jader mění `sort` (oddíl 5 průvodce).\nOddíl 5 průvodce: " +
+                  address);
+  }
+}
+
+// In an exercise an error asks what a mistyped name was meant as, as the
+// exercise's check lists it elsewhere; outside one the quick fixes do.
+TEST(ExerciseProtocol, ErrorsAskWhatWasMeant) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir.path() + "/ukol").c_str(), 0700), 0);
+  dir.write("ukol/ukol.toml", kExercise);
+  const std::string text = "x: inptu 1\n+ x\n";
+  for (const std::string name : {"ukol/reseni.trv", "volny.trv"}) {
+    SCOPED_TRACE(name);
+    const std::string uri = dir.write(name, text);
+    Client client;
+    client.initialize(Json{{"cores", 2}});
+    open(client, uri, text);
+    std::vector<std::string> errors;
+    const Json published = client.notification("textDocument/publishDiagnostics");
+    for (const Json& d : published["params"]["diagnostics"]) {
+      if (d["severity"] == 1) errors.push_back(d["message"]);
+    }
+    const std::string meant = name == "volny.trv" ? "" : " – nemysleli jste input?";
+    EXPECT_EQ(errors, (std::vector<std::string>{"instrukce s názvem „inptu“ neexistuje" + meant,
+                                                "instrukce + potřebuje 2 argumentů, ale dostala 1"}));
+  }
+}
+
 TEST(ExerciseProtocol, CodeLensRunsThePublicTests) {
   TempDir dir;
   dir.write("ukol.toml", kExercise);

@@ -113,8 +113,9 @@ Json Client::notification(const std::string& method) {
   }
 }
 
-Json Client::initialize(Json options) {
-  Json params = {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", Json::object()}};
+Json Client::initialize(Json options, Json capabilities) {
+  Json params = {
+      {"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", std::move(capabilities)}};
   if (!options.is_null()) params["initializationOptions"] = std::move(options);
   Json reply = request("initialize", std::move(params));
   notify("initialized", Json::object());

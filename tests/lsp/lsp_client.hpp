@@ -37,7 +37,7 @@ class Client {
   // The next notification `method` (an earlier kept one first).
   Json notification(const std::string& method);
   // initialize and initialized.
-  Json initialize(Json options = nullptr);
+  Json initialize(Json options = nullptr, Json capabilities = Json::object());
 
   // The next message from the server, or a failed test after the deadline.
   Json read();

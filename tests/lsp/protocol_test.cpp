@@ -1027,6 +1027,73 @@ TEST(Protocol, PlainTextWhereTheClientPrefersIt) {
   }
 }
 
+// "oddíl 5" in a hover or an item's documentation links the guide's section:
+// a Markdown link, or the address on a line of its own in plain text; the
+// settings say where the guide is, and without one (a build tree has no
+// installed guide) the text stays as it was.
+TEST(Protocol, SectionsOfTheGuideLinked) {
+  TempDir dir;
+  const std::string text = "x: input 1\nsort x\nsort \n";
+  const std::string uri = dir.write("p.txt", text);
+  const std::string help = "kopie `X`; navíc seřadí pořadí jader podle hodnot `X` (viz oddíl 5)";
+  const std::string guide = "file:///opt/trevalo%201/share/doc/trevalo/jazyk.md";
+  const std::string address = guide + "#5-pořadí-jader-sort-left-right";
+  const struct {
+    Json options;
+    std::string format;
+    std::string hover;  // the help's line in the hover
+    std::string after;  // what ends the hover
+  } cases[] = {
+      {{{"guide", guide}},
+       "markdown",
+       "kopie `X`; navíc seřadí pořadí jader podle hodnot `X` (viz [oddíl 5](" + address + "))",
+       "Operandy: odkaz"},
+      {{{"guide", guide}},
+       "plaintext",
+       "kopie X; navíc seřadí pořadí jader podle hodnot X (viz oddíl 5)",
+       "Operandy: odkaz\n\nOddíl 5 průvodce: " + address},
+      {{{"guide", "https://example.org/a (b)/jazyk.html"}},
+       "markdown",
+       "kopie `X`; navíc seřadí pořadí jader podle hodnot `X` (viz [oddíl "
+       "5](https://example.org/a%20%28b%29/jazyk.html#5-pořadí-jader-sort-left-right))",
+       "Operandy: odkaz"},
+      {nullptr, "markdown", help, "Operandy: odkaz"},
+      {{{"guide", ""}}, "plaintext", "kopie X; navíc seřadí pořadí jader podle hodnot X (viz oddíl 5)",
+       "Operandy: odkaz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.dump() + " " + c.format);
+    const Json formats = Json::array({c.format});
+    Client client;
+    client.initialize(
+        c.options,
+        {{"textDocument",
+          {{"hover", {{"contentFormat", formats}}},
+           {"completion", {{"completionItem", {{"documentationFormat", formats}}}}}}}});
+    open(client, uri, text);
+    const std::string hover =
+        client.request("textDocument/hover", at(uri, 1, 1))["result"]["contents"]["value"];
+    EXPECT_NE(hover.find("\n" + c.hover + "\n"), std::string::npos) << hover;
+    EXPECT_TRUE(hover.ends_with(c.after)) << hover;
+    const Json completion = client.request("textDocument/completion", at(uri, 2, 5));
+    for (const Json& item : completion["result"]) {
+      if (item["label"] != "sort") continue;
+      EXPECT_NE(item["documentation"]["value"].get<std::string>().find(c.hover), std::string::npos)
+          << item;
+    }
+  }
+  // The settings can change where the guide is.
+  Client client;
+  client.initialize();
+  open(client, uri, text);
+  client.notify("workspace/didChangeConfiguration",
+                {{"settings", {{"trevalo", {{"guide", guide}}}}}});
+  EXPECT_NE(client.request("textDocument/hover", at(uri, 1, 1))["result"]["contents"]["value"]
+                .get<std::string>()
+                .find("[oddíl 5](" + address + ")"),
+            std::string::npos);
+}
+
 // Signature help names the operand being written at the end of a line.
 TEST(Protocol, SignatureHelp) {
   TempDir dir;

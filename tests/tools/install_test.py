@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 
 INSTALLED = [
     "bin/trevalo",
@@ -86,13 +87,25 @@ def main():
                 failures.append(f"installed example: {run.stdout!r} {run.stderr!r}")
         server = root / "bin/trevalo-lsp"
         if server.is_file():
-            session = b"".join(frame(m) for m in (
-                b'{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}',
-                b'{"jsonrpc":"2.0","id":2,"method":"shutdown"}',
-                b'{"jsonrpc":"2.0","method":"exit"}'))
+            # The hover of `sort` links the section it names into the installed guide.
+            session = b"".join(frame(m.encode()) for m in (
+                '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}',
+                '{"jsonrpc":"2.0","method":"initialized","params":{}}',
+                '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":'
+                '{"uri":"file:///nikde/p.trv","languageId":"trevalo","version":1,'
+                '"text":"x: input 1\\nsort x\\n"}}}',
+                '{"jsonrpc":"2.0","id":2,"method":"textDocument/hover","params":{"textDocument":'
+                '{"uri":"file:///nikde/p.trv"},"position":{"line":1,"character":1}}}',
+                '{"jsonrpc":"2.0","id":3,"method":"shutdown"}',
+                '{"jsonrpc":"2.0","method":"exit"}'))
             answered = subprocess.run([server], input=session, capture_output=True, timeout=60)
             if answered.returncode != 0 or b'"hoverProvider":true' not in answered.stdout:
                 failures.append(f"trevalo-lsp: status {answered.returncode}, output {answered.stdout[:80]!r}")
+            guide = (f"[oddíl 5](file://{urllib.parse.quote(prefix)}/share/doc/trevalo/jazyk.md"
+                     "#5-pořadí-jader-sort-left-right)")
+            if guide.encode() not in answered.stdout:
+                failures.append(f"trevalo-lsp: the hover of sort does not link {guide}: "
+                                f"{answered.stdout[-400:].decode(errors='replace')!r}")
         page = root / "share/man/man1/trevalo.1.gz"
         if page.is_file():
             named = gzip.decompress(page.read_bytes()).decode("utf-8").replace("\\-", "-")

@@ -6,7 +6,7 @@
 const Module = require('module');
 const assert = require('assert');
 
-const settings = { serverPath: '/opt/a/trevalo-lsp', cores: 4 };
+const settings = { serverPath: '/opt/a/trevalo-lsp', cores: 4, guide: 'https://example.org/jazyk.html' };
 const commands = {};
 const configurationListeners = [];
 const clients = [];
@@ -57,7 +57,8 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
   assert.strictEqual(clients.length, 1);
   assert.strictEqual(clients[0].id, 'trevalo');
   assert.deepStrictEqual(clients[0].server, { command: '/opt/a/trevalo-lsp' });
-  assert.deepStrictEqual(clients[0].options.initializationOptions, { cores: 4 });
+  assert.deepStrictEqual(clients[0].options.initializationOptions,
+    { cores: 4, guide: 'https://example.org/jazyk.html' });
   assert.ok(clients[0].running);
 
   await commands['trevalo.restartovatServer']();

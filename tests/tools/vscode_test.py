@@ -27,7 +27,7 @@ def main():
     if contributed["scopeName"] != scope or contributed["language"] != "trevalo":
         failures.append(f"grammar entry {contributed!r} against scope {scope!r}")
     settings = contributes["configuration"]["properties"]
-    if set(settings) != {"trevalo.serverPath", "trevalo.cores", "trevalo.trace.server"}:
+    if set(settings) != {"trevalo.serverPath", "trevalo.cores", "trevalo.guide", "trevalo.trace.server"}:
         failures.append(f"settings: {sorted(settings)!r}")
     # The language client reads its trace level from "<client id>.trace.server".
     script = (extension / "extension.js").read_text(encoding="utf-8")

@@ -5,6 +5,7 @@
 #include "trevalo/exercise_file.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/platform/untrusted_text.hpp"
+#include "trevalo/teaching.hpp"
 #include "trevalo/value_sources.hpp"
 
 namespace trevalo::ukol {
@@ -37,7 +38,8 @@ std::string program_errors_text(const Checked& checked) {
   const CheckReport& report = *checked.report;
   if (!checked.problem.empty()) return "Chyba: " + checked.problem + "\n";
   std::string out;
-  for (const ParseError& error : report.errors) out += error.report_line() + "\n";
+  for (std::size_t k = 0; k < report.errors.size(); ++k)
+    out += teaching::with_question(report.errors[k].report_line(), report.near_misses[k]) + "\n";
   return out;
 }
 
@@ -181,8 +183,16 @@ std::string write_json(const Checked& checked) {
     tests.push_back(std::move(entry));
   }
   ordered_json errors = ordered_json::array();
-  for (const ParseError& error : report.errors) errors.push_back(error.message());
-  if (!checked.problem.empty()) errors = ordered_json::array({checked.problem});
+  // Beside each error its near misses' question ("" for none).
+  ordered_json questions = ordered_json::array();
+  for (std::size_t k = 0; k < report.errors.size(); ++k) {
+    errors.push_back(report.errors[k].message());
+    questions.push_back(report.near_misses[k]);
+  }
+  if (!checked.problem.empty()) {
+    errors = ordered_json::array({checked.problem});
+    questions = ordered_json::array({""});
+  }
   ordered_json out = {
       {"format", "trevalo-ukol-vysledek/1"},
       {"nastroj", std::string(kToolVersion)},
@@ -194,6 +204,7 @@ std::string write_json(const Checked& checked) {
       {"program", checked.program},
       {"hodnotitelny", report.gradable},
       {"chyby_programu", errors},
+      {"nemysleli_jste", questions},
       {"cena", {{"instrukci", report.cost.instructions}, {"presunu", report.cost.moves}}},
       {"body", report.points},
       {"max_body", report.max_points},

@@ -1,18 +1,25 @@
 // The analysis behind the page's editor on hostile programs, as the page's
 // worker asks for it (src/engine.js's analyze: a fresh instance, the command
 // line and the two texts handed over, trevalo_analyze, its JSON read back):
-// the time of the module's call and of the whole step, the instance's memory
-// and the size of the JSON, at 1×, 2× and 4× of 256 KiB of program text. The
+// the time of the module's call and of the whole step, the instance's memory,
+// the size of the JSON and of what the analysis holds once read (its objects
+// and records, after a collection), at 1×, 2× and 4× of 256 KiB of program
+// text. The worker's peak is at most the instance's memory, the JSON text
+// (read while the instance still stands) and what the analysis holds. The
 // time and memory should grow with the text, no faster; the aims at 1 MiB are
 // under 1 s and under 10 times the text in memory.
 //   scripts/build-web.sh && node web/bench/analysis_bench.mjs
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { analyze } from '../src/engine.js';
 import { site } from '../tests/support.mjs';
 
 const REPEATS = 3;
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc');
 const SIZES = [256 << 10, 512 << 10, 1 << 20];
 const INPUT = '1 2 3 4\n5 6 7 8\n';
 const ARGS = wordsOf({ cores: '', mode: 'plain', resolve: false, comments: false });
@@ -66,8 +73,9 @@ class MeasuredInstance extends WebAssembly.Instance {
         const started = process.cpuUsage();
         const address = exports.trevalo_analyze();
         record.milliseconds = milliseconds(process.cpuUsage(started));
-        // Linear memory only grows: its size now is the instance's peak.
-        record.memory = exports.memory.buffer.byteLength;
+        // The allocator's heap only grows: its end is the instance's peak
+        // (the memory past it is reserved, never touched).
+        record.memory = exports.trevalo_heap_end();
         record.json = exports.trevalo_json_size();
         return address;
       },
@@ -93,7 +101,17 @@ function measure(program) {
     record = measured;
     calls.push(record.milliseconds);
   }
-  return { call: median(calls), step: median(steps), memory: record.memory, json: record.json };
+  // What the analysis holds once the instance is gone.
+  collect();
+  collect();
+  const before = process.memoryUsage();
+  let analysis = analyze(module, request);
+  collect();
+  collect();
+  const after = process.memoryUsage();
+  const held = after.heapUsed - before.heapUsed + after.arrayBuffers - before.arrayBuffers;
+  analysis = null;
+  return { call: median(calls), step: median(steps), memory: record.memory, json: record.json, held };
 }
 
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
@@ -101,16 +119,17 @@ const baseline = measure('').memory;
 console.log(`an instance analysing an empty program: ${mib(baseline)} MiB of memory; ` +
             `median of ${REPEATS} fresh instances`);
 console.log(['shape'.padEnd(26), 'text KiB', ' call ms', ' step ms', 'memory MiB', 'mem/text',
-             'JSON KiB', 'JSON/text'].join('  '));
+             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text'].join('  '));
 for (const [name, shape] of SHAPES) {
   for (const size of SIZES) {
     const program = shape(size);
     const bytes = Buffer.byteLength(program);
-    const { call, step, memory, json } = measure(program);
+    const { call, step, memory, json, held } = measure(program);
     console.log([
       name.padEnd(26), (bytes / 1024).toFixed(0).padStart(8), call.toFixed(0).padStart(8),
       step.toFixed(0).padStart(8), mib(memory).padStart(10), (memory / bytes).toFixed(1).padStart(8),
       (json / 1024).toFixed(0).padStart(8), (json / bytes).toFixed(1).padStart(9),
+      mib(held).padStart(8), ((memory + json + held) / bytes).toFixed(1).padStart(9),
     ].join('  '));
   }
 }

@@ -14,6 +14,9 @@ import {
 import { tags } from '@lezer/highlight';
 import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
+import {
+  INSTRUCTION, LABEL, REFERENCE, onLine, reference, site,
+} from './sites.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
 // a "#" comment. Only for colours; the module decides what the words mean.
@@ -56,6 +59,8 @@ export function byteRange(doc, lineNumber, begin, end) {
 }
 
 let analysis = null;
+// Makes the texts of single places when a hover asks (see showAnalysis).
+let placeTexts = null;
 
 // The texts come from the module (the library's teaching texts); the page
 // only puts them together. A hover shows their marks as code and strong text
@@ -66,34 +71,41 @@ function describeValues(result) {
   return result && result.shown ? `\nPrvní hodnoty: ${result.shown}` : '';
 }
 
-// The hover text at document offset `pos`, or null.
+// The hover text at document offset `pos`, or null. Only the records on
+// pos's line can cover it.
 function hoverText(doc, pos) {
-  if (!analysis?.errors) return null;
-  const covers = (site) => {
-    const { from, to } = byteRange(doc, site.line, site.begin, site.end);
-    return from <= pos && pos <= to ? { from, to } : null;
+  if (!analysis?.errors || !placeTexts) return null;
+  const line = doc.lineAt(pos).number;
+  // `describe(i, range)` for the first record of `records` that covers pos
+  // and has a text.
+  const first = (records, layout, describe) => {
+    const [from, end] = onLine(records, layout, line);
+    for (let i = from; i < end; i++) {
+      const at = i * layout.size;
+      const range = byteRange(doc, line, records[at + layout.begin], records[at + layout.end]);
+      if (range.from > pos || pos > range.to) continue;
+      const text = describe(i, range);
+      if (text !== null) return { ...range, text };
+    }
+    return null;
   };
-  for (const reference of analysis.references) {
-    const range = covers(reference);
-    if (!range) continue;
-    const result = reference.input ? null : analysis.results?.[reference.index];
-    return { ...range, text: reference.text + '.' + describeValues(result) };
-  }
-  for (const label of analysis.labels ?? []) {
-    const range = covers(label);
-    if (range) return { ...range, text: label.text + '.' };
-  }
-  for (const [index, site] of analysis.instructions.entries()) {
-    const range = covers(site);
-    if (!range || !site.help) continue;
-    const result = analysis.results?.[index];
-    return {
-      ...range,
-      text: `\`${site.help.syntax}\`: ${site.help.summary} (${site.help.operands}).\n` +
-            `Instrukce č. ${index + 1}.` + describeValues(result),
-    };
-  }
-  return null;
+  const { references, labels, instructions } = analysis;
+  return first(references, REFERENCE, (i, range) => {
+    const fields = reference(references, i);
+    const text = placeTexts.reference(fields, doc.sliceString(range.from, range.to));
+    const result = fields.input ? null : analysis.results?.[fields.index];
+    return text === null ? null : text + '.' + describeValues(result);
+  }) ?? first(labels, LABEL, (i, range) => {
+    const { instruction } = site(labels, LABEL, i);
+    const named = instruction < 0 ? 0 : instructions[instruction * INSTRUCTION.size + INSTRUCTION.line];
+    const text = placeTexts.label(doc.sliceString(range.from, range.to), instruction, named);
+    return text === null ? null : text + '.';
+  }) ?? first(instructions, INSTRUCTION, (index) => {
+    const help = analysis.help[instructions[index * INSTRUCTION.size + INSTRUCTION.help]];
+    if (!help) return null;
+    return `\`${help.syntax}\`: ${help.summary} (${help.operands}).\n` +
+           `Instrukce č. ${index + 1}.` + describeValues(analysis.results?.[index]);
+  });
 }
 
 // The tooltip of what lies at document offset `pos`, or null.
@@ -231,9 +243,11 @@ export function setText(view, text) {
 }
 
 // Shows the analysis: underlines for its errors; returns them with their
-// document ranges for the error list.
-export function showAnalysis(view, next) {
+// document ranges for the error list. `texts`: { reference(fields, written),
+// label(name, instruction, line) } make a hover's texts (engine.js).
+export function showAnalysis(view, next, texts) {
   analysis = next;
+  placeTexts = texts;
   const doc = view.state.doc;
   const errors = (next?.errors ?? []).map((error) => ({
     ...error,
@@ -248,10 +262,9 @@ export function showAnalysis(view, next) {
   }));
   // A bare number that names a result: an information underline with the
   // module's hint.
-  for (const reference of next?.references ?? []) {
-    if (!reference.hint) continue;
-    const { from, to } = byteRange(doc, reference.line, reference.begin, reference.end);
-    diagnostics.push({ from, to, severity: 'info', message: plain(reference.hint) });
+  for (const hint of next?.hints ?? []) {
+    const { from, to } = byteRange(doc, hint.line, hint.begin, hint.end);
+    diagnostics.push({ from, to, severity: 'info', message: plain(hint.message) });
   }
   // Past the module's cap: one more that counts the rest.
   const leftOut = next?.leftOut;

@@ -7,6 +7,7 @@
 // (whether the output shows bold, faint and red), terminal (whether standard
 // output is shown as a terminal shows it: stand-ins for control characters
 // in CSV texts; off for bytes that are saved) }.
+import { INSTRUCTION, LABEL, REFERENCE } from './sites.js';
 import { ProcessExit, wasiImports } from './wasi.js';
 
 // The name the tool is started by: the first word of every command line.
@@ -44,11 +45,26 @@ export function placeText(exports, text) {
   return [address, bytes.length];
 }
 
+// Writes `text` as a file's UTF-8 straight into the room the instance gives
+// for it. The room has the text's length, which is its size when the text is
+// ASCII; otherwise it grows once, for at most three bytes a UTF-16 unit left.
+function placeFile(exports, name, text) {
+  let size = text.length;
+  let address = exports.trevalo_file(...placeText(exports, name), size);
+  const room = (from) => new Uint8Array(exports.memory.buffer, address + from, size - from);
+  let { read, written } = encoder.encodeInto(text, room(0));
+  if (read < text.length) {
+    size = written + 3 * (text.length - read);
+    address = exports.trevalo_file_resize(size);
+    written += encoder.encodeInto(text.slice(read), room(written)).written;
+  }
+  exports.trevalo_file_resize(written);
+}
+
 // Hands the instance the request's command line and files.
 function hand(exports, request) {
-  const place = (text) => placeText(exports, text);
-  for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...place(word));
-  for (const [name, text] of request.files) exports.trevalo_file(...place(name), ...place(text));
+  for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...placeText(exports, word));
+  for (const [name, text] of request.files) placeFile(exports, name, text);
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
@@ -88,22 +104,24 @@ export function run(module, request) {
   };
 }
 
-// The JSON text an entry point leaves in the instance's memory; null when
-// the call could not finish.
-function answerText(module, request, entry) {
-  let json = null;
-  const outcome = attempt(module, request, (exports) => {
-    const address = exports[entry]();
-    json = new TextDecoder().decode(
-      new Uint8Array(exports.memory.buffer, address, exports.trevalo_json_size()));
-    return 0;
-  });
-  return outcome.trap ? null : json;
+const decoder = new TextDecoder();
+
+// The text an entry point leaves in the instance's memory (at the address it
+// returns, trevalo_json_size bytes), read where it stands.
+function textAt(exports, address) {
+  return decoder.decode(new Uint8Array(exports.memory.buffer, address, exports.trevalo_json_size()));
 }
 
+// The JSON text an entry point leaves in the instance's memory, parsed; null
+// when the call could not finish.
 function answer(module, request, entry) {
-  const json = answerText(module, request, entry);
-  return json === null ? null : JSON.parse(json);
+  let json = null;
+  const outcome = attempt(module, request, (exports) => {
+    json = textAt(exports, exports[entry]());
+    return 0;
+  });
+  if (outcome.trap || json === null) return null;
+  return JSON.parse(json);
 }
 
 // How the command line reads: { accepted: true, cores (text or null), output
@@ -115,30 +133,58 @@ export function describe(module, request) {
 
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
-// finish.
+// finish. Its references, labels and instructions are records (sites.js),
+// each kind one Int32Array copied out of the instance's memory.
 export function analyze(module, request) {
-  return readAnalysis(analysisText(module, request));
+  let analysis = null;
+  const outcome = attempt(module, request, (exports) => {
+    const address = exports.trevalo_analyze();
+    analysis = JSON.parse(textAt(exports, address));
+    if (analysis.references === undefined) return 0;  // no program analysed
+    let at = exports.trevalo_records();
+    const take = (records, layout) => {
+      const bytes = 4 * records * layout.size;
+      const taken = new Int32Array(exports.memory.buffer.slice(at, at + bytes));
+      at += bytes;
+      return taken;
+    };
+    analysis.references = take(analysis.references, REFERENCE);
+    analysis.labels = take(analysis.labels, LABEL);
+    analysis.instructions = take(analysis.instructions, INSTRUCTION);
+    return 0;
+  });
+  return outcome.trap ? null : analysis;
 }
 
-// The analysis as the module writes it: the text the worker hands the page
-// (a text crosses between threads far faster than the many objects it
-// makes), which reads it with readAnalysis.
-export function analysisText(module, request) {
-  return answerText(module, request, 'trevalo_analyze');
+// The memory an analysis holds apart from its JSON: to hand it on (postMessage).
+export function analysisBuffers(analysis) {
+  if (!(analysis?.references instanceof Int32Array)) return [];
+  return [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
 }
 
-export function readAnalysis(text) {
-  const analysis = text === null ? null : JSON.parse(text);
-  if (!analysis?.references) return analysis;  // no program analysed
-  // The module writes shared texts and each instruction's help once: each
-  // entry gets its own here, one string or object shared by all.
-  const { texts, help } = analysis;
-  for (const reference of analysis.references) {
-    reference.text = texts[reference.text];
-    if (reference.hint !== undefined) reference.hint = texts[reference.hint];
-  }
-  for (const site of analysis.instructions) site.help = site.help === null ? null : help[site.help];
-  return analysis;
+// The text of one place, made by a fresh instance when the page asks for it
+// (a hover): `call(exports, place)` returns its address.
+function textOfPlace(module, call) {
+  let text = null;
+  const outcome = attempt(module, null, (exports) => {
+    text = textAt(exports, call(exports, (word) => placeText(exports, word)));
+    return 0;
+  });
+  return outcome.trap ? null : text;
+}
+
+// What reference `fields` (sites.js) names; `written` is its word in the
+// program.
+export function referenceText(module, fields, written) {
+  return textOfPlace(module, (exports, place) => exports.trevalo_reference_text(
+    fields.input ? 1 : 0, fields.index, fields.targetLine, ...place(fields.byLabel ? written : '')));
+}
+
+// What the label `name` names: instruction line `instruction` (-1: none)
+// standing on `line`.
+export function labelText(module, name, instruction, line) {
+  return textOfPlace(module, (exports, place) => exports.trevalo_label_text(
+    ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
 }
 
 // The instruction help table: [{ name, syntax, operands, summary }].

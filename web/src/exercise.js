@@ -181,9 +181,10 @@ export function submission(header, program) {
 // `hooks`: { module, select (the examples menu), panel, openButton, fileInput,
 // note(text) shows a message, program() the program's text, goToLine(line)
 // puts the program's cursor on a line,
-// open({ program, input, command }, what, ofExercise) puts a program and a run
-// into the editors in place of the work there (`what` says why; `ofExercise`:
-// that work is an exercise's) and runs it, closed() after the student closed
+// open({ program, input, command }, what, ofExercise, exerciseKept) puts a
+// program and a run into the editors in place of the work there (`what` says
+// why; `ofExercise`: that work is an exercise's; `exerciseKept`: the program
+// and run the exercise kept, which a link's program replaces) and runs it, closed() after the student closed
 // the exercise, resume: the exercise open when the page was left
 // (exerciseReference) or null }. Returns the exercise controller:
 // check({ program, input, command }) after each run request, isOpen(),
@@ -345,16 +346,18 @@ export function createExercises(hooks) {
       hooks.resumed();
       return true;
     }
-    if (linked) {
-      hooks.open(linked, `Otevřen úkol „${bundle.nazev}“ s programem z odkazu.`, replacing);
-      return true;
-    }
     // The first public test as the run, unless the exercise keeps one.
     const first = bundle.testy.find((test) => test.pripady.length > 0)?.pripady[0];
     const words = wordsOf({ cores: first?.jadra == null ? '' : String(first.jadra), mode: 'plain',
                             resolve: false, comments: false });
     const run = savedRun(bundle) ?? { input: first?.vstup ?? '', command: joinWords(words) };
-    hooks.open({ program: savedProgram(bundle) ?? '', ...run }, `Otevřen úkol „${bundle.nazev}“.`, replacing);
+    const kept = { program: savedProgram(bundle) ?? '', ...run };
+    if (linked) {
+      // The program the exercise kept is the student's own: kept for the way back.
+      hooks.open(linked, `Otevřen úkol „${bundle.nazev}“ s programem z odkazu.`, replacing, kept);
+      return true;
+    }
+    hooks.open(kept, `Otevřen úkol „${bundle.nazev}“.`, replacing);
     return true;
   }
 

@@ -7,9 +7,8 @@ import { attempt, placeText } from './engine.js';
 // `bundle` as parseBundle (exercise.js) accepted it, `revealed` the number of
 // its hints the student has seen, `student` the name for the submission's
 // header (or ''). Returns the check:
-// { gradable, errors, suggestions (the near misses' question beside each
-// error, '' for none), tests: [{ name, limits, points, earned, points_text,
-// mark ('ok', 'fail' or 'error'), cases, shown_case, input, input_text, cores,
+// { gradable, errors (each with its near misses' question), tests: [{ name,
+// limits, points, earned, points_text, mark ('ok', 'fail' or 'error'), cases, shown_case, input, input_text, cores,
 // expected, actual, difference, sources }], cost, limit, explanation: [{ kind, first,
 // last, text, see, anchor }], score, header, hint_headings, all_passed },
 // or null when the instance ran out of memory. A bundle the library cannot

@@ -8,6 +8,8 @@
 // which of them each drawn row and cell is, and names the current, read and
 // pending rows in words.
 
+import { INSTRUCTION, REFERENCE, count, reference, site } from './sites.js';
+
 const ROW_HEIGHT = 26;   // px, as .grid-row in style.css
 const SPARE_ROWS = 4;    // rendered beyond the visible ones on either side
 const SPARE_COLUMNS = 3;
@@ -87,17 +89,19 @@ export class StepGrid {
         this.rows.push({ kind: 'input', index, line: 0, name: `vstup ${index + 1}`, values });
       });
       const inputs = analysis.inputs.length;
+      const { instructions, references } = analysis;
       analysis.results.forEach((result, index) => {
-        const line = analysis.instructions[index].line;
+        const { line, help } = site(instructions, INSTRUCTION, index);
         this.rows.push({
           kind: 'instruction', index, line, name: lineText(line), values: result.first, result,
-          help: analysis.instructions[index].help,
+          help: analysis.help[help] ?? null,
         });
       });
-      for (const reference of analysis.references) {
-        const row = reference.input ? reference.index : inputs + reference.index;
-        if (!this.reads.has(reference.instruction)) this.reads.set(reference.instruction, new Set());
-        this.reads.get(reference.instruction).add(row);
+      for (let i = 0; i < count(references, REFERENCE); i++) {
+        const { input, index, instruction } = reference(references, i);
+        const row = input ? index : inputs + index;
+        if (!this.reads.has(instruction)) this.reads.set(instruction, new Set());
+        this.reads.get(instruction).add(row);
       }
       this.inputs = inputs;
       this.cores = analysis.cores;

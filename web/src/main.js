@@ -4,7 +4,8 @@ import './policy.js';
 import './theme.js';
 import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
-import { instructionHelp } from './engine.js';
+import { instructionHelp, labelText, referenceText } from './engine.js';
+import { INSTRUCTION, site } from './sites.js';
 import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
@@ -14,7 +15,8 @@ import { openFile, saveFile } from './files.js';
 import { marked, setGuideSections } from './help_text.js';
 import { Runner } from './runner.js';
 import {
-  LONG_LINK, REPLACED_KEY, forgetState, loadState, saveState, shareLink, stateFromFragment,
+  LONG_LINK, REPLACED_KEY, REPLACED_OF_EXERCISE_KEY, forgetState, loadState, saveState, shareLink,
+  stateFromFragment,
 } from './share.js';
 
 const TYPING_PAUSE_MS = 300;
@@ -148,8 +150,33 @@ function keepReplaced(work) {
   showRestore();
 }
 
+// The program an exercise kept for the student that a link's program
+// replaced: { work, exercise: { id, verze } } or null. It comes back first,
+// in its exercise, whenever that exercise is open.
+let replacedOfExercise = null;
+
+function keepReplacedOfExercise(kept) {
+  replacedOfExercise = kept;
+  if (kept) saveState({ ...kept.work, exercise: kept.exercise }, REPLACED_OF_EXERCISE_KEY);
+  else forgetState(REPLACED_OF_EXERCISE_KEY);
+}
+
+// The open exercise as the kept program names it: { id, verze }, or null.
+function openExercise() {
+  const open = exercises?.reference();
+  return open ? { id: open.id, verze: open.verze } : null;
+}
+
+// The open exercise's program that a link replaced, unless it is on screen.
+function exerciseWorkToRestore() {
+  const open = openExercise();
+  if (!replacedOfExercise || !open) return null;
+  const { work, exercise } = replacedOfExercise;
+  return exercise.id === open.id && exercise.verze === open.verze && !sameWork(work, state()) ? work : null;
+}
+
 function showRestore() {
-  ui.restore.hidden = !replaced || sameWork(replaced, state());
+  ui.restore.hidden = !exerciseWorkToRestore() && (!replaced || sameWork(replaced, state()));
 }
 
 // Work on screen that is not kept elsewhere: a shipped example as it is and
@@ -164,6 +191,26 @@ function ownWork(work, ofExercise = exercises?.isOpen() ?? false) {
 // open exercise closes (its program stays kept); otherwise the replacing
 // work is kept for the way forth.
 function restoreReplaced() {
+  const ofExercise = exerciseWorkToRestore();
+  if (ofExercise) {
+    // The exercise stays open; its check keeps the program for it again.
+    const linked = state();
+    keepReplacedOfExercise(null);
+    applyState(ofExercise);
+    runNow();
+    showRestore();
+    notify('Vrácen váš program k úkolu.', [
+      {
+        label: 'Zpět na program z odkazu',
+        run() {
+          replaceWork(linked, 'Vrácen program z odkazu.', true, { work: state(), exercise: openExercise() });
+          runNow();
+        },
+      },
+      ...(replaced ? [{ label: 'Vrátit moji práci', run: restoreReplaced }] : []),
+    ]);
+    return;
+  }
   if (!replaced) return;
   const back = replaced;
   if (exercises?.isOpen()) {
@@ -181,11 +228,20 @@ function restoreReplaced() {
 // The one way other work takes the place of the student's (a link, an
 // example, an exercise, a test loaded into the run): the work on screen,
 // unless it is kept elsewhere, is kept for "Vrátit moji práci". `ofExercise`:
-// the work on screen is an exercise's.
-function replaceWork(next, what, ofExercise = undefined) {
+// the work on screen is an exercise's. `exerciseKept`: the program (and run)
+// that the exercise being opened kept for the student, which a link's `next`
+// takes the place of; it is kept too, and comes back first.
+function replaceWork(next, what, ofExercise = undefined, exerciseKept = null) {
   const current = state();
-  const kept = !sameWork(current, next) && ownWork(current, ofExercise);
-  if (kept) keepReplaced(current);
+  const keptOfExercise = exerciseKept !== null && exerciseKept.work.program.trim() !== '' &&
+    !sameWork(exerciseKept.work, next);
+  // A second link to the same exercise keeps the program from before the first.
+  const alreadyKept = replacedOfExercise?.exercise.id === exerciseKept?.exercise.id &&
+    replacedOfExercise?.exercise.verze === exerciseKept?.exercise.verze;
+  if (keptOfExercise && !alreadyKept) keepReplacedOfExercise(exerciseKept);
+  const ownReplaced = !sameWork(current, next) && ownWork(current, ofExercise);
+  if (ownReplaced) keepReplaced(current);
+  const kept = ownReplaced || keptOfExercise;
   applyState(next);
   showRestore();
   if (kept) notify(`${what} Vaše dosavadní práce je uschována.`, [{ label: 'Vrátit moji práci', run: restoreReplaced }]);
@@ -290,7 +346,10 @@ function errorItem(place, message, go) {
 // The errors the module gives are listed (past its cap, one more counts the
 // rest, as the editor's last underline does).
 function showErrors(analysis) {
-  const errors = editing.showAnalysis(programEditor, analysis);
+  const errors = editing.showAnalysis(programEditor, analysis, {
+    reference: (fields, written) => referenceText(runner.module, fields, written),
+    label: (name, instruction, line) => labelText(runner.module, name, instruction, line),
+  });
   const items = errors.map((error) => errorItem(
     error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
     error.message + (error.suggestion ? ` – ${error.suggestion}` : ''),
@@ -341,12 +400,12 @@ function showOrders() {
   } else {
     analysis.results.forEach((result, index) => {
       if (result.order.length === 0) return;
-      const site = analysis.instructions[index];
+      const { line } = site(analysis.instructions, INSTRUCTION, index);
       const more = analysis.cores > result.order.length ? ' …' : '';
       const item = document.createElement('li');
       const code = document.createElement('code');
       code.textContent = result.order.join(' ') + more;
-      item.append(`Řádek ${site.line} (instrukce č. ${index + 1}): jádra v pořadí `, code);
+      item.append(`Řádek ${line} (instrukce č. ${index + 1}): jádra v pořadí `, code);
       items.push(item);
     });
     if (items.length === 0) items.push('Program neobsahuje instrukci sort.');
@@ -563,6 +622,11 @@ async function start() {
   const saved = loadState();
   // A reload keeps this tab's own; a new tab takes the last one kept.
   replaced = loadState(REPLACED_KEY, saved?.tab ?? false)?.state ?? null;
+  const keptOfExercise = loadState(REPLACED_OF_EXERCISE_KEY, saved?.tab ?? false);
+  const { id, verze } = keptOfExercise?.exercise ?? {};
+  replacedOfExercise = keptOfExercise?.state && typeof id === 'string' && Number.isSafeInteger(verze)
+    ? { work: keptOfExercise.state, exercise: { id, verze } }
+    : null;
   if (saved?.state) applyState(saved.state);
   // A link with an exercise opens with it (below), the link's work in it.
   const linkedExercise = hasBundle(location.hash) ? linked?.state ?? null : null;
@@ -717,8 +781,10 @@ async function start() {
     goToLine(line) {
       editing.jumpTo(programEditor, programEditor.state.doc.line(Math.min(line, programEditor.state.doc.lines)).from);
     },
-    open(work, what, ofExercise) {
-      replaceWork({ ...work, order: ui.order.checked }, what, ofExercise);
+    open(work, what, ofExercise, exerciseKept = null) {
+      const order = ui.order.checked;
+      replaceWork({ ...work, order }, what, ofExercise,
+                  exerciseKept && { work: { ...exerciseKept, order }, exercise: openExercise() });
       runNow();
     },
     // The exercise the page was left with is open again over its work.

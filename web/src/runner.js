@@ -1,7 +1,6 @@
 // Runs requests in a worker and keeps the page free: a new request while one
 // runs, or the stop button, ends the worker and starts a fresh one with the
 // already compiled module.
-import { readAnalysis } from './engine.js';
 
 export class Runner {
   // `handlers`: onCommand(command, request), onAnalysis(analysis, request),
@@ -30,7 +29,7 @@ export class Runner {
       return;
     }
     if (data.kind === 'analysis') {
-      this.handlers.onAnalysis(readAnalysis(data.analysis), request);
+      this.handlers.onAnalysis(data.analysis, request);
       return;
     }
     if (data.kind === 'strips') {

@@ -190,6 +190,9 @@ export async function stateFromFragment(fragment) {
 // The student's own work that a link, an example or an exercise replaced,
 // kept for the way back.
 export const REPLACED_KEY = 'trevalo-hriste-pred-odkazem';
+// The program (and run) an exercise kept for the student that a link's
+// program replaced, with the exercise ({ ...work, exercise: { id, verze } }).
+export const REPLACED_OF_EXERCISE_KEY = 'trevalo-hriste-ukol-pred-odkazem';
 
 // Each tab keeps its own work (session storage lives as long as the tab and
 // survives its reloads); the last work of any tab is also kept for a tab

@@ -179,9 +179,8 @@ export class TaskPanel {
       this.headings = report.hint_headings;
       this.showHints(this.revealed);
     }
-    // Each error with its near misses' question, as the page's error list.
-    this.errors.replaceChildren(...report.errors.map((error, k) =>
-      element('li', '', error + (report.suggestions[k] ? ` – ${report.suggestions[k]}` : ''))));
+    // Each error with its near misses' question (the library words both).
+    this.errors.replaceChildren(...report.errors.map((error) => element('li', '', error)));
     this.errors.hidden = report.errors.length === 0;
     // In file order, the cost check last; a program that cannot be graded
     // fails every test.

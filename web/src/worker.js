@@ -1,10 +1,9 @@
 // The worker that owns the WebAssembly module: the page sends it requests, it
 // answers each with how the command line reads and the analysis first (quick,
-// for the switches and the editor; as the module's text, which the page
-// reads), the colour strips when asked, and then
+// for the switches and the editor), the colour strips when asked, and then
 // the run. A long run blocks only this worker; the page stops it by
 // terminating the worker.
-import { analysisText, describe, run, stripValues } from './engine.js';
+import { analysisBuffers, analyze, describe, run, stripValues } from './engine.js';
 
 let module = null;
 
@@ -16,7 +15,8 @@ self.onmessage = ({ data }) => {
   const { id, request } = data;
   try {
     self.postMessage({ id, kind: 'command', command: describe(module, request) });
-    self.postMessage({ id, kind: 'analysis', analysis: analysisText(module, request) });
+    const analysis = analyze(module, request);
+    self.postMessage({ id, kind: 'analysis', analysis }, analysisBuffers(analysis));
     if (request.strips) {
       const strips = stripValues(module, request);
       self.postMessage({ id, kind: 'strips', strips }, strips ? [strips.values.buffer] : []);

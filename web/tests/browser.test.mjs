@@ -817,6 +817,29 @@ test('on a phone the result is one tap away, and a tap shows what a hover shows'
   await page.close();
 });
 
+// The texts of single places are made when hovered: a label after a label
+// with a name beyond ASCII, a label name used on the next line, and a label
+// under which no instruction stands.
+test('a hover over a label tells what it names, also past other places on its line', async () => {
+  const page = await openPage(browser, server.url);
+  await type(page, '#input', '4 5');
+  await type(page, '#program', 'čas: x: input 1\ny: + čas x\nz:');
+  await settled(page);
+  const hovered = async (line, character) => {
+    await page.mouse.move(1, 1);
+    await page.waitForSelector('.hover', { hidden: true, timeout: 5000 });
+    const box = await characterBox(page, line, character);
+    await page.mouse.move(box.x, box.y);
+    await page.waitForSelector('.hover', { timeout: 5000 });
+    return text(page, '.hover');
+  };
+  assert.match(await hovered(0, 'x'), /^Návěští x: výsledek instrukce 1 na řádku 1\.$/);
+  assert.match(await hovered(1, 'x'), /^Výsledek instrukce 1 na řádku 1 \(návěští x\)\./);
+  assert.match(await hovered(1, 'č'), /^Výsledek instrukce 1 na řádku 1 \(návěští čas\)\./);
+  assert.match(await hovered(2, 'z'), /^Návěští z nepojmenovává žádnou instrukci \(pod ním už žádná není\)\.$/);
+  await page.close();
+});
+
 test('a faulty input is underlined where it is wrong, and the program is still checked', async () => {
   const page = await openPage(browser, server.url);
   await type(page, '#input', '3 1 tři 4');

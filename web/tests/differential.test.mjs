@@ -228,6 +228,41 @@ test('command lines as typed', async () => {
   await compare(cases, AS_TYPED);
 });
 
+// Long rows take the input reader's block path (16 bytes at a time); numbers
+// of every length up to 20 digits, both signs, every blank between them, and
+// a value whose digits run across a block's end. Texts whose UTF-8 is longer
+// than their UTF-16 length at either end or throughout (the page writes
+// them into the module's memory sized by that length first).
+test('long rows of numbers, and texts longer in UTF-8 than in UTF-16', async () => {
+  const g = generator(31);
+  const rows = [];
+  for (let row = 0; row < 3; row++) {
+    const values = [];
+    for (let k = 0; k < 400; k++) {
+      const digits = 1 + g.below(20);
+      let value = String(1 + g.below(9));
+      while (value.length < digits) value += String(g.below(10));
+      values.push(g.pick(['', '', '-', '+']) + value);
+    }
+    rows.push(values.map((value, k) => (k === 0 ? value : g.pick([' ', ' ', '\t', '  ', '\u00a0', '\u3000']) + value)).join(''));
+  }
+  const input = `${rows.join('\r\n')}\n`;
+  const program = 'a: input 1\nb: input 2\nc: + a b\nd: input 3\n< c d\n';
+  const cases = [
+    ['long rows', { program, input, cores: '', resolve: false, comments: false }],
+    ['long rows, 300 cores', { program, input, cores: '300', resolve: true, comments: true }],
+  ];
+  const odd = ['č', '🙂', '\uD800', '\uDC00x', 'ｗ', '\u00a0'];
+  for (const [i, mark] of odd.entries()) {
+    const comment = `# ${mark.repeat(1 + 7 * i)}\n`;
+    cases.push([`program ${i}`, { program: `${comment}x: input 1\ny: sort x # ${mark}\n${mark}`, input: '3 1 2\n', cores: '', resolve: false, comments: true }]);
+    cases.push([`input ${i}`, { program: 'x: input 1\n', input: `${mark}1 2\n${'4 '.repeat(i)}${mark}`, cores: '', resolve: false, comments: false }]);
+    cases.push([`input text ${i}`, { program: 'x: input 1\n', input: `1${mark}2 3\n`, cores: '', resolve: false, comments: false }]);
+  }
+  const compared = await compare(cases);
+  assert.equal(compared, cases.length * MODES.length);
+});
+
 test('core counts as typed, and counts beyond the memory', async () => {
   const program = 'x: id\ny: * x x\nz: sort y\n';
   const flags = { resolve: false, comments: false };

@@ -99,6 +99,8 @@ function overNotes(name, program) {
   const to = lines.findIndex((line) => line.startsWith('Body: '));
   return {
     json: json.cena.vysvetleni.map((note) => ({ first: note.od, text: note.text })),
+    errors: json.chyby_programu,
+    questions: json.nemysleli_jste,
     text: from > 0 ? lines.slice(from, to).map((line) => line.slice(2)) : [],
     first: first && {
       name: first.nazev, input: first.vstup?.text ?? '', expected: first.ocekavano.text, actual: first.vysledek.text,
@@ -178,6 +180,8 @@ class LanguageClient {
       notes: diagnostics.filter((diagnostic) => diagnostic.code === 'cost')
         .map((diagnostic) => ({ first: diagnostic.range.start.line + 1, text: diagnostic.message })),
       failure: diagnostics.find((diagnostic) => diagnostic.code === 'test-failed')?.message ?? null,
+      errors: diagnostics.filter((diagnostic) => diagnostic.severity === 1 && diagnostic.code !== 'test-failed')
+        .map((diagnostic) => diagnostic.message),
     };
   }
 
@@ -440,21 +444,25 @@ test('on a phone the task panel fits the width', async () => {
 
 // Programs a student might write: wrong, right but too dear (a value shifted
 // one place at a time), with a value computed twice and results that reach
-// nothing, and the reference.
+// nothing, mistyped names, and the reference.
 const STUDENT_PROGRAMS = [
+  'x: inptu 1\ncopi x\ny: lefft x\n+ y q\n',
   'x: input 1\n', '+ 1 2\n', 'x: input 1\ny: left x\n', 'x: id\n',
   `x: input 1\ni: id\nnula: const 0\nP: copy x\n${
     Array.from({ length: 12 }, (_, k) => `z: left ${k === 0 ? 'x' : 'z'}\nm: const ${k + 1}\nma: >= i m\np: if ma z nula\nP: + P p\n`).join('')}copy P\n`,
   'x: input 1\ny: input 1\nz: + x y\nw: + y x\ni: id\nsort x\n* z w\n',
 ];
 
-test('the module checks a program as trevalo-ukol over does, for every shipped exercise', async () => {
+test('the module checks a program as trevalo-ukol over does, for every shipped exercise', async (t) => {
   const module = await WebAssembly.compile(readFileSync(join(site, 'trevalo.wasm')));
   const client = new LanguageClient();
+  // A failed check must not leave the server holding the test open.
+  t.after(() => client.process.kill());
   await client.request('initialize', { processId: null, rootUri: null, capabilities: {} });
   client.notify('initialized', {});
   const kinds = new Set();
   const smallest = new Set();
+  let questions = 0;
   for (const name of readdirSync(exercises).filter((folder) => existsSync(join(exercises, folder, 'ukol.toml')))) {
     const bundle = parseBundle(readFileSync(join(site, 'ukoly', `${name}.json`), 'utf8'));
     for (const program of [...STUDENT_PROGRAMS, readFileSync(join(exercises, name, 'reseni.trv'), 'utf8')]) {
@@ -494,9 +502,25 @@ test('the module checks a program as trevalo-ukol over does, for every shipped e
         assert.ok(tool.first === null || tool.first.name === 'cena programu', label);
       }
       report.explanation.forEach((note) => kinds.add(note.kind));
+
+      // A program's errors, each with the question what it was meant as:
+      // the page lists the tool's lines (compared above), the tool's JSON has
+      // each question beside its error, and the editor's error is the same
+      // error and question.
+      if (!report.gradable) {
+        assert.equal(editor.errors.length, report.errors.length, label);
+        report.errors.forEach((line, k) => {
+          const question = tool.questions[k];
+          assert.equal(line, `Chyba ${question ? `${tool.errors[k]} – ${question}` : tool.errors[k]}`, label);
+          assert.ok(line.endsWith(` ${editor.errors[k]}`), `${label}: ${line} / ${editor.errors[k]}`);
+          if (question) assert.ok(editor.errors[k].endsWith(` – ${question}`), `${label}: ${editor.errors[k]}`);
+        });
+        questions += tool.questions.filter(Boolean).length;
+      }
     }
   }
   await client.close();
+  assert.ok(questions >= 3, `${questions} questions compared`);
   // Every kind of note was compared.
   assert.deepEqual([...kinds].sort(), ['beh', 'nepouzito', 'posuny', 'zbytek', 'znovu']);
   // The ladder's one-core cases are what most wrong programs are shown.

@@ -315,3 +315,65 @@ test('"Sdílet odkaz" inside an exercise gives one link with the task and the pr
 });
 
 const isHidden = (page, selector) => page.$eval(selector, (element) => element.hidden);
+
+// The recipient of a shared link had a program of their own for its
+// exercise: "Vrátit moji práci" brings that back first, in the exercise,
+// and then the work that was on screen.
+test('a shared link keeps the program the recipient kept for its exercise', async () => {
+  const student = await openPage(browser, server.url);
+  await student.select('#examples', 'ukol:maximum');
+  await student.waitForSelector('#task:not([hidden])');
+  await settled(student);
+  await type(student, '#program', 'x: input 1\nd: + x x');
+  await type(student, '#input', '3 1 2');
+  await settled(student);
+  await student.click('#share');
+  const link = await (await student.waitForSelector('#share-link')).evaluate((field) => field.value);
+  await student.close();
+
+  const recipient = await openPage(browser, server.url);
+  await recipient.select('#examples', 'ukol:maximum');
+  await recipient.waitForSelector('#task:not([hidden])');
+  await settled(recipient);
+  const mine = 'x: input 1\nm: * x x';
+  await type(recipient, '#program', mine);
+  await type(recipient, '#input', '5 4');
+  assert.match(await settled(recipient), /^stav 0 /);
+  await recipient.click('#task-close');
+  await settled(recipient);
+  await ownWork(recipient);
+
+  await recipient.goto(link);
+  await recipient.waitForSelector('body[data-ready=true]');
+  await recipient.waitForSelector('#task:not([hidden])');
+  await settled(recipient);
+  assert.equal(await editorText(recipient, '#program'), 'x: input 1\nd: + x x');
+  assert.match(await text(recipient, '#notice'), /Vaše dosavadní práce je uschována\./);
+  // Kept through a reload, as the other work is.
+  await reload(recipient);
+  await recipient.waitForSelector('#task:not([hidden])');
+  await settled(recipient);
+  assert.equal(await restoreShown(recipient), true);
+
+  // First the recipient's program for the exercise, which stays open.
+  await recipient.click('#restore');
+  assert.match(await settled(recipient), /^stav 0 /);
+  assert.equal(await editorText(recipient, '#program'), mine);
+  assert.equal(await editorText(recipient, '#input'), '5 4');
+  assert.equal(await text(recipient, '#stdout'), '25 16\n');
+  assert.equal(await isHidden(recipient, '#task'), false);
+  assert.match(await text(recipient, '#notice'), /Vrácen váš program k úkolu/);
+  // Then the work that was on screen; the exercise closes.
+  assert.equal(await restoreShown(recipient), true);
+  await recipient.click('#restore');
+  assert.match(await settled(recipient), /^stav 0 /);
+  assert.equal(await editorText(recipient, '#program'), OWN);
+  assert.equal(await isHidden(recipient, '#task'), true);
+  assert.equal(await restoreShown(recipient), false);
+  // The exercise keeps the recipient's program again.
+  await recipient.select('#examples', 'ukol:maximum');
+  await recipient.waitForSelector('#task:not([hidden])');
+  await settled(recipient);
+  assert.equal(await editorText(recipient, '#program'), mine);
+  await recipient.close();
+});

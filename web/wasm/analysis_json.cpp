@@ -1,6 +1,7 @@
 #include "analysis_json.hpp"
 
 #include <algorithm>
+#include <ranges>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -38,7 +39,20 @@ class Json : public JsonWriter<Json> {
         .key("end")
         .number(span.end);
   }
+  // One number of a record: 4 bytes, little-endian as the page reads them.
+  Json& word(std::uint32_t value) {
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return raw(std::string_view(bytes, sizeof bytes));
+  }
 };
+
+// A record's "none" (-1 as the page reads it).
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+std::uint32_t word(std::size_t value) {
+  return static_cast<std::uint32_t>(value);
+}
 
 // What the page underlines, as the language server sends it: the first
 // teaching::kMaxDiagnostics of the errors and then of the bare-number hints;
@@ -54,7 +68,7 @@ Shown shown_of(const ProgramAnalysis& analysis) {
 }
 
 bool is_hint(const Reference& reference) {
-  return !reference.by_label && reference.target == Reference::Target::Result;
+  return !reference.by_label() && reference.target == Reference::Target::Result;
 }
 
 void write_left_out(Json& json, const ProgramAnalysis& analysis) {
@@ -73,7 +87,7 @@ void write_left_out(Json& json, const ProgramAnalysis& analysis) {
     const ErrorSite& site = analysis.errors[shown.errors];
     json.span(site.line, site.span);
   } else {
-    json.span(first_hint->line, first_hint->span);
+    json.span(analysis.line(*first_hint), analysis.span(*first_hint));
   }
   json.raw(",").key("error").boolean(errors > 0).raw(",").key("message");
   json.string(teaching::left_out(errors, hints)).raw("}");
@@ -85,140 +99,102 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
   for (const ErrorSite& site : std::span(analysis.errors).first(shown_of(analysis).errors)) {
     if (!first) json.raw(",");
     first = false;
-    const bool at_line = site.error.kind == ParseError::Kind::AtLine;
     json.raw("{").span(site.line, site.span).raw(",").key("message");
-    json.string(at_line ? site.error.error.message() : site.error.message());
+    json.string(analysis.message(site));
     json.raw(",").key("suggestions").raw("[");
-    for (std::size_t i = 0; i < site.suggestions.size(); ++i) {
+    const std::span<const std::string_view> suggestions = analysis.suggestions(site);
+    for (std::size_t i = 0; i < suggestions.size(); ++i) {
       if (i > 0) json.raw(",");
-      json.string(site.suggestions[i]);
+      json.string(suggestions[i]);
     }
-    json.raw("],").key("suggestion").string(teaching::near_misses(site.suggestions));
+    json.raw("],").key("suggestion").string(teaching::near_misses(suggestions));
     json.raw("}");
   }
   json.raw("]");
 }
 
-// The lines of a program as the analysis numbers them (1-based, without
-// their "\n" or "\r\n"), found in one pass.
-class Lines {
- public:
-  explicit Lines(std::string_view text) : text_(text) {
-    for (std::size_t at = 0;;) {
-      const std::size_t feed = text.find('\n', at);
-      if (feed == std::string_view::npos) break;
-      at = feed + 1;
-      starts_.push_back(at);
-    }
-  }
-  [[nodiscard]] std::string_view word(std::size_t line, Span span) const {
-    if (line == 0 || line > starts_.size()) return {};
-    const std::size_t begin = starts_[line - 1];
-    const std::size_t end = line < starts_.size() ? starts_[line] : text_.size();
-    const std::string_view text = text_.substr(begin, end - begin);
-    if (span.begin > text.size()) return {};
-    return text.substr(span.begin, std::min(span.end, text.size()) - span.begin);
-  }
-
- private:
-  std::string_view text_;
-  std::vector<std::size_t> starts_{0};
-};
-
-// Texts that many entries share (what a reference names, a bare number's
-// hint), each written once: the entries hold its number in "texts".
-class Texts {
- public:
-  std::size_t number(std::string text) {
-    const auto [at, added] = numbers_.try_emplace(std::move(text), order_.size());
-    if (added) order_.push_back(&at->first);
-    return at->second;
-  }
-  void write(Json& json) const {
-    json.key("texts").raw("[");
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      if (i > 0) json.raw(",");
-      json.string(*order_[i]);
-    }
-    json.raw("]");
-  }
-
- private:
-  std::unordered_map<std::string, std::size_t> numbers_;
-  std::vector<const std::string*> order_;
-};
-
-void write_references(Json& json, const ProgramAnalysis& analysis, const Lines& lines,
-                      Texts& texts) {
-  json.key("references").raw("[");
-  bool first = true;
+// The bare-number hints the page underlines (after the errors, within the
+// cap), each with its text.
+void write_hints(Json& json, const ProgramAnalysis& analysis) {
+  json.key("hints").raw("[");
   std::size_t hints = shown_of(analysis).hints;
+  bool first = true;
   for (const Reference& reference : analysis.references) {
+    if (hints == 0) break;
+    if (!is_hint(reference)) continue;
+    --hints;
     if (!first) json.raw(",");
     first = false;
-    json.raw("{").span(reference.line, reference.span).raw(",").key("byLabel");
-    json.boolean(reference.by_label).raw(",").key("input");
-    json.boolean(reference.target == Reference::Target::InputRow).raw(",").key("index");
-    json.number(reference.index).raw(",").key("targetLine").number(reference.target_line);
-    json.raw(",").key("instruction").number(reference.instruction);
-    json.raw(",").key("text").number(
-        texts.number(teaching::reference(reference, lines.word(reference.line, reference.span))));
-    // A bare number names a result, not a value: the hint says which one.
-    if (is_hint(reference) && hints > 0) {
-      --hints;
-      const InstructionSite& named = analysis.instructions[reference.index];
-      json.raw(",").key("hint").number(
-          texts.number(teaching::bare_number(reference, lines.word(named.line, named.written()))));
-    }
-    json.raw("}");
+    json.raw("{").span(analysis.line(reference), analysis.span(reference)).raw(",").key("message");
+    json.string(teaching::bare_number(analysis, reference)).raw("}");
   }
   json.raw("]");
 }
 
-void write_labels(Json& json, const ProgramAnalysis& analysis) {
-  json.key("labels").raw("[");
-  bool first = true;
+// The instruction help that the instructions use, each entry once, and its
+// number for every entry of the table (kNone when unused).
+struct UsedHelp {
+  std::vector<const InstructionHelp*> entries;
+  std::array<std::uint32_t, kInstructionHelp.size()> numbers{};
+};
+
+UsedHelp used_help(const ProgramAnalysis& analysis) {
+  UsedHelp used;
+  used.numbers.fill(kNone);
+  for (const InstructionSite& site : analysis.instructions) {
+    const InstructionHelp* help =
+        site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+    if (help == nullptr) continue;
+    const auto entry = static_cast<std::size_t>(help - kInstructionHelp.data());
+    if (used.numbers[entry] != kNone) continue;
+    used.numbers[entry] = word(used.entries.size());
+    used.entries.push_back(help);
+  }
+  return used;
+}
+
+void write_help(Json& json, const UsedHelp& used) {
+  json.key("help").raw("[");
+  for (std::size_t i = 0; i < used.entries.size(); ++i) {
+    const InstructionHelp& help = *used.entries[i];
+    if (i > 0) json.raw(",");
+    json.raw("{").key("name").string(help.name).raw(",").key("syntax").string(help.syntax);
+    json.raw(",").key("operands").string(help.operands).raw(",").key("summary");
+    json.string(help.summary).raw("}");
+  }
+  json.raw("]");
+}
+
+std::size_t shown_labels(const ProgramAnalysis& analysis) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      analysis.labels, [](const LabelDefinition& label) { return label.valid; }));
+}
+
+// The records, in text order: every reference (line, begin, end, flags: 1
+// written as a label, 2 an input row; the row or instruction it names, that
+// instruction's line, the instruction it is written on), every valid label
+// (line, begin, end, the instruction it names), every instruction (line,
+// begin and end of its name, its entry in "help").
+void write_records(Json& out, const ProgramAnalysis& analysis, const UsedHelp& used) {
+  for (const Reference& reference : analysis.references) {
+    const Span span = analysis.span(reference);
+    const bool input = reference.target == Reference::Target::InputRow;
+    out.word(word(analysis.line(reference))).word(word(span.begin)).word(word(span.end));
+    out.word((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U)).word(reference.index);
+    out.word(word(analysis.target_line(reference))).word(reference.instruction);
+  }
   for (const LabelDefinition& label : analysis.labels) {
     if (!label.valid) continue;
-    if (!first) json.raw(",");
-    first = false;
-    json.raw("{").span(label.line, label.span).raw(",").key("text");
-    json.string(teaching::label(label, analysis)).raw("}");
+    out.word(label.line).word(label.span.begin).word(label.span.end);
+    out.word(label.instruction().value_or(kNone));
   }
-  json.raw("]");
-}
-
-// Each instruction names its help; the help of every name used is written
-// once, in "help".
-void write_instructions(Json& json, const ProgramAnalysis& analysis) {
-  json.key("instructions").raw("[");
-  std::vector<const InstructionHelp*> used;
-  std::array<bool, kInstructionHelp.size()> seen{};
-  bool first = true;
   for (const InstructionSite& site : analysis.instructions) {
-    if (!first) json.raw(",");
-    first = false;
-    json.raw("{").span(site.line, site.name).raw(",").key("help");
     const InstructionHelp* help =
-        site.spec != nullptr ? instruction_help(site.spec->name) : nullptr;
-    if (help != nullptr) {
-      json.string(help->name);
-      const auto entry = static_cast<std::size_t>(help - kInstructionHelp.data());
-      if (!seen[entry]) used.push_back(help);
-      seen[entry] = true;
-    } else {
-      json.raw("null");
-    }
-    json.raw("}");
+        site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+    out.word(site.line).word(site.name.begin).word(site.name.end);
+    out.word(help != nullptr ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
+                             : kNone);
   }
-  json.raw("],").key("help").raw("{");
-  for (std::size_t i = 0; i < used.size(); ++i) {
-    const InstructionHelp& help = *used[i];
-    if (i > 0) json.raw(",");
-    json.key(help.name).raw("{").key("syntax").string(help.syntax).raw(",").key("operands");
-    json.string(help.operands).raw(",").key("summary").string(help.summary).raw("}");
-  }
-  json.raw("}");
 }
 
 void numbers(Json& json, std::span<const std::size_t> values) {
@@ -286,8 +262,8 @@ std::optional<std::expected<InputRows, InputError>> read_input(std::string_view 
 
 }  // namespace
 
-std::string analysis_to_json(std::string_view program, std::string_view input,
-                             std::optional<std::uint64_t> cores) {
+AnalysisAnswer analysis_to_json(std::string_view program, std::string_view input,
+                                std::optional<std::uint64_t> cores) {
   // When the input fails, the program is still analysed, against any number
   // of input rows (the input's own fault is reported once, not on every
   // "input" line).
@@ -300,8 +276,8 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
     run = run_bounded(analysis.program, **rows,
                       RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   }
-  const Lines lines(program);
-  Texts texts;
+  const UsedHelp used = used_help(analysis);
+  const std::size_t labels = shown_labels(analysis);
   const auto write = [&](Json& json) {
     json.raw("{").key("input").boolean(input_valid).raw(",");
     if (rows && !rows->has_value()) {
@@ -312,13 +288,12 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
     write_errors(json, analysis);
     write_left_out(json, analysis);
     json.raw(",");
-    write_references(json, analysis, lines, texts);
+    write_hints(json, analysis);
+    json.raw(",").key("references").number(analysis.references.size());
+    json.raw(",").key("labels").number(labels);
+    json.raw(",").key("instructions").number(analysis.instructions.size());
     json.raw(",");
-    write_labels(json, analysis);
-    json.raw(",");
-    write_instructions(json, analysis);
-    json.raw(",");
-    texts.write(json);
+    write_help(json, used);
     if (run) {
       json.raw(",");
       write_run(json, *run, **rows);
@@ -327,11 +302,25 @@ std::string analysis_to_json(std::string_view program, std::string_view input,
   };
   // Counted first, then written once into a text of its size: a long
   // answer is not copied as it grows.
+  const std::size_t records =
+      4 * (kReferenceWords * analysis.references.size() + kLabelWords * labels +
+           kInstructionWords * analysis.instructions.size());
   Json counter{Json::Counting{}};
   write(counter);
-  Json json(counter.counted());
-  write(json);
-  return json.take();
+  Json out(records + counter.counted());
+  write_records(out, analysis, used);
+  write(out);
+  return {.bytes = out.take(), .records = records};
+}
+
+std::string reference_text(bool input, std::size_t index, std::size_t target_line,
+                           std::string_view label) {
+  return input ? teaching::input_row(index) : teaching::result(index, target_line, label);
+}
+
+std::string label_text(std::string_view name, std::optional<std::size_t> instruction,
+                       std::size_t line) {
+  return teaching::label(name, instruction, line);
 }
 
 std::string strip_values(std::string_view program, std::string_view input,

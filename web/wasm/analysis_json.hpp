@@ -24,18 +24,41 @@ namespace trevalo::web {
 inline constexpr std::size_t kMaxAnalysisWork = 4'000'000;
 inline constexpr std::size_t kShownCores = 64;
 
+// The analysis as the page holds it: fixed-size records of 32-bit numbers for
+// what there is one of per operand, label and instruction (a program may hold
+// hundreds of thousands), and then a JSON text of the rest. Texts of single
+// places (what a reference or a label names) are made when the page asks.
+struct AnalysisAnswer {
+  std::string bytes;
+  std::size_t records = 0;  // the records' bytes, before the JSON text
+};
+
+// The numbers in each record (see write_records in analysis_json.cpp).
+inline constexpr std::size_t kReferenceWords = 7;
+inline constexpr std::size_t kLabelWords = 4;
+inline constexpr std::size_t kInstructionWords = 4;
+
 // `cores` is the core count of the command line, if it gives one. A faulty
 // input or core count gives "input": false and no run; a faulty input also
 // "inputError" with the reader's message and where the fault is (line 0: the
-// input as a whole). The program's errors and operands are there either way.
-// Of the errors and then the bare-number hints, only the first
-// teaching::kMaxDiagnostics are written; "leftOut" ({line, begin, end, error,
-// message}, at the first one left out) counts the rest. Texts that many
-// entries share are written once, in "texts", and named by their number (a
-// reference's "text" and "hint"); an instruction's "help" is the name of its
-// entry in "help" ({name: {syntax, operands, summary}}, the names used).
-[[nodiscard]] std::string analysis_to_json(std::string_view program, std::string_view input,
-                                           std::optional<std::uint64_t> cores);
+// input as a whole). The program's errors are there either way. Of the
+// errors and then the bare-number hints ("hints": {line, begin, end,
+// message}), only the first teaching::kMaxDiagnostics are written;
+// "leftOut" ({line, begin, end, error, message}, at the first one left out)
+// counts the rest. "references", "labels" and "instructions" count the
+// records of each, which come in that order; an instruction's record names
+// its entry in "help" ([{name, syntax, operands, summary}], the entries used).
+[[nodiscard]] AnalysisAnswer analysis_to_json(std::string_view program, std::string_view input,
+                                              std::optional<std::uint64_t> cores);
+
+// What a reference names (input row `index`, or the result of instruction
+// `index` on `target_line`, through `label` if it is written as one), and what
+// a label `name` names (instruction line `instruction` on `line`, or none):
+// the hover texts, made for the one place the page asks about.
+[[nodiscard]] std::string reference_text(bool input, std::size_t index, std::size_t target_line,
+                                         std::string_view label);
+[[nodiscard]] std::string label_text(std::string_view name,
+                                     std::optional<std::size_t> instruction, std::size_t line);
 
 // How the command line reads `decision`, for the page's controls:
 // {"accepted": true, "cores": "4" or null, "output": "plain", "table" or

@@ -6,7 +6,6 @@
 // library's own words.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +13,6 @@
 #include <vector>
 
 #include "json_writer.hpp"
-#include "trevalo/analysis.hpp"
 #include "trevalo/exercise.hpp"
 #include "trevalo/exercise_bundle.hpp"
 #include "trevalo/exercise_check.hpp"
@@ -75,23 +73,11 @@ std::string check_json(std::string_view program) {
   const trevalo::CheckReport report = trevalo::check(exercise, program);
   Json json;
   json.raw("{").key("gradable").boolean(report.gradable).raw(",").key("errors").raw("[");
+  // Each error with its near misses' question, as every front end lists them.
   for (std::size_t k = 0; k < report.errors.size(); ++k) {
     if (k > 0) json.raw(",");
-    json.string(report.errors[k].report_line());
-  }
-  // Beside each error the near misses' question, as the page's own error
-  // list has it ("" when there is none): the analysis reads the program as
-  // the check does, with every input row there.
-  json.raw("],").key("suggestions").raw("[");
-  if (!report.errors.empty()) {
-    const trevalo::ProgramAnalysis analysis =
-        trevalo::analyze(program, std::numeric_limits<std::size_t>::max());
-    for (std::size_t k = 0; k < report.errors.size(); ++k) {
-      if (k > 0) json.raw(",");
-      json.string(analysis.errors.size() == report.errors.size()
-                      ? trevalo::teaching::near_misses(analysis.errors[k].suggestions)
-                      : std::string());
-    }
+    json.string(trevalo::teaching::with_question(report.errors[k].report_line(),
+                                                 report.near_misses[k]));
   }
   json.raw("],").key("tests").raw("[");
   for (std::size_t k = 0; k < report.tests.size(); ++k) {

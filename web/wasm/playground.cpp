@@ -10,10 +10,13 @@
 // There is no exception runtime on this target: anything thrown (only memory
 // running out throws) traps, and the page then asks a fresh instance for
 // trevalo_report_out_of_memory.
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,28 +39,57 @@ std::string_view view(const char* data, std::size_t size) {
 }
 
 // The texts the page holds, by file name: the file system of the command line.
+// The page writes each text straight into the string that holds it, and a
+// text that the command line names once is handed over when it is read, not
+// copied: one instance answers one call.
 class PageFiles final : public trevalo::FileReader {
  public:
-  void add(std::string_view name, std::string_view text) { files_.emplace_back(name, text); }
+  explicit PageFiles(const std::vector<std::string_view>& words) : words_(words) {}
+
+  // Room for the text of the file `name`, `size` bytes, for the page to fill.
+  char* add(std::string_view name, std::size_t size) {
+    files_.push_back({.name = name});
+    return resize(size);
+  }
+  // The last file's text made `size` bytes long, its first bytes kept; where
+  // it stands now.
+  char* resize(std::size_t size) {
+    std::string& text = files_.back().text;
+    text.resize_and_overwrite(size, [](char*, std::size_t length) { return length; });
+    return text.data();
+  }
 
   [[nodiscard]] std::expected<std::string, std::error_code> read(const std::string& path) override {
-    for (const auto& [name, text] : files_) {
-      if (name != path) continue;
-      if (!trevalo::text::is_valid_utf8(text)) {
+    for (File& file : files_) {
+      if (file.name != path) continue;
+      if (file.taken) __builtin_trap();  // read more often than the command line names it
+      if (!trevalo::text::is_valid_utf8(file.text)) {
         return std::unexpected(make_error_code(trevalo::io::Errc::InvalidUtf8));
       }
-      return std::string(text);
+      if (file.reads == 0) {
+        for (const std::string_view word : words_) file.reads += word == path ? 1 : 0;
+      }
+      if (--file.reads > 0) return file.text;
+      file.taken = true;
+      return std::move(file.text);
     }
     return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
   }
 
  private:
-  std::vector<std::pair<std::string_view, std::string_view>> files_;
+  struct File {
+    std::string_view name;
+    std::string text{};
+    std::size_t reads = 0;  // reads still to come, once counted
+    bool taken = false;
+  };
+  const std::vector<std::string_view>& words_;
+  std::vector<File> files_;
 };
 
 // What the page has handed over; the texts stay where the page wrote them.
 std::vector<std::string_view> command_line;
-PageFiles files;
+PageFiles files(command_line);
 
 // Standard output and standard error, styled as the page asks (it shows bold,
 // faint and red). Standard output is a terminal when the page shows it as
@@ -87,8 +119,16 @@ void with_texts(Use use) {
   }
 }
 
-// The last answer, kept until the next one.
+// The last answer, kept until the next one: records (of an analysis), then
+// a JSON or other text.
 std::string json;
+std::size_t records = 0;
+
+const char* answer(std::string text) {
+  json = std::move(text);
+  records = 0;
+  return json.data();
+}
 
 }  // namespace
 
@@ -108,12 +148,18 @@ __attribute__((export_name("trevalo_word"))) void trevalo_word(const char* word,
   command_line.push_back(view(word, size));
 }
 
-// A file the command line may name, with its text.
-__attribute__((export_name("trevalo_file"))) void trevalo_file(const char* name,
-                                                               std::size_t name_size,
-                                                               const char* text,
-                                                               std::size_t text_size) {
-  files.add(view(name, name_size), view(text, text_size));
+// A file the command line may name: room for its text of `size` bytes, which
+// the page writes there.
+__attribute__((export_name("trevalo_file"))) char* trevalo_file(const char* name,
+                                                                std::size_t name_size,
+                                                                std::size_t size) {
+  return files.add(view(name, name_size), size);
+}
+
+// The text of the file last added made `size` bytes long, what it holds kept
+// (the page sizes it from the text's length first): where it stands now.
+__attribute__((export_name("trevalo_file_resize"))) char* trevalo_file_resize(std::size_t size) {
+  return files.resize(size);
 }
 
 // Runs the command line, its output shown with `styles` and as on a
@@ -133,17 +179,16 @@ __attribute__((export_name("trevalo_report_out_of_memory"))) int trevalo_report_
 // How the command line reads (see command_to_json); returns the address of
 // the JSON text, whose length trevalo_json_size gives.
 __attribute__((export_name("trevalo_command"))) const char* trevalo_command() {
-  json = trevalo::web::command_to_json(decision());
-  return json.data();
+  return answer(trevalo::web::command_to_json(decision()));
 }
 
 // The values of the colour strips of the program the command line runs (see
 // strip_values); their length in bytes is trevalo_json_size's. Empty when
 // the command line or a file it names is not accepted.
 __attribute__((export_name("trevalo_strips"))) const char* trevalo_strips() {
-  json.clear();
+  answer({});
   with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
-    json = trevalo::web::strip_values(texts.program, texts.input, args.cores);
+    answer(trevalo::web::strip_values(texts.program, texts.input, args.cores));
   });
   return json.data();
 }
@@ -151,24 +196,94 @@ __attribute__((export_name("trevalo_strips"))) const char* trevalo_strips() {
 // The instruction help table as JSON (see analysis_json.hpp); its length is
 // trevalo_json_size's.
 __attribute__((export_name("trevalo_help"))) const char* trevalo_help() {
-  json = trevalo::web::help_to_json();
-  return json.data();
+  return answer(trevalo::web::help_to_json());
 }
 
 // The analysis of the program the command line runs, against its input and
 // with its core count (see analysis_json.hpp), read as the run reads them;
 // {"input": false} when the command line or a file it names is not accepted.
-// Returns the address of the JSON text, whose length trevalo_json_size gives.
+// Returns the address of the JSON text, whose length trevalo_json_size gives;
+// the records stand before it, from trevalo_records.
 __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
-  json = R"({"input":false})";
+  answer(R"({"input":false})");
   with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
-    json = trevalo::web::analysis_to_json(texts.program, texts.input, args.cores);
+    auto analysis = trevalo::web::analysis_to_json(texts.program, texts.input, args.cores);
+    json = std::move(analysis.bytes);
+    records = analysis.records;
   });
+  return json.data() + records;
+}
+
+__attribute__((export_name("trevalo_records"))) const char* trevalo_records() {
   return json.data();
 }
 
+// What a reference names (`input` 0 or 1, see reference_text), as text at the
+// returned address, trevalo_json_size bytes long.
+__attribute__((export_name("trevalo_reference_text"))) const char* trevalo_reference_text(
+    std::uint32_t input, std::uint32_t index, std::uint32_t target_line, const char* label,
+    std::size_t label_size) {
+  return answer(
+      trevalo::web::reference_text(input != 0, index, target_line, view(label, label_size)));
+}
+
+// What a label names (`instruction` 0xFFFFFFFF for none, see label_text).
+__attribute__((export_name("trevalo_label_text"))) const char* trevalo_label_text(
+    const char* name, std::size_t name_size, std::uint32_t instruction, std::uint32_t line) {
+  std::optional<std::size_t> named;
+  if (instruction != 0xFFFFFFFF) named = instruction;
+  return answer(trevalo::web::label_text(view(name, name_size), named, line));
+}
+
 __attribute__((export_name("trevalo_json_size"))) std::size_t trevalo_json_size() {
-  return json.size();
+  return json.size() - records;
+}
+
+}  // extern "C"
+
+// The C library's allocator takes memory through sbrk, each time just what it
+// needs; every memory.grow costs the engine a look at its heap, and the page
+// would pay it once for every large array. Here the memory grows by at least
+// a quarter of its size, and the allocator is handed its part of that: few
+// grows, and at most a quarter more address space than the allocator uses
+// (pages never touched take no real memory).
+namespace {
+
+constexpr std::uintptr_t kPage = 65536;
+std::uintptr_t heap_break = 0;
+
+}  // namespace
+
+extern "C" void* sbrk(std::intptr_t increment) {
+  const std::uintptr_t end = __builtin_wasm_memory_size(0) * kPage;
+  if (heap_break == 0) heap_break = end;
+  if (increment == 0) return reinterpret_cast<void*>(heap_break);
+  const auto grow = static_cast<std::uintptr_t>(increment);
+  if (increment < 0 || grow > UINTPTR_MAX - heap_break) {
+    errno = ENOMEM;
+    return reinterpret_cast<void*>(-1);
+  }
+  const std::uintptr_t old = heap_break;
+  if (old + grow > end) {
+    const std::uintptr_t needed = (old + grow - end + kPage - 1) / kPage;
+    const std::uintptr_t pages = end / kPage;
+    if (__builtin_wasm_memory_grow(0, std::max(needed, pages / 4)) == SIZE_MAX &&
+        __builtin_wasm_memory_grow(0, needed) == SIZE_MAX) {
+      errno = ENOMEM;
+      return reinterpret_cast<void*>(-1);
+    }
+  }
+  heap_break = old + grow;
+  return reinterpret_cast<void*>(old);
+}
+
+extern "C" {
+
+// The most memory the allocator has held (its heap's end: it never shrinks);
+// the memory itself
+// may be up to a quarter larger, in pages never touched.
+__attribute__((export_name("trevalo_heap_end"))) std::size_t trevalo_heap_end() {
+  return heap_break;
 }
 
 }  // extern "C"

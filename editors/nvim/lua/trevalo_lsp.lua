@@ -12,6 +12,8 @@
 --   cores   the core count for programs without an input file NAME.in beside
 --           them; nil: no live values for those
 --   values  false: no values at the ends of lines (:TrevaloHodnoty toggles them)
+--   guide   where the guide is that hovers link "oddíl N" to, for example the
+--           playground's 'https://…/jazyk.html'; nil: the installed guide
 local M = {}
 
 -- Neovim 0.10 draws inlay hints itself; before it, the snippet draws the
@@ -170,8 +172,8 @@ function M.setup(opts)
           capabilities = capabilities,
           handlers = handlers,
           on_attach = on_attach,
-          init_options = { cores = opts.cores },
-          settings = { trevalo = { cores = opts.cores } },
+          init_options = { cores = opts.cores, guide = opts.guide },
+          settings = { trevalo = { cores = opts.cores, guide = opts.guide } },
         })
       end
       if client_id then vim.lsp.buf_attach_client(args.buf, client_id) end

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,79 +26,146 @@
 
 namespace trevalo {
 
-// One error that `parse` reports, where it is.
+// The analysis keeps several positions per line, so it holds them in 32 bits:
+// `analyze` takes texts of at most this many bytes (editors analyse a few MiB).
+inline constexpr std::size_t kMaxAnalysedText = 0xFFFF'FFFF;
+
+// A Span as the analysis keeps it.
+struct PackedSpan {
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+
+  PackedSpan() = default;
+  constexpr explicit PackedSpan(Span span) noexcept
+      : begin(static_cast<std::uint32_t>(span.begin)), end(static_cast<std::uint32_t>(span.end)) {}
+  constexpr operator Span() const noexcept { return {begin, end}; }
+  friend bool operator==(const PackedSpan&, const PackedSpan&) = default;
+};
+
+// One error that `parse` reports, where it is: its kind and the numbers its
+// message needs. The word it quotes stays in the source; ProgramAnalysis::error
+// gives the value `parse` gives, and message() the text, when asked.
 struct ErrorSite {
-  ParseError error{};  // exactly the value `parse` gives, in the same order
-  // The line of error.line (0 for EmptyProgram, which has no position).
+  ParseError::Kind at = ParseError::Kind::AtLine;
+  ParseInstructionError::Kind kind = ParseInstructionError::Kind::InvalidLabel;  // AtLine only
+  // The line of the error (0 for EmptyProgram, which has no position).
   // `span` covers: the label (InvalidLabel; the ":" when the name is empty),
   // the instruction name (UnknownInstruction), the whole instruction part from
   // its first to its last word (WrongArgumentCount), the operand (InvalidNumber,
   // NoSuchInput, NoSuchResult, UndefinedLabel).
-  std::size_t line = 0;
-  Span span{};
-  // UnknownInstruction: the closest instruction names; UndefinedLabel: the
-  // closest labels defined above the line. Empty when nothing is close, and
-  // for every error after the budget of near misses is spent (kNearMissWork).
-  std::vector<std::string> suggestions{};
+  std::uint32_t line = 0;
+  PackedSpan span{};
+  // The name, label or number the message quotes (empty for the kinds that
+  // quote none, and for an empty label name).
+  PackedSpan word{};
+  // Near misses: UnknownInstruction, the closest instruction names;
+  // UndefinedLabel, the closest labels defined above the line. None when
+  // nothing is close, and for every error after the budget of near misses is
+  // spent (kNearMissWork). Entries of ProgramAnalysis::suggestion_names.
+  std::uint32_t first_suggestion = 0;
+  std::uint32_t suggestion_count = 0;
+  // WrongArgumentCount: expected and got; NoSuchResult and NoSuchInput: the
+  // count there is and the number written.
+  std::uint64_t count = 0;
+  std::uint64_t number = 0;
 };
 
 // One "name:" of the text, valid or not.
 struct LabelDefinition {
-  std::string name{};  // trimmed, as written
-  std::size_t line = 0;
-  Span span{};
+  static constexpr std::uint32_t kNoInstruction = 0xFFFF'FFFF;
+
+  std::uint32_t line = 0;
+  PackedSpan span{};  // the name, trimmed; the ":" when the name is empty
+  std::uint32_t named_instruction = kNoInstruction;
+  bool named = true;  // false: the name is empty
   bool valid = true;  // false: the line also has an InvalidLabel error
+
   // The instruction line (0-based index among instruction lines) it names;
   // none when no instruction follows it.
-  std::optional<std::size_t> instruction{};
+  [[nodiscard]] std::optional<std::uint32_t> instruction() const noexcept {
+    return named_instruction == kNoInstruction ? std::nullopt : std::optional(named_instruction);
+  }
 };
 
 // One operand that names a result of an earlier instruction, or an input row.
+// Where it is written comes from its instruction: ProgramAnalysis::line and span.
 struct Reference {
   enum class Target : std::uint8_t { Result, InputRow };
 
-  std::size_t line = 0;
-  Span span{};
-  std::size_t instruction = 0;  // index of the instruction line it is written on
-  std::size_t operand = 0;      // 0-based position among that instruction's operands
-  bool by_label = false;        // written as a label name (else as a number)
-  Target target = Target::Result;
+  std::uint32_t instruction = 0;  // index of the instruction line it is written on
   // Result: 0-based index of the named instruction line; InputRow: 0-based row.
-  std::size_t index = 0;
-  // Result: the line of the named instruction (0 for InputRow).
-  std::size_t target_line = 0;
-  // by_label: position in ProgramAnalysis::labels of the definition it goes through.
-  std::optional<std::size_t> label{};
+  std::uint32_t index = 0;
+  // By label: position in ProgramAnalysis::labels of the definition it goes
+  // through; none when written as a number.
+  std::optional<std::uint32_t> label{};
+  std::uint8_t operand = 0;  // 0-based position among that instruction's operands
+  Target target = Target::Result;
+
+  [[nodiscard]] bool by_label() const noexcept { return label.has_value(); }
 };
 
 // One line that holds an instruction part (whether or not it parsed).
 struct InstructionSite {
-  std::size_t line = 0;
-  Span name{};                   // the instruction name as written
-  std::vector<Span> operands{};  // every word after the name, also surplus ones
-  // The table entry for the name; nullptr for an unknown name.
-  const InstructionSpec* spec = nullptr;
-  bool parsed = false;  // false: this line has an error
+  static constexpr std::uint8_t kUnknown = 0xFF;
 
-  // The instruction as written: from its name to the end of its last operand.
-  [[nodiscard]] Span written() const noexcept {
-    return {.begin = name.begin, .end = operands.empty() ? name.end : operands.back().end};
+  std::uint32_t line = 0;
+  PackedSpan name{};  // the instruction name as written
+  // Every word after the name, also surplus ones: ProgramAnalysis::operands.
+  std::uint32_t first_operand = 0;
+  std::uint32_t operand_count = 0;
+  std::uint8_t spec_index = kUnknown;  // in kInstructionSpecs
+  bool parsed = false;                 // false: this line has an error
+
+  // The table entry for the name; nullptr for an unknown name.
+  [[nodiscard]] const InstructionSpec* spec() const noexcept {
+    return spec_index == kUnknown ? nullptr : &kInstructionSpecs[spec_index];
   }
 };
 
+// What `analyze` finds, as positions and kinds: the texts stay in the source,
+// which the analysis views (keep it alive and in place while the analysis is used).
 struct ProgramAnalysis {
+  std::string_view source;
   std::vector<ErrorSite> errors;  // empty exactly when `parse` succeeds
   std::vector<LabelDefinition> labels;
   std::vector<Reference> references;
   std::vector<InstructionSite> instructions;  // index = instruction line index
-  std::vector<Instruction> program;           // what `parse` gives; empty on errors
+  std::vector<PackedSpan> operand_spans;      // of every instruction, in order
+  std::vector<std::string_view> suggestion_names;  // views into the source or the instruction table
+  std::vector<Instruction> program;                // what `parse` gives; empty on errors
+  std::vector<std::uint32_t> line_starts;          // where each line starts in `source`
   // What the near misses cost: bytes of candidates looked at, at most
   // kNearMissWork; past it, later errors get no suggestions.
   std::size_t near_miss_work = 0;
+
+  // The text of 1-based line `line` without its line ending (empty for 0 and
+  // past the end), and the part `span` of it.
+  [[nodiscard]] std::string_view line_text(std::size_t line) const noexcept;
+  [[nodiscard]] std::string_view text(std::size_t line, Span span) const noexcept;
+
+  // The error as `parse` gives it (the quoted word copied), and its message
+  // as the line reports it ("„x“ není platný název návěšti"; for EmptyProgram
+  // "program je prázdný").
+  [[nodiscard]] ParseError error(const ErrorSite& site) const;
+  [[nodiscard]] std::string message(const ErrorSite& site) const;
+  [[nodiscard]] std::span<const std::string_view> suggestions(const ErrorSite& site) const noexcept;
+
+  [[nodiscard]] std::string_view name(const LabelDefinition& label) const noexcept;
+
+  [[nodiscard]] std::span<const PackedSpan> operands(const InstructionSite& site) const noexcept;
+  // The instruction as written: from its name to the end of its last operand.
+  [[nodiscard]] Span written(const InstructionSite& site) const noexcept;
+
+  // Where a reference is written, and the line of the instruction it names
+  // (0 for an input row).
+  [[nodiscard]] std::size_t line(const Reference& reference) const noexcept;
+  [[nodiscard]] Span span(const Reference& reference) const noexcept;
+  [[nodiscard]] std::size_t target_line(const Reference& reference) const noexcept;
 };
 
-// Analyses `source` against `input_rows` input rows, through the same parser
-// as `parse` (so the same errors, order and messages). All lists are in text order.
+// Analyses `source` (at most kMaxAnalysedText bytes) against `input_rows`
+// input rows, through the same parser as `parse` (so the same errors, order
+// and messages). All lists are in text order; the analysis views `source`.
 [[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows);
 
 // The instructions above the first line with an error, as `parse` gives

@@ -74,6 +74,9 @@ struct CheckReport {
   // then `errors` says why and no test ran; every test counts as failed.
   bool gradable = true;
   std::vector<ParseError> errors;
+  // Beside each of `errors`, the question what its word was probably meant
+  // as ("nemysleli jste copy?", teaching::near_misses); empty for none.
+  std::vector<std::string> near_misses;
   Cost cost;
   // Why the program costs what it does (gradable programs only).
   CostExplanation explanation;

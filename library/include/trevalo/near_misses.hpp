@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,5 +20,10 @@ namespace trevalo {
 // The most work one analysis spends on near misses, in bytes of candidate
 // names looked at: the errors in text order take suggestions until it is spent.
 inline constexpr std::size_t kNearMissWork = std::size_t{1} << 22;
+
+// For each error of `source` read with every input row there (as an
+// exercise's check reads it), in order, the question what it was probably
+// meant as (teaching::near_misses; empty for none).
+[[nodiscard]] std::vector<std::string> error_near_misses(std::string_view source);
 
 }  // namespace trevalo

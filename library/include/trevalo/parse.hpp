@@ -86,7 +86,8 @@ struct LabelTarget {
   std::size_t instruction = 0;
   std::size_t definition = 0;
 };
-using LabelTable = std::unordered_map<std::string, LabelTarget, LabelHash, std::equal_to<>>;
+// Names are views: into the program text while it is parsed.
+using LabelTable = std::unordered_map<std::string_view, LabelTarget, LabelHash, std::equal_to<>>;
 
 // Parses one instruction part. `earlier` is the number of instruction lines
 // above (failed ones included), `input_rows` the number of input rows.

@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "trevalo/analysis.hpp"
 
@@ -30,15 +32,19 @@ inline constexpr std::size_t kExcerptLength = 80;
 // "Výsledek instrukce 2 na řádku 5", and " (návěští `x`)" with a label name.
 [[nodiscard]] std::string result(std::size_t instruction, std::size_t line,
                                  std::string_view label = {});
-// What `reference` names (input_row or result); `written` is its word in the
-// program, quoted when the reference goes through a label.
-[[nodiscard]] std::string reference(const Reference& reference, std::string_view written);
+// What `reference` of `analysis` names (input_row or result), with its word
+// in the program quoted when it goes through a label.
+[[nodiscard]] std::string reference(const ProgramAnalysis& analysis, const Reference& reference);
 // What a bare number operand names, with the named instruction as written:
 // "odkaz na výsledek instrukce 1 (řádek 1: const 1)".
-[[nodiscard]] std::string bare_number(const Reference& reference, std::string_view instruction);
+[[nodiscard]] std::string bare_number(const ProgramAnalysis& analysis, const Reference& reference);
 // What `label` names: "Návěští `x`: výsledek instrukce 2 na řádku 5", or that
 // it names nothing because no instruction follows it.
 [[nodiscard]] std::string label(const LabelDefinition& label, const ProgramAnalysis& analysis);
+// The same from its parts: the name as written, and the instruction line it
+// names (0-based) with the line that instruction stands on, if any.
+[[nodiscard]] std::string label(std::string_view name, std::optional<std::size_t> instruction,
+                                std::size_t line);
 // The short form for lists of labels: "instrukce 2: + a b" (the instruction
 // as written, cut), or "nepojmenovává nic".
 [[nodiscard]] std::string label_detail(const LabelDefinition& label, std::string_view instruction);
@@ -84,7 +90,12 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // The question an error with near misses (ErrorSite::suggestions) ends with,
 // names as they are (it follows a plain message): "nemysleli jste add, and?";
 // empty when there are none.
-[[nodiscard]] std::string near_misses(std::span<const std::string> names);
+[[nodiscard]] std::string near_misses(std::span<const std::string_view> names);
+// An error's text and, after a dash, its near misses' question: "Chyba na
+// řádku 2: instrukce s názvem „copi“ neexistuje – nemysleli jste copy?"; the
+// text alone when the question is empty. How every front end lists an
+// exercise's program errors.
+[[nodiscard]] std::string with_question(std::string text, std::string_view question);
 
 // What an `input N` operand gets when no input is known at all (no input
 // file beside the program, no exercise): that none was found, and how to give
@@ -104,5 +115,19 @@ struct GuideSection {
 [[nodiscard]] const GuideSection* guide_section(std::size_t number) noexcept;
 // "(viz oddíl 5 průvodce: Pořadí jader: `sort`, `left`, `right`)".
 [[nodiscard]] std::string see_section(std::size_t number);
+
+// Each "oddíl N" in `text` that names a section of the guide: its byte span
+// and the section, in order. Mentions inside `code` and ``` blocks are not
+// the guide's (they quote a program).
+struct SectionMention {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  const GuideSection* section = nullptr;
+};
+[[nodiscard]] std::vector<SectionMention> section_mentions(std::string_view text);
+// Where `section` is in the guide at `guide` (a URI or a path): "guide#anchor".
+[[nodiscard]] std::string section_address(std::string_view guide, const GuideSection& section);
+// That address for a reader of plain text: "Oddíl 5 průvodce: file:///…#5-…".
+[[nodiscard]] std::string section_at(const GuideSection& section, std::string_view address);
 
 }  // namespace trevalo::teaching

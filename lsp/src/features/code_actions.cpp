@@ -21,13 +21,13 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
   const ProgramAnalysis& analysis = document.analysis;
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
-    if (site.suggestions.empty() || site.line == 0) continue;
+    if (site.suggestion_count == 0 || site.line == 0) continue;
     if (!overlaps({site.line, site.span}, start, end)) continue;
-    const std::string_view written =
-        document.line_text(site.line).substr(site.span.begin, site.span.end - site.span.begin);
+    const std::string_view written = analysis.text(site.line, site.span);
     const Diagnostic fixed = error_diagnostic(document, i);
-    for (std::size_t k = 0; k < site.suggestions.size() && k < kMaxFixes; ++k) {
-      const std::string& suggestion = site.suggestions[k];
+    const std::span<const std::string_view> suggestions = analysis.suggestions(site);
+    for (std::size_t k = 0; k < suggestions.size() && k < kMaxFixes; ++k) {
+      const std::string suggestion(suggestions[k]);
       out.push_back(CodeAction{
           .title = "Nahradit „" + std::string(written) + "“ za „" + suggestion + "“",
           .fixes = fixed,

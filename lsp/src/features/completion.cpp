@@ -43,12 +43,13 @@ std::vector<CompletionItem> labels_above(const Document& document, std::size_t i
   std::unordered_set<std::string_view> seen;
   const auto& labels = document.analysis.labels;
   for (auto label = labels.rbegin(); label != labels.rend(); ++label) {
-    if (!label->valid || !label->instruction || *label->instruction >= index) continue;
-    if (!seen.insert(label->name).second) continue;
+    if (!label->valid || !label->instruction() || *label->instruction() >= index) continue;
+    const std::string_view name = document.analysis.name(*label);
+    if (!seen.insert(name).second) continue;
     items.push_back(CompletionItem{
-        .label = label->name,
+        .label = std::string(name),
         .kind = Kind::Variable,
-        .detail = teaching::label_detail(*label, instruction_text(document, *label->instruction)),
+        .detail = teaching::label_detail(*label, instruction_text(document, *label->instruction())),
         .documentation = {}});
   }
   return items;

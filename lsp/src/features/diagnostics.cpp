@@ -43,15 +43,23 @@ constexpr Location kStartOfDocument{};
 
 Diagnostic error_diagnostic(const Document& document, std::size_t index) {
   const ErrorSite& site = document.analysis.errors[index];
-  if (site.error.kind == ParseError::Kind::EmptyProgram) {
+  if (site.at == ParseError::Kind::EmptyProgram) {
     // A new file is empty for a moment: no error until it has a line.
     const bool blank = unicode::trim(document.text).empty();
     return diagnostic(kStartOfDocument, blank ? Severity::Information : Severity::Error,
-                      site.error.message());
+                      document.analysis.message(site));
   }
-  Diagnostic out = diagnostic({site.line, site.span}, Severity::Error, site.error.error.message());
-  out.code = code_of(site.error.error.kind);
-  if (site.error.error.kind == ParseInstructionError::Kind::NoSuchInput) {
+  // In an exercise every error asks what it was probably meant as, as the
+  // exercise's check in the other front ends lists it; elsewhere the quick
+  // fixes offer those names.
+  Diagnostic out = diagnostic(
+      {site.line, site.span}, Severity::Error,
+      document.exercise ? teaching::with_question(document.analysis.message(site),
+                                                  teaching::near_misses(
+                                                      document.analysis.suggestions(site)))
+                        : document.analysis.message(site));
+  out.code = code_of(site.kind);
+  if (site.kind == ParseInstructionError::Kind::NoSuchInput) {
     if (std::string note = input_note(document); !note.empty()) out.message += " " + note;
   }
   return out;
@@ -98,9 +106,9 @@ void add_diagnostics(const Document& document, DiagnosticList& out) {
   add_labels_defined_below(document, out);
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
-    if (reference.by_label || reference.target != Reference::Target::Result) continue;
+    if (reference.by_label() || reference.target != Reference::Target::Result) continue;
     if (out.full()) {
-      out.left_out({reference.line, reference.span}, Severity::Information);
+      out.left_out({analysis.line(reference), analysis.span(reference)}, Severity::Information);
     } else {
       out.add(bare_number_diagnostic(document, reference));
     }
@@ -114,8 +122,9 @@ std::vector<Diagnostic> diagnostics(const Document& document) {
 }
 
 Diagnostic bare_number_diagnostic(const Document& document, const Reference& reference) {
-  return diagnostic({reference.line, reference.span}, Severity::Information,
-                    teaching::bare_number(reference, instruction_text(document, reference.index)));
+  const ProgramAnalysis& analysis = document.analysis;
+  return diagnostic({analysis.line(reference), analysis.span(reference)}, Severity::Information,
+                    teaching::bare_number(analysis, reference));
 }
 
 }  // namespace trevalo::lsp

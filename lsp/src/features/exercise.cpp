@@ -118,7 +118,8 @@ std::vector<Diagnostic> no_input_warnings(const Document& document) {
   const std::string message = teaching::input_not_found(name);
   for (const Reference& reference : document.analysis.references) {
     if (reference.target != Reference::Target::InputRow) continue;
-    out.push_back(Diagnostic{.where = {reference.line, reference.span},
+    out.push_back(Diagnostic{.where = {document.analysis.line(reference),
+                                       document.analysis.span(reference)},
                              .severity = Diagnostic::Severity::Warning,
                              .message = message,
                              .code = "no-input"});

@@ -169,9 +169,11 @@ struct RenameTarget {
 // not copy it), so it lives no longer than the analysis.
 struct Symbol {
   const LabelDefinition* label = nullptr;
-  std::string_view instruction;  // the text of the instruction it names, if any
-  Span span{};                   // from the label to the end of its line
 };
+// The text of the instruction a symbol's label names ("" when none), and the
+// symbol's span: from the label to the end of its line.
+[[nodiscard]] std::string_view symbol_instruction(const Document& document, const Symbol& symbol);
+[[nodiscard]] Span symbol_span(const Document& document, const Symbol& symbol);
 inline constexpr std::size_t kMaxSymbols = 10'000;
 struct Outline {
   std::vector<Symbol> symbols;

@@ -34,7 +34,7 @@ std::string free_label(const ProgramAnalysis& analysis, std::string_view number)
   }
   const auto taken = [&](std::string_view name) {
     return std::ranges::any_of(analysis.labels,
-                               [&](const LabelDefinition& label) { return label.name == name; });
+                               [&](const LabelDefinition& label) { return analysis.name(label) == name; });
   };
   std::string name = base;
   for (std::size_t n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
@@ -45,7 +45,7 @@ std::string free_label(const ProgramAnalysis& analysis, std::string_view number)
 std::size_t first_line_of(const ProgramAnalysis& analysis, std::size_t index) {
   std::size_t line = analysis.instructions[index].line;
   for (const LabelDefinition& label : analysis.labels) {
-    if (label.instruction == index) line = std::min(line, label.line);
+    if (label.instruction() == index) line = std::min<std::size_t>(line, label.line);
   }
   return line;
 }
@@ -68,13 +68,13 @@ CodeAction constant_fix(const Document& document, std::size_t index, Location op
                                   .new_text = name + ": const " + std::string(number) + "\n"});
   action.edits.push_back(TextEdit{.where = operand, .new_text = name});
   for (const Reference& reference : analysis.references) {
-    if (reference.by_label || reference.target != Reference::Target::Result ||
-        reference.index < index ||
-        (reference.line == operand.line && reference.span == operand.span)) {
+    const Location written{analysis.line(reference), analysis.span(reference)};
+    if (reference.by_label() || reference.target != Reference::Target::Result ||
+        reference.index < index || (written.line == operand.line && written.span == operand.span)) {
       continue;
     }
-    action.edits.push_back(TextEdit{.where = {reference.line, reference.span},
-                                    .new_text = std::to_string(reference.index + 2)});
+    action.edits.push_back(
+        TextEdit{.where = written, .new_text = std::to_string(std::size_t{reference.index} + 2)});
   }
   return action;
 }
@@ -88,13 +88,12 @@ std::vector<CodeAction> constant_fixes(const Document& document, Document::Place
   // A number that names no result, or that is no label ("-1").
   for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
     const ErrorSite& site = analysis.errors[i];
-    if (site.error.kind != ParseError::Kind::AtLine ||
-        !overlaps({site.line, site.span}, start, end)) {
+    if (site.at != ParseError::Kind::AtLine || !overlaps({site.line, site.span}, start, end)) {
       continue;
     }
-    const Kind kind = site.error.error.kind;
+    const Kind kind = site.kind;
     const bool number = kind == Kind::NoSuchResult ||
-                        (kind == Kind::UndefinedLabel && is_value(site.error.error.text));
+                        (kind == Kind::UndefinedLabel && is_value(analysis.text(site.line, site.word)));
     const auto index = instruction_on_line(analysis, site.line);
     if (!number || !index) continue;
     out.push_back(
@@ -102,11 +101,12 @@ std::vector<CodeAction> constant_fixes(const Document& document, Document::Place
   }
   // A number that names a result where a value may have been meant.
   for (const Reference& reference : analysis.references) {
-    if (reference.by_label || reference.target != Reference::Target::Result ||
-        !overlaps({reference.line, reference.span}, start, end)) {
+    const Location written{analysis.line(reference), analysis.span(reference)};
+    if (reference.by_label() || reference.target != Reference::Target::Result ||
+        !overlaps(written, start, end)) {
       continue;
     }
-    out.push_back(constant_fix(document, reference.instruction, {reference.line, reference.span},
+    out.push_back(constant_fix(document, reference.instruction, written,
                                bare_number_diagnostic(document, reference)));
   }
   return out;
@@ -118,15 +118,13 @@ void add_labels_defined_below(const Document& document, DiagnosticList& out) {
   // label is undefined somewhere: one look-up per error, not a scan.
   std::unordered_map<std::string_view, std::vector<std::size_t>, LabelHash, std::equal_to<>> lines;
   for (const ErrorSite& site : analysis.errors) {
-    if (site.error.kind != ParseError::Kind::AtLine ||
-        site.error.error.kind != Kind::UndefinedLabel) {
-      continue;
-    }
+    if (site.at != ParseError::Kind::AtLine || site.kind != Kind::UndefinedLabel) continue;
     if (lines.empty()) {
-      for (const LabelDefinition& label : analysis.labels) lines[label.name].push_back(label.line);
+      for (const LabelDefinition& label : analysis.labels)
+        lines[analysis.name(label)].push_back(label.line);
     }
-    const std::string& name = site.error.error.text;
-    const auto found = lines.find(std::string_view(name));
+    const std::string_view name = analysis.text(site.line, site.word);
+    const auto found = lines.find(name);
     if (found == lines.end()) continue;
     const auto below = std::ranges::lower_bound(found->second, site.line);
     if (below == found->second.end()) continue;

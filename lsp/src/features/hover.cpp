@@ -31,10 +31,8 @@ std::string with_values(std::string text, const Document& document, std::size_t 
 }
 
 std::string reference_text(const Document& document, const Reference& reference) {
-  const std::string_view written =
-      document.line_text(reference.line)
-          .substr(reference.span.begin, reference.span.end - reference.span.begin);
-  std::string text = teaching::reference(reference, written);
+  const ProgramAnalysis& analysis = document.analysis;
+  std::string text = teaching::reference(analysis, reference);
   if (reference.target == Reference::Target::InputRow) {
     const auto& rows = document.input.rows;
     if (rows && reference.index < rows->rows.size()) {
@@ -43,7 +41,7 @@ std::string reference_text(const Document& document, const Reference& reference)
     }
     return text;
   }
-  return with_values(text + ":\n" + code_block(document.line_text(reference.target_line)), document,
+  return with_values(text + ":\n" + code_block(document.line_text(analysis.target_line(reference))), document,
                      reference.index);
 }
 
@@ -51,22 +49,22 @@ std::optional<Hover> help_at(const Document& document, Document::Place place) {
   const ProgramAnalysis& analysis = document.analysis;
   if (const auto reference = reference_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
-    return markdown(found.line, found.span, reference_text(document, found));
+    return markdown(analysis.line(found), analysis.span(found), reference_text(document, found));
   }
   if (const auto index = label_definition_at(analysis, place)) {
     const LabelDefinition& label = analysis.labels[*index];
     std::string text = teaching::label(label, analysis);
-    if (label.instruction) {
-      const InstructionSite& named = analysis.instructions[*label.instruction];
+    if (label.instruction()) {
+      const InstructionSite& named = analysis.instructions[*label.instruction()];
       text = with_values(text + ":\n" + code_block(document.line_text(named.line)), document,
-                         *label.instruction);
+                         *label.instruction());
     }
     return markdown(label.line, label.span, std::move(text));
   }
   if (const auto index = instruction_on_line(analysis, place.line)) {
     const InstructionSite& site = analysis.instructions[*index];
-    if (touches(site.name, place.byte) && site.spec != nullptr) {
-      if (const InstructionHelp* help = instruction_help(site.spec->name)) {
+    if (touches(site.name, place.byte) && site.spec() != nullptr) {
+      if (const InstructionHelp* help = instruction_help(site.spec()->name)) {
         return markdown(site.line, site.name,
                         with_values(instruction_help_markdown(*help), document, *index));
       }

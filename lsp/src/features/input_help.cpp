@@ -18,7 +18,7 @@ namespace {
 std::optional<Location> first_input_use(const Document& document) {
   for (std::size_t i = 0; i < document.analysis.instructions.size(); ++i) {
     const InstructionSite& site = document.analysis.instructions[i];
-    if (site.spec == nullptr || site.spec->kind != InstructionKind::Input) continue;
+    if (site.spec() == nullptr || site.spec()->kind != InstructionKind::Input) continue;
     return Location{site.line,
                     Span{site.name.begin, site.name.begin + instruction_text(document, i).size()}};
   }
@@ -29,13 +29,13 @@ std::optional<Location> first_input_use(const Document& document) {
 std::size_t rows_read(const ProgramAnalysis& analysis) {
   std::size_t rows = 1;
   for (const Reference& reference : analysis.references) {
-    if (reference.target == Reference::Target::InputRow) rows = std::max(rows, reference.index + 1);
+    if (reference.target == Reference::Target::InputRow)
+      rows = std::max(rows, std::size_t{reference.index} + 1);
   }
   for (const ErrorSite& site : analysis.errors) {
-    if (site.error.kind == ParseError::Kind::AtLine &&
-        site.error.error.kind == ParseInstructionError::Kind::NoSuchInput &&
-        site.error.error.number <= kMaxCreatedRows) {
-      rows = std::max(rows, static_cast<std::size_t>(site.error.error.number));
+    if (site.at == ParseError::Kind::AtLine &&
+        site.kind == ParseInstructionError::Kind::NoSuchInput && site.number <= kMaxCreatedRows) {
+      rows = std::max(rows, static_cast<std::size_t>(site.number));
     }
   }
   return std::min(rows, kMaxCreatedRows);
@@ -89,8 +89,8 @@ std::vector<CodeAction> input_file_fixes(const Document& document, Document::Pla
   const auto on_range = [&](std::size_t line) { return start.line <= line && line <= end.line; };
   for (std::size_t i = 0; i < document.analysis.errors.size(); ++i) {
     const ErrorSite& site = document.analysis.errors[i];
-    if (site.error.kind != ParseError::Kind::AtLine ||
-        site.error.error.kind != ParseInstructionError::Kind::NoSuchInput || !on_range(site.line)) {
+    if (site.at != ParseError::Kind::AtLine ||
+        site.kind != ParseInstructionError::Kind::NoSuchInput || !on_range(site.line)) {
       continue;
     }
     out.push_back(CodeAction{.title = title,

@@ -16,12 +16,13 @@ std::vector<Location> references(const Document& document, Document::Place place
     if (include_declaration) add(definition.line, definition.span);
     // Bare numbers name the same result as the label (as the references of
     // a number include the label).
-    const auto& named = definition.instruction;
+    const auto named = definition.instruction();
     for (const Reference& reference : analysis.references) {
-      const bool bare_number = !reference.by_label &&
+      const bool bare_number = !reference.by_label() &&
                                reference.target == Reference::Target::Result && named &&
                                reference.index == *named;
-      if (reference.label == label || bare_number) add(reference.line, reference.span);
+      if (reference.label == label || bare_number)
+        add(analysis.line(reference), analysis.span(reference));
     }
     return out;
   }
@@ -40,7 +41,7 @@ std::vector<Location> references(const Document& document, Document::Place place
   }
   for (const Reference& reference : analysis.references) {
     if (reference.target == Reference::Target::Result && reference.index == *target) {
-      add(reference.line, reference.span);
+      add(analysis.line(reference), analysis.span(reference));
     }
   }
   return out;

@@ -13,8 +13,9 @@ namespace {
 // cleanly, with the label read back unchanged (no colon, "#", line feed or
 // surrounding white space slipped in).
 bool is_label_name(std::string_view name) {
-  const ProgramAnalysis probe = analyze(std::string(name) + ": id", 0);
-  return probe.errors.empty() && probe.labels.size() == 1 && probe.labels[0].name == name;
+  const std::string line = std::string(name) + ": id";
+  const ProgramAnalysis probe = analyze(line, 0);
+  return probe.errors.empty() && probe.labels.size() == 1 && probe.name(probe.labels[0]) == name;
 }
 
 }  // namespace
@@ -28,10 +29,11 @@ std::optional<RenameTarget> prepare_rename(const Document& document, Document::P
   if (const auto reference = reference_at(analysis, place);
       reference && !label_definition_at(analysis, place)) {
     const Reference& found = analysis.references[*reference];
-    return RenameTarget{{found.line, found.span}, analysis.labels[*label].name};
+    return RenameTarget{{analysis.line(found), analysis.span(found)},
+                        std::string(analysis.name(analysis.labels[*label]))};
   }
   const LabelDefinition& definition = analysis.labels[*label];
-  return RenameTarget{{definition.line, definition.span}, definition.name};
+  return RenameTarget{{definition.line, definition.span}, std::string(analysis.name(definition))};
 }
 
 std::expected<std::vector<TextEdit>, std::string> rename(const Document& document,
@@ -58,15 +60,16 @@ std::expected<std::vector<TextEdit>, std::string> rename(const Document& documen
   // label defined anew in each phase of a program stays one name. A name
   // already in use would capture references, so it is refused.
   for (const LabelDefinition& label : analysis.labels) {
-    if (label.name == new_name && new_name != old_name) {
+    const std::string_view name = analysis.name(label);
+    if (name == new_name && new_name != old_name) {
       return std::unexpected("návěští „" + std::string(new_name) + "“ už v programu je (řádek " +
                              std::to_string(label.line) + ")");
     }
-    if (label.name == old_name) edit(label.line, label.span);
+    if (name == old_name) edit(label.line, label.span);
   }
   for (const Reference& reference : analysis.references) {
-    if (reference.label && analysis.labels[*reference.label].name == old_name) {
-      edit(reference.line, reference.span);
+    if (reference.label && analysis.name(analysis.labels[*reference.label]) == old_name) {
+      edit(analysis.line(reference), analysis.span(reference));
     }
   }
   // A line with an error has no resolved operands ("x: mocnina s"), yet the
@@ -74,7 +77,7 @@ std::expected<std::vector<TextEdit>, std::string> rename(const Document& documen
   for (const InstructionSite& site : analysis.instructions) {
     if (site.parsed) continue;
     const std::string_view line = document.line_text(site.line);
-    for (const Span operand : site.operands) {
+    for (const Span operand : analysis.operands(site)) {
       if (line.substr(operand.begin, operand.end - operand.begin) != old_name) continue;
       if (reference_at(analysis, {site.line, operand.begin})) continue;  // renamed above
       edit(site.line, operand);

@@ -13,9 +13,11 @@ std::optional<std::size_t> instruction_on_line(const ProgramAnalysis& analysis, 
 
 std::optional<std::size_t> reference_at(const ProgramAnalysis& analysis, Document::Place place) {
   const auto& refs = analysis.references;
-  auto found = std::ranges::lower_bound(refs, place.line, {}, &Reference::line);
-  for (; found != refs.end() && found->line == place.line; ++found) {
-    if (touches(found->span, place.byte)) return static_cast<std::size_t>(found - refs.begin());
+  const auto line = [&](const Reference& reference) { return analysis.line(reference); };
+  auto found = std::ranges::lower_bound(refs, place.line, {}, line);
+  for (; found != refs.end() && line(*found) == place.line; ++found) {
+    if (touches(analysis.span(*found), place.byte))
+      return static_cast<std::size_t>(found - refs.begin());
   }
   return std::nullopt;
 }
@@ -40,8 +42,7 @@ std::optional<std::size_t> label_at(const ProgramAnalysis& analysis, Document::P
 
 std::string_view instruction_text(const Document& document, std::size_t index) {
   const InstructionSite& site = document.analysis.instructions[index];
-  const Span written = site.written();
-  return document.line_text(site.line).substr(written.begin, written.end - written.begin);
+  return document.analysis.text(site.line, document.analysis.written(site));
 }
 
 }  // namespace trevalo::lsp

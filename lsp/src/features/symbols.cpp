@@ -13,13 +13,18 @@ Outline document_symbols(const Document& document) {
       ++out.left_out;
       continue;
     }
-    // The symbol spans from the label to the end of its line.
-    out.symbols.push_back(Symbol{
-        .label = &label,
-        .instruction = label.instruction ? instruction_text(document, *label.instruction) : "",
-        .span = Span{label.span.begin, document.line_text(label.line).size()}});
+    out.symbols.push_back(Symbol{.label = &label});
   }
   return out;
+}
+
+std::string_view symbol_instruction(const Document& document, const Symbol& symbol) {
+  const auto named = symbol.label->instruction();
+  return named ? instruction_text(document, *named) : "";
+}
+
+Span symbol_span(const Document& document, const Symbol& symbol) {
+  return {symbol.label->span.begin, document.line_text(symbol.label->line).size()};
 }
 
 }  // namespace trevalo::lsp

@@ -1,0 +1,49 @@
+// The places of an analysis that there is one of per operand, label and
+// instruction: records of 32-bit numbers side by side in one array each (a
+// program may hold hundreds of thousands, and an object apiece would cost the
+// page many times the program's size). -1 stands for none.
+
+// Field positions within a record, and the record's length.
+export const REFERENCE = { size: 7, line: 0, begin: 1, end: 2, flags: 3, index: 4, targetLine: 5, instruction: 6 };
+export const LABEL = { size: 4, line: 0, begin: 1, end: 2, instruction: 3 };
+export const INSTRUCTION = { size: 4, line: 0, begin: 1, end: 2, help: 3 };
+
+const BY_LABEL = 1;
+const INPUT_ROW = 2;
+
+export function count(records, layout) {
+  return records.length / layout.size;
+}
+
+// Record `i` as an object of its named fields.
+export function site(records, layout, i) {
+  const at = i * layout.size;
+  const fields = {};
+  for (const [name, k] of Object.entries(layout)) if (name !== 'size') fields[name] = records[at + k];
+  return fields;
+}
+
+// A reference's record, with its flags as named booleans.
+export function reference(records, i) {
+  const fields = site(records, REFERENCE, i);
+  fields.byLabel = (fields.flags & BY_LABEL) !== 0;
+  fields.input = (fields.flags & INPUT_ROW) !== 0;
+  return fields;
+}
+
+// The records on 1-based line `line`: [first, end) of their positions, found
+// by halving (records stand in text order).
+export function onLine(records, layout, line) {
+  const total = count(records, layout);
+  const first = (target) => {
+    let low = 0;
+    let high = total;
+    while (low < high) {
+      const middle = (low + high) >>> 1;
+      if (records[middle * layout.size + layout.line] < target) low = middle + 1;
+      else high = middle;
+    }
+    return low;
+  };
+  return [first(line), first(line + 1)];
+}
