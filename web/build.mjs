@@ -7,7 +7,7 @@
 import { build } from 'esbuild';
 import MarkdownIt from 'markdown-it';
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { writeExerciseBundles } from './exercises.mjs';
@@ -24,19 +24,33 @@ for (const entry of refused(lock)) {
 }
 
 mkdirSync(out, { recursive: true });
-await build({
-  entryPoints: {
-    app: join(web, 'src', 'main.js'),
-    worker: join(web, 'src', 'worker.js'),
-    exercise_worker: join(web, 'src', 'exercise_worker.js'),
-  },
-  outdir: out,
+const bundled = {
   bundle: true,
   minify: true,
   format: 'esm',
   target: ['chrome110', 'firefox115', 'safari16'],
   legalComments: 'none',
   logLevel: 'warning',
+};
+// The page in pieces that load apart (the editors as one), so that none of
+// them is one long task on a slow machine. The pieces are named by their
+// hash: the folder is emptied first, or the offline copy would keep old ones.
+rmSync(join(out, 'parts'), { recursive: true, force: true });
+await build({
+  ...bundled,
+  entryPoints: { app: join(web, 'src', 'main.js') },
+  outdir: out,
+  splitting: true,
+  chunkNames: 'parts/[name]-[hash]',
+});
+// The workers are classic scripts, each one file.
+await build({
+  ...bundled,
+  entryPoints: {
+    worker: join(web, 'src', 'worker.js'),
+    exercise_worker: join(web, 'src', 'exercise_worker.js'),
+  },
+  outdir: out,
 });
 for (const file of ['index.html', 'style.css', 'guide.css', 'favicon.svg', 'manifest.webmanifest']) copyFileSync(join(web, 'static', file), join(out, file));
 copyFileSync(wasm, join(out, 'trevalo.wasm'));
@@ -44,7 +58,7 @@ copyFileSync(wasm, join(out, 'trevalo.wasm'));
 writeFileSync(
   join(out, 'licenses.txt'),
   `trevalo\n\n${readFileSync(join(root, 'LICENSE'), 'utf8').trim()}\n\n${'='.repeat(72)}\n` +
-    `Bundled into app.js and worker.js:\n\n${notices(lock, web)}`,
+    `Bundled into the page's scripts (app.js, parts/) and worker.js:\n\n${notices(lock, web)}`,
 );
 
 // The examples: every examples/NAME.trv with NAME.in and NAME.args beside it

@@ -2,15 +2,17 @@
 // and a column per core (the first cores the analysis gives values of), and
 // the machine stepped one instruction at a time. Everything it shows comes
 // from the analysis: the values, which rows each instruction's operands read,
-// the lines the instructions stand on. Only the rows in view are in the page
-// (a thousand rows scroll as lightly as ten); to a screen reader it is a table
-// that says how many rows it has and which of them each drawn row is, and
-// names the current, read and pending rows in words.
+// the lines the instructions stand on. Only the rows and columns in view are
+// in the page (a thousand rows and 64 cores scroll as lightly as ten); to a
+// screen reader it is a table that says how many rows and columns it has and
+// which of them each drawn row and cell is, and names the current, read and
+// pending rows in words.
 
 import { INSTRUCTION, REFERENCE, count, reference, site } from './sites.js';
 
-const ROW_HEIGHT = 26;  // px, as .grid-row in style.css
-const SPARE_ROWS = 4;   // rendered beyond the visible ones on either side
+const ROW_HEIGHT = 26;   // px, as .grid-row in style.css
+const SPARE_ROWS = 4;    // rendered beyond the visible ones on either side
+const SPARE_COLUMNS = 3;
 
 export class StepGrid {
   // `elements`: { body (the scrolling box), header (its sticky first row),
@@ -34,18 +36,29 @@ export class StepGrid {
     this.elements = new Map();  // row position -> its element in the page
     this.strips = null;         // { width, values } while rows show as colour strips
     this.scrollTop = 0;
+    this.scrollLeft = 0;
     this.height = 0;
+    // Until the resize observer tells: wide enough for any box on the screen.
+    this.width = window.innerWidth;
+    this.measureColumns();
+    this.drawn = { first: 0, last: 0 };  // the cores whose cells are in the page
     this.ui.body.setAttribute('role', 'table');
     this.ui.header.setAttribute('role', 'row');
     this.ui.header.setAttribute('aria-rowindex', '1');
     this.ui.canvas.setAttribute('role', 'rowgroup');
     this.ui.body.addEventListener('scroll', () => {
       this.scrollTop = this.ui.body.scrollTop;
+      this.scrollLeft = this.ui.body.scrollLeft;
       this.schedule();
     });
     new ResizeObserver(() => {
       this.height = this.ui.body.clientHeight;
-      this.schedule();
+      // Hidden (a phone's other tab), it keeps the width it had.
+      this.width = this.ui.body.clientWidth || this.width;
+      // A phone's layout has narrower columns.
+      this.measureColumns();
+      // Before this frame is painted: a grid just shown is whole at once.
+      this.render();
     }).observe(this.ui.body);
     this.ui.body.addEventListener('click', (event) => {
       const row = event.target.closest('[data-row]');
@@ -109,29 +122,64 @@ export class StepGrid {
     // Known now, before the resize observer reports it: the first step's
     // scroll position is worked out from it.
     this.height = shown;
+    this.drawn = this.columnsInView();
     this.renderHeader();
     this.setStep(this.step, true);
   }
 
+  // The columns' widths in px, from the style's variables (no layout read).
+  measureColumns() {
+    const style = getComputedStyle(this.ui.body);
+    const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+    const length = (name, fallback) => {
+      const text = style.getPropertyValue(name).trim();
+      const number = parseFloat(text);
+      if (!Number.isFinite(number) || number <= 0) return fallback;
+      return text.endsWith('rem') ? number * rem : number;
+    };
+    this.nameWidth = length('--grid-name-width', 13 * rem);
+    this.valueWidth = length('--grid-value-width', 4.6 * rem);
+  }
+
+  // The cores in view (and a few on either side): { first, last }, last
+  // excluded. The row names stay over the left edge.
+  columnsInView() {
+    if (this.strips || this.message) return { first: 0, last: 0 };
+    const first = Math.max(0, Math.floor(this.scrollLeft / this.valueWidth) - SPARE_COLUMNS);
+    const last = Math.ceil((this.scrollLeft + Math.max(0, this.width - this.nameWidth)) / this.valueWidth) + SPARE_COLUMNS;
+    return { first: Math.min(first, this.shown), last: Math.min(this.shown, last) };
+  }
+
   renderHeader() {
-    const cells = [cell('div', 'grid-name', this.message ? '' : 'řádek / jádro', 'columnheader')];
+    const name = cell('div', 'grid-name', this.message ? '' : 'řádek / jádro', 'columnheader');
+    place(name, 1);
+    const cells = [name];
+    let count = 1;
     if (this.strips) {
       const width = this.strips.width;
       cells.push(cell('div', 'grid-strip-header',
                       `jádra 0 až ${(width - 1).toLocaleString('cs')}` +
                       (this.cores > width ? ` z ${this.cores.toLocaleString('cs')}` : ''), 'columnheader'));
+      place(cells.at(-1), 2);
+      count = 2;
     } else {
-      for (let core = 0; core < this.shown; core++) {
+      const { first, last } = this.drawn;
+      for (let core = first; core < last; core++) {
         const header = cell('div', 'grid-value', String(core), 'columnheader');
         header.dataset.core = String(core);
         header.setAttribute('aria-label', `jádro ${core}`);
+        place(header, core + 2);
         cells.push(header);
       }
+      count = 1 + this.shown;
       if (this.cores > this.shown) {
-        cells.push(cell('div', 'grid-more', `… ${this.cores.toLocaleString('cs')} jader`, 'columnheader'));
+        const more = cell('div', 'grid-more', `… ${this.cores.toLocaleString('cs')} jader`, 'columnheader');
+        place(more, this.shown + 2);
+        cells.push(more);
+        count++;
       }
     }
-    this.ui.body.setAttribute('aria-colcount', String(cells.length));
+    this.ui.body.setAttribute('aria-colcount', String(count));
     this.ui.header.replaceChildren(...cells);
     this.ui.header.style.gridTemplateColumns = this.columns();
   }
@@ -142,6 +190,7 @@ export class StepGrid {
     this.strips = strips;
     for (const element of this.elements.values()) element.remove();
     this.elements.clear();
+    this.drawn = this.columnsInView();
     this.renderHeader();
     this.render();
   }
@@ -230,6 +279,14 @@ export class StepGrid {
     const done = this.current();
     const reads = this.reads.get(done) ?? new Set();
     this.ui.canvas.style.height = `${total * ROW_HEIGHT}px`;
+    // Scrolled sideways past the drawn cores: the rows are drawn anew.
+    const columns = this.columnsInView();
+    if (columns.first !== this.drawn.first || columns.last !== this.drawn.last) {
+      this.drawn = columns;
+      for (const element of this.elements.values()) element.remove();
+      this.elements.clear();
+      this.renderHeader();
+    }
     for (const [position, element] of this.elements) {
       if (position < first || position >= last) {
         element.remove();
@@ -248,7 +305,10 @@ export class StepGrid {
       if (element.classList.contains('pending') !== pending) {
         element.classList.toggle('pending', pending);
         if (!this.strips) {
-          row.values.forEach((value, core) => { element.children[core + 1].textContent = pending ? '' : value; });
+          const { first, last } = this.drawn;
+          for (let core = first; core < Math.min(last, row.values.length); core++) {
+            element.children[core - first + 1].textContent = pending ? '' : row.values[core];
+          }
         }
       }
       const current = row.kind === 'instruction' && row.index === done;
@@ -273,6 +333,7 @@ export class StepGrid {
     line.style.top = `${position * ROW_HEIGHT}px`;
     line.style.gridTemplateColumns = this.columns();
     const name = cell('div', 'grid-name', '', 'rowheader');
+    place(name, 1);
     name.append(cell('span', 'grid-label', row.name), cell('span', 'visually-hidden', ''));
     name.title = row.line > 0 ? `řádek ${row.line}: ${row.name}` : row.name;
     line.append(name);
@@ -280,16 +341,19 @@ export class StepGrid {
       // As wide as the box: the strip scales its cores to the width.
       line.style.width = '100%';
       const box = cell('div', 'grid-strip-cell', '', 'cell');
+      place(box, 2);
       box.append(strip(this.strips, position));
       line.append(box);
       return line;
     }
-    row.values.forEach((value, core) => {
-      const element = cell('div', 'grid-value', value, 'cell');
+    const { first, last } = this.drawn;
+    for (let core = first; core < Math.min(last, row.values.length); core++) {
+      const element = cell('div', 'grid-value', row.values[core], 'cell');
       element.dataset.core = String(core);
+      place(element, core + 2);
       if (core === this.column) element.classList.add('column');
       line.append(element);
-    });
+    }
     return line;
   }
 }
@@ -344,6 +408,13 @@ function strip({ width, values }, position) {
     `${positive.toLocaleString('cs')}, záporné ${negative.toLocaleString('cs')}, ` +
     `nuly ${(width - positive - negative).toLocaleString('cs')}; největší velikost ${largest}`);
   return canvas;
+}
+
+// In grid column `column` (from 1) of its row, which is also its column to a
+// screen reader: the columns before it need not be drawn.
+function place(element, column) {
+  element.style.gridColumnStart = String(column);
+  element.setAttribute('aria-colindex', String(column));
 }
 
 function cell(tag, className, text, role = null) {

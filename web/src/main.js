@@ -2,10 +2,6 @@
 // panels. Runs as you type (after a short pause) and on Ctrl+Enter.
 import './policy.js';
 import './theme.js';
-import {
-  createInputEditor, createProgramEditor, jumpTo, markStepLine, setText, showAnalysis,
-  showInputProblem,
-} from './editor.js';
 import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
 import { instructionHelp, labelText, referenceText } from './engine.js';
@@ -37,6 +33,9 @@ const ui = {
   notice: $('notice'), results: $('result-panel'), stale: $('stale'), restore: $('restore'),
 };
 
+// The editors' module (editor.js, with the editor library): loaded apart
+// from the rest, so that neither takes one long task to start.
+let editing;
 let programEditor;
 let grid;
 let inputEditor;
@@ -89,12 +88,23 @@ function state() {
 // The state as this tab keeps it: with the open exercise, which a reload
 // opens again.
 function keep() {
+  clearTimeout(keepTimer);
+  keepTimer = 0;
   saveState({ ...state(), exercise: exercises?.reference() ?? null });
 }
 
+// An edit is kept in a task of its own, right after the edit's: storing a
+// large paste is then not part of the paste's task. A page left at once
+// keeps it still.
+let keepTimer = 0;
+function keepSoon() {
+  if (!keepTimer) keepTimer = setTimeout(keep);
+}
+addEventListener('pagehide', () => { if (keepTimer) keep(); });
+
 function applyState(next) {
-  setText(programEditor, next.program);
-  setText(inputEditor, next.input);
+  editing.setText(programEditor, next.program);
+  editing.setText(inputEditor, next.input);
   ui.command.value = next.command;
   ui.order.checked = next.order;
   showOrders();
@@ -302,7 +312,7 @@ function markExample() {
 
 function changed() {
   stateNote = '';
-  keep();
+  keepSoon();
   markExample();
   showRestore();
   setStale(true);
@@ -336,7 +346,7 @@ function errorItem(place, message, go) {
 // The errors the module gives are listed (past its cap, one more counts the
 // rest, as the editor's last underline does).
 function showErrors(analysis) {
-  const errors = showAnalysis(programEditor, analysis, {
+  const errors = editing.showAnalysis(programEditor, analysis, {
     reference: (fields, written) => referenceText(runner.module, fields, written),
     label: (name, instruction, line) => labelText(runner.module, name, instruction, line),
   });
@@ -345,15 +355,15 @@ function showErrors(analysis) {
     error.message + (error.suggestion ? ` – ${error.suggestion}` : ''),
     () => {
       showTab('program');
-      jumpTo(programEditor, error.from);
+      editing.jumpTo(programEditor, error.from);
     }));
   // The input's fault first, with the row it is on.
   const problem = analysis?.inputError;
-  const range = showInputProblem(inputEditor, problem ?? null);
+  const range = editing.showInputProblem(inputEditor, problem ?? null);
   if (problem) {
     items.unshift(errorItem(problem.line > 0 ? `Vstup, řádek ${problem.line}:` : 'Vstup:', problem.message, () => {
       showTab('input');
-      jumpTo(inputEditor, range ? range.from : 0);
+      editing.jumpTo(inputEditor, range ? range.from : 0);
     }));
   }
   if (analysis?.leftOut) {
@@ -564,7 +574,8 @@ function loadExample(name, ofExercise = undefined) {
   runNow();
 }
 
-// The module and the examples load while the editors come up.
+// The editors, the module and the examples load while the page comes up.
+const editingLoaded = import('./editor.js');
 const loading = Promise.all([
   fetch('trevalo.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile),
   fetch('examples.json').then((response) => response.json()),
@@ -572,16 +583,22 @@ const loading = Promise.all([
 ]);
 let statuses = {};
 
+// Ends the task under way and lets the browser paint and answer input before
+// the rest: on a slow machine the start is then several short tasks.
+const breathe = () => (globalThis.scheduler?.yield ? scheduler.yield() : new Promise((done) => setTimeout(done)));
+
 async function start() {
   setStatus('načítání…', 'busy');
+  editing = await editingLoaded;
+  await breathe();
   const runKey = () => runner && runNow();
-  programEditor = createProgramEditor($('program'), changed, runKey, (line) => grid?.highlightLine(line));
+  programEditor = editing.createProgramEditor($('program'), changed, runKey, (line) => grid?.highlightLine(line));
   grid = new StepGrid({
     body: $('grid'), header: $('grid-header'), canvas: $('grid-canvas'), label: $('step-label'),
     slider: $('step-slider'), previous: $('step-previous'), next: $('step-next'),
   }, {
     onStep(row) {
-      markStepLine(programEditor, row && !grid.atEnd ? row.line : 0);
+      editing.markStepLine(programEditor, row && !grid.atEnd ? row.line : 0);
     },
     onMoves(row, read, cores) {
       showMoves($('moves'), row?.result, read, cores, row?.help);
@@ -589,10 +606,11 @@ async function start() {
     onRowClick(row) {
       if (row.line === 0) return;
       showTab('program');
-      jumpTo(programEditor, programEditor.state.doc.line(Math.min(row.line, programEditor.state.doc.lines)).from);
+      editing.jumpTo(programEditor, programEditor.state.doc.line(Math.min(row.line, programEditor.state.doc.lines)).from);
     },
   });
-  inputEditor = createInputEditor($('input'), changed, runKey);
+  await breathe();
+  inputEditor = editing.createInputEditor($('input'), changed, runKey);
   paintLegend($('strips-legend'));
   const [module, list, guide] = await loading;
   examples = list;
@@ -632,11 +650,14 @@ async function start() {
       lastCommand = command;
       showCommand(command, request);
     },
-    onAnalysis(analysis) {
+    async onAnalysis(analysis) {
       lastAnalysis = analysis;
       showErrors(analysis);
       showOrders();
-      showSteps(analysis);
+      // The grid in a task of its own: a long program's analysis is then
+      // not one long task. A newer analysis may have come meanwhile.
+      await breathe();
+      if (lastAnalysis === analysis) showSteps(analysis);
     },
     onStrips(strips) {
       grid.setStrips(strips);
@@ -758,7 +779,7 @@ async function start() {
     module, select: ui.examples, panel: $('task'), openButton: $('open-task'), fileInput: $('task-file'),
     program: () => state().program,
     goToLine(line) {
-      jumpTo(programEditor, programEditor.state.doc.line(Math.min(line, programEditor.state.doc.lines)).from);
+      editing.jumpTo(programEditor, programEditor.state.doc.line(Math.min(line, programEditor.state.doc.lines)).from);
     },
     open(work, what, ofExercise, exerciseKept = null) {
       const order = ui.order.checked;

@@ -17,7 +17,7 @@ import { after, before, test } from 'node:test';
 import { DEFAULT_COMMAND } from '../src/command.js';
 import { shareLink } from '../src/share.js';
 import {
-  contrast, launch, openPage, root, serve, site,
+  contrast, frames, launch, openPage, root, serve, site,
 } from './support.mjs';
 
 const binary = process.env.TREVALO_BIN ?? join(root, 'build', 'dev', 'cli', 'trevalo');
@@ -931,17 +931,32 @@ test('step through: the grid, the current line, the rows its operands read, a cl
   await page.close();
 });
 
-test('the grid keeps a thousand rows light: only the rows in view are in the page', async () => {
+test('the grid keeps a thousand rows and 64 cores light: only the rows and columns in view are in the page', async () => {
   const page = await openPage(browser, server.url);
   await type(page, '#input', '');
-  await setField(page, '#cores', '64');
+  await setField(page, '#cores', '100');
   await paste(page, '#program', ['x: id', ...Array.from({ length: 999 }, (_, i) => `r${i}: + x ${i + 1}`)].join('\n'));
   assert.match(await settled(page), /^stav 0 /);
-  assert.equal(await page.$$eval('#grid-header .grid-value', (list) => list.length), 64);
+  // A screen reader is told of them all: the row names, 64 cores and the rest.
+  assert.equal(await page.$eval('#grid', (grid) => grid.getAttribute('aria-colcount')), '66');
   const count = await page.$$eval('#grid-canvas .grid-row', (list) => list.length);
   assert.ok(count > 5 && count < 60, `${count} rows in the page`);
-  await page.$eval('#grid', (box) => { box.scrollTop = box.scrollHeight; });
+  const drawn = () => page.$$eval('#grid-canvas .grid-row:first-child .grid-value', (list) => list.map((cell) =>
+    [cell.dataset.core, cell.getAttribute('aria-colindex'), cell.textContent]));
+  const first = await drawn();
+  assert.ok(first.length > 3 && first.length < 30, `${first.length} cores drawn`);
+  assert.deepEqual(first[0], ['0', '2', '0']);
+  // Sideways to the end: the last cores are drawn in their own columns.
+  await page.$eval('#grid', (box) => { box.scrollTop = box.scrollHeight; box.scrollLeft = box.scrollWidth; });
   await page.waitForFunction(() => [...document.querySelectorAll('#grid-canvas .grid-label')].some((name) => name.textContent === 'r998: + x 999'));
+  await frames(page);
+  const last = await page.$$eval('#grid-canvas .grid-row[data-row="999"] .grid-value', (list) => list.map((cell) =>
+    [cell.dataset.core, cell.getAttribute('aria-colindex'), cell.textContent]));
+  assert.deepEqual(last.at(-1).slice(0, 2), ['63', '65']);
+  assert.match(last.at(-1)[2], /^-?\d+$/);
+  assert.ok(last.length < 30 && Number(last[0][0]) > 30, `cores ${last[0][0]} to 63 drawn`);
+  assert.deepEqual(await page.$$eval('#grid-header [role=columnheader]', (list) => list.map((cell) => cell.getAttribute('aria-colindex'))),
+                   ['1', ...last.map(([, column]) => column), '66']);
   await page.close();
 });
 
@@ -1016,6 +1031,7 @@ test('colour strips show up to 10^4 cores a row, the sign on a diverging scale',
   // Off again: the numbers of the first cores.
   await page.click('#strips');
   assert.equal(await page.$$eval('#grid-canvas canvas', (list) => list.length), 0);
-  assert.equal(await page.$$eval('#grid-header .grid-value', (list) => list.length), 64);
+  assert.equal(await page.$eval('#grid', (grid) => grid.getAttribute('aria-colcount')), '66');
+  assert.equal(await text(page, '#grid-header .grid-value'), '0');
   await page.close();
 });

@@ -30,8 +30,15 @@ after(async () => {
 });
 
 // Whether the value cell of `core` in the grid's row `row` (a position) is
-// what the page shows at its centre: not clipped away, not blank.
-function cellShown(page, row, core) {
+// what the page shows at its centre: not clipped away, not blank. The grid
+// is scrolled to the core's column first, as a user would: it draws only the
+// columns in view.
+async function cellShown(page, row, core) {
+  await page.$eval('#grid', (grid, core) => {
+    const width = grid.querySelector('#grid-canvas .grid-value').getBoundingClientRect().width;
+    grid.scrollLeft = core * width;
+  }, core);
+  await frames(page);
   return page.evaluate((row, core) => {
     const cell = document.querySelector(`#grid-canvas [data-row="${row}"] [data-core="${core}"]`);
     if (!cell || cell.textContent === '') return false;

@@ -329,6 +329,12 @@ test('a shared link keeps the program the recipient kept for its exercise', asyn
   await settled(student);
   await student.click('#share');
   const link = await (await student.waitForSelector('#share-link')).evaluate((field) => field.value);
+  // A second link to the same exercise, with another program.
+  await type(student, '#program', 'x: input 1\nd: - x x');
+  await settled(student);
+  await student.click('#share');
+  await student.waitForFunction((first) => document.querySelector('#share-link')?.value !== first, {}, link);
+  const second = await student.$eval('#share-link', (field) => field.value);
   await student.close();
 
   const recipient = await openPage(browser, server.url);
@@ -354,6 +360,12 @@ test('a shared link keeps the program the recipient kept for its exercise', asyn
   await recipient.waitForSelector('#task:not([hidden])');
   await settled(recipient);
   assert.equal(await restoreShown(recipient), true);
+  // A second link keeps the program from before the first, not the first's.
+  await recipient.goto(second);
+  await recipient.waitForSelector('body[data-ready=true]');
+  await recipient.waitForSelector('#task:not([hidden])');
+  await settled(recipient);
+  assert.equal(await editorText(recipient, '#program'), 'x: input 1\nd: - x x');
 
   // First the recipient's program for the exercise, which stays open.
   await recipient.click('#restore');
