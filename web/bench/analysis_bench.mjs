@@ -17,7 +17,7 @@ import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { analyze } from '../src/engine.js';
 import { site } from '../tests/support.mjs';
 
-const REPEATS = 3;
+const REPEATS = 5;
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc');
 const SIZES = [256 << 10, 512 << 10, 1 << 20];
@@ -86,7 +86,8 @@ class MeasuredInstance extends WebAssembly.Instance {
 WebAssembly.Instance = MeasuredInstance;
 
 const module = new WebAssembly.Module(readFileSync(join(site, 'trevalo.wasm')));
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The least of the runs: what the machine's other work adds is noise.
+const least = (values) => Math.min(...values);
 
 function measure(program) {
   const request = { args: ARGS, files: [[PROGRAM_FILE, program], [INPUT_FILE, INPUT]], styles: false };
@@ -111,13 +112,13 @@ function measure(program) {
   const after = process.memoryUsage();
   const held = after.heapUsed - before.heapUsed + after.arrayBuffers - before.arrayBuffers;
   analysis = null;
-  return { call: median(calls), step: median(steps), memory: record.memory, json: record.json, held };
+  return { call: least(calls), step: least(steps), memory: record.memory, json: record.json, held };
 }
 
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
 const baseline = measure('').memory;
 console.log(`an instance analysing an empty program: ${mib(baseline)} MiB of memory; ` +
-            `median of ${REPEATS} fresh instances`);
+            `least time of ${REPEATS} fresh instances`);
 console.log(['shape'.padEnd(26), 'text KiB', ' call ms', ' step ms', 'memory MiB', 'mem/text',
              'JSON KiB', 'JSON/text', 'held MiB', 'peak/text'].join('  '));
 for (const [name, shape] of SHAPES) {
