@@ -1,8 +1,9 @@
 // Speed of the analysis as an editor asks for it on every change: the whole
 // analysis of a program of 10,000 lines (labels, references, comments; also
 // with faults that need near misses), hostile shapes at 256 KB, 512 KB and
-// 1 MB (the time should grow with the size, no faster), and a bounded run of
-// a short program over 10^5 cores that keeps the first values of every result.
+// 1 MB (the time should grow with the size, no faster; the peak memory of a
+// call per byte of text should stay flat), and a bounded run of a short
+// program over 10^5 cores that keeps the first values of every result.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "counted_memory.hpp"
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/parse.hpp"
@@ -98,14 +100,62 @@ std::string undefined_labels(std::size_t bytes) {
   return text;
 }
 
+// Numbers where labels go, all on one line: every one an error.
+std::string invalid_labels_on_one_line(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "1: ";
+  return text + "id\n";
+}
+
+// One instruction of 50,000 characters under 2,000 labels, named by a bare
+// number on every line below.
+std::string bare_numbers(std::size_t bytes) {
+  std::string text;
+  for (int i = 0; i < 2'000; ++i) text += "n" + std::to_string(i) + ": ";
+  text += "const" + std::string(50'000, ' ') + "1\n";
+  while (text.size() < bytes) text += "copy 1\n";
+  return text + "copy ";
+}
+
+// A fault on every line: an unknown name, a surplus operand, a number out of
+// range, a reference ahead, an undefined label.
+std::string faulty_lines(std::size_t bytes) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < bytes; ++i) {
+    switch (i % 5) {
+      case 0:
+        text += "sortt 1\n";
+        break;
+      case 1:
+        text += "+ 1 1 1\n";
+        break;
+      case 2:
+        text += "const 99999999999999999999\n";
+        break;
+      case 3:
+        text += "copy " + std::to_string(i + 5) + "\n";
+        break;
+      default:
+        text += "copy hodnta\n";
+        break;
+    }
+  }
+  return text;
+}
+
 void analyze_shape(benchmark::State& state, std::string (*shape)(std::size_t)) {
   const std::string program = shape(static_cast<std::size_t>(state.range(0)));
+  std::size_t peak = 0;
   for (auto _ : state) {
+    const std::size_t before = trevalo::bench::restart_peak();
     trevalo::ProgramAnalysis analysis = trevalo::analyze(program, kInputRows);
     benchmark::DoNotOptimize(analysis);
+    peak = trevalo::bench::peak_bytes() - before;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(program.size()));
+  state.counters["peak_per_text_byte"] =
+      static_cast<double>(peak) / static_cast<double>(program.size());
 }
 
 void BM_AnalyzeLabelsOnOneLine(benchmark::State& state) {
@@ -121,6 +171,33 @@ void BM_AnalyzeUndefinedLabels(benchmark::State& state) {
   analyze_shape(state, undefined_labels);
 }
 BENCHMARK(BM_AnalyzeUndefinedLabels)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 20)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeInvalidLabelsOnOneLine(benchmark::State& state) {
+  analyze_shape(state, invalid_labels_on_one_line);
+}
+BENCHMARK(BM_AnalyzeInvalidLabelsOnOneLine)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 20)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeBareNumbers(benchmark::State& state) {
+  analyze_shape(state, bare_numbers);
+}
+BENCHMARK(BM_AnalyzeBareNumbers)
+    ->RangeMultiplier(2)
+    ->Range(1 << 18, 1 << 20)
+    ->ArgName("bytes")
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeFaultyLines(benchmark::State& state) {
+  analyze_shape(state, faulty_lines);
+}
+BENCHMARK(BM_AnalyzeFaultyLines)
     ->RangeMultiplier(2)
     ->Range(1 << 18, 1 << 20)
     ->ArgName("bytes")

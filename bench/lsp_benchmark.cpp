@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -21,64 +20,11 @@
 
 #include <malloc.h>
 
-#include <atomic>
-#include <new>
-
 #include <nlohmann/json.hpp>
 
+#include "counted_memory.hpp"
 #include "server.hpp"
 #include "stdio.hpp"
-
-// Every allocation of the process is counted, so that the peak within one
-// request (not only what is held after it) can be read.
-namespace counted {
-
-std::atomic<std::size_t> live{0};
-std::atomic<std::size_t> peak{0};
-
-void* take(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  const std::size_t now = live.fetch_add(::malloc_usable_size(block)) + ::malloc_usable_size(block);
-  std::size_t seen = peak.load();
-  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-  }
-  return block;
-}
-
-void give(void* block) noexcept {
-  if (block == nullptr) return;
-  live.fetch_sub(::malloc_usable_size(block));
-  std::free(block);
-}
-
-// The peak from now on starts at what is live now.
-std::size_t restart_peak() {
-  const std::size_t now = live.load();
-  peak.store(now);
-  return now;
-}
-
-}  // namespace counted
-
-void* operator new(std::size_t size) {
-  return counted::take(size);
-}
-void* operator new[](std::size_t size) {
-  return counted::take(size);
-}
-void operator delete(void* block) noexcept {
-  counted::give(block);
-}
-void operator delete[](void* block) noexcept {
-  counted::give(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  counted::give(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  counted::give(block);
-}
 
 namespace {
 
@@ -361,6 +307,35 @@ void BM_ManyRangeEdits(benchmark::State& state) {
 }
 BENCHMARK(BM_ManyRangeEdits)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// `size` bytes of "input 1" lines and no input anywhere: every line gets a
+// warning, of which the first ones are sent and the rest counted.
+void BM_InputLinesWithoutInput(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  std::string text;
+  while (text.size() < size) text += "input 1\n";
+  const std::string uri = "file:///bench/bez_vstupu.txt";
+  const std::string opened = message(open_of(uri, text));
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session session(std::nullopt);
+    state.ResumeTiming();
+    const std::size_t before = trevalo::bench::restart_peak();
+    session.server.receive(opened);
+    peak = trevalo::bench::peak_bytes() - before;
+    state.PauseTiming();
+    session.server.receive(message(
+        {{"jsonrpc", "2.0"},
+         {"method", "textDocument/didClose"},
+         {"params", {{"textDocument", {{"uri", uri}}}}}}));
+    state.ResumeTiming();
+  }
+  state.counters["text_bytes"] = static_cast<double>(text.size());
+  state.counters["peak_per_text_byte"] =
+      static_cast<double>(peak) / static_cast<double>(text.size());
+}
+BENCHMARK(BM_InputLinesWithoutInput)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 // Documents beside one input of 2 MB: "p.0", "p.1", ... all read "p.in".
 void BM_ManyDocumentsBesideOneInput(benchmark::State& state) {
   trevalo::lsp::keep_freed_memory();
@@ -385,13 +360,15 @@ BENCHMARK(BM_ManyDocumentsBesideOneInput)->Arg(10)->Arg(20)->Arg(40)->Unit(bench
 
 // The memory one large document holds: its text, and (up to 4 MiB, which is
 // analysed) its line index and analysis; after opening, and the most after
-// the live values of its first lines and its outline.
+// the live values of its first lines and its outline. With `runs`, the
+// program has no error and an input of 8 cores, so the values are computed.
 void BM_DocumentMemory(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  const bool runs = state.range(1) != 0;
   std::string text;
   for (std::size_t i = 0; text.size() < size; ++i) {
-    text += "h" + std::to_string(i) + ": + " +
-            (i == 0 ? "1 1" : "h" + std::to_string(i - 1) + " 1") + "\n";
+    text += "h" + std::to_string(i) + ": " +
+            (i == 0 ? (runs ? "input 1" : "+ 1 1") : "+ h" + std::to_string(i - 1) + " 1") + "\n";
   }
   const std::string uri = "file:///bench/velky.txt";
   const json document = {{"uri", uri}};
@@ -411,10 +388,10 @@ void BM_DocumentMemory(benchmark::State& state) {
   std::size_t most = 0;  // the most held after any of the three
   std::size_t peak = 0;  // the most live at any moment of the three
   for (auto _ : state) {
-    Session session(std::nullopt);
+    Session session(runs ? std::optional<std::string>("1 2 3 4 5 6 7 8\n") : std::nullopt);
     const std::string opened = message(open_of(uri, text));
     const std::size_t before = held_bytes();
-    const std::size_t live_before = counted::restart_peak();
+    const std::size_t live_before = trevalo::bench::restart_peak();
     session.server.receive(opened);
     held = held_bytes() - before;
     most = held;
@@ -422,7 +399,7 @@ void BM_DocumentMemory(benchmark::State& state) {
     most = std::max(most, held_bytes() - before);
     session.server.receive(symbols);
     most = std::max(most, held_bytes() - before);
-    peak = counted::peak.load() - live_before;
+    peak = trevalo::bench::peak_bytes() - live_before;
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.counters["held_per_text_byte"] =
@@ -432,6 +409,9 @@ void BM_DocumentMemory(benchmark::State& state) {
   state.counters["peak_per_text_byte"] =
       static_cast<double>(peak) / static_cast<double>(text.size());
 }
-BENCHMARK(BM_DocumentMemory)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentMemory)
+    ->ArgsProduct({{1024, 2048, 4096}, {0, 1}})
+    ->ArgNames({"kib", "runs"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

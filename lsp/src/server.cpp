@@ -389,6 +389,7 @@ void Server::publish_diagnostics(Document& document) {
   if (!env_.send) return;
   DiagnosticList all;
   add_diagnostics(document, all);
+  add_no_input_warnings(document, all);
   for (Diagnostic& diagnostic : exercise_diagnostics(document)) all.add(std::move(diagnostic));
   env_.send(to_proto::published(document, std::move(all).take(), formats_));
 }

@@ -8,7 +8,7 @@
 // which of them each drawn row and cell is, and names the current, read and
 // pending rows in words.
 
-import { INSTRUCTION, REFERENCE, count, reference, site } from './sites.js';
+import { INSTRUCTION, REFERENCE, count, field, readsInput } from './sites.js';
 
 const ROW_HEIGHT = 26;   // px, as .grid-row in style.css
 const SPARE_ROWS = 4;    // rendered beyond the visible ones on either side
@@ -91,15 +91,16 @@ export class StepGrid {
       const inputs = analysis.inputs.length;
       const { instructions, references } = analysis;
       analysis.results.forEach((result, index) => {
-        const { line, help } = site(instructions, INSTRUCTION, index);
+        const line = field(instructions, INSTRUCTION, index, 'line');
         this.rows.push({
           kind: 'instruction', index, line, name: lineText(line), values: result.first, result,
-          help: analysis.help[help] ?? null,
+          help: analysis.help[field(instructions, INSTRUCTION, index, 'help')] ?? null,
         });
       });
       for (let i = 0; i < count(references, REFERENCE); i++) {
-        const { input, index, instruction } = reference(references, i);
-        const row = input ? index : inputs + index;
+        const index = field(references, REFERENCE, i, 'index');
+        const instruction = field(references, REFERENCE, i, 'instruction');
+        const row = readsInput(references, i) ? index : inputs + index;
         if (!this.reads.has(instruction)) this.reads.set(instruction, new Set());
         this.reads.get(instruction).add(row);
       }

@@ -6,9 +6,20 @@
 import { marked } from './help_text.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-const MOST = 64;     // cores drawn
+const MOST = 64;     // cores in the picture
 const STEP = 44;     // px between cores
+const LEFT = 96;     // px before core 0 (the rows' captions)
 const RADIUS = 15;
+const SPARE = 3;     // cores drawn beyond the box's edges on either side
+
+// The picture box's width (that of the moves box's content) as last seen: a
+// resize observer tells it without a layout read. Until then, any box on the
+// screen fits in the window.
+let boxWidth = window.innerWidth;
+const observed = new WeakSet();
+const boxes = new ResizeObserver((entries) => {
+  for (const entry of entries) if (entry.contentRect.width > 0) boxWidth = entry.contentRect.width;
+});
 
 function node(name, attributes, text) {
   const element = document.createElementNS(SVG, name);
@@ -19,9 +30,11 @@ function node(name, attributes, text) {
 
 // Two rows of cores with their values, and arrows from `from[c]` (top) to c
 // (bottom); `labels`: the two rows' captions; `said`: the picture in words.
+// Only the cores in view are drawn (and the arrows that reach them): the
+// returned `draw(left, width)` draws those of the box scrolled to `left`.
 function arrows(before, after, from, labels, said) {
   const count = after.length;
-  const width = 96 + count * STEP;
+  const width = LEFT + count * STEP;
   const svg = node('svg', {
     viewBox: `0 0 ${width} 160`, width, height: 160, role: 'img', class: 'moves-svg', 'aria-label': said,
   });
@@ -32,36 +45,57 @@ function arrows(before, after, from, labels, said) {
   svg.append(defs);
   svg.append(node('text', { x: 4, y: 38, class: 'moves-caption' }, labels[0]));
   svg.append(node('text', { x: 4, y: 134, class: 'moves-caption' }, labels[1]));
-  const x = (core) => 96 + core * STEP + STEP / 2;
-  for (let core = 0; core < count; core++) {
-    const source = from[core];
-    if (source < count) {
-      svg.append(node('line', {
-        x1: x(source), y1: 34 + RADIUS, x2: x(core), y2: 130 - RADIUS - 2, class: 'moves-arrow', 'marker-end': 'url(#moves-head)',
-      }));
-    }
-  }
-  for (const [row, y, values] of [[0, 34, before], [1, 130, after]]) {
+  const x = (core) => LEFT + core * STEP + STEP / 2;
+  const drawn = node('g', {});
+  svg.append(drawn);
+  let shown = null;
+  const draw = (left, seen) => {
+    const first = Math.max(0, Math.floor((left - LEFT) / STEP) - SPARE);
+    const last = Math.min(count, Math.ceil((left + seen - LEFT) / STEP) + SPARE);
+    if (shown && shown[0] === first && shown[1] === last) return;
+    shown = [first, last];
+    const parts = [];
+    const inView = (core) => core >= first && core < last;
     for (let core = 0; core < count; core++) {
-      const group = node('g', { class: `moves-core row-${row}`, 'data-core': core });
-      group.append(node('circle', { cx: x(core), cy: y, r: RADIUS }));
-      group.append(node('text', { x: x(core), y: y + 4, 'text-anchor': 'middle' }, values[core] ?? ''));
-      if (row === 0) group.append(node('text', { x: x(core), y: 12, 'text-anchor': 'middle', class: 'moves-number' }, `j${core}`));
-      svg.append(group);
+      const source = from[core];
+      if (source < count && (inView(core) || inView(source))) {
+        parts.push(node('line', {
+          x1: x(source), y1: 34 + RADIUS, x2: x(core), y2: 130 - RADIUS - 2, class: 'moves-arrow', 'marker-end': 'url(#moves-head)',
+        }));
+      }
     }
-  }
-  return svg;
+    for (const [row, y, values] of [[0, 34, before], [1, 130, after]]) {
+      for (let core = first; core < last; core++) {
+        const group = node('g', { class: `moves-core row-${row}`, 'data-core': core });
+        group.append(node('circle', { cx: x(core), cy: y, r: RADIUS }));
+        group.append(node('text', { x: x(core), y: y + 4, 'text-anchor': 'middle' }, values[core] ?? ''));
+        if (row === 0) group.append(node('text', { x: x(core), y: 12, 'text-anchor': 'middle', class: 'moves-number' }, `j${core}`));
+        parts.push(group);
+      }
+    }
+    drawn.replaceChildren(...parts);
+  };
+  return { svg, draw };
 }
 
 // The picture in a box of its own that scrolls sideways, and so takes the
-// focus (a keyboard scrolls it too).
-function picture(svg) {
+// focus (a keyboard scrolls it too); scrolled, it draws the cores come into
+// view.
+function picture({ svg, draw }) {
   const box = document.createElement('div');
   box.className = 'moves-picture';
   box.tabIndex = 0;
   box.setAttribute('role', 'group');
   box.setAttribute('aria-label', 'Obrázek přesunů');
   box.append(svg);
+  draw(0, boxWidth);
+  let frame = 0;
+  box.addEventListener('scroll', () => {
+    frame ||= requestAnimationFrame(() => {
+      frame = 0;
+      draw(box.scrollLeft, boxWidth);
+    });
+  });
   return box;
 }
 
@@ -70,6 +104,10 @@ function picture(svg) {
 // instruction's help from the library), or empties it when the step moves
 // nothing.
 export function showMoves(element, result, read, cores, help) {
+  if (!observed.has(element)) {
+    observed.add(element);
+    boxes.observe(element);
+  }
   element.replaceChildren();
   // The box keeps its size at every step (nothing around it moves).
   element.hidden = !result;

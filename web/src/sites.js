@@ -15,12 +15,26 @@ export function count(records, layout) {
   return records.length / layout.size;
 }
 
+// Each layout's [name, position] pairs, listed once.
+const fieldsOf = new Map([REFERENCE, LABEL, INSTRUCTION].map((layout) =>
+  [layout, Object.entries(layout).filter(([name]) => name !== 'size')]));
+
 // Record `i` as an object of its named fields.
 export function site(records, layout, i) {
   const at = i * layout.size;
   const fields = {};
-  for (const [name, k] of Object.entries(layout)) if (name !== 'size') fields[name] = records[at + k];
+  for (const [name, k] of fieldsOf.get(layout)) fields[name] = records[at + k];
   return fields;
+}
+
+// Field `name` of record `i`, with no object made (for loops over them all).
+export function field(records, layout, i, name) {
+  return records[i * layout.size + layout[name]];
+}
+
+// Whether reference `i` reads an input row.
+export function readsInput(records, i) {
+  return (field(records, REFERENCE, i, 'flags') & INPUT_ROW) !== 0;
 }
 
 // A reference's record, with its flags as named booleans.

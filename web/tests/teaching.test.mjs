@@ -235,3 +235,27 @@ test('an exercise: "Odevzdat" waits for a program, the cost says why it earns no
   assert.deepEqual(unreachable, []);
   await page.close();
 });
+
+test('the moves picture of many cores draws the cores in view, and the others once scrolled to', async () => {
+  const page = await openPage(browser, server.url, DESKTOP);
+  await write(page, '', 'x: id\nl: left x');
+  await page.$eval('#cores', (field) => {
+    field.value = '100';
+    field.dispatchEvent(new Event('input'));
+  });
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#moves', (box) => box.dataset.moves), 'true');
+  const drawn = () => page.$$eval('#moves .moves-core.row-1', (list) => list.map((group) => Number(group.dataset.core)));
+  const first = await drawn();
+  assert.ok(first.length > 5 && first.length < 40 && first[0] === 0, `cores ${first} drawn`);
+  // Scrolled to its end: the last of the 64 cores and the arrow into it.
+  await page.$eval('#moves .moves-picture', (box) => { box.scrollLeft = box.scrollWidth; });
+  await frames(page);
+  const last = await drawn();
+  assert.equal(last.at(-1), 63);
+  assert.ok(last.length < 40 && last[0] > 20, `cores ${last[0]} to 63 drawn`);
+  assert.match(await text(page, '#moves .moves-core.row-1[data-core="63"] text'), /^\d+$/);
+  const into = await page.$$eval('#moves line.moves-arrow', (list) => list.map((line) => line.getAttribute('x2')));
+  assert.ok(into.includes(String(96 + 63 * 44 + 22)), 'an arrow into core 63');
+  await page.close();
+});

@@ -365,6 +365,34 @@ std::string help_to_json() {
   return json.take();
 }
 
+std::string section_mentions_to_json(std::string_view text) {
+  Json json;
+  json.raw("[");
+  bool first = true;
+  for (const teaching::SectionMention& mention : teaching::section_mentions(text)) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").key("begin").number(mention.begin).raw(",").key("end").number(mention.end);
+    json.raw(",").key("anchor").string(mention.section->anchor).raw("}");
+  }
+  json.raw("]");
+  return json.take();
+}
+
+std::string guide_sections_to_json() {
+  Json json;
+  json.raw("[");
+  bool first = true;
+  for (const teaching::GuideSection& section : teaching::guide_sections()) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").key("number").number(section.number).raw(",").key("title").string(section.title);
+    json.raw(",").key("anchor").string(section.anchor).raw("}");
+  }
+  json.raw("]");
+  return json.take();
+}
+
 std::string command_to_json(const std::variant<Args, args::HelpRequest, args::Error>& decision) {
   Json json;
   const auto* args = std::get_if<Args>(&decision);

@@ -82,4 +82,13 @@ inline constexpr std::size_t kMaxStripValues = 2'000'000;
 // instruction table's order.
 [[nodiscard]] std::string help_to_json();
 
+// Where `text` names sections of the guide (teaching::section_mentions):
+// [{begin, end, anchor}], byte ranges of its UTF-8, in order. The page links
+// exactly these.
+[[nodiscard]] std::string section_mentions_to_json(std::string_view text);
+
+// The guide's numbered sections: [{number, title, anchor}]. The guide page
+// gives its headings these anchors.
+[[nodiscard]] std::string guide_sections_to_json();
+
 }  // namespace trevalo::web

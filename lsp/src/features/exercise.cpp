@@ -106,9 +106,13 @@ CheckSummary reveal_hint(Document& document) {
           .passed = true};
 }
 
-std::vector<Diagnostic> no_input_warnings(const Document& document) {
-  std::vector<Diagnostic> out;
-  if (!document.analysed || !document.input.unknown()) return out;
+namespace {
+
+// Calls `each` with the place of every "input N" operand that gets the
+// warning, and the warning's text.
+template <class Each>
+void each_no_input_place(const Document& document, Each each) {
+  if (!document.analysed || !document.input.unknown()) return;
   const auto program = path_of_uri(document.uri);
   std::string name;
   if (program) {
@@ -118,17 +122,41 @@ std::vector<Diagnostic> no_input_warnings(const Document& document) {
   const std::string message = teaching::input_not_found(name);
   for (const Reference& reference : document.analysis.references) {
     if (reference.target != Reference::Target::InputRow) continue;
-    out.push_back(Diagnostic{.where = {document.analysis.line(reference),
-                                       document.analysis.span(reference)},
-                             .severity = Diagnostic::Severity::Warning,
-                             .message = message,
-                             .code = "no-input"});
+    each(Location{document.analysis.line(reference), document.analysis.span(reference)},
+         std::string_view(message));
   }
+}
+
+Diagnostic no_input_warning(Location where, std::string_view message) {
+  return Diagnostic{.where = where,
+                    .severity = Diagnostic::Severity::Warning,
+                    .message = std::string(message),
+                    .code = "no-input"};
+}
+
+}  // namespace
+
+void add_no_input_warnings(const Document& document, DiagnosticList& out) {
+  each_no_input_place(document, [&](Location where, std::string_view message) {
+    if (out.full()) {
+      out.left_out(where, Diagnostic::Severity::Warning);
+    } else {
+      out.add(no_input_warning(where, message));
+    }
+  });
+}
+
+std::vector<Diagnostic> no_input_warnings(const Document& document, std::size_t first,
+                                          std::size_t last) {
+  std::vector<Diagnostic> out;
+  each_no_input_place(document, [&](Location where, std::string_view message) {
+    if (first <= where.line && where.line <= last) out.push_back(no_input_warning(where, message));
+  });
   return out;
 }
 
 std::vector<Diagnostic> exercise_diagnostics(const Document& document) {
-  std::vector<Diagnostic> out = no_input_warnings(document);
+  std::vector<Diagnostic> out;
   if (!document.analysed || !document.exercise) return out;
   const LinkedExercise& linked = *document.exercise;
   if (!linked.problems.empty()) {

@@ -44,12 +44,14 @@ struct CheckSummary {
 
 // The warning on each `input N` operand when no input is known at all (no
 // input file, no core count, no exercise): that none was found and how to
-// give one.
-[[nodiscard]] std::vector<Diagnostic> no_input_warnings(const Document& document);
+// give one. Only the warnings that `out` shows are made; the rest are counted.
+void add_no_input_warnings(const Document& document, DiagnosticList& out);
+// The warnings of those operands on the lines from `first` to `last` (1-based).
+[[nodiscard]] std::vector<Diagnostic> no_input_warnings(const Document& document,
+                                                        std::size_t first, std::size_t last);
 
-// Diagnostics of the exercise: why its file cannot be used, one per failing
-// test of the last check, and the warning on each `input N` operand when no
-// input is known.
+// Diagnostics of the exercise: why its file cannot be used, and one per
+// failing test of the last check.
 [[nodiscard]] std::vector<Diagnostic> exercise_diagnostics(const Document& document);
 
 }  // namespace trevalo::lsp

@@ -100,8 +100,7 @@ std::vector<CodeAction> input_file_fixes(const Document& document, Document::Pla
                              .command = kCreateInputCommand});
   }
   // Without any input, "input N" is a warning; the same file fixes it.
-  for (Diagnostic& warning : no_input_warnings(document)) {
-    if (!on_range(warning.where.line)) continue;
+  for (Diagnostic& warning : no_input_warnings(document, start.line, end.line)) {
     out.push_back(CodeAction{.title = title,
                              .fixes = std::move(warning),
                              .preferred = true,
