@@ -1,13 +1,13 @@
 #include "analysis_json.hpp"
 
 #include <algorithm>
-#include <ranges>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <expected>
 #include <limits>
+#include <ranges>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -192,8 +192,9 @@ void write_records(Json& out, const ProgramAnalysis& analysis, const UsedHelp& u
     const InstructionHelp* help =
         site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
     out.word(site.line).word(site.name.begin).word(site.name.end);
-    out.word(help != nullptr ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
-                             : kNone);
+    out.word(help != nullptr
+                 ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
+                 : kNone);
   }
 }
 

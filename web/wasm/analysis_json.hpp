@@ -57,8 +57,8 @@ inline constexpr std::size_t kInstructionWords = 4;
 // the hover texts, made for the one place the page asks about.
 [[nodiscard]] std::string reference_text(bool input, std::size_t index, std::size_t target_line,
                                          std::string_view label);
-[[nodiscard]] std::string label_text(std::string_view name,
-                                     std::optional<std::size_t> instruction, std::size_t line);
+[[nodiscard]] std::string label_text(std::string_view name, std::optional<std::size_t> instruction,
+                                     std::size_t line);
 
 // How the command line reads `decision`, for the page's controls:
 // {"accepted": true, "cores": "4" or null, "output": "plain", "table" or
