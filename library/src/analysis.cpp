@@ -102,7 +102,8 @@ class Collector final : public ParseListener {
       out_.references.push_back(Reference{
           .instruction = narrow(index),
           .index = narrow(resolved.index),
-          .label = resolved.definition ? std::optional(narrow(*resolved.definition)) : std::nullopt,
+          .definition =
+              resolved.definition ? narrow(*resolved.definition) : Reference::kByNumber,
           .operand = static_cast<std::uint8_t>(resolved.operand),
           .target = Reference::Target::Result});
     }
