@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -13,10 +15,23 @@ namespace {
 
 using Kind = ParseInstructionError::Kind;
 
-// An error that may get near misses, and the number of instruction lines above it.
+// An error that may get near misses: its place in the kept errors (none when
+// it is not kept: its near misses only spend the budget, as they would), its
+// word and the number of instruction lines above it.
 struct NearMissWanted {
+  static constexpr std::uint32_t kNotKept = 0xFFFF'FFFF;
+
   std::uint32_t error;
   std::uint32_t instruction;
+  std::uint32_t line;
+  PackedSpan word;
+  bool unknown_instruction;
+};
+
+// An UndefinedLabel error that is not kept: its line and its word.
+struct LeftOutLabel {
+  std::uint32_t line;
+  PackedSpan word;
 };
 
 std::uint32_t narrow(std::size_t value) {
@@ -39,7 +54,7 @@ PackedSpan word_of(const ParseInstructionError& error, Span span) {
 // Turns what the parser reports of each line into the analysis lists.
 class Collector final : public ParseListener {
  public:
-  explicit Collector(ProgramAnalysis& out) : out_(out) {}
+  Collector(ProgramAnalysis& out, const ErrorBounds& bounds) : out_(out), bounds_(bounds) {}
 
   void line(const ParsedLine& line) override {
     if (line.first_definition != out_.labels.size()) {
@@ -50,26 +65,42 @@ class Collector final : public ParseListener {
                                             .span = PackedSpan(label.span),
                                             .named = !label.name.empty(),
                                             .valid = label.valid});
-      if (!label.valid) {
+      if (!label.valid && keeps(line.number)) {
         const Span name{label.span.begin, label.span.begin + label.name.size()};
         out_.errors.push_back(ErrorSite{.kind = Kind::InvalidLabel,
                                         .line = narrow(line.number),
                                         .span = PackedSpan(label.span),
                                         .word = PackedSpan(name)});
       }
+      if (!label.valid) ++out_.error_count;
     }
     if (const ParseInstructionError* error = line.instruction_error) {
-      if (error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) {
-        near_misses_.push_back(
-            {narrow(out_.errors.size()), narrow(out_.instructions.size())});
+      const bool kept = keeps(line.number);
+      const PackedSpan word = word_of(*error, line.instruction_culprit);
+      // The budget of near misses is spent in text order: an error left out
+      // above a kept one spends it as well.
+      if ((error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) &&
+          (kept || line.number <= bounds_.last_line)) {
+        near_misses_.push_back({.error = kept ? narrow(out_.errors.size()) : NearMissWanted::kNotKept,
+                                .instruction = narrow(out_.instructions.size()),
+                                .line = narrow(line.number),
+                                .word = word,
+                                .unknown_instruction = error->kind == Kind::UnknownInstruction});
       }
-      const bool count = error->kind == Kind::WrongArgumentCount;
-      out_.errors.push_back(ErrorSite{.kind = error->kind,
-                                      .line = narrow(line.number),
-                                      .span = PackedSpan(line.instruction_culprit),
-                                      .word = word_of(*error, line.instruction_culprit),
-                                      .count = count ? error->expected : error->count,
-                                      .number = count ? error->got : error->number});
+      ++out_.error_count;
+      if (kept) {
+        const bool count = error->kind == Kind::WrongArgumentCount;
+        out_.errors.push_back(ErrorSite{.kind = error->kind,
+                                        .line = narrow(line.number),
+                                        .span = PackedSpan(line.instruction_culprit),
+                                        .word = word,
+                                        .count = count ? error->expected : error->count,
+                                        .number = count ? error->got : error->number});
+      } else if (error->kind == Kind::UndefinedLabel) {
+        left_out_labels_.push_back({.line = narrow(line.number), .word = word});
+      } else if (error->kind == Kind::NoSuchInput) {
+        out_.left_out_input_row = std::max(out_.left_out_input_row, error->number);
+      }
     }
     if (!line.has_instruction()) {
       return;
@@ -120,11 +151,34 @@ class Collector final : public ParseListener {
   [[nodiscard]] std::span<const NearMissWanted> near_misses() const noexcept {
     return near_misses_;
   }
+  [[nodiscard]] std::span<const LeftOutLabel> left_out_labels() const noexcept {
+    return left_out_labels_;
+  }
 
  private:
+  [[nodiscard]] bool keeps(std::size_t line) const noexcept {
+    return out_.error_count < bounds_.errors ||
+           (bounds_.first_line <= line && line <= bounds_.last_line);
+  }
+
   ProgramAnalysis& out_;
+  const ErrorBounds& bounds_;
   std::vector<NearMissWanted> near_misses_;
+  std::vector<LeftOutLabel> left_out_labels_;
 };
+
+// How many of `left_out` name a label that is defined on their line or below.
+std::size_t defined_below(const ProgramAnalysis& analysis, std::span<const LeftOutLabel> left_out) {
+  if (left_out.empty()) return 0;
+  std::unordered_map<std::string_view, std::uint32_t, LabelHash, std::equal_to<>> last_line;
+  for (const LabelDefinition& label : analysis.labels) last_line[analysis.name(label)] = label.line;
+  std::size_t count = 0;
+  for (const LeftOutLabel& label : left_out) {
+    const auto found = last_line.find(analysis.text(label.line, label.word));
+    if (found != last_line.end() && found->second >= label.line) ++count;
+  }
+  return count;
+}
 
 // Where each line of `source` starts, as the parser splits lines (at "\n"),
 // and about how many labels and operands the lines hold: the lists are taken
@@ -242,7 +296,8 @@ std::size_t ProgramAnalysis::target_line(const Reference& reference) const noexc
   return reference.target == Reference::Target::Result ? instructions[reference.index].line : 0;
 }
 
-ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
+ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
+                        const ErrorBounds& bounds) {
   if (source.size() > kMaxAnalysedText) {
     internal_error("a text of " + std::to_string(source.size()) + " bytes to analyse");
   }
@@ -255,25 +310,30 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
   analysis.labels.reserve(counts.labels);
   analysis.operand_spans.reserve(counts.operands);
   analysis.references.reserve(counts.operands);
-  Collector collector(analysis);
+  Collector collector(analysis, bounds);
   StreamedParse parsed = parse_streamed(source, input_rows, collector);
-  if (parsed.errors != analysis.errors.size()) {
+  if (parsed.errors != analysis.error_count) {
     internal_error("the parser counted " + std::to_string(parsed.errors) + " errors, the analysis " +
-                   std::to_string(analysis.errors.size()));
+                   std::to_string(analysis.error_count));
   }
   if (parsed.errors == 0) {
-    if (parsed.program.empty()) analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
+    if (parsed.program.empty()) {
+      analysis.error_count = 1;
+      if (bounds.errors > 0) analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
+    }
     analysis.program = std::move(parsed.program);
     return analysis;
   }
+  analysis.left_out_defined_below = defined_below(analysis, collector.left_out_labels());
   // In text order, as the budget of near misses is spent.
   NearMisses near_misses(analysis);
   for (const NearMissWanted wanted : collector.near_misses()) {
-    ErrorSite& site = analysis.errors[wanted.error];
-    const std::string_view word = analysis.text(site.line, site.word);
+    const std::string_view word = analysis.text(wanted.line, wanted.word);
     const std::vector<std::string_view> suggestions =
-        site.kind == Kind::UnknownInstruction ? near_misses.instructions(word)
-                                              : near_misses.labels(word, wanted.instruction);
+        wanted.unknown_instruction ? near_misses.instructions(word)
+                                   : near_misses.labels(word, wanted.instruction);
+    if (wanted.error == NearMissWanted::kNotKept) continue;
+    ErrorSite& site = analysis.errors[wanted.error];
     site.first_suggestion = narrow(analysis.suggestion_names.size());
     site.suggestion_count = narrow(suggestions.size());
     analysis.suggestion_names.insert(analysis.suggestion_names.end(), suggestions.begin(),
