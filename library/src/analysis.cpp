@@ -15,13 +15,15 @@ namespace {
 
 using Kind = ParseInstructionError::Kind;
 
-// An error that may get near misses: its place in the kept errors (none when
-// it is not kept: its near misses only spend the budget, as they would), its
-// word and the number of instruction lines above it.
+// An error that may get near misses, and the number of instruction lines above it.
 struct NearMissWanted {
-  static constexpr std::uint32_t kNotKept = 0xFFFF'FFFF;
-
   std::uint32_t error;
+  std::uint32_t instruction;
+};
+
+// The same of an error that is not kept: its near misses only spend the
+// budget, as they would before the kept errors after it.
+struct NearMissSpent {
   std::uint32_t instruction;
   std::uint32_t line;
   PackedSpan word;
@@ -79,13 +81,18 @@ class Collector final : public ParseListener {
       const PackedSpan word = word_of(*error, line.instruction_culprit);
       // The budget of near misses is spent in text order: an error left out
       // above a kept one spends it as well.
-      if ((error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) &&
-          (kept || line.number <= bounds_.last_line)) {
-        near_misses_.push_back({.error = kept ? narrow(out_.errors.size()) : NearMissWanted::kNotKept,
-                                .instruction = narrow(out_.instructions.size()),
-                                .line = narrow(line.number),
-                                .word = word,
-                                .unknown_instruction = error->kind == Kind::UnknownInstruction});
+      // Those left out lie between the first kept ones and those of the lines kept.
+      if (error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) {
+        if (kept) {
+          near_misses_.push_back(
+              {.error = narrow(out_.errors.size()), .instruction = narrow(out_.instructions.size())});
+        } else if (line.number <= bounds_.last_line) {
+          near_misses_spent_.push_back({.instruction = narrow(out_.instructions.size()),
+                                        .line = narrow(line.number),
+                                        .word = word,
+                                        .unknown_instruction =
+                                            error->kind == Kind::UnknownInstruction});
+        }
       }
       ++out_.error_count;
       if (kept) {
@@ -151,6 +158,9 @@ class Collector final : public ParseListener {
   [[nodiscard]] std::span<const NearMissWanted> near_misses() const noexcept {
     return near_misses_;
   }
+  [[nodiscard]] std::span<const NearMissSpent> near_misses_spent() const noexcept {
+    return near_misses_spent_;
+  }
   [[nodiscard]] std::span<const LeftOutLabel> left_out_labels() const noexcept {
     return left_out_labels_;
   }
@@ -164,6 +174,7 @@ class Collector final : public ParseListener {
   ProgramAnalysis& out_;
   const ErrorBounds& bounds_;
   std::vector<NearMissWanted> near_misses_;
+  std::vector<NearMissSpent> near_misses_spent_;
   std::vector<LeftOutLabel> left_out_labels_;
 };
 
@@ -327,13 +338,22 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
   analysis.left_out_defined_below = defined_below(analysis, collector.left_out_labels());
   // In text order, as the budget of near misses is spent.
   NearMisses near_misses(analysis);
+  const auto suggest = [&](std::uint32_t line, PackedSpan word, bool instruction, std::size_t above) {
+    const std::string_view text = analysis.text(line, word);
+    return instruction ? near_misses.instructions(text) : near_misses.labels(text, above);
+  };
+  bool spent = false;
   for (const NearMissWanted wanted : collector.near_misses()) {
-    const std::string_view word = analysis.text(wanted.line, wanted.word);
-    const std::vector<std::string_view> suggestions =
-        wanted.unknown_instruction ? near_misses.instructions(word)
-                                   : near_misses.labels(word, wanted.instruction);
-    if (wanted.error == NearMissWanted::kNotKept) continue;
+    if (!spent && wanted.error >= bounds.errors) {
+      for (const NearMissSpent& left_out : collector.near_misses_spent()) {
+        static_cast<void>(suggest(left_out.line, left_out.word, left_out.unknown_instruction,
+                                  left_out.instruction));
+      }
+      spent = true;
+    }
     ErrorSite& site = analysis.errors[wanted.error];
+    const std::vector<std::string_view> suggestions =
+        suggest(site.line, site.word, site.kind == Kind::UnknownInstruction, wanted.instruction);
     site.first_suggestion = narrow(analysis.suggestion_names.size());
     site.suggestion_count = narrow(suggestions.size());
     analysis.suggestion_names.insert(analysis.suggestion_names.end(), suggestions.begin(),
