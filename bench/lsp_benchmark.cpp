@@ -360,13 +360,15 @@ BENCHMARK(BM_ManyDocumentsBesideOneInput)->Arg(10)->Arg(20)->Arg(40)->Unit(bench
 
 // The memory one large document holds: its text, and (up to 4 MiB, which is
 // analysed) its line index and analysis; after opening, and the most after
-// the live values of its first lines and its outline.
+// the live values of its first lines and its outline. With `runs`, the
+// program has no error and an input of 8 cores, so the values are computed.
 void BM_DocumentMemory(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 10;
+  const bool runs = state.range(1) != 0;
   std::string text;
   for (std::size_t i = 0; text.size() < size; ++i) {
-    text += "h" + std::to_string(i) + ": + " +
-            (i == 0 ? "1 1" : "h" + std::to_string(i - 1) + " 1") + "\n";
+    text += "h" + std::to_string(i) + ": " +
+            (i == 0 ? (runs ? "input 1" : "+ 1 1") : "+ h" + std::to_string(i - 1) + " 1") + "\n";
   }
   const std::string uri = "file:///bench/velky.txt";
   const json document = {{"uri", uri}};
@@ -386,7 +388,7 @@ void BM_DocumentMemory(benchmark::State& state) {
   std::size_t most = 0;  // the most held after any of the three
   std::size_t peak = 0;  // the most live at any moment of the three
   for (auto _ : state) {
-    Session session(std::nullopt);
+    Session session(runs ? std::optional<std::string>("1 2 3 4 5 6 7 8\n") : std::nullopt);
     const std::string opened = message(open_of(uri, text));
     const std::size_t before = held_bytes();
     const std::size_t live_before = trevalo::bench::restart_peak();
@@ -407,6 +409,9 @@ void BM_DocumentMemory(benchmark::State& state) {
   state.counters["peak_per_text_byte"] =
       static_cast<double>(peak) / static_cast<double>(text.size());
 }
-BENCHMARK(BM_DocumentMemory)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentMemory)
+    ->ArgsProduct({{1024, 2048, 4096}, {0, 1}})
+    ->ArgNames({"kib", "runs"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

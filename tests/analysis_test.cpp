@@ -241,7 +241,7 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
     EXPECT_EQ(got.target, want.target);
     EXPECT_EQ(got.index, want.index);
     EXPECT_EQ(analysis.target_line(got), want.target_line);
-    EXPECT_EQ(got.label, want.label);
+    EXPECT_EQ(got.label(), want.label);
   }
 
   ASSERT_EQ(analysis.instructions.size(), 6U);

@@ -5,12 +5,13 @@
 // copy). The folder can be served by any static host as it is.
 //   node web/build.mjs [output folder]
 import { build } from 'esbuild';
-import MarkdownIt from 'markdown-it';
 import { createHash } from 'node:crypto';
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, existsSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { writeExerciseBundles } from './exercises.mjs';
+import { renderGuide } from './guide.mjs';
+import { guideSections } from './src/engine.js';
 import { notices, readLock, refused } from './licenses.mjs';
 
 const web = dirname(fileURLToPath(import.meta.url));
@@ -81,20 +82,9 @@ const list = readdirSync(examples).filter((name) => name.endsWith('.trv')).sort(
   };
 });
 writeFileSync(join(out, 'examples.json'), JSON.stringify(list));
-// The guide (docs/jazyk.md) as a page of its own; raw HTML in it stays text.
-// Headings get the anchors the guide's own table of contents links to.
+// The guide (docs/jazyk.md) as a page of its own (guide.mjs).
 const guide = readFileSync(join(root, 'docs', 'jazyk.md'), 'utf8');
-const markdown = new MarkdownIt({ html: false, linkify: false });
-const slug = (text) => text.toLowerCase().replace(/[^\p{L}\p{N}\s-]/gu, '').trim().replace(/\s/g, '-');
-markdown.core.ruler.push('anchors', (state) => {
-  state.tokens.forEach((token, index) => {
-    if (token.type === 'heading_open') token.attrSet('id', slug(state.tokens[index + 1].content));
-  });
-});
-// Code blocks and tables scroll sideways: they take the focus, so a keyboard
-// scrolls them too (raw HTML is off, so every one is the renderer's).
-const guideHtml = markdown.render(guide).replaceAll('<pre>', '<pre tabindex="0">')
-  .replaceAll('<table>', '<table tabindex="0">');
+const guideHtml = renderGuide(guide, guideSections(new WebAssembly.Module(readFileSync(wasm))));
 writeFileSync(join(out, 'jazyk.html'), `<!doctype html>
 <html lang="cs">
 <head>
@@ -120,12 +110,7 @@ const statusSection = guide.split(/^## /m).find((section) => section.startsWith(
 const statuses = Object.fromEntries([...(statusSection ?? '').matchAll(/^\| (\d+) \| ([^|]+) \|/gm)]
   .map(([, code, meaning]) => [code, meaning.replaceAll('`', '').trim()]));
 if (!statuses['0'] || !statuses['1']) throw new Error('the guide lost its table of exit statuses');
-// The anchor of each numbered section, so that a text's "oddíl N" links to
-// it: { "5": "5-pořadí-jader-sort-left-right", … }.
-const sections = Object.fromEntries([...guide.matchAll(/^## (\d+)\. (.+)$/gm)]
-  .map(([, number, title]) => [number, slug(`${number}. ${title}`)]));
-if (!sections['5']) throw new Error('the guide lost its numbered sections');
-writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses, sections }));
+writeFileSync(join(out, 'guide.json'), JSON.stringify({ statuses }));
 copyFileSync(join(web, 'static', 'task.css'), join(out, 'task.css'));
 writeExerciseBundles(root, out);
 

@@ -13,15 +13,27 @@ namespace {
 
 using Kind = ParseInstructionError::Kind;
 
-// Where one error of the error list is, and on which instruction line.
-struct Culprit {
-  std::uint32_t line;
-  PackedSpan span;
-  std::uint32_t instruction;  // the number of instruction lines above it
+// An error that may get near misses, and the number of instruction lines above it.
+struct NearMissWanted {
+  std::uint32_t error;
+  std::uint32_t instruction;
 };
 
 std::uint32_t narrow(std::size_t value) {
   return static_cast<std::uint32_t>(value);  // below kMaxAnalysedText, checked on entry
+}
+
+// The quoted word of an error that the parser located at `span`: the error's
+// text is the word at the start of the span (the span of a wrong operand count
+// runs on to the last operand).
+PackedSpan word_of(const ParseInstructionError& error, Span span) {
+  switch (error.kind) {
+    case Kind::NoSuchResult:
+    case Kind::NoSuchInput:
+      return {};
+    default:
+      return PackedSpan(Span{span.begin, span.begin + error.text.size()});
+  }
 }
 
 // Turns what the parser reports of each line into the analysis lists.
@@ -38,10 +50,26 @@ class Collector final : public ParseListener {
                                             .span = PackedSpan(label.span),
                                             .named = !label.name.empty(),
                                             .valid = label.valid});
+      if (!label.valid) {
+        const Span name{label.span.begin, label.span.begin + label.name.size()};
+        out_.errors.push_back(ErrorSite{.kind = Kind::InvalidLabel,
+                                        .line = narrow(line.number),
+                                        .span = PackedSpan(label.span),
+                                        .word = PackedSpan(name)});
+      }
     }
-    for (const Span span : line.errors) {
-      culprits_.push_back(
-          Culprit{narrow(line.number), PackedSpan(span), narrow(out_.instructions.size())});
+    if (const ParseInstructionError* error = line.instruction_error) {
+      if (error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) {
+        near_misses_.push_back(
+            {narrow(out_.errors.size()), narrow(out_.instructions.size())});
+      }
+      const bool count = error->kind == Kind::WrongArgumentCount;
+      out_.errors.push_back(ErrorSite{.kind = error->kind,
+                                      .line = narrow(line.number),
+                                      .span = PackedSpan(line.instruction_culprit),
+                                      .word = word_of(*error, line.instruction_culprit),
+                                      .count = count ? error->expected : error->count,
+                                      .number = count ? error->got : error->number});
     }
     if (!line.has_instruction()) {
       return;
@@ -74,7 +102,8 @@ class Collector final : public ParseListener {
       out_.references.push_back(Reference{
           .instruction = narrow(index),
           .index = narrow(resolved.index),
-          .label = resolved.definition ? std::optional(narrow(*resolved.definition)) : std::nullopt,
+          .definition =
+              resolved.definition ? narrow(*resolved.definition) : Reference::kByNumber,
           .operand = static_cast<std::uint8_t>(resolved.operand),
           .target = Reference::Target::Result});
     }
@@ -88,11 +117,13 @@ class Collector final : public ParseListener {
     }
   }
 
-  [[nodiscard]] std::span<const Culprit> culprits() const noexcept { return culprits_; }
+  [[nodiscard]] std::span<const NearMissWanted> near_misses() const noexcept {
+    return near_misses_;
+  }
 
  private:
   ProgramAnalysis& out_;
-  std::vector<Culprit> culprits_;
+  std::vector<NearMissWanted> near_misses_;
 };
 
 // Where each line of `source` starts, as the parser splits lines (at "\n"),
@@ -137,19 +168,6 @@ Counts count(std::string_view source) {
   }
   end_line();
   return out;
-}
-
-// The quoted word of an error that the parser located at `span`: the error's
-// text is the word at the start of the span (the span of a wrong operand count
-// runs on to the last operand).
-PackedSpan word_of(const ParseInstructionError& error, Span span) {
-  switch (error.kind) {
-    case Kind::NoSuchResult:
-    case Kind::NoSuchInput:
-      return {};
-    default:
-      return PackedSpan(Span{span.begin, span.begin + error.text.size()});
-  }
 }
 
 }  // namespace
@@ -238,46 +256,28 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
   analysis.operand_spans.reserve(counts.operands);
   analysis.references.reserve(counts.operands);
   Collector collector(analysis);
-  auto parsed = parse(source, input_rows, collector);
-  if (parsed) {
-    analysis.program = std::move(*parsed);
+  StreamedParse parsed = parse_streamed(source, input_rows, collector);
+  if (parsed.errors != analysis.errors.size()) {
+    internal_error("the parser counted " + std::to_string(parsed.errors) + " errors, the analysis " +
+                   std::to_string(analysis.errors.size()));
+  }
+  if (parsed.errors == 0) {
+    if (parsed.program.empty()) analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
+    analysis.program = std::move(parsed.program);
     return analysis;
   }
-
-  const std::span<const Culprit> culprits = collector.culprits();
-  const std::vector<ParseError>& errors = parsed.error();
-  const bool empty_program = errors.size() == 1 && errors[0].kind == ParseError::Kind::EmptyProgram;
-  if (culprits.size() != (empty_program ? 0 : errors.size())) {
-    internal_error("the parser located " + std::to_string(culprits.size()) + " of " +
-                   std::to_string(errors.size()) + " errors");
-  }
-  analysis.errors.reserve(errors.size());
+  // In text order, as the budget of near misses is spent.
   NearMisses near_misses(analysis);
-  for (std::size_t i = 0; i < errors.size(); ++i) {
-    const ParseError& error = errors[i];
-    if (empty_program) {
-      analysis.errors.push_back(ErrorSite{.at = error.kind});
-      break;
-    }
-    const ParseInstructionError& at = error.error;
-    ErrorSite site{.at = error.kind,
-                   .kind = at.kind,
-                   .line = culprits[i].line,
-                   .span = culprits[i].span,
-                   .word = word_of(at, culprits[i].span),
-                   .count = at.kind == Kind::WrongArgumentCount ? at.expected : at.count,
-                   .number = at.kind == Kind::WrongArgumentCount ? at.got : at.number};
-    std::vector<std::string_view> suggestions;
-    if (at.kind == Kind::UnknownInstruction) {
-      suggestions = near_misses.instructions(at.text);
-    } else if (at.kind == Kind::UndefinedLabel) {
-      suggestions = near_misses.labels(at.text, culprits[i].instruction);
-    }
+  for (const NearMissWanted wanted : collector.near_misses()) {
+    ErrorSite& site = analysis.errors[wanted.error];
+    const std::string_view word = analysis.text(site.line, site.word);
+    const std::vector<std::string_view> suggestions =
+        site.kind == Kind::UnknownInstruction ? near_misses.instructions(word)
+                                              : near_misses.labels(word, wanted.instruction);
     site.first_suggestion = narrow(analysis.suggestion_names.size());
     site.suggestion_count = narrow(suggestions.size());
     analysis.suggestion_names.insert(analysis.suggestion_names.end(), suggestions.begin(),
                                      suggestions.end());
-    analysis.errors.push_back(site);
   }
   analysis.near_miss_work = near_misses.work();
   return analysis;

@@ -93,8 +93,8 @@ inline unsigned digit_mask(const char* p) noexcept {
 #elif defined(__wasm_simd128__)
   // '0'..'9' less '0' are the ten smallest unsigned bytes.
   const v128_t bytes = wasm_v128_load(p);
-  return wasm_i8x16_bitmask(wasm_u8x16_lt(wasm_i8x16_sub(bytes, wasm_i8x16_splat('0')),
-                                          wasm_i8x16_splat(10)));
+  return wasm_i8x16_bitmask(
+      wasm_u8x16_lt(wasm_i8x16_sub(bytes, wasm_i8x16_splat('0')), wasm_i8x16_splat(10)));
 #else
   return detail::portable_digit_mask(p);
 #endif

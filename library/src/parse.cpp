@@ -198,8 +198,9 @@ struct NoListener {
 };
 
 // The state of one parser run. The listener type is a template parameter so
-// that the command line's parse pays for no call and no bookkeeping.
-template <class L>
+// that the command line's parse pays for no call and no bookkeeping; a
+// streamed run hands each error to the listener instead of collecting it.
+template <class L, bool kStreamed = false>
 class ProgramParser {
  public:
   ProgramParser(std::size_t input_rows, L& listener)
@@ -213,8 +214,13 @@ class ProgramParser {
     }
     for (const LabelSyntax& label : syntax_.labels) {
       if (!label.valid) {
-        add_error(number, Error{.kind = Error::Kind::InvalidLabel, .text = std::string(label.name)},
-                  label.span);
+        if constexpr (kStreamed) {
+          count_error();  // the listener reads it from the line's labels
+        } else {
+          add_error(number,
+                    Error{.kind = Error::Kind::InvalidLabel, .text = std::string(label.name)},
+                    label.span);
+        }
       }
       // Invalid labels are entered too, so references to them add no errors.
       pending_.push_back(PendingLabel{.name = label.name, .definition = definitions_++});
@@ -244,7 +250,7 @@ class ProgramParser {
     }();
     auto parsed =
         parse_words(words[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
-    if (parsed && errors_.empty()) {
+    if (parsed && error_count_ == 0) {
       instructions_.push_back(**parsed);
       report.parsed = &instructions_.back();
     } else if (parsed) {
@@ -259,7 +265,13 @@ class ProgramParser {
                       ? Span{syntax_.span(words.front()).begin, syntax_.span(words.back()).end}
                       : syntax_.span(sink.found);
       }
-      add_error(number, std::move(parsed.error()), culprit);
+      if constexpr (kStreamed) {
+        count_error();
+        report.instruction_error = &parsed.error();
+        report.instruction_culprit = culprit;
+      } else {
+        add_error(number, std::move(parsed.error()), culprit);
+      }
     }
     if constexpr (kListened) {
       report.errors = culprits_;
@@ -280,6 +292,12 @@ class ProgramParser {
       }
     }
     pending_.clear();
+  }
+
+  // The instruction list (empty after an error) and the number of errors.
+  StreamedParse finish_streamed() && {
+    return {.program = error_count_ == 0 ? std::move(instructions_) : std::vector<Instruction>{},
+            .errors = error_count_};
   }
 
   // The instruction list, or every error (EmptyProgram when there is neither).
@@ -305,8 +323,13 @@ class ProgramParser {
     void reference(const ResolvedReference& resolved) noexcept { references[count++] = resolved; }
   };
 
+  // After the first error the instruction list is never given back.
+  void count_error() {
+    if (error_count_++ == 0) instructions_ = {};
+  }
+
   void add_error(std::size_t number, Error error, Span culprit) {
-    if (errors_.empty()) instructions_ = {};
+    count_error();
     errors_.push_back(
         ParseError{.kind = ParseError::Kind::AtLine, .line = number, .error = std::move(error)});
     if constexpr (kListened) {
@@ -323,6 +346,7 @@ class ProgramParser {
   std::vector<Instruction> instructions_;  // while there is no error
   Instruction current_{};                  // the line's, once there is
   std::vector<ParseError> errors_;
+  std::size_t error_count_ = 0;
   std::size_t earlier_ = 0;
   std::size_t definitions_ = 0;
 };
@@ -468,6 +492,15 @@ std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::stri
                                                                        std::size_t input_rows,
                                                                        ParseListener& listener) {
   return run(source, input_rows, listener);
+}
+
+StreamedParse parse_streamed(std::string_view source, std::size_t input_rows,
+                             ParseListener& listener) {
+  ProgramParser<ParseListener, true> parser(input_rows, listener);
+  for (std::size_t number = 1; !source.empty(); ++number) {
+    parser.line(number, next_line(source));
+  }
+  return std::move(parser).finish_streamed();
 }
 
 std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(

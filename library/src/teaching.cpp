@@ -56,8 +56,7 @@ std::string bare_number(const ProgramAnalysis& analysis, const Reference& refere
          std::to_string(line) + ": " + excerpt(instruction) + ")";
 }
 
-std::string label(std::string_view name, std::optional<std::size_t> instruction,
-                  std::size_t line) {
+std::string label(std::string_view name, std::optional<std::size_t> instruction, std::size_t line) {
   std::string text = "Návěští `" + excerpt(name) + "`";
   if (!instruction) return text + " nepojmenovává žádnou instrukci (pod ním už žádná není)";
   return text + ": výsledek instrukce " + std::to_string(*instruction + 1) + " na řádku " +

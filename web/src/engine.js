@@ -192,6 +192,36 @@ export function instructionHelp(module) {
   return answer(module, null, 'trevalo_help');
 }
 
+// Where `text` names sections of the guide, by the library's rule:
+// [{ from, to, anchor }], offsets of `text` in order; [] when the call could
+// not finish.
+export function sectionMentions(module, text) {
+  let found = null;
+  const bytes = encoder.encode(text);
+  const outcome = attempt(module, null, (exports) => {
+    const address = exports.trevalo_alloc(bytes.length);
+    new Uint8Array(exports.memory.buffer, address, bytes.length).set(bytes);
+    found = JSON.parse(textAt(exports, exports.trevalo_section_mentions(address, bytes.length)));
+    return 0;
+  });
+  if (outcome.trap || found === null) return [];
+  // Byte offsets to the text's own: each mention begins and ends on ASCII,
+  // so the bytes between mentions decode on their own.
+  let byte = 0;
+  let at = 0;
+  const offset = (to) => {
+    at += decoder.decode(bytes.subarray(byte, to)).length;
+    byte = to;
+    return at;
+  };
+  return found.map(({ begin, end, anchor }) => ({ from: offset(begin), to: offset(end), anchor }));
+}
+
+// The guide's numbered sections: [{ number, title, anchor }].
+export function guideSections(module) {
+  return answer(module, null, 'trevalo_guide_sections');
+}
+
 // The values of the colour strips of the program the command line runs:
 // { width, values (BigInt64Array, width values per input row and result) },
 // or null when there are none.

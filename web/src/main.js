@@ -4,7 +4,7 @@ import './policy.js';
 import './theme.js';
 import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
-import { instructionHelp, labelText, referenceText } from './engine.js';
+import { instructionHelp, labelText, referenceText, sectionMentions } from './engine.js';
 import { INSTRUCTION, site } from './sites.js';
 import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
@@ -12,7 +12,7 @@ import {
 import { download, showStyled, styledRuns, SHOWN_CHARACTERS } from './output.js';
 import { createExercises, exerciseReference, hasBundle } from './exercise.js';
 import { openFile, saveFile } from './files.js';
-import { marked, setGuideSections } from './help_text.js';
+import { marked, setSectionMentions } from './help_text.js';
 import { Runner } from './runner.js';
 import {
   LONG_LINK, REPLACED_KEY, REPLACED_OF_EXERCISE_KEY, forgetState, loadState, saveState, shareLink,
@@ -615,7 +615,7 @@ async function start() {
   const [module, list, guide] = await loading;
   examples = list;
   statuses = guide.statuses;
-  setGuideSections(guide.sections);
+  setSectionMentions((text) => sectionMentions(module, text));
   // A link wins over the saved state: it takes the saved work's place, which
   // is kept for the way back. A note says what either could not give.
   const linked = await stateFromFragment(location.hash);

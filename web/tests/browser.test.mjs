@@ -1001,6 +1001,10 @@ test('the instruction help is in the page, from the library, and searchable', as
     assert.ok(all.some((row) => row.startsWith(name)), name);
     assert.ok(guide.includes(`\`${name}\``), `the guide has ${name}`);
   }
+  // The help of `sort` links its "oddíl 5" to that heading of the guide page.
+  assert.deepEqual(await page.$$eval('#help-list a', (links) => links.map((link) => [link.textContent, link.getAttribute('href')])),
+                   [['oddíl 5', 'jazyk.html#5-pořadí-jader-sort-left-right']]);
+  assert.ok(readFileSync(join(site, 'jazyk.html'), 'utf8').includes('<h2 id="5-pořadí-jader-sort-left-right">'));
   await page.type('#help-search', 'doprava');
   const found = await rows();
   assert.ok(found.length >= 1 && found.length < all.length, `${found.length} of ${all.length}`);

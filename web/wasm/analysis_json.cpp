@@ -1,13 +1,13 @@
 #include "analysis_json.hpp"
 
 #include <algorithm>
-#include <ranges>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <expected>
 #include <limits>
+#include <ranges>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -192,8 +192,9 @@ void write_records(Json& out, const ProgramAnalysis& analysis, const UsedHelp& u
     const InstructionHelp* help =
         site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
     out.word(site.line).word(site.name.begin).word(site.name.end);
-    out.word(help != nullptr ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
-                             : kNone);
+    out.word(help != nullptr
+                 ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
+                 : kNone);
   }
 }
 
@@ -360,6 +361,34 @@ std::string help_to_json() {
     json.raw("{").key("name").string(help.name).raw(",").key("syntax").string(help.syntax);
     json.raw(",").key("operands").string(help.operands).raw(",").key("summary");
     json.string(help.summary).raw("}");
+  }
+  json.raw("]");
+  return json.take();
+}
+
+std::string section_mentions_to_json(std::string_view text) {
+  Json json;
+  json.raw("[");
+  bool first = true;
+  for (const teaching::SectionMention& mention : teaching::section_mentions(text)) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").key("begin").number(mention.begin).raw(",").key("end").number(mention.end);
+    json.raw(",").key("anchor").string(mention.section->anchor).raw("}");
+  }
+  json.raw("]");
+  return json.take();
+}
+
+std::string guide_sections_to_json() {
+  Json json;
+  json.raw("[");
+  bool first = true;
+  for (const teaching::GuideSection& section : teaching::guide_sections()) {
+    if (!first) json.raw(",");
+    first = false;
+    json.raw("{").key("number").number(section.number).raw(",").key("title").string(section.title);
+    json.raw(",").key("anchor").string(section.anchor).raw("}");
   }
   json.raw("]");
   return json.take();

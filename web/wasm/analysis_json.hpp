@@ -57,8 +57,8 @@ inline constexpr std::size_t kInstructionWords = 4;
 // the hover texts, made for the one place the page asks about.
 [[nodiscard]] std::string reference_text(bool input, std::size_t index, std::size_t target_line,
                                          std::string_view label);
-[[nodiscard]] std::string label_text(std::string_view name,
-                                     std::optional<std::size_t> instruction, std::size_t line);
+[[nodiscard]] std::string label_text(std::string_view name, std::optional<std::size_t> instruction,
+                                     std::size_t line);
 
 // How the command line reads `decision`, for the page's controls:
 // {"accepted": true, "cores": "4" or null, "output": "plain", "table" or
@@ -81,5 +81,14 @@ inline constexpr std::size_t kMaxStripValues = 2'000'000;
 // The instruction help table: [{name, syntax, operands, summary}] in the
 // instruction table's order.
 [[nodiscard]] std::string help_to_json();
+
+// Where `text` names sections of the guide (teaching::section_mentions):
+// [{begin, end, anchor}], byte ranges of its UTF-8, in order. The page links
+// exactly these.
+[[nodiscard]] std::string section_mentions_to_json(std::string_view text);
+
+// The guide's numbered sections: [{number, title, anchor}]. The guide page
+// gives its headings these anchors.
+[[nodiscard]] std::string guide_sections_to_json();
 
 }  // namespace trevalo::web

@@ -199,6 +199,19 @@ __attribute__((export_name("trevalo_help"))) const char* trevalo_help() {
   return answer(trevalo::web::help_to_json());
 }
 
+// Where the text of `size` bytes at `text` names sections of the guide (see
+// section_mentions_to_json); its length is trevalo_json_size's.
+__attribute__((export_name("trevalo_section_mentions"))) const char* trevalo_section_mentions(
+    const char* text, std::size_t size) {
+  return answer(trevalo::web::section_mentions_to_json(view(text, size)));
+}
+
+// The guide's numbered sections (see guide_sections_to_json), for the build
+// of the guide page.
+__attribute__((export_name("trevalo_guide_sections"))) const char* trevalo_guide_sections() {
+  return answer(trevalo::web::guide_sections_to_json());
+}
+
 // The analysis of the program the command line runs, against its input and
 // with its core count (see analysis_json.hpp), read as the run reads them;
 // {"input": false} when the command line or a file it names is not accepted.

@@ -91,17 +91,21 @@ struct LabelDefinition {
 // Where it is written comes from its instruction: ProgramAnalysis::line and span.
 struct Reference {
   enum class Target : std::uint8_t { Result, InputRow };
+  static constexpr std::uint32_t kByNumber = 0xFFFF'FFFF;
 
   std::uint32_t instruction = 0;  // index of the instruction line it is written on
   // Result: 0-based index of the named instruction line; InputRow: 0-based row.
   std::uint32_t index = 0;
-  // By label: position in ProgramAnalysis::labels of the definition it goes
-  // through; none when written as a number.
-  std::optional<std::uint32_t> label{};
-  std::uint8_t operand = 0;  // 0-based position among that instruction's operands
+  std::uint32_t definition = kByNumber;  // see label()
+  std::uint8_t operand = 0;              // 0-based position among that instruction's operands
   Target target = Target::Result;
 
-  [[nodiscard]] bool by_label() const noexcept { return label.has_value(); }
+  // By label: position in ProgramAnalysis::labels of the definition it goes
+  // through; none when written as a number.
+  [[nodiscard]] std::optional<std::uint32_t> label() const noexcept {
+    return definition == kByNumber ? std::nullopt : std::optional(definition);
+  }
+  [[nodiscard]] bool by_label() const noexcept { return definition != kByNumber; }
 };
 
 // One line that holds an instruction part (whether or not it parsed).

@@ -129,6 +129,12 @@ struct ParsedLine {
   std::span<const PendingLabel> labels{};  // the labels that now name it, also from lines above
   const Instruction* parsed = nullptr;     // null when the line failed
   std::span<const ResolvedReference> references{};  // of the operands resolved before any failure
+  // A streamed parse (parse_streamed) fills no `errors`: each label of
+  // syntax.labels that is not valid is an InvalidLabel error (its name the
+  // text, its span the place), and then the instruction part's error, if
+  // any, is this one, about `instruction_culprit`.
+  const ParseInstructionError* instruction_error = nullptr;
+  Span instruction_culprit{};
 
   [[nodiscard]] bool has_instruction() const noexcept { return !syntax.words.empty(); }
 };
@@ -153,6 +159,19 @@ struct Program {
 // As `parse`, telling `listener` about every line.
 [[nodiscard]] std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(
     std::string_view source, std::size_t input_rows, ParseListener& listener);
+
+// What a streamed parse gives back: the instruction list (empty when a line
+// has an error) and the number of errors; no errors and no instruction is
+// an empty program.
+struct StreamedParse {
+  std::vector<Instruction> program;
+  std::size_t errors = 0;
+};
+
+// As `parse` with a listener, which gets every error from its line as the
+// parse goes (see ParsedLine::instruction_error); the errors are only counted.
+[[nodiscard]] StreamedParse parse_streamed(std::string_view source, std::size_t input_rows,
+                                           ParseListener& listener);
 
 // As `parse`, also rendering the report texts with the given flags.
 [[nodiscard]] std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(

@@ -14,8 +14,8 @@ std::optional<Location> definition(const Document& document, Document::Place pla
   const auto index = reference_at(analysis, place);
   if (!index) return std::nullopt;
   const Reference& reference = analysis.references[*index];
-  if (reference.label) {
-    const LabelDefinition& label = analysis.labels[*reference.label];
+  if (reference.by_label()) {
+    const LabelDefinition& label = analysis.labels[reference.definition];
     return location(label.line, label.span);
   }
   if (reference.target == Reference::Target::Result) {

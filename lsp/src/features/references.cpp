@@ -21,7 +21,7 @@ std::vector<Location> references(const Document& document, Document::Place place
       const bool bare_number = !reference.by_label() &&
                                reference.target == Reference::Target::Result && named &&
                                reference.index == *named;
-      if (reference.label == label || bare_number)
+      if (reference.label() == label || bare_number)
         add(analysis.line(reference), analysis.span(reference));
     }
     return out;

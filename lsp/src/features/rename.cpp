@@ -68,7 +68,7 @@ std::expected<std::vector<TextEdit>, std::string> rename(const Document& documen
     if (name == old_name) edit(label.line, label.span);
   }
   for (const Reference& reference : analysis.references) {
-    if (reference.label && analysis.name(analysis.labels[*reference.label]) == old_name) {
+    if (reference.by_label() && analysis.name(analysis.labels[reference.definition]) == old_name) {
       edit(analysis.line(reference), analysis.span(reference));
     }
   }

@@ -35,7 +35,7 @@ std::optional<std::size_t> label_definition_at(const ProgramAnalysis& analysis,
 std::optional<std::size_t> label_at(const ProgramAnalysis& analysis, Document::Place place) {
   if (const auto definition = label_definition_at(analysis, place)) return definition;
   if (const auto reference = reference_at(analysis, place)) {
-    return analysis.references[*reference].label;
+    return analysis.references[*reference].label();
   }
   return std::nullopt;
 }
