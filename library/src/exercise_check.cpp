@@ -393,10 +393,7 @@ CheckReport check(const Exercise& exercise, std::string_view program) {
     // A cheap program earns nothing unless it is also right.
     const bool all_tests =
         std::ranges::all_of(report.tests, [](const TestResult& test) { return test.passed; });
-    const bool within =
-        report.gradable && all_tests &&
-        (!exercise.max_instructions || report.cost.instructions <= *exercise.max_instructions) &&
-        (!exercise.max_moves || report.cost.moves <= *exercise.max_moves);
+    const bool within = report.gradable && all_tests && exercise.within_limits(report.cost);
     TestResult limits{.kind = TestResult::Kind::Limits,
                       .name = "cena programu",
                       .points = exercise.limit_points,

@@ -680,6 +680,8 @@ async function start() {
     },
   });
 
+  // Filling the editors is a task of its own.
+  await breathe();
   if (initial) {
     runNow();
   } else {

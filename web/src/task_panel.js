@@ -192,8 +192,7 @@ export class TaskPanel {
     // No cost for a program that cannot be graded (as the tool reports it).
     this.cost.hidden = !report.gradable;
     this.cost.textContent = report.limit ? `${report.cost} (${report.limit})` : report.cost;
-    const limits = report.tests.find((test) => test.limits);
-    this.cost.className = `cost ${limits ? limits.mark : ''}`;
+    this.cost.className = report.over_limits ? 'cost fail' : 'cost';
     this.showExplanation(report.explanation ?? []);
     this.score.textContent = report.score;
     this.panel.dataset.state = report.all_passed ? 'passed' : 'failed';

@@ -229,6 +229,12 @@ test('an exercise: "Odevzdat" waits for a program, the cost says why it earns no
   // The cost is within the limits, yet earns nothing: the page says why.
   assert.equal(await text(page, '#task .tests li:last-child .reason'),
                'instrukcí: 2, přesunů: 0 (body za cenu jen se všemi testy splněnými)');
+  // ... and the cost line is not marked as if the cost were the fault.
+  assert.equal(await page.$eval('#task .cost', (line) => line.className), 'cost');
+  // Past the limit of 20 moves it is.
+  await type(page, '#program', `x: input 1\ny: left x\n${'y: left y\n'.repeat(20)}`);
+  await page.waitForFunction(() => /přesunů: 21/.test(document.querySelector('#task .cost').textContent));
+  assert.equal(await page.$eval('#task .cost', (line) => line.className), 'cost fail');
   // Every box that scrolls (or may, as its text grows) is reachable by Tab.
   const unreachable = await page.evaluate(() => [...document.querySelectorAll('#task .task-text, #task .failure pre, #moves .moves-picture')]
     .filter((element) => element.tabIndex < 0).map((element) => element.className || element.tagName));

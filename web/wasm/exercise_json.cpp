@@ -76,8 +76,8 @@ std::string check_json(std::string_view program) {
   // Each error with its near misses' question, as every front end lists them.
   for (std::size_t k = 0; k < report.errors.size(); ++k) {
     if (k > 0) json.raw(",");
-    json.string(trevalo::teaching::with_question(report.errors[k].report_line(),
-                                                 report.near_misses[k]));
+    json.string(
+        trevalo::teaching::with_question(report.errors[k].report_line(), report.near_misses[k]));
   }
   json.raw("],").key("tests").raw("[");
   for (std::size_t k = 0; k < report.tests.size(); ++k) {
@@ -85,6 +85,11 @@ std::string check_json(std::string_view program) {
     write_test(json, report.tests[k]);
   }
   json.raw("],").key("cost").string("Cena: " + trevalo::cost_text(report.cost));
+  // Only a cost past a limit is marked: a cheap program whose tests fail
+  // earns nothing for its cost, and its test row says why.
+  json.raw(",")
+      .key("over_limits")
+      .boolean(report.gradable && exercise.has_limits() && !exercise.within_limits(report.cost));
   json.raw(",").key("limit").raw("null");
   for (const TestResult& test : report.tests) {
     if (test.kind == TestResult::Kind::Limits)

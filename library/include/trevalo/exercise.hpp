@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "trevalo/cost.hpp"
+
 namespace trevalo {
 
 // What a test hands the program, as the command line takes it: an input text
@@ -147,6 +149,11 @@ struct Exercise {
   std::string frozen_by;  // the tool version that wrote the expected lines
 
   [[nodiscard]] bool has_limits() const noexcept { return max_instructions || max_moves; }
+  // Whether a program of this cost keeps to every limit (whatever its tests).
+  [[nodiscard]] bool within_limits(const Cost& cost) const noexcept {
+    return (!max_instructions || cost.instructions <= *max_instructions) &&
+           (!max_moves || cost.moves <= *max_moves);
+  }
 };
 
 // A stream of 64-bit values from a seed (SplitMix64: the state advances by
