@@ -1,5 +1,6 @@
 #include "trevalo/line_syntax.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -33,7 +34,14 @@ void split_line(std::string_view line, LineSyntax& out) {
     out.comment = code;
     code = *before;
   }
+  // A line of many labels takes their list at its size at once rather than
+  // doubled (and copied) as it grows.
+  constexpr std::size_t kCountedAfter = 16;
   while (auto label = cut_before(code, ':')) {
+    if (out.labels.size() == kCountedAfter) {
+      const std::size_t more = 1 + static_cast<std::size_t>(std::ranges::count(code, ':'));
+      if (out.labels.capacity() < kCountedAfter + more) out.labels.reserve(kCountedAfter + more);
+    }
     const std::string_view name = unicode::trim(*label);
     const std::string_view colon(label->data() + label->size(), 1);
     out.labels.push_back(LabelSyntax{.name = name,

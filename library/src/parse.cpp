@@ -1,5 +1,6 @@
 #include "trevalo/parse.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
@@ -211,6 +212,10 @@ class ProgramParser {
     ParsedLine report{.number = number, .syntax = syntax_, .first_definition = definitions_};
     if constexpr (kListened) {
       culprits_.clear();
+    }
+    if (const std::size_t needed = pending_.size() + syntax_.labels.size();
+        needed > pending_.capacity()) {
+      pending_.reserve(std::max(needed, 2 * pending_.capacity()));
     }
     for (const LabelSyntax& label : syntax_.labels) {
       if (!label.valid) {
