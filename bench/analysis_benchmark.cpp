@@ -16,6 +16,7 @@
 #include "trevalo/analysis.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/parse.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace {
 
@@ -148,7 +149,10 @@ void analyze_shape(benchmark::State& state, std::string (*shape)(std::size_t)) {
   std::size_t peak = 0;
   for (auto _ : state) {
     const std::size_t before = trevalo::bench::restart_peak();
-    trevalo::ProgramAnalysis analysis = trevalo::analyze(program, kInputRows);
+    // shown:1 as the editors ask for it, keeping only the errors they show.
+    trevalo::ProgramAnalysis analysis =
+        state.range(1) != 0 ? trevalo::teaching::analyze_shown(program, kInputRows)
+                            : trevalo::analyze(program, kInputRows);
     benchmark::DoNotOptimize(analysis);
     peak = trevalo::bench::peak_bytes() - before;
   }
@@ -162,45 +166,40 @@ void BM_AnalyzeLabelsOnOneLine(benchmark::State& state) {
   analyze_shape(state, labels_on_one_line);
 }
 BENCHMARK(BM_AnalyzeLabelsOnOneLine)
-    ->RangeMultiplier(2)
-    ->Range(1 << 18, 1 << 20)
-    ->ArgName("bytes")
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeUndefinedLabels(benchmark::State& state) {
   analyze_shape(state, undefined_labels);
 }
 BENCHMARK(BM_AnalyzeUndefinedLabels)
-    ->RangeMultiplier(2)
-    ->Range(1 << 18, 1 << 20)
-    ->ArgName("bytes")
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeInvalidLabelsOnOneLine(benchmark::State& state) {
   analyze_shape(state, invalid_labels_on_one_line);
 }
 BENCHMARK(BM_AnalyzeInvalidLabelsOnOneLine)
-    ->RangeMultiplier(2)
-    ->Range(1 << 18, 1 << 20)
-    ->ArgName("bytes")
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeBareNumbers(benchmark::State& state) {
   analyze_shape(state, bare_numbers);
 }
 BENCHMARK(BM_AnalyzeBareNumbers)
-    ->RangeMultiplier(2)
-    ->Range(1 << 18, 1 << 20)
-    ->ArgName("bytes")
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyzeFaultyLines(benchmark::State& state) {
   analyze_shape(state, faulty_lines);
 }
 BENCHMARK(BM_AnalyzeFaultyLines)
-    ->RangeMultiplier(2)
-    ->Range(1 << 18, 1 << 20)
-    ->ArgName("bytes")
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
 // The baseline: the command line's parse of the same text.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -334,6 +335,71 @@ TEST(AnalysisTest, NearMissesKeepToTheirBudget) {
   EXPECT_TRUE(std::all_of(first_without, analysis.errors.end(),
                           [](const ErrorSite& site) { return site.suggestion_count == 0; }));
   EXPECT_NE(first_without, analysis.errors.end());
+}
+
+// An analysis that keeps a few errors keeps them as the whole one has them
+// (near misses included) and counts the rest; what the front ends need of
+// the rest is counted too.
+TEST(AnalysisTest, BoundedErrorsAreTheFirstOnesAndTheRestCounted) {
+  std::string near_misses;  // the budget of near misses runs out in the middle
+  for (std::size_t i = 0; i < 20'000; ++i) {
+    near_misses += "n" + std::to_string(10'000 + i) + ": const 1\n";
+  }
+  for (std::size_t i = 0; i < 20'000; ++i) {
+    near_misses += "copy m" + std::to_string(10'000 + i) + "\n";
+  }
+  const std::string sources[] = {
+      "sortt 1\n+ 1 1 1\ncopy 7\ncopy hodnta\ninput 9\nhodnta: const 1\ncopy dole\ninput 4\n"
+      "1: 2: copy dole\ninput 12\ndole: copy x\nx: id\n",
+      "1: 1: 1: 1: 1: id\n",
+      "konec:\n",
+      near_misses,
+  };
+  const ErrorBounds bounds[] = {
+      {.errors = 0},
+      {.errors = 1},
+      {.errors = 3},
+      {.errors = 5, .first_line = 9, .last_line = 10},
+      {.errors = 0, .first_line = 2, .last_line = 4},
+      {.errors = 0, .first_line = 29'990, .last_line = 30'010},
+  };
+  for (const std::string& source : sources) {
+    const ProgramAnalysis all = analyze(source, 1);
+    std::map<std::string_view, std::size_t> last_definition;
+    for (const LabelDefinition& label : all.labels) last_definition[all.name(label)] = label.line;
+    for (const ErrorBounds& bound : bounds) {
+      SCOPED_TRACE(source.substr(0, 40) + " kept " + std::to_string(bound.errors) + ", lines " +
+                   std::to_string(bound.first_line) + " to " + std::to_string(bound.last_line));
+      const ProgramAnalysis some = analyze(source, 1, bound);
+      EXPECT_EQ(some.error_count, all.errors.size());
+      EXPECT_EQ(all.error_count, all.errors.size());
+      std::size_t kept = 0;
+      std::size_t defined_below = 0;
+      std::uint64_t input_row = 0;
+      for (std::size_t i = 0; i < all.errors.size(); ++i) {
+        const ErrorSite& site = all.errors[i];
+        if (i < bound.errors ||
+            (site.line > 0 && bound.first_line <= site.line && site.line <= bound.last_line)) {
+          ASSERT_LT(kept, some.errors.size());
+          const ErrorSite& same = some.errors[kept++];
+          EXPECT_EQ(some.error(same), all.error(site)) << i;
+          EXPECT_EQ(same.span, site.span) << i;
+          EXPECT_EQ(suggestions_of(some, same), suggestions_of(all, site)) << i;
+          continue;
+        }
+        if (site.kind == Kind::NoSuchInput) input_row = std::max(input_row, site.number);
+        if (site.kind != Kind::UndefinedLabel) continue;
+        const auto found = last_definition.find(all.text(site.line, site.word));
+        defined_below += found != last_definition.end() && found->second >= site.line;
+      }
+      EXPECT_EQ(kept, some.errors.size());
+      EXPECT_EQ(some.left_out_defined_below, defined_below);
+      EXPECT_EQ(some.left_out_input_row, input_row);
+      EXPECT_EQ(some.labels.size(), all.labels.size());
+      EXPECT_EQ(some.references.size(), all.references.size());
+      EXPECT_EQ(some.instructions.size(), all.instructions.size());
+    }
+  }
 }
 
 TEST(AnalysisTest, ProgramAboveTheFirstError) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -17,6 +19,21 @@ using Kind = ParseInstructionError::Kind;
 struct NearMissWanted {
   std::uint32_t error;
   std::uint32_t instruction;
+};
+
+// The same of an error that is not kept: its near misses only spend the
+// budget, as they would before the kept errors after it.
+struct NearMissSpent {
+  std::uint32_t instruction;
+  std::uint32_t line;
+  PackedSpan word;
+  bool unknown_instruction;
+};
+
+// An UndefinedLabel error that is not kept: its line and its word.
+struct LeftOutLabel {
+  std::uint32_t line;
+  PackedSpan word;
 };
 
 std::uint32_t narrow(std::size_t value) {
@@ -39,7 +56,7 @@ PackedSpan word_of(const ParseInstructionError& error, Span span) {
 // Turns what the parser reports of each line into the analysis lists.
 class Collector final : public ParseListener {
  public:
-  explicit Collector(ProgramAnalysis& out) : out_(out) {}
+  Collector(ProgramAnalysis& out, const ErrorBounds& bounds) : out_(out), bounds_(bounds) {}
 
   void line(const ParsedLine& line) override {
     if (line.first_definition != out_.labels.size()) {
@@ -50,26 +67,47 @@ class Collector final : public ParseListener {
                                             .span = PackedSpan(label.span),
                                             .named = !label.name.empty(),
                                             .valid = label.valid});
-      if (!label.valid) {
+      if (!label.valid && keeps(line.number)) {
         const Span name{label.span.begin, label.span.begin + label.name.size()};
         out_.errors.push_back(ErrorSite{.kind = Kind::InvalidLabel,
                                         .line = narrow(line.number),
                                         .span = PackedSpan(label.span),
                                         .word = PackedSpan(name)});
       }
+      if (!label.valid) ++out_.error_count;
     }
     if (const ParseInstructionError* error = line.instruction_error) {
+      const bool kept = keeps(line.number);
+      const PackedSpan word = word_of(*error, line.instruction_culprit);
+      // The budget of near misses is spent in text order: an error left out
+      // above a kept one spends it as well.
+      // Those left out lie between the first kept ones and those of the lines kept.
       if (error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) {
-        near_misses_.push_back(
-            {narrow(out_.errors.size()), narrow(out_.instructions.size())});
+        if (kept) {
+          near_misses_.push_back(
+              {.error = narrow(out_.errors.size()), .instruction = narrow(out_.instructions.size())});
+        } else if (line.number <= bounds_.last_line) {
+          near_misses_spent_.push_back({.instruction = narrow(out_.instructions.size()),
+                                        .line = narrow(line.number),
+                                        .word = word,
+                                        .unknown_instruction =
+                                            error->kind == Kind::UnknownInstruction});
+        }
       }
-      const bool count = error->kind == Kind::WrongArgumentCount;
-      out_.errors.push_back(ErrorSite{.kind = error->kind,
-                                      .line = narrow(line.number),
-                                      .span = PackedSpan(line.instruction_culprit),
-                                      .word = word_of(*error, line.instruction_culprit),
-                                      .count = count ? error->expected : error->count,
-                                      .number = count ? error->got : error->number});
+      ++out_.error_count;
+      if (kept) {
+        const bool count = error->kind == Kind::WrongArgumentCount;
+        out_.errors.push_back(ErrorSite{.kind = error->kind,
+                                        .line = narrow(line.number),
+                                        .span = PackedSpan(line.instruction_culprit),
+                                        .word = word,
+                                        .count = count ? error->expected : error->count,
+                                        .number = count ? error->got : error->number});
+      } else if (error->kind == Kind::UndefinedLabel) {
+        left_out_labels_.push_back({.line = narrow(line.number), .word = word});
+      } else if (error->kind == Kind::NoSuchInput) {
+        out_.left_out_input_row = std::max(out_.left_out_input_row, error->number);
+      }
     }
     if (!line.has_instruction()) {
       return;
@@ -120,11 +158,38 @@ class Collector final : public ParseListener {
   [[nodiscard]] std::span<const NearMissWanted> near_misses() const noexcept {
     return near_misses_;
   }
+  [[nodiscard]] std::span<const NearMissSpent> near_misses_spent() const noexcept {
+    return near_misses_spent_;
+  }
+  [[nodiscard]] std::span<const LeftOutLabel> left_out_labels() const noexcept {
+    return left_out_labels_;
+  }
 
  private:
+  [[nodiscard]] bool keeps(std::size_t line) const noexcept {
+    return out_.error_count < bounds_.errors ||
+           (bounds_.first_line <= line && line <= bounds_.last_line);
+  }
+
   ProgramAnalysis& out_;
+  const ErrorBounds& bounds_;
   std::vector<NearMissWanted> near_misses_;
+  std::vector<NearMissSpent> near_misses_spent_;
+  std::vector<LeftOutLabel> left_out_labels_;
 };
+
+// How many of `left_out` name a label that is defined on their line or below.
+std::size_t defined_below(const ProgramAnalysis& analysis, std::span<const LeftOutLabel> left_out) {
+  if (left_out.empty()) return 0;
+  std::unordered_map<std::string_view, std::uint32_t, LabelHash, std::equal_to<>> last_line;
+  for (const LabelDefinition& label : analysis.labels) last_line[analysis.name(label)] = label.line;
+  std::size_t count = 0;
+  for (const LeftOutLabel& label : left_out) {
+    const auto found = last_line.find(analysis.text(label.line, label.word));
+    if (found != last_line.end() && found->second >= label.line) ++count;
+  }
+  return count;
+}
 
 // Where each line of `source` starts, as the parser splits lines (at "\n"),
 // and about how many labels and operands the lines hold: the lists are taken
@@ -242,7 +307,8 @@ std::size_t ProgramAnalysis::target_line(const Reference& reference) const noexc
   return reference.target == Reference::Target::Result ? instructions[reference.index].line : 0;
 }
 
-ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
+ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
+                        const ErrorBounds& bounds) {
   if (source.size() > kMaxAnalysedText) {
     internal_error("a text of " + std::to_string(source.size()) + " bytes to analyse");
   }
@@ -255,25 +321,39 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows) {
   analysis.labels.reserve(counts.labels);
   analysis.operand_spans.reserve(counts.operands);
   analysis.references.reserve(counts.operands);
-  Collector collector(analysis);
+  Collector collector(analysis, bounds);
   StreamedParse parsed = parse_streamed(source, input_rows, collector);
-  if (parsed.errors != analysis.errors.size()) {
+  if (parsed.errors != analysis.error_count) {
     internal_error("the parser counted " + std::to_string(parsed.errors) + " errors, the analysis " +
-                   std::to_string(analysis.errors.size()));
+                   std::to_string(analysis.error_count));
   }
   if (parsed.errors == 0) {
-    if (parsed.program.empty()) analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
+    if (parsed.program.empty()) {
+      analysis.error_count = 1;
+      if (bounds.errors > 0) analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
+    }
     analysis.program = std::move(parsed.program);
     return analysis;
   }
+  analysis.left_out_defined_below = defined_below(analysis, collector.left_out_labels());
   // In text order, as the budget of near misses is spent.
   NearMisses near_misses(analysis);
+  const auto suggest = [&](std::uint32_t line, PackedSpan word, bool instruction, std::size_t above) {
+    const std::string_view text = analysis.text(line, word);
+    return instruction ? near_misses.instructions(text) : near_misses.labels(text, above);
+  };
+  bool spent = false;
   for (const NearMissWanted wanted : collector.near_misses()) {
+    if (!spent && wanted.error >= bounds.errors) {
+      for (const NearMissSpent& left_out : collector.near_misses_spent()) {
+        static_cast<void>(suggest(left_out.line, left_out.word, left_out.unknown_instruction,
+                                  left_out.instruction));
+      }
+      spent = true;
+    }
     ErrorSite& site = analysis.errors[wanted.error];
-    const std::string_view word = analysis.text(site.line, site.word);
     const std::vector<std::string_view> suggestions =
-        site.kind == Kind::UnknownInstruction ? near_misses.instructions(word)
-                                              : near_misses.labels(word, wanted.instruction);
+        suggest(site.line, site.word, site.kind == Kind::UnknownInstruction, wanted.instruction);
     site.first_suggestion = narrow(analysis.suggestion_names.size());
     site.suggestion_count = narrow(suggestions.size());
     analysis.suggestion_names.insert(analysis.suggestion_names.end(), suggestions.begin(),

@@ -147,6 +147,10 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
+ProgramAnalysis analyze_shown(std::string_view source, std::size_t input_rows) {
+  return analyze(source, input_rows, kShownErrors);
+}
+
 std::string with_question(std::string text, std::string_view question) {
   if (question.empty()) return text;
   return text + " – " + std::string(question);

@@ -10,6 +10,7 @@
 #include "text_editor.hpp"
 #include "to_proto.hpp"
 #include "trevalo/platform/version.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 
@@ -378,7 +379,8 @@ void Server::refresh(Document& document) {
       load_input(document.uri, settings_, env_.read_file, std::move(document.input), find);
   use_exercise_input(document);
   document.analysis =
-      document.analysed ? analyze(document.text, document.input.row_bound()) : ProgramAnalysis{};
+      document.analysed ? teaching::analyze_shown(document.text, document.input.row_bound())
+                        : ProgramAnalysis{};
   document.run.reset();
   document.run_stop_line = 0;
   note_input_stamp(document);

@@ -3,6 +3,7 @@
 // builds one. The protocol tests cover the same features at the edge.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "trevalo/exercise_check.hpp"
 #include "trevalo/input.hpp"
 #include "trevalo/instruction_help.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo::lsp {
 namespace {
@@ -139,6 +141,69 @@ TEST(Features, ARejectionsLineIsTheErrorsNotItsText) {
   EXPECT_EQ(failed[0].where.line, 2U);
   // An input's error is no place in the program: the first line.
   EXPECT_EQ(failed[1].where.line, 1U);
+}
+
+std::string shown(const Diagnostic& d) {
+  return std::to_string(d.where.line) + ":" + std::to_string(d.where.span.begin) + "-" +
+         std::to_string(d.where.span.end) + " " +
+         std::to_string(static_cast<int>(d.severity)) + " " + std::string(d.code) + " " + d.message;
+}
+
+std::vector<std::string> shown(const std::vector<Diagnostic>& list) {
+  std::vector<std::string> out;
+  for (const Diagnostic& d : list) out.push_back(shown(d));
+  return out;
+}
+
+std::vector<std::string> shown(const std::vector<CodeAction>& actions) {
+  std::vector<std::string> out;
+  for (const CodeAction& action : actions) {
+    std::string text = action.title + " | " + shown(action.fixes) + " | " +
+                       std::string(action.command) + (action.preferred ? " *" : "");
+    for (const TextEdit& edit : action.edits) {
+      text += " | " + std::to_string(edit.where.line) + ":" + std::to_string(edit.where.span.begin) +
+              "-" + std::to_string(edit.where.span.end) + " " + edit.new_text;
+    }
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+// A document of more errors than are shown, analysed as the server does
+// (the errors past the first one left out only counted): its diagnostics,
+// its quick fixes on lines past them and the input file it creates are those
+// of the analysis that keeps every error.
+TEST(Features, ErrorsPastTheShownOnesAreCountedAndFixedAsAllWere) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "sortt 1\ncopy dole\ninput 5\ncopy 99999\n";
+  text += "input 7\n1: copy dole\ndole: const 1\n";
+  for (const bool with_input_fault : {false, true}) {
+    SCOPED_TRACE(with_input_fault ? "with a faulty input" : "without");
+    Document all = open_document(text, "1 2\n");
+    if (with_input_fault) all.input.problem = "vadný vstup";
+    all.analysis = analyze(all.text, all.input.row_bound());
+    Document shown_only = open_document(text, "1 2\n");
+    shown_only.input.problem = all.input.problem;
+    shown_only.analysis = teaching::analyze_shown(shown_only.text, shown_only.input.row_bound());
+    ASSERT_LT(shown_only.analysis.errors.size(), all.analysis.errors.size());
+    EXPECT_EQ(shown(diagnostics(shown_only)), shown(diagnostics(all)));
+    const std::size_t last = all.analysis.line_starts.size();
+    for (const auto& [first, end] : {std::pair<std::size_t, std::size_t>{1, 3},
+                                     {1'001, 1'002},
+                                     {1'500, 1'503},
+                                     {last - 4, last},
+                                     {1, last}}) {
+      SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(end));
+      const auto actions = code_actions(all, {.line = first, .byte = 0}, {.line = end, .byte = 0});
+      EXPECT_FALSE(actions.empty());
+      EXPECT_EQ(shown(code_actions(shown_only, {.line = first, .byte = 0}, {.line = end, .byte = 0})),
+                shown(actions));
+    }
+    const auto created = input_file_to_create(shown_only);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->text, input_file_to_create(all)->text);
+    EXPECT_EQ(created->text, "0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n0 0\n");
+  }
 }
 
 }  // namespace

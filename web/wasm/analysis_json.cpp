@@ -63,7 +63,7 @@ struct Shown {
 };
 
 Shown shown_of(const ProgramAnalysis& analysis) {
-  const std::size_t errors = std::min(analysis.errors.size(), teaching::kMaxDiagnostics);
+  const std::size_t errors = std::min(analysis.error_count, teaching::kMaxDiagnostics);
   return {.errors = errors, .hints = teaching::kMaxDiagnostics - errors};
 }
 
@@ -73,7 +73,7 @@ bool is_hint(const Reference& reference) {
 
 void write_left_out(Json& json, const ProgramAnalysis& analysis) {
   const Shown shown = shown_of(analysis);
-  const std::size_t errors = analysis.errors.size() - shown.errors;
+  const std::size_t errors = analysis.error_count - shown.errors;
   std::size_t hints = 0;
   const Reference* first_hint = nullptr;
   for (const Reference& reference : analysis.references) {
@@ -270,7 +270,7 @@ AnalysisAnswer analysis_to_json(std::string_view program, std::string_view input
   // "input" line).
   const auto rows = read_input(input, cores);
   const bool input_valid = rows && rows->has_value();
-  const ProgramAnalysis analysis = analyze(
+  const ProgramAnalysis analysis = teaching::analyze_shown(
       program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
   std::optional<BoundedRun> run;
   if (input_valid && analysis.errors.empty()) {
@@ -329,7 +329,7 @@ std::string strip_values(std::string_view program, std::string_view input,
   const auto read = read_input(input, cores);
   if (!read || !read->has_value()) return {};
   const InputRows* rows = &**read;
-  const ProgramAnalysis analysis = analyze(program, rows->rows.size());
+  const ProgramAnalysis analysis = teaching::analyze_shown(program, rows->rows.size());
   if (!analysis.errors.empty()) return {};
   const std::size_t width = std::min(rows->cores, kStripCores);
   const std::size_t count = rows->rows.size() + analysis.program.size();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -126,11 +127,27 @@ struct InstructionSite {
   }
 };
 
+// Which errors an analysis keeps as records: the first `errors` of them, and
+// also those on lines first_line to last_line (1-based; none when 0); the
+// others it only counts. A front end that shows a bounded list of errors asks
+// for that many, so that a text of many errors costs no memory for them.
+struct ErrorBounds {
+  std::size_t errors = std::numeric_limits<std::size_t>::max();
+  std::size_t first_line = 0;
+  std::size_t last_line = 0;
+};
+
 // What `analyze` finds, as positions and kinds: the texts stay in the source,
 // which the analysis views (keep it alive and in place while the analysis is used).
 struct ProgramAnalysis {
   std::string_view source;
-  std::vector<ErrorSite> errors;  // empty exactly when `parse` succeeds
+  std::vector<ErrorSite> errors;  // the kept ones (ErrorBounds), in text order
+  std::size_t error_count = 0;    // kept or not: 0 exactly when `parse` succeeds
+  // Of the errors not kept: how many are UndefinedLabel errors whose name a
+  // label defines on their line or below, and the largest row number that a
+  // NoSuchInput error among them writes.
+  std::size_t left_out_defined_below = 0;
+  std::uint64_t left_out_input_row = 0;
   std::vector<LabelDefinition> labels;
   std::vector<Reference> references;
   std::vector<InstructionSite> instructions;  // index = instruction line index
@@ -170,7 +187,10 @@ struct ProgramAnalysis {
 // Analyses `source` (at most kMaxAnalysedText bytes) against `input_rows`
 // input rows, through the same parser as `parse` (so the same errors, order
 // and messages). All lists are in text order; the analysis views `source`.
-[[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows);
+// Errors past `bounds` are counted, not kept; the near misses of those kept
+// are the same as when all are kept.
+[[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
+                                      const ErrorBounds& bounds = {});
 
 // The instructions above the first line with an error, as `parse` gives
 // them for that beginning of `source`: what can still run while a program

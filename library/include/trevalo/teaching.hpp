@@ -86,6 +86,10 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // The diagnostic that stands for those left out, `errors` errors and `notes`
 // others: "a 5 dalších chyb a 2 další poznámky (ukazuje se prvních 1000)".
 [[nodiscard]] std::string left_out(std::size_t errors, std::size_t notes);
+// The analysis as an editor shows it: the errors up to the first one left
+// out are kept (its place is where left_out stands), the others counted.
+inline constexpr ErrorBounds kShownErrors{.errors = kMaxDiagnostics + 1};
+[[nodiscard]] ProgramAnalysis analyze_shown(std::string_view source, std::size_t input_rows);
 
 // The question an error with near misses (ErrorSite::suggestions) ends with,
 // names as they are (it follows a plain message): "nemysleli jste add, and?";

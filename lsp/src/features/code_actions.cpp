@@ -18,13 +18,13 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
                                      Document::Place end) {
   std::vector<CodeAction> out;
   if (!document.analysed) return out;
-  const ProgramAnalysis& analysis = document.analysis;
-  for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
-    const ErrorSite& site = analysis.errors[i];
+  std::optional<ProgramAnalysis> fresh;
+  const ProgramAnalysis& analysis = errors_on(document, start, end, fresh);
+  for (const ErrorSite& site : analysis.errors) {
     if (site.suggestion_count == 0 || site.line == 0) continue;
     if (!overlaps({site.line, site.span}, start, end)) continue;
     const std::string_view written = analysis.text(site.line, site.span);
-    const Diagnostic fixed = error_diagnostic(document, i);
+    const Diagnostic fixed = error_diagnostic(document, analysis, site);
     const std::span<const std::string_view> suggestions = analysis.suggestions(site);
     for (std::size_t k = 0; k < suggestions.size() && k < kMaxFixes; ++k) {
       const std::string suggestion(suggestions[k]);
@@ -37,8 +37,8 @@ std::vector<CodeAction> code_actions(const Document& document, Document::Place s
       });
     }
   }
-  std::ranges::move(constant_fixes(document, start, end), std::back_inserter(out));
-  std::ranges::move(input_file_fixes(document, start, end), std::back_inserter(out));
+  std::ranges::move(constant_fixes(document, analysis, start, end), std::back_inserter(out));
+  std::ranges::move(input_file_fixes(document, analysis, start, end), std::back_inserter(out));
   std::ranges::move(hint_actions(document), std::back_inserter(out));
   return out;
 }

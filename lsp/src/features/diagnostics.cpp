@@ -42,22 +42,25 @@ constexpr Location kStartOfDocument{};
 }  // namespace
 
 Diagnostic error_diagnostic(const Document& document, std::size_t index) {
-  const ErrorSite& site = document.analysis.errors[index];
+  return error_diagnostic(document, document.analysis, document.analysis.errors[index]);
+}
+
+Diagnostic error_diagnostic(const Document& document, const ProgramAnalysis& analysis,
+                            const ErrorSite& site) {
   if (site.at == ParseError::Kind::EmptyProgram) {
     // A new file is empty for a moment: no error until it has a line.
     const bool blank = unicode::trim(document.text).empty();
     return diagnostic(kStartOfDocument, blank ? Severity::Information : Severity::Error,
-                      document.analysis.message(site));
+                      analysis.message(site));
   }
   // In an exercise every error asks what it was probably meant as, as the
   // exercise's check in the other front ends lists it; elsewhere the quick
   // fixes offer those names.
   Diagnostic out = diagnostic(
       {site.line, site.span}, Severity::Error,
-      document.exercise ? teaching::with_question(document.analysis.message(site),
-                                                  teaching::near_misses(
-                                                      document.analysis.suggestions(site)))
-                        : document.analysis.message(site));
+      document.exercise ? teaching::with_question(analysis.message(site),
+                                                  teaching::near_misses(analysis.suggestions(site)))
+                        : analysis.message(site));
   out.code = code_of(site.kind);
   if (site.kind == ParseInstructionError::Kind::NoSuchInput) {
     if (std::string note = input_note(document); !note.empty()) out.message += " " + note;
@@ -76,6 +79,10 @@ void DiagnosticList::add(Diagnostic diagnostic) {
 void DiagnosticList::left_out(Location where, Severity severity) {
   if (errors_ + notes_ == 0) first_ = where;
   ++(severity == Severity::Error ? errors_ : notes_);
+}
+
+void DiagnosticList::left_out(std::size_t count, Severity severity) {
+  (severity == Severity::Error ? errors_ : notes_) += count;
 }
 
 std::vector<Diagnostic> DiagnosticList::take() && {
@@ -103,6 +110,8 @@ void add_diagnostics(const Document& document, DiagnosticList& out) {
       out.add(error_diagnostic(document, i));
     }
   }
+  // Those the analysis did not keep stand past the first one left out.
+  out.left_out(analysis.error_count - analysis.errors.size(), Severity::Error);
   add_labels_defined_below(document, out);
   // A bare number operand names a result, not a value: say which one.
   for (const Reference& reference : analysis.references) {
@@ -113,6 +122,18 @@ void add_diagnostics(const Document& document, DiagnosticList& out) {
       out.add(bare_number_diagnostic(document, reference));
     }
   }
+}
+
+const ProgramAnalysis& errors_on(const Document& document, Document::Place start,
+                                 Document::Place end, std::optional<ProgramAnalysis>& fresh) {
+  const ProgramAnalysis& analysis = document.analysis;
+  if (analysis.error_count == analysis.errors.size() ||
+      (!analysis.errors.empty() && end.line < analysis.errors.back().line)) {
+    return analysis;
+  }
+  fresh = analyze(document.text, document.input.row_bound(),
+                  ErrorBounds{.errors = 0, .first_line = start.line, .last_line = end.line});
+  return *fresh;
 }
 
 std::vector<Diagnostic> diagnostics(const Document& document) {

@@ -43,6 +43,8 @@ class DiagnosticList {
   void add(Diagnostic diagnostic);
   // One diagnostic past the cap, counted but not made.
   void left_out(Location where, Diagnostic::Severity severity);
+  // `count` more past the cap, after one counted with its place.
+  void left_out(std::size_t count, Diagnostic::Severity severity);
   [[nodiscard]] std::vector<Diagnostic> take() &&;
 
  private:
@@ -59,6 +61,15 @@ void add_diagnostics(const Document& document, DiagnosticList& out);
 [[nodiscard]] std::vector<Diagnostic> diagnostics(const Document& document);
 // The diagnostic of error `index` of the analysis (shared with the quick fixes).
 [[nodiscard]] Diagnostic error_diagnostic(const Document& document, std::size_t index);
+// The same of an error `analysis` keeps (the document's, or errors_on's).
+[[nodiscard]] Diagnostic error_diagnostic(const Document& document, const ProgramAnalysis& analysis,
+                                          const ErrorSite& site);
+// An analysis that keeps every error on lines start.line to end.line: the
+// document's when it keeps them (it keeps those shown), or else a fresh one
+// of the document's text in `fresh`, with only those lines' errors kept.
+[[nodiscard]] const ProgramAnalysis& errors_on(const Document& document, Document::Place start,
+                                               Document::Place end,
+                                               std::optional<ProgramAnalysis>& fresh);
 
 struct TextEdit {
   Location where;
@@ -91,7 +102,9 @@ struct CodeAction {
 [[nodiscard]] std::vector<CodeAction> code_actions(const Document& document, Document::Place start,
                                                    Document::Place end);
 // The constant fixes between two places.
+// `errors` keeps the errors of those lines (errors_on).
 [[nodiscard]] std::vector<CodeAction> constant_fixes(const Document& document,
+                                                     const ProgramAnalysis& errors,
                                                      Document::Place start, Document::Place end);
 // Where a label used above its definition is defined, as information.
 void add_labels_defined_below(const Document& document, DiagnosticList& out);
@@ -105,6 +118,7 @@ inline constexpr std::size_t kMaxCreatedCores = 1000;
 // Quick fixes that create the missing input file, anywhere on a line whose
 // "input N" has no row to read.
 [[nodiscard]] std::vector<CodeAction> input_file_fixes(const Document& document,
+                                                       const ProgramAnalysis& errors,
                                                        Document::Place start, Document::Place end);
 // Which input file was read or looked for: a note for messages about the
 // input; empty for a document that is no file.

@@ -81,13 +81,12 @@ CodeAction constant_fix(const Document& document, std::size_t index, Location op
 
 }  // namespace
 
-std::vector<CodeAction> constant_fixes(const Document& document, Document::Place start,
-                                       Document::Place end) {
+std::vector<CodeAction> constant_fixes(const Document& document, const ProgramAnalysis& errors,
+                                       Document::Place start, Document::Place end) {
   std::vector<CodeAction> out;
   const ProgramAnalysis& analysis = document.analysis;
   // A number that names no result, or that is no label ("-1").
-  for (std::size_t i = 0; i < analysis.errors.size(); ++i) {
-    const ErrorSite& site = analysis.errors[i];
+  for (const ErrorSite& site : errors.errors) {
     if (site.at != ParseError::Kind::AtLine || !overlaps({site.line, site.span}, start, end)) {
       continue;
     }
@@ -97,7 +96,7 @@ std::vector<CodeAction> constant_fixes(const Document& document, Document::Place
     const auto index = instruction_on_line(analysis, site.line);
     if (!number || !index) continue;
     out.push_back(
-        constant_fix(document, *index, {site.line, site.span}, error_diagnostic(document, i)));
+        constant_fix(document, *index, {site.line, site.span}, error_diagnostic(document, errors, site)));
   }
   // A number that names a result where a value may have been meant.
   for (const Reference& reference : analysis.references) {
@@ -137,6 +136,8 @@ void add_labels_defined_below(const Document& document, DiagnosticList& out) {
                        .message = teaching::label_defined_below(name, *below),
                        .code = {}});
   }
+  // The analysis counted those of the errors it did not keep (past the cap).
+  out.left_out(analysis.left_out_defined_below, Diagnostic::Severity::Information);
 }
 
 }  // namespace trevalo::lsp

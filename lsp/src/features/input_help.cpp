@@ -38,6 +38,10 @@ std::size_t rows_read(const ProgramAnalysis& analysis) {
       rows = std::max(rows, static_cast<std::size_t>(site.number));
     }
   }
+  // Of the errors left out only the largest row is known.
+  if (analysis.left_out_input_row <= kMaxCreatedRows) {
+    rows = std::max(rows, static_cast<std::size_t>(analysis.left_out_input_row));
+  }
   return std::min(rows, kMaxCreatedRows);
 }
 
@@ -78,8 +82,8 @@ std::optional<NewFile> input_file_to_create(const Document& document) {
   return NewFile{.path = std::move(*path), .text = std::move(text)};
 }
 
-std::vector<CodeAction> input_file_fixes(const Document& document, Document::Place start,
-                                         Document::Place end) {
+std::vector<CodeAction> input_file_fixes(const Document& document, const ProgramAnalysis& errors,
+                                         Document::Place start, Document::Place end) {
   std::vector<CodeAction> out;
   if (!document.input.path.empty()) return out;
   const auto path = input_path_of(document.uri);
@@ -87,14 +91,13 @@ std::vector<CodeAction> input_file_fixes(const Document& document, Document::Pla
   const std::string title = teaching::create_input_file(path->substr(path->rfind('/') + 1));
   // The whole line counts: the cursor is rarely on the row number itself.
   const auto on_range = [&](std::size_t line) { return start.line <= line && line <= end.line; };
-  for (std::size_t i = 0; i < document.analysis.errors.size(); ++i) {
-    const ErrorSite& site = document.analysis.errors[i];
+  for (const ErrorSite& site : errors.errors) {
     if (site.at != ParseError::Kind::AtLine ||
         site.kind != ParseInstructionError::Kind::NoSuchInput || !on_range(site.line)) {
       continue;
     }
     out.push_back(CodeAction{.title = title,
-                             .fixes = error_diagnostic(document, i),
+                             .fixes = error_diagnostic(document, errors, site),
                              .preferred = true,
                              .edits = {},
                              .command = kCreateInputCommand});
