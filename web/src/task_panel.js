@@ -5,44 +5,16 @@
 // (notes on its lines; a click puts the cursor on the first), and the score line. Every text about
 // the program comes from the check (the library's words); the panel only
 // places them.
-import MarkdownIt from 'markdown-it';
 import { marked } from './help_text.js';
 
-const markdown = new MarkdownIt({ html: false, linkify: false });
-const WEB_LINK = /^https?:\/\//i;
-markdown.validateLink = (url) => WEB_LINK.test(url.trim());
-const renderToken = (tokens, index, options, env, renderer) => renderer.renderToken(tokens, index, options);
-const linkOpen = markdown.renderer.rules.link_open ?? renderToken;
-markdown.renderer.rules.link_open = (tokens, index, options, env, renderer) => {
-  tokens[index].attrSet('target', '_blank');
-  tokens[index].attrSet('rel', 'noopener noreferrer');
-  return linkOpen(tokens, index, options, env, renderer);
-};
+// The Markdown renderer loads apart (markdown.js); it is asked for now, so
+// that it is there when an exercise opens.
+const markdown = import('./markdown.js');
 
-// An image is shown as a link to it, never loaded: its server would learn who
-// opened the task.
-markdown.renderer.rules.image = (tokens, index) => {
-  const token = tokens[index];
-  const source = token.attrGet('src') ?? '';
-  const alt = markdown.utils.escapeHtml(token.content || source);
-  if (!WEB_LINK.test(source)) return `[obrázek: ${alt}]`;
-  return `<a class="image-link" href="${markdown.utils.escapeHtml(source)}" target="_blank" rel="noopener noreferrer">` +
-    `obrázek: ${alt}</a>`;
-};
-
-// The task's headings sit below the panel's own ("Úkol: …" is an h2): "#"
-// becomes an h3, and so on down to h6.
-markdown.core.ruler.push('task_headings', (state) => {
-  for (const token of state.tokens) {
-    if (token.type === 'heading_open' || token.type === 'heading_close') {
-      token.tag = `h${Math.min(6, Number(token.tag.slice(1)) + 2)}`;
-    }
-  }
-});
-
-// The task's Markdown as HTML.
-export function renderTask(text) {
-  return markdown.render(text);
+// Fills `target` with the HTML of Markdown `text` as soon as the renderer is
+// there (at once, once it has loaded).
+function showMarkdown(target, text) {
+  markdown.then(({ renderTask }) => { target.innerHTML = renderTask(text); });
 }
 
 const MARKS = {
@@ -103,7 +75,7 @@ export class TaskPanel {
     close.id = 'task-close';
     close.addEventListener('click', () => this.handlers.onClose());
     const text = element('div', 'task-text');
-    text.innerHTML = renderTask(bundle.zadani);
+    showMarkdown(text, bundle.zadani);
     // The teacher's hints, one at a time on request; the headings come with
     // the first check (the library's words).
     this.hintList = element('div', 'hints');
@@ -204,7 +176,7 @@ export class TaskPanel {
     const hints = this.bundle.napovedy;
     this.hintList.replaceChildren(...hints.slice(0, revealed).map((hint, index) => {
       const body = element('div', 'hint-text');
-      body.innerHTML = renderTask(hint);
+      showMarkdown(body, hint);
       return element('section', 'hint', element('h4', '', this.headings[index] ?? ''), body);
     }));
     const next = this.headings[revealed];
