@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "trevalo/input.hpp"
@@ -12,6 +13,12 @@
 
 namespace trevalo {
 namespace {
+
+// What a run kept, as a list to compare.
+template <class T>
+std::vector<T> listed(std::span<const T> kept) {
+  return {kept.begin(), kept.end()};
+}
 
 TEST(RunWork, CoresTimesInstructionsAndRowsSaturated) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -44,22 +51,22 @@ TEST(BoundedRun, ShowsValuesAndTheOrderAfterASort) {
   using Values = std::vector<std::int64_t>;
   using Order = std::vector<std::size_t>;
   ASSERT_EQ(run.results.size(), 5U);
-  EXPECT_EQ(run.results[0].first, (Values{30, 10, 20}));
-  EXPECT_EQ(run.results[1].first, (Values{0, 1, 2}));
-  EXPECT_EQ(run.results[2].first, (Values{30, 10, 20}));
-  EXPECT_EQ(run.results[2].order, (Order{1, 3, 2}));
-  EXPECT_EQ(run.results[3].first, (Values{2, 0, 3}));  // neighbours in the order 1 3 2 0
+  EXPECT_EQ(listed(run.results[0].first), (Values{30, 10, 20}));
+  EXPECT_EQ(listed(run.results[1].first), (Values{0, 1, 2}));
+  EXPECT_EQ(listed(run.results[2].first), (Values{30, 10, 20}));
+  EXPECT_EQ(listed(run.results[2].order), (Order{1, 3, 2}));
+  EXPECT_EQ(listed(run.results[3].first), (Values{2, 0, 3}));  // neighbours in the order 1 3 2 0
   EXPECT_TRUE(run.results[3].order.empty());
-  EXPECT_EQ(run.results[4].first, (Values{-7, -7, -7}));
+  EXPECT_EQ(listed(run.results[4].first), (Values{-7, -7, -7}));
 
   // Where the left's values came from: the core before each in the order.
-  EXPECT_EQ(run.results[3].sources, (Order{2, 0, 3}));
+  EXPECT_EQ(listed(run.results[3].sources), (Order{2, 0, 3}));
   EXPECT_TRUE(run.results[2].sources.empty());
 
   const BoundedRun all = run_bounded(*program, input, RunLimits{.max_work = 24, .values = 10});
-  EXPECT_EQ(all.results[2].order, (Order{1, 3, 2, 0}));
-  EXPECT_EQ(all.results[3].first, (Values{2, 0, 3, 1}));
-  EXPECT_EQ(all.results[3].sources, (Order{2, 0, 3, 1}));
+  EXPECT_EQ(listed(all.results[2].order), (Order{1, 3, 2, 0}));
+  EXPECT_EQ(listed(all.results[3].first), (Values{2, 0, 3, 1}));
+  EXPECT_EQ(listed(all.results[3].sources), (Order{2, 0, 3, 1}));
 }
 
 TEST(BoundedRun, TellsWhereLeftAndRightTookTheirValues) {
@@ -68,13 +75,13 @@ TEST(BoundedRun, TellsWhereLeftAndRightTookTheirValues) {
   using Cores = std::vector<std::size_t>;
   const BoundedRun run =
       run_bounded(*program, InputRows{.rows = {}, .cores = 5}, {.max_work = 100, .values = 5});
-  EXPECT_EQ(run.results[1].sources, (Cores{4, 0, 1, 2, 3}));
-  EXPECT_EQ(run.results[2].sources, (Cores{1, 2, 3, 4, 0}));
+  EXPECT_EQ(listed(run.results[1].sources), (Cores{4, 0, 1, 2, 3}));
+  EXPECT_EQ(listed(run.results[2].sources), (Cores{1, 2, 3, 4, 0}));
   // The values agree: a core's value is its source's.
-  EXPECT_EQ(run.results[1].first, (std::vector<std::int64_t>{4, 0, 1, 2, 3}));
+  EXPECT_EQ(listed(run.results[1].first), (std::vector<std::int64_t>{4, 0, 1, 2, 3}));
   const BoundedRun one =
       run_bounded(*program, InputRows{.rows = {}, .cores = 1}, {.max_work = 100, .values = 5});
-  EXPECT_EQ(one.results[1].sources, (Cores{0}));
+  EXPECT_EQ(listed(one.results[1].sources), (Cores{0}));
 }
 
 TEST(BoundedRun, SkipsWorkOverTheLimit) {

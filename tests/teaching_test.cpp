@@ -68,10 +68,13 @@ TEST(Teaching, NearMissesAsAQuestion) {
 }
 
 TEST(Teaching, ResultValues) {
-  const InstructionValues plain{.first = {3, 1, 4}, .order = {}, .sources = {}};
+  const std::vector<std::int64_t> values = {3, 1, 4};
+  const InstructionValues plain{.first = values, .order = {}, .sources = {}};
   EXPECT_EQ(result_values(plain, 3), "⇒ 3 1 4");
   EXPECT_EQ(result_values(plain, 9), "⇒ 3 1 4 …");
-  const InstructionValues sorted{.first = {1, 3, 4}, .order = {1, 0, 2}, .sources = {}};
+  const std::vector<std::int64_t> sorted_values = {1, 3, 4};
+  const std::vector<std::size_t> order = {1, 0, 2};
+  const InstructionValues sorted{.first = sorted_values, .order = order, .sources = {}};
   EXPECT_EQ(result_values(sorted, 3), "⇒ 1 3 4   pořadí jader: 1 0 2");
 }
 

@@ -230,7 +230,7 @@ void write_run(Json& json, const BoundedRun& run, const InputRows& input) {
   json.raw(",").key("results").raw("[");
   for (std::size_t i = 0; i < run.results.size(); ++i) {
     if (i > 0) json.raw(",");
-    const InstructionValues& values = run.results[i];
+    const InstructionValues values = run.results[i];
     json.raw("{").key("first").raw("[");
     for (std::size_t k = 0; k < values.first.size(); ++k) {
       if (k > 0) json.raw(",");
@@ -343,8 +343,9 @@ std::string strip_values(std::string_view program, std::string_view input,
   for (const auto& row : rows->rows) {
     values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
   }
-  for (const InstructionValues& result : run.results) {
-    values.insert(values.end(), result.first.begin(), result.first.end());
+  for (std::size_t i = 0; i < run.results.size(); ++i) {
+    const std::span<const std::int64_t> first = run.results[i].first;
+    values.insert(values.end(), first.begin(), first.end());
   }
   std::string bytes(values.size() * sizeof(std::int64_t), '\0');
   std::memcpy(bytes.data(), values.data(), bytes.size());

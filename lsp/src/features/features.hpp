@@ -220,8 +220,8 @@ inline constexpr std::size_t kLiveWorkLimit = 30'000'000;
 void compute_live_values(Document& document);
 
 // The live values of instruction line `instruction`, if they were computed.
-[[nodiscard]] const InstructionValues* live_values(const Document& document,
-                                                   std::size_t instruction);
+[[nodiscard]] std::optional<InstructionValues> live_values(const Document& document,
+                                                           std::size_t instruction);
 
 // The live values of every instruction line from line `first` to `last`
 // (1-based), each at the end of its line.

@@ -14,8 +14,8 @@ Hover markdown(std::size_t line, Span span, std::string text) {
 // The live values of result `instruction` as the inlay hints show them,
 // for clients that draw no hints; empty when there are none.
 std::string values_text(const Document& document, std::size_t instruction) {
-  const InstructionValues* values = live_values(document, instruction);
-  if (values == nullptr) return {};
+  const std::optional<InstructionValues> values = live_values(document, instruction);
+  if (!values) return {};
   const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
   // A plain line: a code span shows its backticks in clients that render
   // Markdown only partly.

@@ -30,12 +30,12 @@ void compute_live_values(Document& document) {
   document.run_stop_line = prefix.stop_line;
 }
 
-const InstructionValues* live_values(const Document& document, std::size_t instruction) {
+std::optional<InstructionValues> live_values(const Document& document, std::size_t instruction) {
   if (!document.run || document.run->status != BoundedRun::Status::Ran ||
       instruction >= document.run->results.size()) {
-    return nullptr;
+    return std::nullopt;
   }
-  return &document.run->results[instruction];
+  return document.run->results[instruction];
 }
 
 std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first, std::size_t last) {
