@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "trevalo/internal_error.hpp"
+#include "trevalo/lifetime.hpp"
 #include "trevalo/machine.hpp"
 
 namespace trevalo {
@@ -65,7 +66,9 @@ BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& in
     return run;
   }
 
-  Machine machine(input.cores, input.rows);
+  // Only the first values of each result are kept: the machine lets go of a
+  // result once nothing later reads it.
+  Machine machine(input.cores, input.rows, Lifetimes::of(program, input.rows.size()));
   const std::size_t shown = std::min(limits.values, input.cores);
   run.results.reserve(program.size(), shown);
   std::vector<std::int64_t> first(shown);
