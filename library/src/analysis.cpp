@@ -182,6 +182,7 @@ class Collector final : public ParseListener {
 std::size_t defined_below(const ProgramAnalysis& analysis, std::span<const LeftOutLabel> left_out) {
   if (left_out.empty()) return 0;
   std::unordered_map<std::string_view, std::uint32_t, LabelHash, std::equal_to<>> last_line;
+  last_line.reserve(analysis.labels.size());
   for (const LabelDefinition& label : analysis.labels) last_line[analysis.name(label)] = label.line;
   std::size_t count = 0;
   for (const LeftOutLabel& label : left_out) {
