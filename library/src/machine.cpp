@@ -79,6 +79,8 @@ Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows,
                  Lifetimes lifetimes)
     : Machine(cores, std::move(rows)) {
   released_results_.assign(lifetimes.steps(), false);
+  // One result per step: the list is taken at its size rather than doubled.
+  results_.reserve(lifetimes.steps());
   released_rows_.assign(inputs_.size(), false);
   lifetimes_ = std::move(lifetimes);
 }
