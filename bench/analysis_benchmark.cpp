@@ -150,9 +150,9 @@ void analyze_shape(benchmark::State& state, std::string (*shape)(std::size_t)) {
   for (auto _ : state) {
     const std::size_t before = trevalo::bench::restart_peak();
     // shown:1 as the editors ask for it, keeping only the errors they show.
-    trevalo::ProgramAnalysis analysis =
-        state.range(1) != 0 ? trevalo::teaching::analyze_shown(program, kInputRows)
-                            : trevalo::analyze(program, kInputRows);
+    trevalo::ProgramAnalysis analysis = state.range(1) != 0
+                                            ? trevalo::teaching::analyze_shown(program, kInputRows)
+                                            : trevalo::analyze(program, kInputRows);
     benchmark::DoNotOptimize(analysis);
     peak = trevalo::bench::peak_bytes() - before;
   }

@@ -324,10 +324,9 @@ void BM_InputLinesWithoutInput(benchmark::State& state) {
     session.server.receive(opened);
     peak = trevalo::bench::peak_bytes() - before;
     state.PauseTiming();
-    session.server.receive(message(
-        {{"jsonrpc", "2.0"},
-         {"method", "textDocument/didClose"},
-         {"params", {{"textDocument", {{"uri", uri}}}}}}));
+    session.server.receive(message({{"jsonrpc", "2.0"},
+                                    {"method", "textDocument/didClose"},
+                                    {"params", {{"textDocument", {{"uri", uri}}}}}}));
     state.ResumeTiming();
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());

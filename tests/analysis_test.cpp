@@ -66,9 +66,8 @@ void expect_same_as_parse(std::string_view source, std::size_t rows) {
     const ErrorSite& site = analysis.errors[i];
     const ParseError error = analysis.error(site);
     EXPECT_EQ(error, parsed.error()[i]);
-    EXPECT_EQ(analysis.message(site), error.kind == ParseError::Kind::AtLine
-                                          ? error.error.message()
-                                          : error.message());
+    EXPECT_EQ(analysis.message(site),
+              error.kind == ParseError::Kind::AtLine ? error.error.message() : error.message());
     if (error.kind == ParseError::Kind::EmptyProgram) {
       continue;
     }
@@ -250,7 +249,8 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
   EXPECT_EQ(add.line, 3U);
   EXPECT_EQ(Span(add.name), (Span{2, 3}));
   const auto operands = analysis.operands(add);
-  EXPECT_EQ(std::vector<Span>(operands.begin(), operands.end()), (std::vector<Span>{{4, 5}, {6, 7}}));
+  EXPECT_EQ(std::vector<Span>(operands.begin(), operands.end()),
+            (std::vector<Span>{{4, 5}, {6, 7}}));
   EXPECT_EQ(analysis.written(add), (Span{2, 7}));
   EXPECT_EQ(add.spec(), find_spec("+"));
   EXPECT_TRUE(add.parsed);
@@ -305,7 +305,8 @@ TEST(AnalysisTest, SuggestsTheLabelsAboveEachError) {
   const ProgramAnalysis analysis =
       analyze("ab: const 1\ncopy ax\nac: const 2\ncopy ay\nab: const 3\ncopy az", 0);
   std::vector<std::vector<std::string>> suggestions;
-  for (const ErrorSite& site : analysis.errors) suggestions.push_back(suggestions_of(analysis, site));
+  for (const ErrorSite& site : analysis.errors)
+    suggestions.push_back(suggestions_of(analysis, site));
   EXPECT_EQ(suggestions,
             (std::vector<std::vector<std::string>>{{"ab"}, {"ab", "ac"}, {"ab", "ac"}}));
 }

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "trevalo/exercise_check.hpp"
-#include "trevalo/teaching.hpp"
 #include "trevalo/exercise_text.hpp"
 #include "trevalo/result_line.hpp"
+#include "trevalo/teaching.hpp"
 
 namespace trevalo {
 // Readable failures.

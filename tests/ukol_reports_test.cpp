@@ -173,28 +173,30 @@ TEST(Reports, ProgramErrorsAskWhatWasMeant) {
   Exercise exercise;
   exercise.id = "p";
   exercise.title = "Posun";
-  exercise.tests.push_back(ExerciseTest{
-      .name = "tři jádra",
-      .points = 2,
-      .hidden = false,
-      .cases = {{{"1 2 3\n", std::nullopt}, Outcome{Outcome::Kind::Line, "3 1 2", 0}}},
-      .random = std::nullopt});
+  exercise.tests.push_back(
+      ExerciseTest{.name = "tři jádra",
+                   .points = 2,
+                   .hidden = false,
+                   .cases = {{{"1 2 3\n", std::nullopt}, Outcome{Outcome::Kind::Line, "3 1 2", 0}}},
+                   .random = std::nullopt});
   const CheckReport broken = check(exercise, "x: inptu 1\n+ x\n");
   const Checked checked{.program = "program.txt",
                         .exercise_file = "p/ukol.toml",
                         .exercise = &exercise,
                         .report = &broken,
                         .seed = std::nullopt};
-  EXPECT_NE(write_report(Format::Text, checked)
-                .find("Program nejde hodnotit:\n"
-                      "Chyba na řádku 1: instrukce s názvem „inptu“ neexistuje – nemysleli jste input?\n"
-                      "Chyba na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1\n\n"),
-            std::string::npos)
+  EXPECT_NE(
+      write_report(Format::Text, checked)
+          .find("Program nejde hodnotit:\n"
+                "Chyba na řádku 1: instrukce s názvem „inptu“ neexistuje – nemysleli jste input?\n"
+                "Chyba na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1\n\n"),
+      std::string::npos)
       << write_report(Format::Text, checked);
   const nlohmann::json json = nlohmann::json::parse(write_report(Format::Json, checked));
-  EXPECT_EQ(json["chyby_programu"],
-            nlohmann::json::array({"na řádku 1: instrukce s názvem „inptu“ neexistuje",
-                                   "na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1"}));
+  EXPECT_EQ(
+      json["chyby_programu"],
+      nlohmann::json::array({"na řádku 1: instrukce s názvem „inptu“ neexistuje",
+                             "na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1"}));
   EXPECT_EQ(json["nemysleli_jste"], nlohmann::json::array({"nemysleli jste input?", ""}));
 }
 

@@ -84,14 +84,14 @@ class Collector final : public ParseListener {
       // Those left out lie between the first kept ones and those of the lines kept.
       if (error->kind == Kind::UnknownInstruction || error->kind == Kind::UndefinedLabel) {
         if (kept) {
-          near_misses_.push_back(
-              {.error = narrow(out_.errors.size()), .instruction = narrow(out_.instructions.size())});
+          near_misses_.push_back({.error = narrow(out_.errors.size()),
+                                  .instruction = narrow(out_.instructions.size())});
         } else if (line.number <= bounds_.last_line) {
-          near_misses_spent_.push_back({.instruction = narrow(out_.instructions.size()),
-                                        .line = narrow(line.number),
-                                        .word = word,
-                                        .unknown_instruction =
-                                            error->kind == Kind::UnknownInstruction});
+          near_misses_spent_.push_back(
+              {.instruction = narrow(out_.instructions.size()),
+               .line = narrow(line.number),
+               .word = word,
+               .unknown_instruction = error->kind == Kind::UnknownInstruction});
         }
       }
       ++out_.error_count;
@@ -120,15 +120,14 @@ class Collector final : public ParseListener {
     const LineSyntax& syntax = line.syntax;
     const std::span<const std::string_view> operands = std::span(syntax.words).subspan(1);
     const InstructionSpec* spec = find_spec(syntax.words.front());
-    out_.instructions.push_back(InstructionSite{.line = narrow(line.number),
-                                                .name = PackedSpan(syntax.span(syntax.words.front())),
-                                                .first_operand = narrow(out_.operand_spans.size()),
-                                                .operand_count = narrow(operands.size()),
-                                                .spec_index = spec == nullptr
-                                                                  ? InstructionSite::kUnknown
-                                                                  : static_cast<std::uint8_t>(
-                                                                        spec - kInstructionSpecs.data()),
-                                                .parsed = line.parsed != nullptr});
+    out_.instructions.push_back(InstructionSite{
+        .line = narrow(line.number),
+        .name = PackedSpan(syntax.span(syntax.words.front())),
+        .first_operand = narrow(out_.operand_spans.size()),
+        .operand_count = narrow(operands.size()),
+        .spec_index = spec == nullptr ? InstructionSite::kUnknown
+                                      : static_cast<std::uint8_t>(spec - kInstructionSpecs.data()),
+        .parsed = line.parsed != nullptr});
     for (const std::string_view word : operands) {
       out_.operand_spans.emplace_back(syntax.span(word));
     }
@@ -140,8 +139,7 @@ class Collector final : public ParseListener {
       out_.references.push_back(Reference{
           .instruction = narrow(index),
           .index = narrow(resolved.index),
-          .definition =
-              resolved.definition ? narrow(*resolved.definition) : Reference::kByNumber,
+          .definition = resolved.definition ? narrow(*resolved.definition) : Reference::kByNumber,
           .operand = static_cast<std::uint8_t>(resolved.operand),
           .target = Reference::Target::Result});
     }
@@ -325,13 +323,14 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
   Collector collector(analysis, bounds);
   StreamedParse parsed = parse_streamed(source, input_rows, collector);
   if (parsed.errors != analysis.error_count) {
-    internal_error("the parser counted " + std::to_string(parsed.errors) + " errors, the analysis " +
-                   std::to_string(analysis.error_count));
+    internal_error("the parser counted " + std::to_string(parsed.errors) +
+                   " errors, the analysis " + std::to_string(analysis.error_count));
   }
   if (parsed.errors == 0) {
     if (parsed.program.empty()) {
       analysis.error_count = 1;
-      if (bounds.errors > 0) analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
+      if (bounds.errors > 0)
+        analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
     }
     analysis.program = std::move(parsed.program);
     return analysis;
@@ -339,7 +338,8 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
   analysis.left_out_defined_below = defined_below(analysis, collector.left_out_labels());
   // In text order, as the budget of near misses is spent.
   NearMisses near_misses(analysis);
-  const auto suggest = [&](std::uint32_t line, PackedSpan word, bool instruction, std::size_t above) {
+  const auto suggest = [&](std::uint32_t line, PackedSpan word, bool instruction,
+                           std::size_t above) {
     const std::string_view text = analysis.text(line, word);
     return instruction ? near_misses.instructions(text) : near_misses.labels(text, above);
   };

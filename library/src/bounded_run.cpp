@@ -20,8 +20,9 @@ std::uint64_t run_work(std::uint64_t cores, std::uint64_t instructions,
 }
 
 InstructionValues RunResults::operator[](std::size_t instruction) const noexcept {
-  InstructionValues out{
-      .first = std::span(values_).subspan(instruction * width_, width_), .order = {}, .sources = {}};
+  InstructionValues out{.first = std::span(values_).subspan(instruction * width_, width_),
+                        .order = {},
+                        .sources = {}};
   const std::uint32_t moved = moved_[instruction];
   if (moved == kNotMoved) return out;
   const std::span<const std::size_t> cores =

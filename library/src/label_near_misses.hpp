@@ -25,7 +25,8 @@ class NearMisses {
   // Views into the instruction table or the analysed source.
   [[nodiscard]] std::vector<std::string_view> instructions(std::string_view word);
   // The closest valid labels entered above instruction line `instruction`.
-  [[nodiscard]] std::vector<std::string_view> labels(std::string_view word, std::size_t instruction);
+  [[nodiscard]] std::vector<std::string_view> labels(std::string_view word,
+                                                     std::size_t instruction);
 
   // The work done so far, in bytes of candidates looked at.
   [[nodiscard]] std::size_t work() const noexcept { return work_; }

@@ -153,7 +153,7 @@ NearMisses::Index::Index(const ProgramAnalysis& analysis) {
     // Definitions are entered in text order; a label that names no line
     // ends the list for every line after it.
     largest = std::max(largest, label.instruction() ? std::size_t{*label.instruction()}
-                                                  : std::numeric_limits<std::size_t>::max());
+                                                    : std::numeric_limits<std::size_t>::max());
     reach.push_back(largest);
     if (label.valid) {
       const std::string_view name = analysis.name(label);

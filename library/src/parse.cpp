@@ -347,7 +347,7 @@ class ProgramParser {
   LabelTable labels_;
   LineSyntax syntax_;  // reused from line to line, as are the lists below
   std::vector<PendingLabel> pending_;
-  std::vector<Span> culprits_;  // of the current line
+  std::vector<Span> culprits_;             // of the current line
   std::vector<Instruction> instructions_;  // while there is no error
   Instruction current_{};                  // the line's, once there is
   std::vector<ParseError> errors_;

@@ -16,8 +16,7 @@ namespace trevalo::lsp {
 [[nodiscard]] std::string linked_markdown(std::string_view markdown, std::string_view guide);
 // For a reader of plain text: "Oddíl 5 průvodce: guide#anchor" for each
 // section that `text` mentions, once each, in order.
-[[nodiscard]] std::vector<std::string> section_lines(std::string_view text,
-                                                     std::string_view guide);
+[[nodiscard]] std::vector<std::string> section_lines(std::string_view text, std::string_view guide);
 // The address of the first section `text` mentions, if any.
 [[nodiscard]] std::optional<std::string> first_section_address(std::string_view text,
                                                                std::string_view guide);

@@ -49,8 +49,7 @@ using Reply = std::expected<Result, RpcError>;
 Reply hover(Document& document, Document::Place place, const Json&,
             const to_proto::Formats& formats) {
   compute_live_values(document);
-  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover,
-                         formats.guide);
+  return to_proto::hover(document, lsp::hover(document, place), formats.plain_hover, formats.guide);
 }
 
 Reply document_highlight(Document& document, Document::Place place, const Json&,
@@ -378,9 +377,9 @@ void Server::refresh(Document& document) {
   document.input =
       load_input(document.uri, settings_, env_.read_file, std::move(document.input), find);
   use_exercise_input(document);
-  document.analysis =
-      document.analysed ? teaching::analyze_shown(document.text, document.input.row_bound())
-                        : ProgramAnalysis{};
+  document.analysis = document.analysed
+                          ? teaching::analyze_shown(document.text, document.input.row_bound())
+                          : ProgramAnalysis{};
   document.run.reset();
   document.run_stop_line = 0;
   note_input_stamp(document);

@@ -28,7 +28,8 @@ void Server::check_exercise_and_report(Document& document) {
   CheckSummary summary;
   if (document.exercise) summary = check_exercise(document);
   refresh(document);
-  if (document.exercise) notify("window/showMessage", to_proto::check_message(summary, formats_.guide));
+  if (document.exercise)
+    notify("window/showMessage", to_proto::check_message(summary, formats_.guide));
 }
 
 Server::Reply Server::execute_command(const Json& params) {

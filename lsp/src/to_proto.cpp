@@ -158,15 +158,16 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
     out += R"(,"severity":)" + std::to_string(static_cast<int>(d.severity)) + R"(,"source":)";
     append_string(out, d.source);
     // A code is what a client shows the link on.
-    const std::optional<std::string> link =
-        formats.diagnostic_links && !d.code.empty() ? first_section_address(d.message, formats.guide)
-                                                    : std::nullopt;
+    const std::optional<std::string> link = formats.diagnostic_links && !d.code.empty()
+                                                ? first_section_address(d.message, formats.guide)
+                                                : std::nullopt;
     out += R"(,"message":)";
     if (link || formats.guide.empty()) {
       append_string(out, d.message);
     } else {
       std::string message = d.message;
-      for (const std::string& line : section_lines(d.message, formats.guide)) message += "\n" + line;
+      for (const std::string& line : section_lines(d.message, formats.guide))
+        message += "\n" + line;
       append_string(out, message);
     }
     if (!d.code.empty()) {
@@ -185,7 +186,7 @@ std::string published(const Document& document, const std::vector<Diagnostic>& d
 }
 
 Json hover(const Document& document, const std::optional<Hover>& hover, bool plain,
-          std::string_view guide) {
+           std::string_view guide) {
   if (!hover) return nullptr;
   return Json{{"contents", markup(hover->markdown, plain, guide)},
               {"range", range(document, hover->where)}};
@@ -202,17 +203,17 @@ Json highlights(const Document& document, const std::vector<Highlight>& highligh
   return out;
 }
 
-Json signature_help(const std::optional<SignatureHelp>& help, bool plain,
-                    std::string_view guide) {
+Json signature_help(const std::optional<SignatureHelp>& help, bool plain, std::string_view guide) {
   if (!help) return nullptr;
   Json parameters = Json::array();
   for (const std::string& parameter : help->parameters)
     parameters.push_back({{"label", parameter}});
-  return Json{{"signatures", Json::array({{{"label", help->label},
-                                           {"documentation", markup(help->documentation, plain, guide)},
-                                           {"parameters", std::move(parameters)}}})},
-              {"activeSignature", 0},
-              {"activeParameter", help->active}};
+  return Json{
+      {"signatures", Json::array({{{"label", help->label},
+                                   {"documentation", markup(help->documentation, plain, guide)},
+                                   {"parameters", std::move(parameters)}}})},
+      {"activeSignature", 0},
+      {"activeParameter", help->active}};
 }
 
 Json definition(const Document& document, const std::optional<Location>& where) {
@@ -257,13 +258,14 @@ std::string symbols(const Document& document, const Outline& outline) {
       item += R"(,"range":)";
       if (converted < outline.symbols.size()) {
         if (converted % kBlock == 0) {
-          const std::span<const Symbol> block = std::span(outline.symbols)
-                                                    .subspan(converted).first(std::min(
-                                                        kBlock, outline.symbols.size() - converted));
+          const std::span<const Symbol> block =
+              std::span(outline.symbols)
+                  .subspan(converted)
+                  .first(std::min(kBlock, outline.symbols.size() - converted));
           positions = range_positions(document, 2 * block.size(), [&](std::size_t i) {
             const Symbol& symbol = block[i / 2];
-            return Location{symbol.label->line, i % 2 == 0 ? symbol_span(document, symbol)
-                                                           : Span(symbol.label->span)};
+            return Location{symbol.label->line,
+                            i % 2 == 0 ? symbol_span(document, symbol) : Span(symbol.label->span)};
           });
         }
         const Position* at = &positions[4 * (converted++ % kBlock)];

@@ -161,9 +161,9 @@ TEST(ExerciseProtocol, NotesAndHintsLinkTheGuide) {
       EXPECT_TRUE(message.ends_with(")\nOddíl 5 průvodce: " + address)) << message;
     }
     (void)client.notification("window/showMessage");
-    const Json reply = client.request("workspace/executeCommand",
-                                      {{"command", "trevalo.napoveda"},
-                                       {"arguments", Json::array({uri})}});
+    const Json reply =
+        client.request("workspace/executeCommand",
+                       {{"command", "trevalo.napoveda"}, {"arguments", Json::array({uri})}});
     EXPECT_EQ(reply["result"], "Nápověda 1 z 1:\nPořadí jader mění `sort` (oddíl 5 průvodce).");
     EXPECT_EQ(client.notification("window/showMessage")["params"]["message"],
               "Nápověda 1 z 1:\nPořadí jader mění `sort` (oddíl 5 průvodce).\nOddíl 5 průvodce: " +
@@ -190,8 +190,9 @@ TEST(ExerciseProtocol, ErrorsAskWhatWasMeant) {
       if (d["severity"] == 1) errors.push_back(d["message"]);
     }
     const std::string meant = name == "volny.trv" ? "" : " – nemysleli jste input?";
-    EXPECT_EQ(errors, (std::vector<std::string>{"instrukce s názvem „inptu“ neexistuje" + meant,
-                                                "instrukce + potřebuje 2 argumentů, ale dostala 1"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"instrukce s názvem „inptu“ neexistuje" + meant,
+                                        "instrukce + potřebuje 2 argumentů, ale dostala 1"}));
   }
 }
 

@@ -145,8 +145,8 @@ TEST(Features, ARejectionsLineIsTheErrorsNotItsText) {
 
 std::string shown(const Diagnostic& d) {
   return std::to_string(d.where.line) + ":" + std::to_string(d.where.span.begin) + "-" +
-         std::to_string(d.where.span.end) + " " +
-         std::to_string(static_cast<int>(d.severity)) + " " + std::string(d.code) + " " + d.message;
+         std::to_string(d.where.span.end) + " " + std::to_string(static_cast<int>(d.severity)) +
+         " " + std::string(d.code) + " " + d.message;
 }
 
 std::vector<std::string> shown(const std::vector<Diagnostic>& list) {
@@ -161,8 +161,9 @@ std::vector<std::string> shown(const std::vector<CodeAction>& actions) {
     std::string text = action.title + " | " + shown(action.fixes) + " | " +
                        std::string(action.command) + (action.preferred ? " *" : "");
     for (const TextEdit& edit : action.edits) {
-      text += " | " + std::to_string(edit.where.line) + ":" + std::to_string(edit.where.span.begin) +
-              "-" + std::to_string(edit.where.span.end) + " " + edit.new_text;
+      text += " | " + std::to_string(edit.where.line) + ":" +
+              std::to_string(edit.where.span.begin) + "-" + std::to_string(edit.where.span.end) +
+              " " + edit.new_text;
     }
     out.push_back(std::move(text));
   }
@@ -196,8 +197,9 @@ TEST(Features, ErrorsPastTheShownOnesAreCountedAndFixedAsAllWere) {
       SCOPED_TRACE(std::to_string(first) + " to " + std::to_string(end));
       const auto actions = code_actions(all, {.line = first, .byte = 0}, {.line = end, .byte = 0});
       EXPECT_FALSE(actions.empty());
-      EXPECT_EQ(shown(code_actions(shown_only, {.line = first, .byte = 0}, {.line = end, .byte = 0})),
-                shown(actions));
+      EXPECT_EQ(
+          shown(code_actions(shown_only, {.line = first, .byte = 0}, {.line = end, .byte = 0})),
+          shown(actions));
     }
     const auto created = input_file_to_create(shown_only);
     ASSERT_TRUE(created.has_value());

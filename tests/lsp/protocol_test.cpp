@@ -1058,7 +1058,9 @@ TEST(Protocol, SectionsOfTheGuideLinked) {
        "5](https://example.org/a%20%28b%29/jazyk.html#5-pořadí-jader-sort-left-right))",
        "Operandy: odkaz"},
       {nullptr, "markdown", help, "Operandy: odkaz"},
-      {{{"guide", ""}}, "plaintext", "kopie X; navíc seřadí pořadí jader podle hodnot X (viz oddíl 5)",
+      {{{"guide", ""}},
+       "plaintext",
+       "kopie X; navíc seřadí pořadí jader podle hodnot X (viz oddíl 5)",
        "Operandy: odkaz"},
   };
   for (const auto& c : cases) {
@@ -1066,10 +1068,9 @@ TEST(Protocol, SectionsOfTheGuideLinked) {
     const Json formats = Json::array({c.format});
     Client client;
     client.initialize(
-        c.options,
-        {{"textDocument",
-          {{"hover", {{"contentFormat", formats}}},
-           {"completion", {{"completionItem", {{"documentationFormat", formats}}}}}}}});
+        c.options, {{"textDocument",
+                     {{"hover", {{"contentFormat", formats}}},
+                      {"completion", {{"completionItem", {{"documentationFormat", formats}}}}}}}});
     open(client, uri, text);
     const std::string hover =
         client.request("textDocument/hover", at(uri, 1, 1))["result"]["contents"]["value"];

@@ -150,8 +150,8 @@ struct ProgramAnalysis {
   std::uint64_t left_out_input_row = 0;
   std::vector<LabelDefinition> labels;
   std::vector<Reference> references;
-  std::vector<InstructionSite> instructions;  // index = instruction line index
-  std::vector<PackedSpan> operand_spans;      // of every instruction, in order
+  std::vector<InstructionSite> instructions;       // index = instruction line index
+  std::vector<PackedSpan> operand_spans;           // of every instruction, in order
   std::vector<std::string_view> suggestion_names;  // views into the source or the instruction table
   std::vector<Instruction> program;                // what `parse` gives; empty on errors
   std::vector<std::uint32_t> line_starts;          // where each line starts in `source`

@@ -47,8 +47,8 @@ struct CheckSummary {
 // give one. Only the warnings that `out` shows are made; the rest are counted.
 void add_no_input_warnings(const Document& document, DiagnosticList& out);
 // The warnings of those operands on the lines from `first` to `last` (1-based).
-[[nodiscard]] std::vector<Diagnostic> no_input_warnings(const Document& document,
-                                                        std::size_t first, std::size_t last);
+[[nodiscard]] std::vector<Diagnostic> no_input_warnings(const Document& document, std::size_t first,
+                                                        std::size_t last);
 
 // Diagnostics of the exercise: why its file cannot be used, and one per
 // failing test of the last check.

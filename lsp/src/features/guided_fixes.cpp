@@ -33,8 +33,9 @@ std::string free_label(const ProgramAnalysis& analysis, std::string_view number)
     }
   }
   const auto taken = [&](std::string_view name) {
-    return std::ranges::any_of(analysis.labels,
-                               [&](const LabelDefinition& label) { return analysis.name(label) == name; });
+    return std::ranges::any_of(analysis.labels, [&](const LabelDefinition& label) {
+      return analysis.name(label) == name;
+    });
   };
   std::string name = base;
   for (std::size_t n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
@@ -91,12 +92,13 @@ std::vector<CodeAction> constant_fixes(const Document& document, const ProgramAn
       continue;
     }
     const Kind kind = site.kind;
-    const bool number = kind == Kind::NoSuchResult ||
-                        (kind == Kind::UndefinedLabel && is_value(analysis.text(site.line, site.word)));
+    const bool number =
+        kind == Kind::NoSuchResult ||
+        (kind == Kind::UndefinedLabel && is_value(analysis.text(site.line, site.word)));
     const auto index = instruction_on_line(analysis, site.line);
     if (!number || !index) continue;
-    out.push_back(
-        constant_fix(document, *index, {site.line, site.span}, error_diagnostic(document, errors, site)));
+    out.push_back(constant_fix(document, *index, {site.line, site.span},
+                               error_diagnostic(document, errors, site)));
   }
   // A number that names a result where a value may have been meant.
   for (const Reference& reference : analysis.references) {

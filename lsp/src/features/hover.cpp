@@ -41,8 +41,8 @@ std::string reference_text(const Document& document, const Reference& reference)
     }
     return text;
   }
-  return with_values(text + ":\n" + code_block(document.line_text(analysis.target_line(reference))), document,
-                     reference.index);
+  return with_values(text + ":\n" + code_block(document.line_text(analysis.target_line(reference))),
+                     document, reference.index);
 }
 
 std::optional<Hover> help_at(const Document& document, Document::Place place) {
