@@ -38,6 +38,8 @@ TEST(LineSyntax, SplitsCommentLabelsAndWords) {
        {{"", {1, 2}, false}, {"12", {3, 5}, false}, {"čas", {7, 11}, true}},
        {}},
       {"a b: c", std::nullopt, {{"a b", {0, 3}, false}}, {{5, 6}}},
+      {"::x", std::nullopt, {{"", {0, 1}, false}, {"", {1, 2}, false}}, {{2, 3}}},
+      {"  :", std::nullopt, {{"", {2, 3}, false}}, {}},
   };
   LineSyntax syntax;
   for (const Case& c : cases) {
@@ -45,11 +47,14 @@ TEST(LineSyntax, SplitsCommentLabelsAndWords) {
     split_line(c.line, syntax);  // reused: nothing of the previous line stays
     EXPECT_EQ(syntax.text, c.line);
     EXPECT_EQ(syntax.comment, c.comment);
-    ASSERT_EQ(syntax.labels.size(), c.labels.size());
+    const std::vector<LabelSyntax> labels(syntax.labels.begin(), syntax.labels.end());
+    ASSERT_EQ(labels.size(), c.labels.size());
+    EXPECT_EQ(syntax.labels.size(), c.labels.size());
+    EXPECT_EQ(syntax.labels.empty(), c.labels.empty());
     for (std::size_t i = 0; i < c.labels.size(); ++i) {
-      EXPECT_EQ(syntax.labels[i].name, c.labels[i].name);
-      EXPECT_EQ(syntax.labels[i].span, c.labels[i].span);
-      EXPECT_EQ(syntax.labels[i].valid, c.labels[i].valid);
+      EXPECT_EQ(labels[i].name, c.labels[i].name);
+      EXPECT_EQ(labels[i].span, c.labels[i].span);
+      EXPECT_EQ(labels[i].valid, c.labels[i].valid);
     }
     std::vector<Span> words;
     for (const std::string_view word : syntax.words) {

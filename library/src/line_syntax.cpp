@@ -27,26 +27,18 @@ inline std::optional<std::string_view> cut_before(std::string_view& text, char c
 void split_line(std::string_view line, LineSyntax& out) {
   out.text = line;
   out.comment.reset();
-  out.labels.clear();
   out.words.clear();
   std::string_view code = line;
   if (auto before = cut_before(code, '#')) {
     out.comment = code;
     code = *before;
   }
-  // A line of many labels takes their list at its size at once rather than
-  // doubled (and copied) as it grows.
-  constexpr std::size_t kCountedAfter = 16;
-  while (auto label = cut_before(code, ':')) {
-    if (out.labels.size() == kCountedAfter) {
-      const std::size_t more = 1 + static_cast<std::size_t>(std::ranges::count(code, ':'));
-      if (out.labels.capacity() < kCountedAfter + more) out.labels.reserve(kCountedAfter + more);
-    }
-    const std::string_view name = unicode::trim(*label);
-    const std::string_view colon(label->data() + label->size(), 1);
-    out.labels.push_back(LabelSyntax{.name = name,
-                                     .span = out.span(name.empty() ? colon : name),
-                                     .valid = unicode::is_valid_label(name)});
+  // Every ":" ends a label; what follows the last one is the instruction part.
+  if (const std::size_t last = code.rfind(':'); last != std::string_view::npos) {
+    out.labels = LabelList(line, code.substr(0, last + 1));
+    code.remove_prefix(last + 1);
+  } else {
+    out.labels = LabelList();
   }
   for (std::size_t pos = 0;;) {
     const std::string_view word = unicode::next_word(code, pos);
@@ -55,6 +47,25 @@ void split_line(std::string_view line, LineSyntax& out) {
     }
     out.words.push_back(word);
   }
+}
+
+const char* LabelList::iterator::find_colon() const noexcept {
+  if (at_ == end_) return at_;
+  return static_cast<const char*>(std::memchr(at_, ':', static_cast<std::size_t>(end_ - at_)));
+}
+
+LabelSyntax LabelList::iterator::operator*() const noexcept {
+  const std::string_view name =
+      unicode::trim(std::string_view(at_, static_cast<std::size_t>(colon_ - at_)));
+  const char* place = name.empty() ? colon_ : name.data();
+  const auto begin = static_cast<std::size_t>(place - line_);
+  return LabelSyntax{.name = name,
+                     .span = Span{begin, begin + (name.empty() ? 1 : name.size())},
+                     .valid = unicode::is_valid_label(name)};
+}
+
+std::size_t LabelList::size() const noexcept {
+  return static_cast<std::size_t>(std::ranges::count(part_, ':'));
 }
 
 std::string_view next_line(std::string_view& rest) noexcept {

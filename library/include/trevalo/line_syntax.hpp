@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,64 @@ struct LabelSyntax {
   bool valid = false;     // unicode::is_valid_label(name)
 };
 
+// The labels of one line, in text order, read from the text as they are
+// walked rather than kept as records: a line of many labels costs no list.
+class LabelList {
+ public:
+  class iterator {
+   public:
+    using value_type = LabelSyntax;
+    using difference_type = std::ptrdiff_t;
+
+    iterator() = default;
+    [[nodiscard]] LabelSyntax operator*() const noexcept;
+    iterator& operator++() noexcept {
+      at_ = colon_ + 1;
+      colon_ = find_colon();
+      return *this;
+    }
+    iterator operator++(int) noexcept {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.at_ == b.at_; }
+
+   private:
+    friend class LabelList;
+    iterator(const char* line, const char* at, const char* end) noexcept
+        : line_(line), at_(at), end_(end), colon_(find_colon()) {}
+    [[nodiscard]] const char* find_colon() const noexcept;
+
+    const char* line_ = nullptr;   // where the line starts, for the spans
+    const char* at_ = nullptr;     // where this label's text starts
+    const char* end_ = nullptr;    // just after the last ":"
+    const char* colon_ = nullptr;  // the ":" that ends this label
+  };
+
+  LabelList() = default;
+  // `part` is the text up to and including the line's last ":", a view into `line`.
+  LabelList(std::string_view line, std::string_view part) noexcept : line_(line.data()), part_(part) {}
+
+  [[nodiscard]] iterator begin() const noexcept {
+    return {line_, part_.data(), part_.data() + part_.size()};
+  }
+  [[nodiscard]] iterator end() const noexcept {
+    return {line_, part_.data() + part_.size(), part_.data() + part_.size()};
+  }
+  [[nodiscard]] bool empty() const noexcept { return part_.empty(); }
+  // Counts the ":" (one pass over the labels' text).
+  [[nodiscard]] std::size_t size() const noexcept;
+
+ private:
+  const char* line_ = nullptr;
+  std::string_view part_;
+};
+
 struct LineSyntax {
   std::string_view text;                    // the whole line, without its line ending
   std::optional<std::string_view> comment;  // everything after the first "#", untrimmed
-  std::vector<LabelSyntax> labels;          // in text order
+  LabelList labels;                         // in text order
   std::vector<std::string_view> words;      // the instruction part's words, name first
 
   // Where `part` (a view into `text`, such as a word) stands in the line.
