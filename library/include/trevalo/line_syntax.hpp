@@ -63,7 +63,8 @@ class LabelList {
 
   LabelList() = default;
   // `part` is the text up to and including the line's last ":", a view into `line`.
-  LabelList(std::string_view line, std::string_view part) noexcept : line_(line.data()), part_(part) {}
+  LabelList(std::string_view line, std::string_view part) noexcept
+      : line_(line.data()), part_(part) {}
 
   [[nodiscard]] iterator begin() const noexcept {
     return {line_, part_.data(), part_.data() + part_.size()};
