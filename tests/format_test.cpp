@@ -86,12 +86,15 @@ TEST(ListingFormatter, FailedLineShowsLabelsAndWords) {
   Texts output;
   ListingFormatter formatter(output, true, true);
   LineSyntax syntax;
-  split_line("a: b: foo 1 # note ", syntax);
-  const PendingLabel labels[] = {{.name = "a", .definition = 0}, {.name = "b", .definition = 1}};
-  formatter.line(ParsedLine{.number = 1, .syntax = syntax, .labels = labels});
+  split_line("b: c: foo 1 # note ", syntax);
+  // "a:" stood alone on a line above.
+  const PendingLabel labels[] = {{.name = "a", .definition = 0}};
+  formatter.line(
+      ParsedLine{.number = 2, .syntax = syntax, .first_definition = 1, .labels = labels});
   const Instruction copy = Copy{0};
-  formatter.line(ParsedLine{.number = 2, .syntax = syntax, .labels = labels, .parsed = &copy});
-  EXPECT_EQ(output, (Texts{"# note\na: b: foo 1", "# note\ncopy 1"}));
+  formatter.line(ParsedLine{
+      .number = 3, .syntax = syntax, .first_definition = 1, .labels = labels, .parsed = &copy});
+  EXPECT_EQ(output, (Texts{"# note\na: b: c: foo 1", "# note\ncopy 1"}));
 }
 
 }  // namespace

@@ -372,7 +372,7 @@ struct HeardLine {
   std::size_t first_definition;
   std::vector<Span> errors{};
   std::optional<std::size_t> instruction{};
-  std::vector<std::size_t> labels{};      // definitions
+  std::vector<std::size_t> labels{};      // definitions that name the line
   std::vector<std::size_t> references{};  // operand, index, definition or 99 (by number), ...
   friend bool operator==(const HeardLine&, const HeardLine&) = default;
 };
@@ -385,7 +385,10 @@ struct Recorder final : ParseListener {
                     .errors = {line.errors.begin(), line.errors.end()}};
     if (line.has_instruction()) {
       heard.instruction = line.instruction;
+      // Those of lines above, then the line's own.
       for (const PendingLabel& label : line.labels) heard.labels.push_back(label.definition);
+      const std::size_t own = line.syntax.labels.size();  // counted, so once
+      for (std::size_t i = 0; i < own; ++i) heard.labels.push_back(line.first_definition + i);
       for (const ResolvedReference& reference : line.references) {
         heard.references.insert(heard.references.end(), {reference.operand, reference.index,
                                                          reference.definition.value_or(99)});

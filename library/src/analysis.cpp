@@ -151,6 +151,9 @@ class Collector final : public ParseListener {
     for (const PendingLabel& label : line.labels) {
       out_.labels[label.definition].named_instruction = narrow(index);
     }
+    for (std::size_t i = line.first_definition; i < out_.labels.size(); ++i) {
+      out_.labels[i].named_instruction = narrow(index);  // the line's own
+    }
   }
 
   [[nodiscard]] std::span<const NearMissWanted> near_misses() const noexcept {

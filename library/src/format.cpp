@@ -29,6 +29,14 @@ void ListingFormatter::line(const ParsedLine& line) {
       text.push_back(':');
       first = false;
     }
+    for (const LabelSyntax& label : line.syntax.labels) {
+      if (!first) {
+        text.push_back(' ');
+      }
+      text.append(label.name);
+      text.push_back(':');
+      first = false;
+    }
     for (const std::string_view word : line.syntax.words) {
       if (!first) {
         text.push_back(' ');

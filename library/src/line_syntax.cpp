@@ -54,9 +54,12 @@ const char* LabelList::iterator::find_colon() const noexcept {
   return static_cast<const char*>(std::memchr(at_, ':', static_cast<std::size_t>(end_ - at_)));
 }
 
+std::string_view LabelList::iterator::name() const noexcept {
+  return unicode::trim(std::string_view(at_, static_cast<std::size_t>(colon_ - at_)));
+}
+
 LabelSyntax LabelList::iterator::operator*() const noexcept {
-  const std::string_view name =
-      unicode::trim(std::string_view(at_, static_cast<std::size_t>(colon_ - at_)));
+  const std::string_view name = this->name();
   const char* place = name.empty() ? colon_ : name.data();
   const auto begin = static_cast<std::size_t>(place - line_);
   return LabelSyntax{.name = name,

@@ -213,9 +213,12 @@ class ProgramParser {
     if constexpr (kListened) {
       culprits_.clear();
     }
-    if (const std::size_t needed = pending_.size() + syntax_.labels.size();
-        needed > pending_.capacity()) {
-      pending_.reserve(std::max(needed, 2 * pending_.capacity()));
+    const bool instruction = !syntax_.words.empty();
+    if (!instruction) {
+      if (const std::size_t needed = pending_.size() + syntax_.labels.size();
+          needed > pending_.capacity()) {
+        pending_.reserve(std::max(needed, 2 * pending_.capacity()));
+      }
     }
     for (const LabelSyntax& label : syntax_.labels) {
       if (!label.valid) {
@@ -228,7 +231,11 @@ class ProgramParser {
         }
       }
       // Invalid labels are entered too, so references to them add no errors.
-      pending_.push_back(PendingLabel{.name = label.name, .definition = definitions_++});
+      // Those of a line with an instruction are entered from the line itself.
+      if (!instruction) {
+        pending_.push_back(PendingLabel{.name = label.name, .definition = definitions_});
+      }
+      ++definitions_;
     }
     if (syntax_.words.empty()) {
       // No instruction: the labels stay pending.
@@ -286,15 +293,20 @@ class ProgramParser {
       listener_.line(report);
     }
     ++earlier_;
-    for (const PendingLabel& label : pending_) {
+    const auto enter = [&](std::string_view name, std::size_t definition) {
       // A repeated name replaces the entry; look up first so that a
       // redefinition allocates nothing.
-      const LabelTarget target{.instruction = index, .definition = label.definition};
-      if (const auto found = labels_.find(label.name); found != labels_.end()) {
+      const LabelTarget target{.instruction = index, .definition = definition};
+      if (const auto found = labels_.find(name); found != labels_.end()) {
         found->second = target;
       } else {
-        labels_.emplace(label.name, target);
+        labels_.emplace(name, target);
       }
+    };
+    for (const PendingLabel& label : pending_) enter(label.name, label.definition);
+    std::size_t definition = report.first_definition;
+    for (auto label = syntax_.labels.begin(); label != syntax_.labels.end(); ++label) {
+      enter(label.name(), definition++);
     }
     pending_.clear();
   }

@@ -37,6 +37,8 @@ class LabelList {
 
     iterator() = default;
     [[nodiscard]] LabelSyntax operator*() const noexcept;
+    // The trimmed name alone, unchecked.
+    [[nodiscard]] std::string_view name() const noexcept;
     iterator& operator++() noexcept {
       at_ = colon_ + 1;
       colon_ = find_colon();

@@ -125,9 +125,11 @@ struct ParsedLine {
   // the part of the line the error is about (see ErrorSite in analysis.hpp).
   std::span<const Span> errors{};
   // The rest holds only when the line has an instruction part (syntax.words).
-  std::size_t instruction = 0;             // its index among instruction lines
-  std::span<const PendingLabel> labels{};  // the labels that now name it, also from lines above
-  const Instruction* parsed = nullptr;     // null when the line failed
+  std::size_t instruction = 0;  // its index among instruction lines
+  // The labels of lines above without an instruction that now name it; the
+  // line's own labels (syntax.labels, from first_definition on) name it too.
+  std::span<const PendingLabel> labels{};
+  const Instruction* parsed = nullptr;              // null when the line failed
   std::span<const ResolvedReference> references{};  // of the operands resolved before any failure
   // A streamed parse (parse_streamed) fills no `errors`: each label of
   // syntax.labels that is not valid is an InvalidLabel error (its name the
