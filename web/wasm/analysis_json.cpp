@@ -344,8 +344,8 @@ std::string strip_values(std::string_view program, std::string_view input,
     values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
   }
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    const std::span<const std::int64_t> first = run.results[i].first;
-    values.insert(values.end(), first.begin(), first.end());
+    values.resize(values.size() + width);
+    run.results.read_first(i, std::span(values).last(width));
   }
   std::string bytes(values.size() * sizeof(std::int64_t), '\0');
   std::memcpy(bytes.data(), values.data(), bytes.size());
