@@ -266,6 +266,10 @@ void expect_same_when_letting_go(std::size_t cores, const std::vector<Values>& r
   Machine kept(cores, rows);
   const Lifetimes lifetimes = Lifetimes::of(program, rows.size());
   Machine lean(cores, rows, lifetimes);
+  // Every row is there until the run starts: a report lists them first.
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    ASSERT_EQ(values_of(lean.inputs()[row]), rows[row]) << "row " << row;
+  }
   std::size_t peak = 0;
   for (std::size_t k = 0; k < program.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "instruction " << k + 1 << ": " << to_text(program[k]));

@@ -1,6 +1,7 @@
 #include "trevalo/bounded_run.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -29,6 +30,26 @@ constexpr std::uint64_t unzigzag(std::uint64_t coded) noexcept {
   return (coded >> 1) ^ (~(coded & 1) + 1);
 }
 
+// The bytes of `coded`, 7 bits to a byte.
+constexpr std::size_t packed_size(std::uint64_t coded) noexcept {
+  return (static_cast<std::size_t>(std::bit_width(coded | 1)) + 6) / 7;
+}
+
+// Each value is kept as its difference from a prediction: the value before
+// it, or (for a result that grows by a step from core to core, as anything
+// computed from "id" does) the line through the two before it. Wrapping,
+// so that every value comes back exactly.
+enum class Predict : std::uint8_t { Previous, Line };
+constexpr std::uint64_t predicted(Predict how, std::span<const std::uint64_t> before) noexcept {
+  const std::size_t k = before.size();
+  if (k == 0) return 0;
+  if (how == Predict::Previous || k == 1) return before[k - 1];
+  return 2 * before[k - 1] - before[k - 2];
+}
+
+// From 3 values on the predictions differ, and a byte says which one is used.
+constexpr std::size_t kPredictedFrom = 3;
+
 }  // namespace
 
 std::size_t RunResults::offset(std::size_t instruction) const noexcept {
@@ -40,14 +61,14 @@ std::size_t RunResults::offset(std::size_t instruction) const noexcept {
 void RunResults::read_first(std::size_t instruction, std::span<std::int64_t> out) const noexcept {
   const std::size_t at = offset(instruction);
   const std::uint8_t* byte = blocks_[at / block_size_].get() + at % block_size_;
-  std::uint64_t value = 0;
+  const Predict how = width_ >= kPredictedFrom ? static_cast<Predict>(*byte++) : Predict::Previous;
+  const std::span<std::uint64_t> values(reinterpret_cast<std::uint64_t*>(out.data()), width_);
   for (std::size_t k = 0; k < width_; ++k) {
     std::uint64_t coded = *byte & 0x7FU;
     for (unsigned shift = 7; (*byte++ & 0x80U) != 0; shift += 7) {
       coded |= std::uint64_t{*byte & 0x7FU} << shift;
     }
-    value += unzigzag(coded);  // wrapping, as it was taken apart
-    out[k] = static_cast<std::int64_t>(value);
+    values[k] = predicted(how, values.first(k)) + unzigzag(coded);
   }
 }
 
@@ -76,22 +97,25 @@ InstructionValues RunResults::operator[](std::size_t instruction) const {
   return out;
 }
 
-// The most bytes one value takes (64 bits, 7 to a byte).
+// The most bytes one value takes (64 bits, 7 to a byte), and the predictor.
 constexpr std::size_t kMaxValueBytes = 10;
+constexpr std::size_t max_bytes(std::size_t width) {
+  return width * kMaxValueBytes + 1;
+}
 
 void RunResults::reserve(std::size_t instructions, std::size_t width) {
   width_ = width;
   offsets_.reserve(instructions);
   // Blocks of 64 KiB (a short run's smaller), at least eight instructions'
   // most so that little of one is left over when the next does not fit.
-  const std::size_t most = width * kMaxValueBytes;
+  const std::size_t most = max_bytes(width);
   block_size_ = std::max({std::size_t{1}, 8 * most,
                           std::min(std::size_t{64} << 10, instructions * width * 2 + most)});
 }
 
 void RunResults::add(std::span<const std::int64_t> first) {
   if (first.size() != width_) internal_error("a result of another width in a bounded run");
-  if (blocks_.empty() || block_size_ - used_ < width_ * kMaxValueBytes) {
+  if (blocks_.empty() || block_size_ - used_ < max_bytes(width_)) {
     blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(block_size_));
     used_ = 0;
   }
@@ -99,15 +123,29 @@ void RunResults::add(std::span<const std::int64_t> first) {
   while (wraps_.size() < start >> 32) wraps_.push_back(offsets_.size());
   offsets_.push_back(static_cast<std::uint32_t>(start));
   std::uint8_t* const block = blocks_.back().get();
-  std::uint64_t previous = 0;
-  for (const std::int64_t value : first) {
-    std::uint64_t coded = zigzag(static_cast<std::uint64_t>(value) - previous);
-    previous = static_cast<std::uint64_t>(value);
-    while (coded >= 0x80U) {
-      block[used_++] = static_cast<std::uint8_t>(coded | 0x80U);
-      coded >>= 7;
+  const std::span<const std::uint64_t> values(
+      reinterpret_cast<const std::uint64_t*>(first.data()), first.size());
+  const auto coded = [&](Predict how, std::size_t k) {
+    return zigzag(values[k] - predicted(how, values.first(k)));
+  };
+  Predict how = Predict::Previous;
+  if (width_ >= kPredictedFrom) {
+    std::size_t by_previous = 0;
+    std::size_t by_line = 0;
+    for (std::size_t k = 0; k < width_; ++k) {
+      by_previous += packed_size(coded(Predict::Previous, k));
+      by_line += packed_size(coded(Predict::Line, k));
     }
-    block[used_++] = static_cast<std::uint8_t>(coded);
+    if (by_line < by_previous) how = Predict::Line;
+    block[used_++] = static_cast<std::uint8_t>(how);
+  }
+  for (std::size_t k = 0; k < width_; ++k) {
+    std::uint64_t bits = coded(how, k);
+    while (bits >= 0x80U) {
+      block[used_++] = static_cast<std::uint8_t>(bits | 0x80U);
+      bits >>= 7;
+    }
+    block[used_++] = static_cast<std::uint8_t>(bits);
   }
 }
 

@@ -81,10 +81,6 @@ Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows,
   // One place per step: the list is taken at its size rather than doubled.
   place_of_.reserve(lifetimes.steps());
   released_rows_.assign(inputs_.size(), false);
-  for (const std::size_t row : lifetimes.unread_rows()) {
-    inputs_[row] = Vector();
-    released_rows_[row] = true;
-  }
   lifetimes_ = std::move(lifetimes);
 }
 
@@ -141,6 +137,14 @@ void Machine::exec(const Instruction& instruction) {
     if (steps_ >= lifetimes_->steps()) {
       internal_error("instruction " + std::to_string(steps_) + " beyond the " +
                      std::to_string(lifetimes_->steps()) + " of the lifetimes");
+    }
+    // Rows nothing reads stay until the first step: a report of the run
+    // may list every row before it starts.
+    if (steps_ == 0) {
+      for (const std::size_t row : lifetimes_->unread_rows()) {
+        inputs_[row] = Vector();
+        released_rows_[row] = true;
+      }
     }
     release_pending();
   }

@@ -48,8 +48,9 @@ class Machine {
   Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows);
   // The same, but every result, row and the vector all "id"s share is let go
   // of as soon as `lifetimes` says no later instruction reads it: rows nothing
-  // reads at once, and what `lifetimes.after(k)` lists just before the next
-  // instruction runs, so result k stays readable until the next exec. Such a
+  // reads just before the first instruction runs, and what
+  // `lifetimes.after(k)` lists just before the next one, so that every row
+  // is there until the run starts and result k until the next exec. Such a
   // machine keeps only the results still needed. Running more instructions
   // than `lifetimes` covers is an internal error.
   Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows, Lifetimes lifetimes);
