@@ -52,6 +52,10 @@ const SHAPES = [
   ['faulty lines', (bytes) => repeated(bytes, (i) => [
     'sortt 1\n', '+ 1 1 1\n', 'const 99999999999999999999\n', `copy ${i + 5}\n`, 'copy hodnta\n',
   ][i % 5])],
+  // A program without faults that runs on the input's 4 cores: a result for
+  // every line, each one a row of the step-by-step view.
+  ['valid, 4 cores', (bytes) => repeated(
+    bytes, (i) => (i % 2 ? `copy ${i + 2}\n` : `+ ${i + 2} ${i + 1}\n`), 'input 1\ninput 2\n')],
 ];
 
 // CPU time (user and system) of this process: the machine may be busy.
