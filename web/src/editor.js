@@ -15,7 +15,7 @@ import { tags } from '@lezer/highlight';
 import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
 import {
-  INSTRUCTION, LABEL, REFERENCE, onLine, reference, resultValues, site,
+  INSTRUCTION, LABEL, REFERENCE, labelledInstruction, onLine, reference, resultValues,
 } from './sites.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
@@ -94,11 +94,11 @@ function hoverText(doc, pos) {
   };
   const { references, labels, instructions } = analysis;
   return first(references, REFERENCE, (i, range) => {
-    const fields = reference(references, i);
+    const fields = reference(analysis, i);
     const text = placeTexts.reference(fields, doc.sliceString(range.from, range.to));
     return text === null ? null : text + '.' + describeValues(fields.input ? -1 : fields.index);
   }) ?? first(labels, LABEL, (i, range) => {
-    const { instruction } = site(labels, LABEL, i);
+    const instruction = labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]);
     const named = instruction < 0 ? 0 : instructions[instruction * INSTRUCTION.size + INSTRUCTION.line];
     const text = placeTexts.label(doc.sliceString(range.from, range.to), instruction, named);
     return text === null ? null : text + '.';

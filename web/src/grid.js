@@ -140,14 +140,13 @@ export class StepGrid {
   }
 
   // The row positions that the operands of instruction `instruction` read,
-  // in the order they are written (none for -1).
+  // in the order they are written (none for -1): the references on its line.
   reads(instruction) {
     const reads = new Set();
     if (this.analysis === null || instruction < 0) return reads;
     const { references, instructions } = this.analysis;
     const [from, end] = onLine(references, REFERENCE, field(instructions, INSTRUCTION, instruction, 'line'));
     for (let i = from; i < end; i++) {
-      if (field(references, REFERENCE, i, 'instruction') !== instruction) continue;
       const index = field(references, REFERENCE, i, 'index');
       reads.add(readsInput(references, i) ? index : this.inputs + index);
     }

@@ -4,8 +4,12 @@
 // cost the page many times the program's size). -1 stands for none.
 
 // Field positions within a record, and the record's length.
-export const REFERENCE = { size: 7, line: 0, begin: 1, end: 2, flags: 3, index: 4, targetLine: 5, instruction: 6 };
-export const LABEL = { size: 4, line: 0, begin: 1, end: 2, instruction: 3 };
+// What a record can be told from the others is left out of it: the line of
+// the instruction a reference names, the instruction a reference is written
+// on (the one on its line) and the one a label names (the first on its line
+// or below).
+export const REFERENCE = { size: 5, line: 0, begin: 1, end: 2, flags: 3, index: 4 };
+export const LABEL = { size: 3, line: 0, begin: 1, end: 2 };
 export const INSTRUCTION = { size: 4, line: 0, begin: 1, end: 2, help: 3 };
 // A result that moved values or ordered cores: its number, 1 for sources or 0
 // for an order, then the run's `width` first cores'.
@@ -40,12 +44,21 @@ export function readsInput(records, i) {
   return (field(records, REFERENCE, i, 'flags') & INPUT_ROW) !== 0;
 }
 
-// A reference's record, with its flags as named booleans.
-export function reference(records, i) {
-  const fields = site(records, REFERENCE, i);
+// Reference `i` of `analysis`, with its flags as named booleans and the line
+// of the instruction it names (0 for an input row).
+export function reference({ references, instructions }, i) {
+  const fields = site(references, REFERENCE, i);
   fields.byLabel = (fields.flags & BY_LABEL) !== 0;
   fields.input = (fields.flags & INPUT_ROW) !== 0;
+  fields.targetLine = fields.input ? 0 : field(instructions, INSTRUCTION, fields.index, 'line');
   return fields;
+}
+
+// The instruction that a label on 1-based line `line` names: the first on
+// that line or below, -1 when none follows.
+export function labelledInstruction(instructions, line) {
+  const [first] = onLine(instructions, INSTRUCTION, line);
+  return first < count(instructions, INSTRUCTION) ? first : -1;
 }
 
 // The records on 1-based line `line`: [first, end) of their positions, found

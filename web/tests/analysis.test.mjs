@@ -9,7 +9,9 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { analyze, movesText, run, valuesText } from '../src/engine.js';
-import { resultOf, resultValues, rowValues } from '../src/sites.js';
+import {
+  LABEL, REFERENCE, labelledInstruction, reference, resultOf, resultValues, rowValues,
+} from '../src/sites.js';
 import { site } from './support.mjs';
 
 const module = new WebAssembly.Module(readFileSync(join(site, 'trevalo.wasm')));
@@ -88,4 +90,17 @@ test('values beyond 2^53 keep every digit, and a run too large has none', () => 
   assert.equal(large.run, 'too_large');
   assert.equal(large.results, 0);
   assert.equal(resultValues(large, 0), null);
+});
+
+test('a label names the first instruction on its line or below; a reference, its instruction\'s line', () => {
+  const program = 'a:\n# note\nb: c: input 1\n\nd: copy a\ncopy 2\n+ c 1\ne:\n';
+  const { analysis } = analysed(program);
+  const { labels, instructions } = analysis;
+  const named = Array.from({ length: labels.length / LABEL.size },
+                           (_, i) => labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]));
+  assert.deepEqual(named, [0, 0, 0, 1, -1]);
+  const references = Array.from({ length: analysis.references.length / REFERENCE.size },
+                                (_, i) => reference(analysis, i));
+  assert.deepEqual(references.map(({ line, index, input, byLabel, targetLine }) => [line, index, input, byLabel, targetLine]),
+                   [[3, 0, true, false, 0], [5, 0, false, true, 3], [6, 1, false, false, 5], [7, 0, false, true, 3], [7, 0, false, false, 3]]);
 });

@@ -282,8 +282,8 @@ std::string PageAnalysis::json() const {
 std::size_t PageAnalysis::words(Records kind) const noexcept {
   const std::size_t width = state_->run ? shown_width(state_->input_rows()) : 0;
   switch (kind) {
-    case Records::References: return 7;
-    case Records::Labels: return 4;
+    case Records::References: return 5;
+    case Records::Labels: return 3;
     case Records::Instructions: return 4;
     case Records::Values: return 2 * width;
     case Records::Moves: return 2 + width;
@@ -293,8 +293,7 @@ std::size_t PageAnalysis::words(Records kind) const noexcept {
 
 // The records, each kind in text order: every reference (line, begin, end,
 // flags: 1 written as a label, 2 an input row; the row or instruction it
-// names, that instruction's line, the instruction it is written on), every
-// valid label (line, begin, end, the instruction it names), every
+// names), every valid label (line, begin, end), every
 // instruction (line, begin and end of its name, its entry in "help"); of a
 // run, the first values of every input row and then of every result (each
 // a 64-bit number, low word first), and of every result that moved values
@@ -318,8 +317,6 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
         put(span.end);
         put((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U));
         put(reference.index);
-        put(analysis.target_line(reference));
-        put(reference.instruction);
       }
       return;
     case Records::Labels:
@@ -330,7 +327,6 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
         put(label.line);
         put(label.span.begin);
         put(label.span.end);
-        out.push_back(label.instruction().value_or(kNone));
       }
       return;
     case Records::Instructions:
