@@ -173,16 +173,18 @@ void with_texts(Use use) {
   }
 }
 
-// The last answer, kept until the next one: records (of an analysis), then
-// a JSON or other text.
+// The last answer, kept until the next one: a JSON or other text.
 std::string json;
-std::size_t records = 0;
 
 const char* answer(std::string text) {
   json = std::move(text);
-  records = 0;
   return json.data();
 }
+
+// The last analysis, whose records the page takes after its JSON, and the
+// piece of them it takes last.
+std::optional<trevalo::web::PageAnalysis> analysis;
+std::vector<std::uint32_t> records;
 
 }  // namespace
 
@@ -264,19 +266,44 @@ __attribute__((export_name("trevalo_guide_sections"))) const char* trevalo_guide
 // with its core count (see analysis_json.hpp), read as the run reads them;
 // {"input": false} when the command line or a file it names is not accepted.
 // Returns the address of the JSON text, whose length trevalo_json_size gives;
-// the records stand before it, from trevalo_records.
+// the records then come from trevalo_records.
 __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
   answer(R"({"input":false})");
-  with_texts([](const trevalo::Args& args, const trevalo::RunTexts& texts) {
-    auto analysis = trevalo::web::analysis_to_json(texts.program, texts.input, args.cores);
-    json = std::move(analysis.bytes);
-    records = analysis.records;
+  with_texts([](const trevalo::Args& args, trevalo::RunTexts& texts) {
+    analysis.emplace(std::move(texts.program), std::move(texts.input), args.cores);
+    answer(analysis->json());
   });
-  return json.data() + records;
+  return json.data();
 }
 
-__attribute__((export_name("trevalo_records"))) const char* trevalo_records() {
-  return json.data();
+// The next `count` records of kind `kind` (PageAnalysis::Records) of the last
+// analysis, at the returned address (the page knows how many there are).
+__attribute__((export_name("trevalo_records"))) const std::uint32_t* trevalo_records(
+    std::uint32_t kind, std::size_t count) {
+  if (!analysis || kind > static_cast<std::uint32_t>(trevalo::web::PageAnalysis::Records::Moves)) {
+    __builtin_trap();
+  }
+  analysis->next_records(static_cast<trevalo::web::PageAnalysis::Records>(kind), count, records);
+  return records.data();
+}
+
+// A result's first values (`count` 64-bit numbers at `values`) of a run on
+// `cores` cores as the hover shows them; text at the returned address,
+// trevalo_json_size bytes long.
+__attribute__((export_name("trevalo_values_text"))) const char* trevalo_values_text(
+    const std::int64_t* values, std::size_t count, std::size_t cores) {
+  return answer(trevalo::web::values_text(std::span(values, count), cores));
+}
+
+// What a step moves: the first `count` cores' order (`sources` 0) or sources
+// (1) at `cores_at` (32-bit numbers) of a run on `cores` cores; `count` 0
+// for a step that moves nothing.
+__attribute__((export_name("trevalo_moves_text"))) const char* trevalo_moves_text(
+    const std::uint32_t* cores_at, std::size_t count, std::uint32_t sources, std::size_t cores) {
+  const std::vector<std::size_t> numbers(cores_at, cores_at + count);
+  const std::span<const std::size_t> none;
+  return answer(trevalo::web::moves_text(sources != 0 ? none : std::span(numbers),
+                                         sources != 0 ? std::span(numbers) : none, cores));
 }
 
 // What a reference names (`input` 0 or 1, see reference_text), as text at the
@@ -297,7 +324,7 @@ __attribute__((export_name("trevalo_label_text"))) const char* trevalo_label_tex
 }
 
 __attribute__((export_name("trevalo_json_size"))) std::size_t trevalo_json_size() {
-  return json.size() - records;
+  return json.size();
 }
 
 }  // extern "C"
