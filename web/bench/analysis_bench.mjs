@@ -6,8 +6,12 @@
 // and records, after a collection), at 1×, 2× and 4× of 256 KiB of program
 // text. The worker's peak is at most the instance's memory, the JSON text
 // (read while the instance still stands) and what the analysis holds. The
-// time and memory should grow with the text, no faster; the aims at 1 MiB are
-// under 1 s and under 10 times the text in memory.
+// instance's memory is its heap's end, which counts the whole stack below the
+// heap (1 MiB, web/CMakeLists.txt); the pages of it that no call reaches are
+// never touched and take no memory, so the stack as deep as the calls went
+// is given too, and the peak with the stack counted so. The time and memory
+// should grow with the text, no faster; the aims at 1 MiB are under 1 s and
+// under 10 times the text in memory.
 //   scripts/build-web.sh && node web/bench/analysis_bench.mjs
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -23,6 +27,10 @@ const collect = runInNewContext('gc');
 const SIZES = [256 << 10, 512 << 10, 1 << 20];
 const INPUT = '1 2 3 4\n5 6 7 8\n';
 const ARGS = wordsOf({ cores: '', mode: 'plain', resolve: false, comments: false });
+// The module's stack: the first bytes of its memory (the linker's stack-first).
+const STACK = 1 << 20;
+const UNTOUCHED = 0xA5A5A5A5;
+const PAGE = 4096;
 
 // Lines of `line(i)` for i = 0, 1, ... until the text has `bytes` bytes.
 function repeated(bytes, line, text = '') {
@@ -52,6 +60,10 @@ const SHAPES = [
   ['faulty lines', (bytes) => repeated(bytes, (i) => [
     'sortt 1\n', '+ 1 1 1\n', 'const 99999999999999999999\n', `copy ${i + 5}\n`, 'copy hodnta\n',
   ][i % 5])],
+  // A program without faults that runs on the input's 4 cores: a result for
+  // every line, each one a row of the step-by-step view.
+  ['valid, 4 cores', (bytes) => repeated(
+    bytes, (i) => (i % 2 ? `copy ${i + 2}\n` : `+ ${i + 2} ${i + 1}\n`), 'input 1\ninput 2\n')],
 ];
 
 // CPU time (user and system) of this process: the machine may be busy.
@@ -65,8 +77,11 @@ class MeasuredInstance extends WebAssembly.Instance {
   get exports() {
     if (this.#exports) return this.#exports;
     const exports = super.exports;
-    const record = { milliseconds: 0, memory: 0, json: 0 };
+    const record = { milliseconds: 0, memory: 0, json: 0, stack: 0 };
     measured = record;
+    // A mark on every word of the stack, before any call: the words still
+    // marked after the analysis are those no call reached.
+    new Uint32Array(exports.memory.buffer, 0, STACK / 4).fill(UNTOUCHED);
     this.#exports = {
       ...exports,
       trevalo_analyze() {
@@ -77,6 +92,9 @@ class MeasuredInstance extends WebAssembly.Instance {
         // (the memory past it is reserved, never touched).
         record.memory = exports.trevalo_heap_end();
         record.json = exports.trevalo_json_size();
+        const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
+        const deepest = stack.findIndex((word) => word !== UNTOUCHED);
+        record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
         return address;
       },
     };
@@ -112,7 +130,10 @@ function measure(program) {
   const after = process.memoryUsage();
   const held = after.heapUsed - before.heapUsed + after.arrayBuffers - before.arrayBuffers;
   analysis = null;
-  return { call: least(calls), step: least(steps), memory: record.memory, json: record.json, held };
+  return {
+    call: least(calls), step: least(steps), memory: record.memory, json: record.json, held,
+    stack: record.stack,
+  };
 }
 
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
@@ -120,17 +141,19 @@ const baseline = measure('').memory;
 console.log(`an instance analysing an empty program: ${mib(baseline)} MiB of memory; ` +
             `least time of ${REPEATS} fresh instances`);
 console.log(['shape'.padEnd(26), 'text KiB', ' call ms', ' step ms', 'memory MiB', 'mem/text',
-             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text'].join('  '));
+             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text', 'stack KiB', 'touched/text'].join('  '));
 for (const [name, shape] of SHAPES) {
   for (const size of SIZES) {
     const program = shape(size);
     const bytes = Buffer.byteLength(program);
-    const { call, step, memory, json, held } = measure(program);
+    const { call, step, memory, json, held, stack } = measure(program);
+    const peak = memory + json + held;
     console.log([
       name.padEnd(26), (bytes / 1024).toFixed(0).padStart(8), call.toFixed(0).padStart(8),
       step.toFixed(0).padStart(8), mib(memory).padStart(10), (memory / bytes).toFixed(1).padStart(8),
       (json / 1024).toFixed(0).padStart(8), (json / bytes).toFixed(1).padStart(9),
-      mib(held).padStart(8), ((memory + json + held) / bytes).toFixed(1).padStart(9),
+      mib(held).padStart(8), (peak / bytes).toFixed(1).padStart(9),
+      (stack / 1024).toFixed(0).padStart(9), ((peak - STACK + stack) / bytes).toFixed(1).padStart(12),
     ].join('  '));
   }
 }

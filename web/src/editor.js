@@ -15,7 +15,7 @@ import { tags } from '@lezer/highlight';
 import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
 import {
-  INSTRUCTION, LABEL, REFERENCE, onLine, reference, site,
+  INSTRUCTION, LABEL, REFERENCE, labelledInstruction, onLine, reference, resultValues,
 } from './sites.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
@@ -67,8 +67,11 @@ let placeTexts = null;
 // (help_text.js); a diagnostic, plain text, drops them.
 const plain = unmarked;
 
-function describeValues(result) {
-  return result && result.shown ? `\nPrvní hodnoty: ${result.shown}` : '';
+// The first values of result `index` (-1: none), when the run has them.
+function describeValues(index) {
+  const values = resultValues(analysis, index);
+  const shown = values && placeTexts.values(values, analysis.cores);
+  return shown ? `\nPrvní hodnoty: ${shown}` : '';
 }
 
 // The hover text at document offset `pos`, or null. Only the records on
@@ -91,12 +94,11 @@ function hoverText(doc, pos) {
   };
   const { references, labels, instructions } = analysis;
   return first(references, REFERENCE, (i, range) => {
-    const fields = reference(references, i);
+    const fields = reference(analysis, i);
     const text = placeTexts.reference(fields, doc.sliceString(range.from, range.to));
-    const result = fields.input ? null : analysis.results?.[fields.index];
-    return text === null ? null : text + '.' + describeValues(result);
+    return text === null ? null : text + '.' + describeValues(fields.input ? -1 : fields.index);
   }) ?? first(labels, LABEL, (i, range) => {
-    const { instruction } = site(labels, LABEL, i);
+    const instruction = labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]);
     const named = instruction < 0 ? 0 : instructions[instruction * INSTRUCTION.size + INSTRUCTION.line];
     const text = placeTexts.label(doc.sliceString(range.from, range.to), instruction, named);
     return text === null ? null : text + '.';
@@ -104,7 +106,7 @@ function hoverText(doc, pos) {
     const help = analysis.help[instructions[index * INSTRUCTION.size + INSTRUCTION.help]];
     if (!help) return null;
     return `\`${help.syntax}\`: ${help.summary} (${help.operands}).\n` +
-           `Instrukce č. ${index + 1}.` + describeValues(analysis.results?.[index]);
+           `Instrukce č. ${index + 1}.` + describeValues(index);
   });
 }
 
@@ -244,7 +246,8 @@ export function setText(view, text) {
 
 // Shows the analysis: underlines for its errors; returns them with their
 // document ranges for the error list. `texts`: { reference(fields, written),
-// label(name, instruction, line) } make a hover's texts (engine.js).
+// label(name, instruction, line), values(values, cores) } make a hover's
+// texts (engine.js).
 export function showAnalysis(view, next, texts) {
   analysis = next;
   placeTexts = texts;

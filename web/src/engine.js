@@ -7,7 +7,7 @@
 // (whether the output shows bold, faint and red), terminal (whether standard
 // output is shown as a terminal shows it: stand-ins for control characters
 // in CSV texts; off for bytes that are saved) }.
-import { INSTRUCTION, LABEL, REFERENCE } from './sites.js';
+import { INSTRUCTION, LABEL, MOVES, REFERENCE } from './sites.js';
 import { ProcessExit, wasiImports } from './wasi.js';
 
 // The name the tool is started by: the first word of every command line.
@@ -27,14 +27,44 @@ function concat(chunks) {
   return bytes;
 }
 
+// What the instance asks of the page's texts (see web/wasm/playground.cpp):
+// where a piece of lines ends, and the UTF-8 of a part of a text written into
+// its memory. Positions are UTF-16 units; addresses arrive as signed 32-bit
+// numbers and are read unsigned.
+function pageImports(getMemory, texts) {
+  return {
+    trevalo_page: {
+      piece_end(file, from, least) {
+        const text = texts[file];
+        if (text.length - from <= least) return text.length;
+        const feed = text.indexOf('\n', from + least - 1);
+        return feed < 0 ? text.length : feed + 1;
+      },
+      encode(file, from, to, address, room, readOut) {
+        const text = texts[file];
+        const part = from === 0 && to === text.length ? text : text.slice(from, to);
+        const { buffer } = getMemory();
+        const into = new Uint8Array(buffer, address >>> 0, room >>> 0);
+        const { read, written } = encoder.encodeInto(part, into);
+        new DataView(buffer).setUint32(readOut >>> 0, read, true);
+        return written;
+      },
+    },
+  };
+}
+
 function instantiate(module) {
   const output = { 1: [], 2: [] };
+  const texts = [];
   let instance = null;
-  const imports = wasiImports(() => instance.exports.memory,
-                              (fd, bytes) => output[fd].push(bytes));
+  const memory = () => instance.exports.memory;
+  const imports = {
+    ...wasiImports(memory, (fd, bytes) => output[fd].push(bytes)),
+    ...pageImports(memory, texts),
+  };
   instance = new WebAssembly.Instance(module, imports);
   instance.exports._initialize();
-  return { exports: instance.exports, output };
+  return { exports: instance.exports, output, texts };
 }
 
 // Writes `text` into the instance's memory: [address, length].
@@ -45,36 +75,24 @@ export function placeText(exports, text) {
   return [address, bytes.length];
 }
 
-// Writes `text` as a file's UTF-8 straight into the room the instance gives
-// for it. The room has the text's length, which is its size when the text is
-// ASCII; otherwise it grows once, for at most three bytes a UTF-16 unit left.
-function placeFile(exports, name, text) {
-  let size = text.length;
-  let address = exports.trevalo_file(...placeText(exports, name), size);
-  const room = (from) => new Uint8Array(exports.memory.buffer, address + from, size - from);
-  let { read, written } = encoder.encodeInto(text, room(0));
-  if (read < text.length) {
-    size = written + 3 * (text.length - read);
-    address = exports.trevalo_file_resize(size);
-    written += encoder.encodeInto(text.slice(read), room(written)).written;
-  }
-  exports.trevalo_file_resize(written);
-}
-
-// Hands the instance the request's command line and files.
-function hand(exports, request) {
+// Hands the instance the request's command line and files; the files' texts
+// stay here until the instance asks for them.
+function hand(exports, texts, request) {
   for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...placeText(exports, word));
-  for (const [name, text] of request.files) placeFile(exports, name, text);
+  for (const [name, text] of request.files) {
+    exports.trevalo_file(...placeText(exports, name), text.length);
+    texts.push(text);
+  }
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
 // outcome with what it wrote, or the trap.
 export function attempt(module, request, call) {
-  const { exports, output } = instantiate(module);
+  const { exports, output, texts } = instantiate(module);
   let status;
   let trap = null;
   try {
-    if (request) hand(exports, request);
+    if (request) hand(exports, texts, request);
     status = call(exports);
   } catch (error) {
     if (error instanceof ProcessExit) status = error.status;
@@ -131,26 +149,43 @@ export function describe(module, request) {
   return answer(module, { args: request.args, files: [] }, 'trevalo_command');
 }
 
+// The kinds of records the module gives (PageAnalysis::Records), and how
+// many 32-bit numbers it hands over at a time: it writes the next piece only
+// once the last is copied, so they never stand in its memory all at once.
+const RECORDS = { references: 0, labels: 1, instructions: 2, values: 3, moves: 4 };
+const PIECE_WORDS = 16384;
+
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish. Its references, labels and instructions are records (sites.js),
-// each kind one Int32Array copied out of the instance's memory.
+// each kind one Int32Array; a run's values are one BigInt64Array and its
+// moves one Int32Array (sites.js reads them).
 export function analyze(module, request) {
   let analysis = null;
   const outcome = attempt(module, request, (exports) => {
     const address = exports.trevalo_analyze();
     analysis = JSON.parse(textAt(exports, address));
     if (analysis.references === undefined) return 0;  // no program analysed
-    let at = exports.trevalo_records();
-    const take = (records, layout) => {
-      const bytes = 4 * records * layout.size;
-      const taken = new Int32Array(exports.memory.buffer.slice(at, at + bytes));
-      at += bytes;
+    // `records` records of `words` numbers each, of kind `kind`.
+    const take = (kind, records, words) => {
+      const taken = new Int32Array(records * words);
+      const piece = Math.max(1, Math.floor(PIECE_WORDS / Math.max(1, words)));
+      for (let at = 0; at < records; at += piece) {
+        const count = Math.min(piece, records - at);
+        const from = exports.trevalo_records(kind, count);
+        taken.set(new Int32Array(exports.memory.buffer, from, count * words), at * words);
+      }
       return taken;
     };
-    analysis.references = take(analysis.references, REFERENCE);
-    analysis.labels = take(analysis.labels, LABEL);
-    analysis.instructions = take(analysis.instructions, INSTRUCTION);
+    analysis.references = take(RECORDS.references, analysis.references, REFERENCE.size);
+    analysis.labels = take(RECORDS.labels, analysis.labels, LABEL.size);
+    analysis.instructions = take(RECORDS.instructions, analysis.instructions, INSTRUCTION.size);
+    if (analysis.run !== undefined) {
+      const { width } = analysis;
+      const values = take(RECORDS.values, analysis.inputs + analysis.results, 2 * width);
+      analysis.values = new BigInt64Array(values.buffer);
+      analysis.moves = take(RECORDS.moves, analysis.moved, MOVES.cores + width);
+    }
     return 0;
   });
   return outcome.trap ? null : analysis;
@@ -159,7 +194,9 @@ export function analyze(module, request) {
 // The memory an analysis holds apart from its JSON: to hand it on (postMessage).
 export function analysisBuffers(analysis) {
   if (!(analysis?.references instanceof Int32Array)) return [];
-  return [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
+  const buffers = [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
+  if (analysis.values) buffers.push(analysis.values.buffer, analysis.moves.buffer);
+  return buffers;
 }
 
 // The text of one place, made by a fresh instance when the page asks for it
@@ -185,6 +222,27 @@ export function referenceText(module, fields, written) {
 export function labelText(module, name, instruction, line) {
   return textOfPlace(module, (exports, place) => exports.trevalo_label_text(
     ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
+}
+
+// A result's first values (BigInt64Array) of a run on `cores` cores, as the
+// hover shows them.
+export function valuesText(module, values, cores) {
+  return textOfPlace(module, (exports) => {
+    const address = exports.trevalo_alloc(values.byteLength);
+    new BigInt64Array(exports.memory.buffer, address, values.length).set(values);
+    return exports.trevalo_values_text(address, values.length, cores);
+  });
+}
+
+// What the step of `result` ({ order, sources }, sites.js) moves, in the
+// library's words.
+export function movesText(module, { order, sources }, cores) {
+  const numbers = sources.length > 0 ? sources : order;
+  return textOfPlace(module, (exports) => {
+    const address = exports.trevalo_alloc(4 * numbers.length);
+    new Uint32Array(exports.memory.buffer, address, numbers.length).set(numbers);
+    return exports.trevalo_moves_text(address, numbers.length, sources.length > 0 ? 1 : 0, cores);
+  });
 }
 
 // The instruction help table: [{ name, syntax, operands, summary }].

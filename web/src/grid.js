@@ -8,7 +8,7 @@
 // which of them each drawn row and cell is, and names the current, read and
 // pending rows in words.
 
-import { INSTRUCTION, REFERENCE, count, field, readsInput } from './sites.js';
+import { INSTRUCTION, REFERENCE, field, onLine, readsInput, resultOf, rowValues } from './sites.js';
 
 const ROW_HEIGHT = 26;   // px, as .grid-row in style.css
 const SPARE_ROWS = 4;    // rendered beyond the visible ones on either side
@@ -23,12 +23,16 @@ export class StepGrid {
   constructor(elements, handlers) {
     this.ui = elements;
     this.handlers = handlers;
-    this.rows = [];     // { kind: 'input'|'instruction', index, line, name, values }
+    // The run shown: its rows (input rows, then results) are made when drawn
+    // (see row()), and only those in the page are kept.
+    this.analysis = null;
+    this.lineText = null;
+    this.rowCount = 0;
+    this.rows = new Map();  // row position -> { kind: 'input'|'instruction', index, line, name, values }
     this.cores = 0;
     this.shown = 0;     // columns with values
     this.step = 0;      // instructions done
     this.steps = 0;
-    this.reads = new Map();  // instruction index -> Set of row positions its operands read
     this.highlightedLine = 0;
     this.atEnd = true;
     this.column = -1;
@@ -62,7 +66,7 @@ export class StepGrid {
     }).observe(this.ui.body);
     this.ui.body.addEventListener('click', (event) => {
       const row = event.target.closest('[data-row]');
-      if (row) this.handlers.onRowClick(this.rows[Number(row.dataset.row)]);
+      if (row) this.handlers.onRowClick(this.row(Number(row.dataset.row)));
     });
     this.ui.body.addEventListener('mouseover', (event) => {
       const cell = event.target.closest('[data-core]');
@@ -79,46 +83,30 @@ export class StepGrid {
   show(analysis, lineText, message) {
     for (const element of this.elements.values()) element.remove();
     this.elements.clear();
-    this.rows = [];
-    this.reads = new Map();
+    this.rows.clear();
     if (message) {
       this.message = message;
+      this.analysis = null;
+      this.rowCount = 0;
     } else {
       this.message = '';
-      analysis.inputs.forEach((values, index) => {
-        this.rows.push({ kind: 'input', index, line: 0, name: `vstup ${index + 1}`, values });
-      });
-      const inputs = analysis.inputs.length;
-      const { instructions, references } = analysis;
-      analysis.results.forEach((result, index) => {
-        const line = field(instructions, INSTRUCTION, index, 'line');
-        this.rows.push({
-          kind: 'instruction', index, line, name: lineText(line), values: result.first, result,
-          help: analysis.help[field(instructions, INSTRUCTION, index, 'help')] ?? null,
-        });
-      });
-      for (let i = 0; i < count(references, REFERENCE); i++) {
-        const index = field(references, REFERENCE, i, 'index');
-        const instruction = field(references, REFERENCE, i, 'instruction');
-        const row = readsInput(references, i) ? index : inputs + index;
-        if (!this.reads.has(instruction)) this.reads.set(instruction, new Set());
-        this.reads.get(instruction).add(row);
-      }
-      this.inputs = inputs;
+      this.analysis = analysis;
+      this.lineText = lineText;
+      this.rowCount = analysis.inputs + analysis.results;
+      this.inputs = analysis.inputs;
       this.cores = analysis.cores;
     }
-    this.shown = this.rows.reduce((most, row) => Math.max(most, row.values.length), 0);
-    this.steps = this.rows.length - (this.inputs ?? 0);
+    this.shown = this.rowCount > 0 ? this.analysis.width : 0;
+    this.steps = this.rowCount - (this.inputs ?? 0);
     if (this.message) this.steps = 0;
     this.ui.slider.max = String(this.steps);
-    this.ui.body.setAttribute('aria-rowcount', String(this.rows.length + 1));
+    this.ui.body.setAttribute('aria-rowcount', String(this.rowCount + 1));
     // At the end (as at first), a new analysis shows its end too; a step in
     // between stays where it is.
     this.step = this.atEnd ? this.steps : Math.min(this.step, this.steps);
-    this.moving = this.rows.some((row) => row.result &&
-      (row.result.sources.length > 0 || row.result.order.length > 0));
+    this.moving = this.analysis !== null && this.analysis.moved > 0;
     // As high as its rows, up to 15 of them (then it scrolls).
-    const shown = Math.min(16, this.rows.length + 1) * ROW_HEIGHT;
+    const shown = Math.min(16, this.rowCount + 1) * ROW_HEIGHT;
     this.ui.body.style.height = `${shown + 2}px`;
     // Known now, before the resize observer reports it: the first step's
     // scroll position is worked out from it.
@@ -126,6 +114,43 @@ export class StepGrid {
     this.drawn = this.columnsInView();
     this.renderHeader();
     this.setStep(this.step, true);
+  }
+
+  // Row `position`: an input row, or the result of an instruction with its
+  // line, the line's text, its values and moves and its help.
+  row(position) {
+    let row = this.rows.get(position);
+    if (row) return row;
+    const { analysis } = this;
+    const values = rowValues(analysis, position);
+    if (position < analysis.inputs) {
+      row = { kind: 'input', index: position, line: 0, name: `vstup ${position + 1}`, values };
+    } else {
+      const index = position - analysis.inputs;
+      const { instructions } = analysis;
+      const line = field(instructions, INSTRUCTION, index, 'line');
+      row = {
+        kind: 'instruction', index, line, name: this.lineText(line), values,
+        result: resultOf(analysis, index, values),
+        help: analysis.help[field(instructions, INSTRUCTION, index, 'help')] ?? null,
+      };
+    }
+    this.rows.set(position, row);
+    return row;
+  }
+
+  // The row positions that the operands of instruction `instruction` read,
+  // in the order they are written (none for -1): the references on its line.
+  reads(instruction) {
+    const reads = new Set();
+    if (this.analysis === null || instruction < 0) return reads;
+    const { references, instructions } = this.analysis;
+    const [from, end] = onLine(references, REFERENCE, field(instructions, INSTRUCTION, instruction, 'line'));
+    for (let i = from; i < end; i++) {
+      const index = field(references, REFERENCE, i, 'index');
+      reads.add(readsInput(references, i) ? index : this.inputs + index);
+    }
+    return reads;
   }
 
   // The columns' widths in px, from the style's variables (no layout read).
@@ -212,7 +237,7 @@ export class StepGrid {
     this.step = Math.max(0, Math.min(step, this.steps));
     this.atEnd = this.step === this.steps;
     const done = this.current();
-    const row = done >= 0 ? this.rows[this.inputs + done] : null;
+    const row = done >= 0 ? this.row(this.inputs + done) : null;
     // Scrolling first, while the layout is still that of the last frame: a
     // scroll position set after any change to the page makes the browser lay
     // it out at once.
@@ -225,8 +250,8 @@ export class StepGrid {
     this.render();
     // The row the current instruction's first operand reads (what a left,
     // right or sort takes its values from).
-    const read = row ? [...(this.reads.get(done) ?? [])][0] : undefined;
-    this.handlers.onMoves(this.moving ? row : null, read === undefined ? null : this.rows[read].values, this.cores);
+    const read = row ? [...this.reads(done)][0] : undefined;
+    this.handlers.onMoves(this.moving ? row : null, read === undefined ? null : this.row(read).values, this.cores);
     if (!quiet) this.handlers.onStep(row);
   }
 
@@ -252,10 +277,10 @@ export class StepGrid {
     const top = position * ROW_HEIGHT;
     const visible = this.height - ROW_HEIGHT;  // below the header row
     if (top < this.scrollTop || top + ROW_HEIGHT > this.scrollTop + visible) {
-      this.scrollTop = Math.max(0, Math.min(top - visible / 2, this.rows.length * ROW_HEIGHT - visible));
+      this.scrollTop = Math.max(0, Math.min(top - visible / 2, this.rowCount * ROW_HEIGHT - visible));
       // The rows' full height first, so the page can scroll that far; it may
       // still keep the position within its bounds: render what it shows.
-      this.ui.canvas.style.height = `${this.rows.length * ROW_HEIGHT}px`;
+      this.ui.canvas.style.height = `${this.rowCount * ROW_HEIGHT}px`;
       this.ui.body.scrollTop = this.scrollTop;
       this.scrollTop = this.ui.body.scrollTop;
     }
@@ -273,12 +298,12 @@ export class StepGrid {
   // (its classes, and its values when they show or hide), so a step touches
   // little more than the rows whose state changed.
   render() {
-    const total = this.rows.length;
+    const total = this.rowCount;
     const top = this.scrollTop;
     const first = Math.max(0, Math.floor(top / ROW_HEIGHT) - SPARE_ROWS);
     const last = Math.min(total, Math.ceil((top + this.height) / ROW_HEIGHT) + SPARE_ROWS);
     const done = this.current();
-    const reads = this.reads.get(done) ?? new Set();
+    const reads = this.reads(done);
     this.ui.canvas.style.height = `${total * ROW_HEIGHT}px`;
     // Scrolled sideways past the drawn cores: the rows are drawn anew.
     const columns = this.columnsInView();
@@ -295,7 +320,7 @@ export class StepGrid {
       }
     }
     for (let position = first; position < last; position++) {
-      const row = this.rows[position];
+      const row = this.row(position);
       let element = this.elements.get(position);
       if (!element) {
         element = this.rowElement(row, position);
@@ -322,6 +347,10 @@ export class StepGrid {
         : pending ? 'instrukce ještě neproběhla' : '';
       const said = element.firstChild.lastChild;
       if (said.textContent !== state) said.textContent = state;
+    }
+    // Only the rows in the page are kept.
+    for (const position of this.rows.keys()) {
+      if (!this.elements.has(position)) this.rows.delete(position);
     }
   }
 

@@ -4,8 +4,10 @@ import './policy.js';
 import './theme.js';
 import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
-import { instructionHelp, labelText, referenceText, sectionMentions } from './engine.js';
-import { INSTRUCTION, site } from './sites.js';
+import {
+  instructionHelp, labelText, movesText, referenceText, sectionMentions, valuesText,
+} from './engine.js';
+import { INSTRUCTION, MOVES, site } from './sites.js';
 import {
   INPUT_FILE, PROGRAM_FILE, commandOf, joinWords, splitWords,
 } from './command.js';
@@ -349,6 +351,7 @@ function showErrors(analysis) {
   const errors = editing.showAnalysis(programEditor, analysis, {
     reference: (fields, written) => referenceText(runner.module, fields, written),
     label: (name, instruction, line) => labelText(runner.module, name, instruction, line),
+    values: (values, cores) => valuesText(runner.module, values, cores),
   });
   const items = errors.map((error) => errorItem(
     error.line > 0 ? `Řádek ${error.line}:` : 'Program:',
@@ -398,16 +401,21 @@ function showOrders() {
   } else if (analysis.run === 'too_large') {
     items.push(analysis.runNote);
   } else {
-    analysis.results.forEach((result, index) => {
-      if (result.order.length === 0) return;
+    // The results that ordered cores, from their moves records.
+    const { moves, width } = analysis;
+    const size = MOVES.cores + width;
+    for (let at = 0; at < moves.length; at += size) {
+      if (moves[at + MOVES.sources]) continue;
+      const index = moves[at + MOVES.number];
+      const order = moves.subarray(at + MOVES.cores, at + size);
       const { line } = site(analysis.instructions, INSTRUCTION, index);
-      const more = analysis.cores > result.order.length ? ' …' : '';
+      const more = analysis.cores > order.length ? ' …' : '';
       const item = document.createElement('li');
       const code = document.createElement('code');
-      code.textContent = result.order.join(' ') + more;
+      code.textContent = order.join(' ') + more;
       item.append(`Řádek ${line} (instrukce č. ${index + 1}): jádra v pořadí `, code);
       items.push(item);
-    });
+    }
     if (items.length === 0) items.push('Program neobsahuje instrukci sort.');
   }
   ui.orders.replaceChildren(...items.map((item) => {
@@ -601,7 +609,9 @@ async function start() {
       editing.markStepLine(programEditor, row && !grid.atEnd ? row.line : 0);
     },
     onMoves(row, read, cores) {
-      showMoves($('moves'), row?.result, read, cores, row?.help);
+      // What the step moves, in the library's words, made for this step.
+      const said = row && movesText(runner.module, row.result, cores);
+      showMoves($('moves'), said ? { ...row.result, moves: said } : null, read, cores, row?.help);
     },
     onRowClick(row) {
       if (row.line === 0) return;

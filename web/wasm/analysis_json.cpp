@@ -39,12 +39,6 @@ class Json : public JsonWriter<Json> {
         .key("end")
         .number(span.end);
   }
-  // One number of a record: 4 bytes, little-endian as the page reads them.
-  Json& word(std::uint32_t value) {
-    char bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-    return raw(std::string_view(bytes, sizeof bytes));
-  }
 };
 
 // A record's "none" (-1 as the page reads it).
@@ -170,41 +164,18 @@ std::size_t shown_labels(const ProgramAnalysis& analysis) {
       analysis.labels, [](const LabelDefinition& label) { return label.valid; }));
 }
 
-// The records, in text order: every reference (line, begin, end, flags: 1
-// written as a label, 2 an input row; the row or instruction it names, that
-// instruction's line, the instruction it is written on), every valid label
-// (line, begin, end, the instruction it names), every instruction (line,
-// begin and end of its name, its entry in "help").
-void write_records(Json& out, const ProgramAnalysis& analysis, const UsedHelp& used) {
-  for (const Reference& reference : analysis.references) {
-    const Span span = analysis.span(reference);
-    const bool input = reference.target == Reference::Target::InputRow;
-    out.word(word(analysis.line(reference))).word(word(span.begin)).word(word(span.end));
-    out.word((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U)).word(reference.index);
-    out.word(word(analysis.target_line(reference))).word(reference.instruction);
+// How many results moved values or ordered cores (those with a Moves record).
+std::size_t moved_results(const BoundedRun& run) {
+  std::size_t moved = 0;
+  for (std::size_t i = 0; i < run.results.size(); ++i) {
+    const InstructionValues values = run.results[i];
+    moved += values.order.empty() && values.sources.empty() ? 0 : 1;
   }
-  for (const LabelDefinition& label : analysis.labels) {
-    if (!label.valid) continue;
-    out.word(label.line).word(label.span.begin).word(label.span.end);
-    out.word(label.instruction().value_or(kNone));
-  }
-  for (const InstructionSite& site : analysis.instructions) {
-    const InstructionHelp* help =
-        site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
-    out.word(site.line).word(site.name.begin).word(site.name.end);
-    out.word(help != nullptr
-                 ? used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]
-                 : kNone);
-  }
+  return moved;
 }
 
-void numbers(Json& json, std::span<const std::size_t> values) {
-  json.raw("[");
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    if (k > 0) json.raw(",");
-    json.number(values[k]);
-  }
-  json.raw("]");
+std::size_t shown_width(const InputRows& input) {
+  return std::min(input.cores, kShownCores);
 }
 
 void write_run(Json& json, const BoundedRun& run, const InputRows& input) {
@@ -213,38 +184,10 @@ void write_run(Json& json, const BoundedRun& run, const InputRows& input) {
     json.raw(",").key("runNote").string(teaching::run_too_large(run.work, kMaxAnalysisWork));
   }
   json.raw(",").key("cores").number(input.cores);
-  // The input rows' first values, as the results' (the first rows of a step
-  // by step view).
-  json.raw(",").key("inputs").raw("[");
-  for (std::size_t i = 0; i < input.rows.size(); ++i) {
-    if (i > 0) json.raw(",");
-    json.raw("[");
-    const auto& row = input.rows[i];
-    for (std::size_t k = 0; k < std::min(row.size(), kShownCores); ++k) {
-      if (k > 0) json.raw(",");
-      json.signed_number(row[k]);
-    }
-    json.raw("]");
-  }
-  json.raw("]");
-  json.raw(",").key("results").raw("[");
-  for (std::size_t i = 0; i < run.results.size(); ++i) {
-    if (i > 0) json.raw(",");
-    const InstructionValues values = run.results[i];
-    json.raw("{").key("first").raw("[");
-    for (std::size_t k = 0; k < values.first.size(); ++k) {
-      if (k > 0) json.raw(",");
-      json.signed_number(values.first[k]);
-    }
-    json.raw("],").key("order");
-    numbers(json, values.order);
-    json.raw(",").key("sources");
-    numbers(json, values.sources);
-    json.raw(",").key("shown").string(teaching::first_values(values.first, input.cores));
-    json.raw(",").key("moves").string(teaching::moves(values, input.cores));
-    json.raw("}");
-  }
-  json.raw("]");
+  json.raw(",").key("inputs").number(input.rows.size());
+  json.raw(",").key("results").number(run.results.size());
+  json.raw(",").key("width").number(shown_width(input));
+  json.raw(",").key("moved").number(moved_results(run));
 }
 
 }  // namespace
@@ -263,26 +206,53 @@ std::optional<std::expected<InputRows, InputError>> read_input(std::string_view 
 
 }  // namespace
 
-AnalysisAnswer analysis_to_json(std::string_view program, std::string_view input,
-                                std::optional<std::uint64_t> cores) {
+struct PageAnalysis::State {
+  std::string program;
+  std::string input;
+  std::optional<std::expected<InputRows, InputError>> rows;
+  bool input_valid = false;
+  ProgramAnalysis analysis;
+  std::optional<BoundedRun> run;
+  UsedHelp used;
+  std::size_t labels = 0;
+  // Where the next records of each kind start: a position in the list they
+  // are made from.
+  std::array<std::size_t, 5> next{};
+
+  const InputRows& input_rows() const { return **rows; }
+};
+
+PageAnalysis::PageAnalysis(std::string program, std::string input,
+                           std::optional<std::uint64_t> cores)
+    : state_(std::make_unique<State>()) {
+  State& state = *state_;
+  state.program = std::move(program);
+  state.input = std::move(input);
   // When the input fails, the program is still analysed, against any number
   // of input rows (the input's own fault is reported once, not on every
   // "input" line).
-  const auto rows = read_input(input, cores);
-  const bool input_valid = rows && rows->has_value();
-  const ProgramAnalysis analysis = teaching::analyze_shown(
-      program, input_valid ? (*rows)->rows.size() : std::numeric_limits<std::size_t>::max());
-  std::optional<BoundedRun> run;
-  if (input_valid && analysis.errors.empty()) {
-    run = run_bounded(analysis.program, **rows,
-                      RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
+  state.rows = read_input(state.input, cores);
+  state.input_valid = state.rows && state.rows->has_value();
+  state.analysis = teaching::analyze_shown(
+      state.program,
+      state.input_valid ? state.input_rows().rows.size() : std::numeric_limits<std::size_t>::max());
+  if (state.input_valid && state.analysis.errors.empty()) {
+    state.run = run_bounded(state.analysis.program, state.input_rows(),
+                            RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   }
-  const UsedHelp used = used_help(analysis);
-  const std::size_t labels = shown_labels(analysis);
+  state.used = used_help(state.analysis);
+  state.labels = shown_labels(state.analysis);
+}
+
+PageAnalysis::~PageAnalysis() = default;
+
+std::string PageAnalysis::json() const {
+  const State& state = *state_;
+  const ProgramAnalysis& analysis = state.analysis;
   const auto write = [&](Json& json) {
-    json.raw("{").key("input").boolean(input_valid).raw(",");
-    if (rows && !rows->has_value()) {
-      const InputError& error = rows->error();
+    json.raw("{").key("input").boolean(state.input_valid).raw(",");
+    if (state.rows && !state.rows->has_value()) {
+      const InputError& error = state.rows->error();
       json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
       json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
     }
@@ -291,27 +261,120 @@ AnalysisAnswer analysis_to_json(std::string_view program, std::string_view input
     json.raw(",");
     write_hints(json, analysis);
     json.raw(",").key("references").number(analysis.references.size());
-    json.raw(",").key("labels").number(labels);
+    json.raw(",").key("labels").number(state.labels);
     json.raw(",").key("instructions").number(analysis.instructions.size());
     json.raw(",");
-    write_help(json, used);
-    if (run) {
+    write_help(json, state.used);
+    if (state.run) {
       json.raw(",");
-      write_run(json, *run, **rows);
+      write_run(json, *state.run, state.input_rows());
     }
     json.raw("}");
   };
-  // Counted first, then written once into a text of its size: a long
-  // answer is not copied as it grows.
-  const std::size_t records =
-      4 * (kReferenceWords * analysis.references.size() + kLabelWords * labels +
-           kInstructionWords * analysis.instructions.size());
+  // Counted first, then written once into a text of its size.
   Json counter{Json::Counting{}};
   write(counter);
-  Json out(records + counter.counted());
-  write_records(out, analysis, used);
+  Json out(counter.counted());
   write(out);
-  return {.bytes = out.take(), .records = records};
+  return out.take();
+}
+
+std::size_t PageAnalysis::words(Records kind) const noexcept {
+  const std::size_t width = state_->run ? shown_width(state_->input_rows()) : 0;
+  switch (kind) {
+    case Records::References: return 5;
+    case Records::Labels: return 3;
+    case Records::Instructions: return 4;
+    case Records::Values: return 2 * width;
+    case Records::Moves: return 2 + width;
+  }
+  return 0;
+}
+
+// The records, each kind in text order: every reference (line, begin, end,
+// flags: 1 written as a label, 2 an input row; the row or instruction it
+// names), every valid label (line, begin, end), every
+// instruction (line, begin and end of its name, its entry in "help"); of a
+// run, the first values of every input row and then of every result (each
+// a 64-bit number, low word first), and of every result that moved values
+// or ordered cores: its number, 1 for sources or 0 for an order, and the
+// first cores' sources or order.
+void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out) {
+  State& state = *state_;
+  const ProgramAnalysis& analysis = state.analysis;
+  std::size_t& next = state.next[static_cast<std::size_t>(kind)];
+  out.clear();
+  out.reserve(count * words(kind));
+  const auto put = [&](std::size_t value) { out.push_back(word(value)); };
+  switch (kind) {
+    case Records::References:
+      for (; next < analysis.references.size() && count > 0; ++next, --count) {
+        const Reference& reference = analysis.references[next];
+        const Span span = analysis.span(reference);
+        const bool input = reference.target == Reference::Target::InputRow;
+        put(analysis.line(reference));
+        put(span.begin);
+        put(span.end);
+        put((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U));
+        put(reference.index);
+      }
+      return;
+    case Records::Labels:
+      for (; next < analysis.labels.size() && count > 0; ++next) {
+        const LabelDefinition& label = analysis.labels[next];
+        if (!label.valid) continue;
+        --count;
+        put(label.line);
+        put(label.span.begin);
+        put(label.span.end);
+      }
+      return;
+    case Records::Instructions:
+      for (; next < analysis.instructions.size() && count > 0; ++next, --count) {
+        const InstructionSite& site = analysis.instructions[next];
+        const InstructionHelp* help =
+            site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+        put(site.line);
+        put(site.name.begin);
+        put(site.name.end);
+        out.push_back(help != nullptr ? state.used.numbers[static_cast<std::size_t>(
+                                            help - kInstructionHelp.data())]
+                                      : kNone);
+      }
+      return;
+    case Records::Values: {
+      if (!state.run) return;
+      const InputRows& input = state.input_rows();
+      const std::size_t width = shown_width(input);
+      const std::size_t rows = input.rows.size() + state.run->results.size();
+      for (; next < rows && count > 0; ++next, --count) {
+        const std::span<const std::int64_t> values =
+            next < input.rows.size() ? std::span<const std::int64_t>(input.rows[next]).first(width)
+                                     : state.run->results[next - input.rows.size()].first;
+        for (const std::int64_t value : values) {
+          const auto bits = static_cast<std::uint64_t>(value);
+          out.push_back(static_cast<std::uint32_t>(bits));
+          out.push_back(static_cast<std::uint32_t>(bits >> 32));
+        }
+      }
+      return;
+    }
+    case Records::Moves: {
+      if (!state.run) return;
+      const RunResults& results = state.run->results;
+      for (; next < results.size() && count > 0; ++next) {
+        const InstructionValues values = results[next];
+        if (values.order.empty() && values.sources.empty()) continue;
+        --count;
+        put(next);
+        put(values.sources.empty() ? 0 : 1);
+        for (const std::size_t core : values.sources.empty() ? values.order : values.sources) {
+          put(core);
+        }
+      }
+      return;
+    }
+  }
 }
 
 std::string reference_text(bool input, std::size_t index, std::size_t target_line,
@@ -322,6 +385,15 @@ std::string reference_text(bool input, std::size_t index, std::size_t target_lin
 std::string label_text(std::string_view name, std::optional<std::size_t> instruction,
                        std::size_t line) {
   return teaching::label(name, instruction, line);
+}
+
+std::string values_text(std::span<const std::int64_t> values, std::size_t cores) {
+  return teaching::first_values(values, cores);
+}
+
+std::string moves_text(std::span<const std::size_t> order, std::span<const std::size_t> sources,
+                       std::size_t cores) {
+  return teaching::moves(InstructionValues{.first = {}, .order = order, .sources = sources}, cores);
 }
 
 std::string strip_values(std::string_view program, std::string_view input,

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "trevalo/driver/args.hpp"
 
@@ -24,20 +27,15 @@ namespace trevalo::web {
 inline constexpr std::size_t kMaxAnalysisWork = 4'000'000;
 inline constexpr std::size_t kShownCores = 64;
 
-// The analysis as the page holds it: fixed-size records of 32-bit numbers for
-// what there is one of per operand, label and instruction (a program may hold
-// hundreds of thousands), and then a JSON text of the rest. Texts of single
-// places (what a reference or a label names) are made when the page asks.
-struct AnalysisAnswer {
-  std::string bytes;
-  std::size_t records = 0;  // the records' bytes, before the JSON text
-};
-
-// The numbers in each record (see write_records in analysis_json.cpp).
-inline constexpr std::size_t kReferenceWords = 7;
-inline constexpr std::size_t kLabelWords = 4;
-inline constexpr std::size_t kInstructionWords = 4;
-
+// The analysis of one program as the page takes it: a JSON text of what is
+// bounded, and fixed-size records of 32-bit numbers of what there is one of
+// per operand, label, instruction and result (a program may hold hundreds of
+// thousands). The page takes the records a piece at a time, each copied out
+// before the next is written: they never stand in this memory all at once
+// beside the analysis. Texts of single places (what a reference or a label
+// names, a result's first values, what a step moves) are made when the page
+// asks.
+//
 // `cores` is the core count of the command line, if it gives one. A faulty
 // input or core count gives "input": false and no run; a faulty input also
 // "inputError" with the reader's message and where the fault is (line 0: the
@@ -46,10 +44,33 @@ inline constexpr std::size_t kInstructionWords = 4;
 // message}), only the first teaching::kMaxDiagnostics are written;
 // "leftOut" ({line, begin, end, error, message}, at the first one left out)
 // counts the rest. "references", "labels" and "instructions" count the
-// records of each, which come in that order; an instruction's record names
-// its entry in "help" ([{name, syntax, operands, summary}], the entries used).
-[[nodiscard]] AnalysisAnswer analysis_to_json(std::string_view program, std::string_view input,
-                                              std::optional<std::uint64_t> cores);
+// records of each; an instruction's record names its entry in "help"
+// ([{name, syntax, operands, summary}], the entries used). A run ("run":
+// "ran" or "too_large", with "runNote" then) gives "cores", "inputs" and
+// "results" (how many input rows and results), "width" (values of each:
+// the first cores, at most kShownCores) and "moved" (how many results moved
+// values or ordered cores); their records are Values and Moves.
+class PageAnalysis {
+ public:
+  // The kinds of records, as the page asks for them (see next_records).
+  enum class Records : std::uint32_t { References, Labels, Instructions, Values, Moves };
+
+  PageAnalysis(std::string program, std::string input, std::optional<std::uint64_t> cores);
+  PageAnalysis(const PageAnalysis&) = delete;
+  PageAnalysis& operator=(const PageAnalysis&) = delete;
+  ~PageAnalysis();
+
+  [[nodiscard]] std::string json() const;
+  // The 32-bit numbers of one record of `kind`.
+  [[nodiscard]] std::size_t words(Records kind) const noexcept;
+  // The next `count` records of `kind` (fewer at its end) in place of what
+  // `out` held.
+  void next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // What a reference names (input row `index`, or the result of instruction
 // `index` on `target_line`, through `label` if it is written as one), and what
@@ -59,6 +80,13 @@ inline constexpr std::size_t kInstructionWords = 4;
                                          std::string_view label);
 [[nodiscard]] std::string label_text(std::string_view name, std::optional<std::size_t> instruction,
                                      std::size_t line);
+
+// A result's first values as the hover shows them (`values` of `cores`), and
+// what a step moves: after a sort its `order`, after a left or right its
+// `sources` (the first cores of `cores`), or neither.
+[[nodiscard]] std::string values_text(std::span<const std::int64_t> values, std::size_t cores);
+[[nodiscard]] std::string moves_text(std::span<const std::size_t> order,
+                                     std::span<const std::size_t> sources, std::size_t cores);
 
 // How the command line reads `decision`, for the page's controls:
 // {"accepted": true, "cores": "4" or null, "output": "plain", "table" or

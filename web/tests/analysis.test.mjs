@@ -1,0 +1,106 @@
+// The analysis the page's worker takes from the module (src/engine.js), under
+// node: a long program that runs hands over records of its results, not a
+// JSON entry apiece, and they hold the values the run computes, the moves of
+// lefts, rights and sorts and their texts.
+//   node --test web/tests/analysis.test.mjs   (after scripts/build-web.sh)
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
+import { analyze, movesText, run, valuesText } from '../src/engine.js';
+import {
+  LABEL, REFERENCE, labelledInstruction, reference, resultOf, resultValues, rowValues,
+} from '../src/sites.js';
+import { site } from './support.mjs';
+
+const module = new WebAssembly.Module(readFileSync(join(site, 'trevalo.wasm')));
+const INPUT = '1 2 3 4\n5 6 7 8\n';
+
+function requestOf(program, input = INPUT) {
+  const args = wordsOf({ cores: '', mode: 'plain', resolve: false, comments: false });
+  return { args, files: [[PROGRAM_FILE, program], [INPUT_FILE, input]], styles: false };
+}
+
+// The JSON text trevalo_analyze leaves, and the analysis as the page reads it.
+function analysed(program) {
+  let json = 0;
+  const Instance = WebAssembly.Instance;
+  WebAssembly.Instance = class extends Instance {
+    get exports() {
+      const exports = super.exports;
+      return {
+        ...exports,
+        trevalo_analyze() {
+          const address = exports.trevalo_analyze();
+          json = exports.trevalo_json_size();
+          return address;
+        },
+      };
+    }
+  };
+  try {
+    return { analysis: analyze(module, requestOf(program)), json };
+  } finally {
+    WebAssembly.Instance = Instance;
+  }
+}
+
+test('a long program that runs hands over its results as records, the JSON stays small', () => {
+  // 20,000 results, each read by the next; labels, so that no line has a hint.
+  const lines = ['r0: input 1', 'r1: input 2'];
+  for (let i = 2; i < 20_000; i++) lines.push(i % 2 ? `r${i}: copy r${i - 1}` : `r${i}: + r${i - 1} r${i - 2}`);
+  const program = `${lines.join('\n')}\n`;
+  const { analysis, json } = analysed(program);
+  assert.equal(analysis.errors.length, 0);
+  assert.equal(analysis.run, 'ran');
+  assert.equal(analysis.results, 20_000);
+  assert.ok(json < 4_000, `JSON of ${json} bytes for 20,000 results`);
+  // The last result is what the run prints.
+  const printed = new TextDecoder().decode(run(module, requestOf(program)).stdout).trim();
+  assert.equal(rowValues(analysis, analysis.inputs + analysis.results - 1).join(' '), printed);
+  assert.equal(valuesText(module, resultValues(analysis, analysis.results - 1), analysis.cores), printed);
+  assert.equal(resultValues(analysis, analysis.results), null);
+});
+
+test('the moves of lefts, rights and sorts come with each result, the others move nothing', () => {
+  const program = 'a: input 1\nb: input 2\nc: + a b\nd: left c\ne: right a\nf: sort e\n';
+  const { analysis } = analysed(program);
+  assert.deepEqual([analysis.inputs, analysis.results, analysis.width, analysis.moved, analysis.cores], [2, 6, 4, 3, 4]);
+  assert.deepEqual(rowValues(analysis, 1), ['5', '6', '7', '8']);
+  const results = Array.from({ length: analysis.results }, (_, index) => resultOf(analysis, index));
+  assert.deepEqual(results.map(({ first }) => first.join(' ')),
+                   ['1 2 3 4', '5 6 7 8', '6 8 10 12', '12 6 8 10', '2 3 4 1', '2 3 4 1']);
+  assert.deepEqual(results.map(({ sources }) => sources.join(' ')), ['', '', '', '3 0 1 2', '1 2 3 0', '']);
+  assert.deepEqual(results.map(({ order }) => order.join(' ')), ['', '', '', '', '', '3 0 1 2']);
+  const said = results.map((result) => movesText(module, result, analysis.cores));
+  assert.equal(said[2], 'instrukce hodnoty mezi jádry nepřesouvá');
+  assert.equal(said[3], 'hodnoty se posunuly o 1 jádro doprava; jádro 0 dostalo hodnotu jádra 3');
+  assert.match(said[4], /^hodnoty se posunuly o 1 jádro doleva/);
+  assert.equal(said[5], 'hodnoty zůstaly na svých jádrech, pořadí jader je teď 3 0 1 2');
+});
+
+test('values beyond 2^53 keep every digit, and a run too large has none', () => {
+  const { analysis } = analysed('a: input 1\nb: + a a\n');
+  assert.deepEqual(rowValues(analysis, 3), ['2', '4', '6', '8']);
+  const big = analyze(module, requestOf('a: input 1\n', '9007199254740993 -9223372036854775808\n'));
+  assert.deepEqual(rowValues(big, big.inputs), ['9007199254740993', '-9223372036854775808']);
+  const wide = `${Array.from({ length: 2_000_000 }, () => '1').join(' ')}\n`;
+  const large = analyze(module, requestOf('a: input 1\nb: + a a\n', wide));
+  assert.equal(large.run, 'too_large');
+  assert.equal(large.results, 0);
+  assert.equal(resultValues(large, 0), null);
+});
+
+test('a label names the first instruction on its line or below; a reference, its instruction\'s line', () => {
+  const program = 'a:\n# note\nb: c: input 1\n\nd: copy a\ncopy 2\n+ c 1\ne:\n';
+  const { analysis } = analysed(program);
+  const { labels, instructions } = analysis;
+  const named = Array.from({ length: labels.length / LABEL.size },
+                           (_, i) => labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]));
+  assert.deepEqual(named, [0, 0, 0, 1, -1]);
+  const references = Array.from({ length: analysis.references.length / REFERENCE.size },
+                                (_, i) => reference(analysis, i));
+  assert.deepEqual(references.map(({ line, index, input, byLabel, targetLine }) => [line, index, input, byLabel, targetLine]),
+                   [[3, 0, true, false, 0], [5, 0, false, true, 3], [6, 1, false, false, 5], [7, 0, false, true, 3], [7, 0, false, false, 3]]);
+});
