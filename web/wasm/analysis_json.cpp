@@ -168,8 +168,7 @@ std::size_t shown_labels(const ProgramAnalysis& analysis) {
 std::size_t moved_results(const BoundedRun& run) {
   std::size_t moved = 0;
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    const InstructionValues values = run.results[i];
-    moved += values.order.empty() && values.sources.empty() ? 0 : 1;
+    moved += run.results.order(i).empty() && run.results.sources(i).empty() ? 0 : 1;
   }
   return moved;
 }
@@ -347,10 +346,14 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       const InputRows& input = state.input_rows();
       const std::size_t width = shown_width(input);
       const std::size_t rows = input.rows.size() + state.run->results.size();
+      std::vector<std::int64_t> kept(width);  // a result's values, unpacked
       for (; next < rows && count > 0; ++next, --count) {
-        const std::span<const std::int64_t> values =
-            next < input.rows.size() ? std::span<const std::int64_t>(input.rows[next]).first(width)
-                                     : state.run->results[next - input.rows.size()].first;
+        std::span<const std::int64_t> values = kept;
+        if (next < input.rows.size()) {
+          values = std::span<const std::int64_t>(input.rows[next]).first(width);
+        } else {
+          state.run->results.read_first(next - input.rows.size(), kept);
+        }
         for (const std::int64_t value : values) {
           const auto bits = static_cast<std::uint64_t>(value);
           out.push_back(static_cast<std::uint32_t>(bits));
@@ -363,14 +366,13 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       if (!state.run) return;
       const RunResults& results = state.run->results;
       for (; next < results.size() && count > 0; ++next) {
-        const InstructionValues values = results[next];
-        if (values.order.empty() && values.sources.empty()) continue;
+        const std::span<const std::size_t> order = results.order(next);
+        const std::span<const std::size_t> sources = results.sources(next);
+        if (order.empty() && sources.empty()) continue;
         --count;
         put(next);
-        put(values.sources.empty() ? 0 : 1);
-        for (const std::size_t core : values.sources.empty() ? values.order : values.sources) {
-          put(core);
-        }
+        put(sources.empty() ? 0 : 1);
+        for (const std::size_t core : sources.empty() ? order : sources) put(core);
       }
       return;
     }
