@@ -140,8 +140,9 @@ const PIECE_WORDS = 16384;
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish. Its references, labels and instructions are records (sites.js),
-// each kind one Int32Array; a run's values are one BigInt64Array and its
-// moves one Int32Array (sites.js reads them).
+// each kind one Int32Array; a run's values are one Int32Array, or a
+// BigInt64Array when one is beyond 32 bits, and its moves one Int32Array
+// (sites.js reads them).
 export function analyze(module, request) {
   let analysis = null;
   const outcome = attempt(module, request, (exports) => {
@@ -163,9 +164,9 @@ export function analyze(module, request) {
     analysis.labels = take(RECORDS.labels, analysis.labels, LABEL.size);
     analysis.instructions = take(RECORDS.instructions, analysis.instructions, INSTRUCTION.size);
     if (analysis.run !== undefined) {
-      const { width } = analysis;
-      const values = take(RECORDS.values, analysis.inputs + analysis.results, 2 * width);
-      analysis.values = new BigInt64Array(values.buffer);
+      const { width, wide } = analysis;
+      const values = take(RECORDS.values, analysis.inputs + analysis.results, wide ? 2 * width : width);
+      analysis.values = wide ? new BigInt64Array(values.buffer) : values;
       analysis.moves = take(RECORDS.moves, analysis.moved, MOVES.cores + width);
     }
     return 0;
@@ -206,12 +207,14 @@ export function labelText(module, name, instruction, line) {
     ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
 }
 
-// A result's first values (BigInt64Array) of a run on `cores` cores, as the
-// hover shows them.
+// A result's first values (Int32Array or BigInt64Array) of a run on `cores`
+// cores, as the hover shows them.
 export function valuesText(module, values, cores) {
   return textOfPlace(module, (exports) => {
-    const address = exports.trevalo_alloc(values.byteLength);
-    new BigInt64Array(exports.memory.buffer, address, values.length).set(values);
+    const address = exports.trevalo_alloc(8 * values.length);
+    const placed = new BigInt64Array(exports.memory.buffer, address, values.length);
+    if (values instanceof BigInt64Array) placed.set(values);
+    else values.forEach((value, i) => { placed[i] = BigInt(value); });
     return exports.trevalo_values_text(address, values.length, cores);
   });
 }

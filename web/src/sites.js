@@ -79,13 +79,14 @@ export function onLine(records, layout, line) {
 }
 
 // The values of a run: `width` first values of every input row and then of
-// every result, one BigInt64Array. The values of row `row` (input rows first).
+// every result, one Int32Array (a BigInt64Array when one is beyond 32 bits).
+// The values of row `row` (input rows first), as texts.
 export function rowValues(analysis, row) {
   const { width } = analysis;
   return Array.from(analysis.values.subarray(row * width, (row + 1) * width), String);
 }
 
-// The values of result `index` (BigInt64Array), or null when the run has none.
+// The values of result `index`, or null when the run has none.
 export function resultValues(analysis, index) {
   if (!analysis?.values || index < 0 || index >= analysis.results) return null;
   const { width } = analysis;

@@ -95,13 +95,7 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
     first = false;
     json.raw("{").span(site.line, site.span).raw(",").key("message");
     json.string(analysis.message(site));
-    json.raw(",").key("suggestions").raw("[");
-    const std::span<const std::string_view> suggestions = analysis.suggestions(site);
-    for (std::size_t i = 0; i < suggestions.size(); ++i) {
-      if (i > 0) json.raw(",");
-      json.string(suggestions[i]);
-    }
-    json.raw("],").key("suggestion").string(teaching::near_misses(suggestions));
+    json.raw(",").key("suggestion").string(teaching::near_misses(analysis.suggestions(site)));
     json.raw("}");
   }
   json.raw("]");
@@ -215,11 +209,25 @@ struct PageAnalysis::State {
   std::optional<BoundedRun> run;
   UsedHelp used;
   std::size_t labels = 0;
+  // Whether a value of the run is beyond 32 bits: its values then take two
+  // numbers each.
+  bool wide = false;
   // Where the next records of each kind start: a position in the list they
   // are made from.
   std::array<std::size_t, 5> next{};
 
   const InputRows& input_rows() const { return **rows; }
+
+  // The shown values of row `row` of the run: an input row, then the
+  // results.
+  std::span<const std::int64_t> row_values(std::size_t row) const {
+    const InputRows& given = input_rows();
+    if (row < given.rows.size()) {
+      return std::span<const std::int64_t>(given.rows[row]).first(shown_width(given));
+    }
+    return run->results[row - given.rows.size()].first;
+  }
+  std::size_t value_rows() const { return input_rows().rows.size() + run->results.size(); }
 };
 
 PageAnalysis::PageAnalysis(std::string program, std::string input,
@@ -242,6 +250,15 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
   }
   state.used = used_help(state.analysis);
   state.labels = shown_labels(state.analysis);
+  if (state.run) {
+    const auto narrow = [](std::int64_t value) {
+      return value >= std::numeric_limits<std::int32_t>::min() &&
+             value <= std::numeric_limits<std::int32_t>::max();
+    };
+    for (std::size_t row = 0; row < state.value_rows() && !state.wide; ++row) {
+      state.wide = !std::ranges::all_of(state.row_values(row), narrow);
+    }
+  }
 }
 
 PageAnalysis::~PageAnalysis() = default;
@@ -268,6 +285,7 @@ std::string PageAnalysis::json() const {
     if (state.run) {
       json.raw(",");
       write_run(json, *state.run, state.input_rows());
+      json.raw(",").key("wide").boolean(state.wide);
     }
     json.raw("}");
   };
@@ -285,7 +303,7 @@ std::size_t PageAnalysis::words(Records kind) const noexcept {
     case Records::References: return 5;
     case Records::Labels: return 3;
     case Records::Instructions: return 4;
-    case Records::Values: return 2 * width;
+    case Records::Values: return state_->wide ? 2 * width : width;
     case Records::Moves: return 2 + width;
   }
   return 0;
@@ -296,7 +314,8 @@ std::size_t PageAnalysis::words(Records kind) const noexcept {
 // names), every valid label (line, begin, end), every
 // instruction (line, begin and end of its name, its entry in "help"); of a
 // run, the first values of every input row and then of every result (each
-// a 64-bit number, low word first), and of every result that moved values
+// a 32-bit number, or with "wide" a 64-bit one, low word first), and of
+// every result that moved values
 // or ordered cores: its number, 1 for sources or 0 for an order, and the
 // first cores' sources or order.
 void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out) {
@@ -344,17 +363,11 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       return;
     case Records::Values: {
       if (!state.run) return;
-      const InputRows& input = state.input_rows();
-      const std::size_t width = shown_width(input);
-      const std::size_t rows = input.rows.size() + state.run->results.size();
-      for (; next < rows && count > 0; ++next, --count) {
-        const std::span<const std::int64_t> values =
-            next < input.rows.size() ? std::span<const std::int64_t>(input.rows[next]).first(width)
-                                     : state.run->results[next - input.rows.size()].first;
-        for (const std::int64_t value : values) {
+      for (; next < state.value_rows() && count > 0; ++next, --count) {
+        for (const std::int64_t value : state.row_values(next)) {
           const auto bits = static_cast<std::uint64_t>(value);
           out.push_back(static_cast<std::uint32_t>(bits));
-          out.push_back(static_cast<std::uint32_t>(bits >> 32));
+          if (state.wide) out.push_back(static_cast<std::uint32_t>(bits >> 32));
         }
       }
       return;
