@@ -134,13 +134,16 @@ export function describe(module, request) {
 // The kinds of records the module gives (PageAnalysis::Records), and how
 // many 32-bit numbers it hands over at a time: it writes the next piece only
 // once the last is copied, so they never stand in its memory all at once.
-const RECORDS = { references: 0, labels: 1, instructions: 2, values: 3, moves: 4 };
+const RECORDS = {
+  references: 0, labels: 1, instructions: 2, values: 3, moves: 4, referenceFlags: 5, instructionHelp: 6,
+};
 const PIECE_WORDS = 16384;
 
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish. Its references, labels and instructions are records (sites.js),
-// each kind one Int32Array; a run's values are one Int32Array, or a
+// each kind one Int32Array, with a byte apiece of references and instructions
+// in a Uint8Array each; a run's values are one Int32Array, or a
 // BigInt64Array when one is beyond 32 bits, and its moves one Int32Array
 // (sites.js reads them).
 export function analyze(module, request) {
@@ -160,9 +163,22 @@ export function analyze(module, request) {
       }
       return taken;
     };
-    analysis.references = take(RECORDS.references, analysis.references, REFERENCE.size);
+    // `records` bytes of kind `kind`, four to a number.
+    const bytes = (kind, records) => {
+      const taken = new Uint8Array(records);
+      for (let at = 0; at < records; at += 4 * PIECE_WORDS) {
+        const count = Math.min(4 * PIECE_WORDS, records - at);
+        taken.set(new Uint8Array(exports.memory.buffer, exports.trevalo_records(kind, count), count), at);
+      }
+      return taken;
+    };
+    const references = analysis.references;
+    const instructions = analysis.instructions;
+    analysis.references = take(RECORDS.references, references, REFERENCE.size);
+    analysis.referenceFlags = bytes(RECORDS.referenceFlags, references);
     analysis.labels = take(RECORDS.labels, analysis.labels, LABEL.size);
-    analysis.instructions = take(RECORDS.instructions, analysis.instructions, INSTRUCTION.size);
+    analysis.instructions = take(RECORDS.instructions, instructions, INSTRUCTION.size);
+    analysis.instructionHelp = bytes(RECORDS.instructionHelp, instructions);
     if (analysis.run !== undefined) {
       const { width, wide } = analysis;
       const values = take(RECORDS.values, analysis.inputs + analysis.results, wide ? 2 * width : width);
@@ -177,7 +193,8 @@ export function analyze(module, request) {
 // The memory an analysis holds apart from its JSON: to hand it on (postMessage).
 export function analysisBuffers(analysis) {
   if (!(analysis?.references instanceof Int32Array)) return [];
-  const buffers = [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
+  const buffers = [analysis.references, analysis.referenceFlags, analysis.labels, analysis.instructions,
+                   analysis.instructionHelp].map((records) => records.buffer);
   if (analysis.values) buffers.push(analysis.values.buffer, analysis.moves.buffer);
   return buffers;
 }

@@ -213,8 +213,9 @@ struct PageAnalysis::State {
   // numbers each.
   bool wide = false;
   // Where the next records of each kind start: a position in the list they
-  // are made from.
-  std::array<std::size_t, 5> next{};
+  // are made from; and the first reference of the next instruction.
+  std::array<std::size_t, 7> next{};
+  std::size_t first_reference = 0;
 
   const InputRows& input_rows() const { return **rows; }
 
@@ -300,42 +301,69 @@ std::string PageAnalysis::json() const {
 std::size_t PageAnalysis::words(Records kind) const noexcept {
   const std::size_t width = state_->run ? shown_width(state_->input_rows()) : 0;
   switch (kind) {
-    case Records::References: return 5;
+    case Records::References: return 3;
     case Records::Labels: return 3;
     case Records::Instructions: return 4;
     case Records::Values: return state_->wide ? 2 * width : width;
     case Records::Moves: return 2 + width;
+    case Records::ReferenceFlags:
+    case Records::InstructionHelp: return 0;  // a byte each
   }
   return 0;
 }
 
-// The records, each kind in text order: every reference (line, begin, end,
-// flags: 1 written as a label, 2 an input row; the row or instruction it
-// names), every valid label (line, begin, end), every
-// instruction (line, begin and end of its name, its entry in "help"); of a
+namespace {
+
+// The help entry of an instruction as the page numbers them, kNoHelp for none.
+constexpr std::uint8_t kNoHelp = 0xFF;
+
+std::uint8_t help_entry(const InstructionSite& site, const UsedHelp& used) {
+  const InstructionHelp* help =
+      site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+  if (help == nullptr) return kNoHelp;
+  return static_cast<std::uint8_t>(
+      used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]);
+}
+
+}  // namespace
+
+// The records, each kind in text order: every reference (begin and end on
+// its line, the row or instruction it names), every valid label (line,
+// begin, end), every instruction (line, begin and end of its name, its first
+// reference: those up to the next instruction's are written on it); of a
 // run, the first values of every input row and then of every result (each
 // a 32-bit number, or with "wide" a 64-bit one, low word first), and of
-// every result that moved values
-// or ordered cores: its number, 1 for sources or 0 for an order, and the
-// first cores' sources or order.
+// every result that moved values or ordered cores: its number, 1 for
+// sources or 0 for an order, and the first cores' sources or order. A byte
+// apiece, four to a number: every reference's flags (1 written as a label,
+// 2 an input row) and every instruction's entry in "help" (255: none).
 void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out) {
   State& state = *state_;
   const ProgramAnalysis& analysis = state.analysis;
   std::size_t& next = state.next[static_cast<std::size_t>(kind)];
   out.clear();
-  out.reserve(count * words(kind));
+  out.reserve(words(kind) == 0 ? (count + 3) / 4 : count * words(kind));
   const auto put = [&](std::size_t value) { out.push_back(word(value)); };
+  std::size_t bytes = 0;
+  const auto put_byte = [&](std::uint8_t value) {
+    if (bytes % 4 == 0) out.push_back(0);
+    out.back() |= std::uint32_t{value} << (8 * (bytes++ % 4));
+  };
   switch (kind) {
     case Records::References:
       for (; next < analysis.references.size() && count > 0; ++next, --count) {
         const Reference& reference = analysis.references[next];
         const Span span = analysis.span(reference);
-        const bool input = reference.target == Reference::Target::InputRow;
-        put(analysis.line(reference));
         put(span.begin);
         put(span.end);
-        put((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U));
         put(reference.index);
+      }
+      return;
+    case Records::ReferenceFlags:
+      for (; next < analysis.references.size() && count > 0; ++next, --count) {
+        const Reference& reference = analysis.references[next];
+        const bool input = reference.target == Reference::Target::InputRow;
+        put_byte(static_cast<std::uint8_t>((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U)));
       }
       return;
     case Records::Labels:
@@ -348,17 +376,26 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
         put(label.span.end);
       }
       return;
-    case Records::Instructions:
+    case Records::Instructions: {
+      // The references stand in text order, so the first on each
+      // instruction follows the last one's.
+      std::size_t& reference = state.first_reference;
       for (; next < analysis.instructions.size() && count > 0; ++next, --count) {
         const InstructionSite& site = analysis.instructions[next];
-        const InstructionHelp* help =
-            site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+        while (reference < analysis.references.size() &&
+               analysis.references[reference].instruction < next) {
+          ++reference;
+        }
         put(site.line);
         put(site.name.begin);
         put(site.name.end);
-        out.push_back(help != nullptr ? state.used.numbers[static_cast<std::size_t>(
-                                            help - kInstructionHelp.data())]
-                                      : kNone);
+        put(reference);
+      }
+      return;
+    }
+    case Records::InstructionHelp:
+      for (; next < analysis.instructions.size() && count > 0; ++next, --count) {
+        put_byte(help_entry(analysis.instructions[next], state.used));
       }
       return;
     case Records::Values: {

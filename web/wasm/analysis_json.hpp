@@ -55,7 +55,15 @@ inline constexpr std::size_t kShownCores = 64;
 class PageAnalysis {
  public:
   // The kinds of records, as the page asks for them (see next_records).
-  enum class Records : std::uint32_t { References, Labels, Instructions, Values, Moves };
+  enum class Records : std::uint32_t {
+    References,
+    Labels,
+    Instructions,
+    Values,
+    Moves,
+    ReferenceFlags,
+    InstructionHelp,
+  };
 
   PageAnalysis(std::string program, std::string input, std::optional<std::uint64_t> cores);
   PageAnalysis(const PageAnalysis&) = delete;
@@ -63,7 +71,8 @@ class PageAnalysis {
   ~PageAnalysis();
 
   [[nodiscard]] std::string json() const;
-  // The 32-bit numbers of one record of `kind`.
+  // The 32-bit numbers of one record of `kind`; 0 for a kind of a byte
+  // apiece, four to a number.
   [[nodiscard]] std::size_t words(Records kind) const noexcept;
   // The next `count` records of `kind` (fewer at its end) in place of what
   // `out` held.
