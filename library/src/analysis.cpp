@@ -1,6 +1,7 @@
 #include "trevalo/analysis.hpp"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -204,6 +205,7 @@ struct Counts {
 
 Counts count(std::string_view source) {
   Counts out;
+  out.line_starts.reserve(1 + static_cast<std::size_t>(std::ranges::count(source, '\n')));
   std::size_t words = 0;  // of the current line's instruction part
   bool in_word = false;
   bool in_comment = false;
@@ -235,6 +237,50 @@ Counts count(std::string_view source) {
   }
   end_line();
   return out;
+}
+
+// The instruction list `parse` gives for a text without errors, made from
+// its records: the parse keeps none, so that a text whose last line is
+// faulty costs no list, and this one is taken at its size.
+std::vector<Instruction> program_of(const ProgramAnalysis& analysis) {
+  std::vector<Instruction> program;
+  program.reserve(analysis.instructions.size());
+  std::span<const Reference> references = analysis.references;
+  for (std::size_t index = 0; index < analysis.instructions.size(); ++index) {
+    const InstructionSite& site = analysis.instructions[index];
+    const InstructionSpec* spec = site.spec();
+    if (spec == nullptr || !site.parsed) internal_error("a faulty line in a program without errors");
+    std::array<std::size_t, 3> operands{};
+    std::size_t count = 0;
+    for (; !references.empty() && references.front().instruction == index; ++count) {
+      if (count == operands.size()) internal_error("an instruction of more than three references");
+      operands[count] = references.front().index;
+      references = references.subspan(1);
+    }
+    switch (spec->operand_type) {
+      case OperandType::None:
+        program.emplace_back(Id{});
+        break;
+      case OperandType::SignedNumber: {
+        const auto value = parse_signed(analysis.text(site.line, analysis.operands(site)[0]));
+        if (!value) internal_error("a const without its number in a program without errors");
+        program.emplace_back(Const{*value});
+        break;
+      }
+      case OperandType::RowNumber:
+        program.emplace_back(Input{operands[0]});
+        break;
+      case OperandType::Reference:
+        program.push_back(with_references(*spec, operands));
+        break;
+    }
+    const std::size_t expected = spec->operand_type == OperandType::RowNumber ? 1
+                                 : spec->operand_type == OperandType::Reference
+                                     ? spec->operand_count
+                                     : 0;
+    if (count != expected) internal_error("the references of an instruction out of step");
+  }
+  return program;
 }
 
 }  // namespace
@@ -330,12 +376,12 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
                    " errors, the analysis " + std::to_string(analysis.error_count));
   }
   if (parsed.errors == 0) {
-    if (parsed.program.empty()) {
+    if (analysis.instructions.empty()) {
       analysis.error_count = 1;
       if (bounds.errors > 0)
         analysis.errors.push_back(ErrorSite{.at = ParseError::Kind::EmptyProgram});
     }
-    analysis.program = std::move(parsed.program);
+    analysis.program = program_of(analysis);
     return analysis;
   }
   analysis.left_out_defined_below = defined_below(analysis, collector.left_out_labels());

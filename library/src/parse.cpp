@@ -53,11 +53,7 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept {
   return parse_digits(word);
 }
 
-namespace {
-
-// A signed number: an optional "+" or "-", then digits, within the range of a
-// signed 64-bit integer.
-inline std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
+std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
   const bool negative = word.starts_with('-');
   if (negative || word.starts_with('+')) {
     word.remove_prefix(1);
@@ -74,6 +70,8 @@ inline std::optional<std::int64_t> parse_signed(std::string_view word) noexcept 
   // signed overflow.
   return static_cast<std::int64_t>(negative ? std::uint64_t{0} - *magnitude : *magnitude);
 }
+
+namespace {
 
 inline std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
   const auto number = parse_unsigned(word);
@@ -176,21 +174,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     sink.reference(*ref);
     refs[i] = ref->index;
   }
-  switch (spec->kind) {
-    case InstructionKind::Copy:
-      return Copy{refs[0]};
-    case InstructionKind::Operator:
-      return Operator{spec->op, refs[0], refs[1]};
-    case InstructionKind::If:
-      return If{refs[0], refs[1], refs[2]};
-    case InstructionKind::Rotate:
-      return Rotate{spec->side, refs[0]};
-    case InstructionKind::Sort:
-      return Sort{refs[0]};
-    default:
-      break;
-  }
-  return Id{};  // unreachable: every reference-taking kind is listed above
+  return with_references(*spec, refs);
 }
 
 // Hears nothing: the parser as the command line runs it.
@@ -262,13 +246,13 @@ class ProgramParser {
     }();
     auto parsed =
         parse_words(words[0], operands, operands.size(), labels_, earlier_, input_rows_, sink);
-    if (parsed && error_count_ == 0) {
+    if (parsed && error_count_ == 0 && !kStreamed) {
       instructions_.push_back(**parsed);
       report.parsed = &instructions_.back();
     } else if (parsed) {
-      // After an error the list is not given back: keep only this line's.
-      current_ = **parsed;
-      report.parsed = &current_;
+      // After an error the list is not given back, and a streamed parse
+      // gives none: the listener hears of this line's alone.
+      report.parsed = &**parsed;
     } else {
       Span culprit{};
       if constexpr (kListened) {
@@ -311,11 +295,8 @@ class ProgramParser {
     pending_.clear();
   }
 
-  // The instruction list (empty after an error) and the number of errors.
-  StreamedParse finish_streamed() && {
-    return {.program = error_count_ == 0 ? std::move(instructions_) : std::vector<Instruction>{},
-            .errors = error_count_};
-  }
+  // The number of errors.
+  StreamedParse finish_streamed() && { return {.errors = error_count_}; }
 
   // The instruction list, or every error (EmptyProgram when there is neither).
   std::expected<std::vector<Instruction>, std::vector<ParseError>> finish() && {
@@ -361,7 +342,6 @@ class ProgramParser {
   std::vector<PendingLabel> pending_;
   std::vector<Span> culprits_;             // of the current line
   std::vector<Instruction> instructions_;  // while there is no error
-  Instruction current_{};                  // the line's, once there is
   std::vector<ParseError> errors_;
   std::size_t error_count_ = 0;
   std::size_t earlier_ = 0;

@@ -27,14 +27,44 @@ function concat(chunks) {
   return bytes;
 }
 
+// What the instance asks of the page's texts (see web/wasm/playground.cpp):
+// where a piece of lines ends, and the UTF-8 of a part of a text written into
+// its memory. Positions are UTF-16 units; addresses arrive as signed 32-bit
+// numbers and are read unsigned.
+function pageImports(getMemory, texts) {
+  return {
+    trevalo_page: {
+      piece_end(file, from, least) {
+        const text = texts[file];
+        if (text.length - from <= least) return text.length;
+        const feed = text.indexOf('\n', from + least - 1);
+        return feed < 0 ? text.length : feed + 1;
+      },
+      encode(file, from, to, address, room, readOut) {
+        const text = texts[file];
+        const part = from === 0 && to === text.length ? text : text.slice(from, to);
+        const { buffer } = getMemory();
+        const into = new Uint8Array(buffer, address >>> 0, room >>> 0);
+        const { read, written } = encoder.encodeInto(part, into);
+        new DataView(buffer).setUint32(readOut >>> 0, read, true);
+        return written;
+      },
+    },
+  };
+}
+
 function instantiate(module) {
   const output = { 1: [], 2: [] };
+  const texts = [];
   let instance = null;
-  const imports = wasiImports(() => instance.exports.memory,
-                              (fd, bytes) => output[fd].push(bytes));
+  const memory = () => instance.exports.memory;
+  const imports = {
+    ...wasiImports(memory, (fd, bytes) => output[fd].push(bytes)),
+    ...pageImports(memory, texts),
+  };
   instance = new WebAssembly.Instance(module, imports);
   instance.exports._initialize();
-  return { exports: instance.exports, output };
+  return { exports: instance.exports, output, texts };
 }
 
 // Writes `text` into the instance's memory: [address, length].
@@ -45,36 +75,24 @@ export function placeText(exports, text) {
   return [address, bytes.length];
 }
 
-// Writes `text` as a file's UTF-8 straight into the room the instance gives
-// for it. The room has the text's length, which is its size when the text is
-// ASCII; otherwise it grows once, for at most three bytes a UTF-16 unit left.
-function placeFile(exports, name, text) {
-  let size = text.length;
-  let address = exports.trevalo_file(...placeText(exports, name), size);
-  const room = (from) => new Uint8Array(exports.memory.buffer, address + from, size - from);
-  let { read, written } = encoder.encodeInto(text, room(0));
-  if (read < text.length) {
-    size = written + 3 * (text.length - read);
-    address = exports.trevalo_file_resize(size);
-    written += encoder.encodeInto(text.slice(read), room(written)).written;
-  }
-  exports.trevalo_file_resize(written);
-}
-
-// Hands the instance the request's command line and files.
-function hand(exports, request) {
+// Hands the instance the request's command line and files; the files' texts
+// stay here until the instance asks for them.
+function hand(exports, texts, request) {
   for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...placeText(exports, word));
-  for (const [name, text] of request.files) placeFile(exports, name, text);
+  for (const [name, text] of request.files) {
+    exports.trevalo_file(...placeText(exports, name), text.length);
+    texts.push(text);
+  }
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
 // outcome with what it wrote, or the trap.
 export function attempt(module, request, call) {
-  const { exports, output } = instantiate(module);
+  const { exports, output, texts } = instantiate(module);
   let status;
   let trap = null;
   try {
-    if (request) hand(exports, request);
+    if (request) hand(exports, texts, request);
     status = call(exports);
   } catch (error) {
     if (error instanceof ProcessExit) status = error.status;

@@ -159,6 +159,27 @@ inline constexpr std::array<InstructionSpec, 22> kInstructionSpecs{{
   return kInstructionSpecs[spec_index(instruction)];
 }
 
+// The instruction `spec` names over its resolved reference operands (0-based
+// instruction lines, the first spec.operand_count of `references`), for a
+// spec whose operands are references; Id for any other.
+[[nodiscard]] constexpr Instruction with_references(
+    const InstructionSpec& spec, const std::array<std::size_t, 3>& references) noexcept {
+  switch (spec.kind) {
+    case InstructionKind::Copy:
+      return Copy{references[0]};
+    case InstructionKind::Operator:
+      return Operator{spec.op, references[0], references[1]};
+    case InstructionKind::If:
+      return If{references[0], references[1], references[2]};
+    case InstructionKind::Rotate:
+      return Rotate{spec.side, references[0]};
+    case InstructionKind::Sort:
+      return Sort{references[0]};
+    default:
+      return Id{};
+  }
+}
+
 // The entry named exactly `name` (case-sensitive), or nullptr.
 [[nodiscard]] const InstructionSpec* find_spec(std::string_view name) noexcept;
 

@@ -71,6 +71,9 @@ struct ParseError {
 // optional "+", then one or more ASCII digits and nothing else (no space, no
 // "-"), at most 18446744073709551615; nullopt otherwise.
 [[nodiscard]] std::optional<std::uint64_t> parse_unsigned(std::string_view word) noexcept;
+// A signed number as a const writes it: an optional "+" or "-", then digits,
+// within the range of a signed 64-bit integer; nullopt otherwise.
+[[nodiscard]] std::optional<std::int64_t> parse_signed(std::string_view word) noexcept;
 
 // Heterogeneous hashing so that label lookups by string_view allocate nothing.
 struct LabelHash {
@@ -162,16 +165,16 @@ struct Program {
 [[nodiscard]] std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(
     std::string_view source, std::size_t input_rows, ParseListener& listener);
 
-// What a streamed parse gives back: the instruction list (empty when a line
-// has an error) and the number of errors; no errors and no instruction is
-// an empty program.
+// What a streamed parse gives back: the number of errors (none, and no
+// instruction line, is an empty program).
 struct StreamedParse {
-  std::vector<Instruction> program;
   std::size_t errors = 0;
 };
 
 // As `parse` with a listener, which gets every error from its line as the
-// parse goes (see ParsedLine::instruction_error); the errors are only counted.
+// parse goes (see ParsedLine::instruction_error); the errors are only
+// counted, and the instructions are only handed over (ParsedLine::parsed):
+// the parse keeps no list of them.
 [[nodiscard]] StreamedParse parse_streamed(std::string_view source, std::size_t input_rows,
                                            ParseListener& listener);
 
