@@ -301,13 +301,19 @@ std::string PageAnalysis::json() const {
 std::size_t PageAnalysis::words(Records kind) const noexcept {
   const std::size_t width = state_->run ? shown_width(state_->input_rows()) : 0;
   switch (kind) {
-    case Records::References: return 3;
-    case Records::Labels: return 3;
-    case Records::Instructions: return 4;
-    case Records::Values: return state_->wide ? 2 * width : width;
-    case Records::Moves: return 2 + width;
+    case Records::References:
+      return 3;
+    case Records::Labels:
+      return 3;
+    case Records::Instructions:
+      return 4;
+    case Records::Values:
+      return state_->wide ? 2 * width : width;
+    case Records::Moves:
+      return 2 + width;
     case Records::ReferenceFlags:
-    case Records::InstructionHelp: return 0;  // a byte each
+    case Records::InstructionHelp:
+      return 0;  // a byte each
   }
   return 0;
 }
