@@ -280,10 +280,9 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
 // analysis, at the returned address (the page knows how many there are).
 __attribute__((export_name("trevalo_records"))) const std::uint32_t* trevalo_records(
     std::uint32_t kind, std::size_t count) {
-  if (!analysis || kind > static_cast<std::uint32_t>(trevalo::web::PageAnalysis::Records::Moves)) {
-    __builtin_trap();
-  }
-  analysis->next_records(static_cast<trevalo::web::PageAnalysis::Records>(kind), count, records);
+  using Records = trevalo::web::PageAnalysis::Records;
+  if (!analysis || kind > static_cast<std::uint32_t>(Records::InstructionHelp)) __builtin_trap();
+  analysis->next_records(static_cast<Records>(kind), count, records);
   return records.data();
 }
 
