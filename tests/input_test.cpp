@@ -279,5 +279,78 @@ TEST(ParseInput, RowsHoldExactlyTheirValues) {
   }
 }
 
+// A text read in pieces that end at line feeds reads as the whole text, cut
+// at every combination of its line ends: rows, the core count, and every
+// kind of fault with its line and bytes.
+TEST(InputReader, PiecesReadAsTheWholeText) {
+  const std::string_view texts[] = {
+      "1 2 3\n4 5 6\n",
+      "1 2 3\r\n\n4 5 6",
+      "\n\n1\u00A02\u30003\n4\u00855\u20286\n\n",
+      "1 2\n3 4\n5 6 7\n8\n",
+      "1 2\n3 4\n5",
+      "1 2\n3 4\n\n 5 x\n6\n",
+      "1 2\n3 4\n5 \u00E9\n",
+      "-9223372036854775808 9223372036854775807\n+0 -0\n",
+      "1 2\n3 4\n",
+      "",
+      "\n \n",
+  };
+  for (const std::string_view text : texts) {
+    std::vector<std::size_t> ends;  // after each line feed but the text's last byte
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] == '\n') ends.push_back(i + 1);
+    }
+    for (const std::optional<std::size_t> cores :
+         {std::optional<std::size_t>(), std::optional<std::size_t>(2)}) {
+      const auto whole = parse_input(text, cores);
+      for (unsigned cuts = 0; cuts < 1U << ends.size(); ++cuts) {
+        SCOPED_TRACE(testing::Message() << "text: " << text << ", cuts " << cuts);
+        InputReader reader;
+        std::size_t from = 0;
+        bool more = true;
+        for (std::size_t k = 0; k <= ends.size() && more; ++k) {
+          const std::size_t to = k == ends.size() ? text.size() : ends[k];
+          if (k < ends.size() && (cuts >> k & 1U) == 0) continue;
+          more = reader.read(text.substr(from, to - from));
+          from = to;
+        }
+        const auto pieces = std::move(reader).finish(cores);
+        ASSERT_EQ(pieces.has_value(), whole.has_value());
+        if (whole) {
+          EXPECT_EQ(pieces->rows, whole->rows);
+          EXPECT_EQ(pieces->cores, whole->cores);
+        } else {
+          EXPECT_EQ(pieces.error(), whole.error());
+        }
+      }
+    }
+  }
+}
+
+// Reading stops at the first invalid token: what comes after it is not read.
+TEST(InputReader, StopsAtTheFirstInvalidToken) {
+  InputReader reader;
+  EXPECT_TRUE(reader.read("1 2\n"));
+  EXPECT_FALSE(reader.read("3 x\n"));
+  EXPECT_FALSE(reader.read("4 5 6 7\n"));
+  const auto result = std::move(reader).finish(std::nullopt);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(
+      result.error(),
+      (InputError{.kind = Kind::InvalidNumber, .value = "x", .line = 2, .begin = 2, .end = 3}));
+}
+
+// Only the last piece may end inside a line.
+TEST(InputReaderDeathTest, APieceAfterAnOpenLineIsAnInternalError) {
+  EXPECT_EXIT(
+      {
+        InputReader reader;
+        (void)reader.read("1 2");
+        (void)reader.read("3\n");
+      },
+      testing::ExitedWithCode(101), "line feed");
+}
+
 }  // namespace
 }  // namespace trevalo

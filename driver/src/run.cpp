@@ -66,8 +66,9 @@ std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown
   return report.finish();
 }
 
+// `input` has read the whole input text (its faults are only given out here).
 std::expected<void, CliError> run_steps(const Args& args, std::string_view program_text,
-                                        std::string input_text, const Sinks& sinks) {
+                                        InputReader input_reader, const Sinks& sinks) {
   // A core count the address space cannot hold (only on 32-bit targets) fails
   // as the allocation for it would.
   if (args.cores && *args.cores > std::numeric_limits<std::size_t>::max()) {
@@ -75,10 +76,8 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
   }
   std::optional<std::size_t> cores;
   if (args.cores) cores = static_cast<std::size_t>(*args.cores);
-  auto input = parse_input(input_text, cores);
+  auto input = std::move(input_reader).finish(cores);
   if (!input) return std::unexpected(CliError{CliError::InvalidInput{std::move(input.error())}});
-  // The text is no longer needed once it has become rows.
-  std::string().swap(input_text);
 
   auto program =
       parse_and_format_with_settings(program_text, input->rows.size(), args.resolve, args.comments);
@@ -177,9 +176,19 @@ std::expected<RunTexts, CliError> read_texts(const Args& args, FileReader& files
 }
 
 int run(const Args& args, const Sinks& sinks) {
-  auto texts = read_texts(args, sinks.files);
-  if (!texts) return report(texts.error(), sinks.err);
-  auto outcome = run_steps(args, texts->program, std::move(texts->input), sinks);
+  // As read_texts reads them, but the input goes to its reader as it is read,
+  // so that its text need not be held whole beside its rows.
+  auto program = sinks.files.read(args.program);
+  if (!program) {
+    return report(CliError{CliError::ReadFailed{args.program, program.error()}}, sinks.err);
+  }
+  InputReader input;
+  if (args.input) {
+    auto read = sinks.files.read_lines(
+        *args.input, [&input](std::string_view piece) { return input.read(piece); });
+    if (!read) return report(CliError{CliError::ReadFailed{*args.input, read.error()}}, sinks.err);
+  }
+  auto outcome = run_steps(args, *program, std::move(input), sinks);
   if (outcome) return exit_status::kSuccess;
   return report(outcome.error(), sinks.err);
 }

@@ -13,6 +13,7 @@
 
 #include "decimal.hpp"
 #include "trevalo/huge_pages.hpp"
+#include "trevalo/internal_error.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo {
@@ -206,33 +207,43 @@ class RowCollector {
 
 }  // namespace
 
-std::expected<InputRows, InputError> parse_input(std::string_view text,
-                                                 std::optional<std::size_t> cores) {
+struct InputReader::State {
   RowCollector rows;
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t pos = 0;
-  // The line being read (1-based) and where it starts; the first row whose
-  // count differs from the first row's.
+  // The line being read (1-based); the first row whose count differs from
+  // the first row's; the first invalid token.
   std::size_t line = 1;
-  std::size_t line_start = 0;
   InputError ragged{.kind = InputError::Kind::InconsistentRows};
-  const auto end_line = [&](std::size_t line_end) {
+  std::optional<InputError> invalid;
+  // The bytes of the last piece after its last line feed: a row that only
+  // finish() ends. Set when a piece ends without a line feed.
+  std::size_t open_line = 0;
+  bool ended = false;
+
+  void end_line(std::size_t length) {
     const bool was_consistent = !rows.inconsistent();
     rows.end_line();
     if (was_consistent && rows.inconsistent()) {
       ragged.line = line;
       ragged.begin = 0;
-      ragged.end = line_end - line_start;
+      ragged.end = length;
     }
-  };
+  }
+  bool read(std::string_view text);
+};
+
+bool InputReader::State::read(std::string_view text) {
+  if (ended) internal_error("input text read on after a piece that ends without a line feed");
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t pos = 0;
+  std::size_t line_start = 0;
   for (;;) {
     // White space up to the next token; every LF ends a line. A CR before
     // the LF is white space like any other and needs no rule of its own.
     while (pos < size) {
       const auto byte = static_cast<unsigned char>(data[pos]);
       if (byte == '\n') {
-        end_line(pos);
+        end_line(pos - line_start);
         ++pos;
         ++line;
         line_start = pos;
@@ -276,29 +287,55 @@ std::expected<InputRows, InputError> parse_input(std::string_view text,
                        ends_token(text, stop);
     if (!valid) {
       const std::size_t token_stop = token_end(text, start);
-      return std::unexpected(
-          InputError{.kind = InputError::Kind::InvalidNumber,
-                     .value = std::string(text.substr(start, token_stop - start)),
-                     .line = line,
-                     .begin = start - line_start,
-                     .end = token_stop - line_start});
+      invalid = InputError{.kind = InputError::Kind::InvalidNumber,
+                           .value = std::string(text.substr(start, token_stop - start)),
+                           .line = line,
+                           .begin = start - line_start,
+                           .end = token_stop - line_start};
+      return false;
     }
     rows.push(value);
     pos = stop;
   }
-  end_line(size);
+  if (line_start < size) {
+    open_line = size - line_start;
+    ended = true;
+  }
+  return true;
+}
 
+InputReader::InputReader() : state_(std::make_unique<State>()) {}
+InputReader::InputReader(InputReader&&) noexcept = default;
+InputReader& InputReader::operator=(InputReader&&) noexcept = default;
+InputReader::~InputReader() = default;
+
+bool InputReader::read(std::string_view piece) {
+  return !state_->invalid && state_->read(piece);
+}
+
+std::expected<InputRows, InputError> InputReader::finish(std::optional<std::size_t> cores) && {
+  State& state = *state_;
+  if (state.invalid) return std::unexpected(std::move(*state.invalid));
+  state.end_line(state.open_line);
+  RowCollector& rows = state.rows;
   if (rows.empty()) {
     if (cores) return InputRows{.rows = {}, .cores = *cores};
     return std::unexpected(InputError{.kind = InputError::Kind::EmptyInput});
   }
-  if (rows.inconsistent()) return std::unexpected(ragged);
+  if (rows.inconsistent()) return std::unexpected(state.ragged);
   const std::size_t columns = rows.columns();
   if (cores && *cores != columns) {
     return std::unexpected(InputError{
         .kind = InputError::Kind::CoreCountMismatch, .cores = *cores, .columns = columns});
   }
   return InputRows{.rows = std::move(rows).take(), .cores = columns};
+}
+
+std::expected<InputRows, InputError> parse_input(std::string_view text,
+                                                 std::optional<std::size_t> cores) {
+  InputReader reader;
+  reader.read(text);
+  return std::move(reader).finish(cores);
 }
 
 }  // namespace trevalo

@@ -157,16 +157,24 @@ struct Scalar {
   std::int64_t operator[](std::size_t) const noexcept { return value; }
 };
 
-// Results are written in blocks of fixed length: the compiler's cheapest
-// cost model (the one -O2 uses) only vectorises loops without a remainder,
-// and the short scalar tail after the blocks is one.
+// With g++, results are written in blocks of fixed length: its cheapest cost
+// model (the one -O2 uses) only vectorises loops without a remainder, and the
+// short scalar tail after the blocks is one. Clang vectorises the plain loop,
+// tail and all, but would take each block for one lane of a vector and
+// compute the blocks' values one at a time (as it does for WebAssembly).
+#if defined(__clang__)
+inline constexpr std::size_t kBlock = 1;
+#else
 inline constexpr std::size_t kBlock = 8;
+#endif
 
 template <class Op, class X, class Y>
 void apply_loop(std::int64_t* __restrict out, X x, Y y, std::size_t n) noexcept {
   std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = Op::f(x[i + k], y[i + k]);
+  if constexpr (kBlock > 1) {
+    for (; i + kBlock <= n; i += kBlock) {
+      for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = Op::f(x[i + k], y[i + k]);
+    }
   }
   for (; i < n; ++i) out[i] = Op::f(x[i], y[i]);
 }
@@ -182,8 +190,10 @@ inline std::int64_t choose(std::int64_t condition, std::int64_t then_value,
 template <class C, class T, class E>
 void select_loop(std::int64_t* __restrict out, C c, T t, E e, std::size_t n) noexcept {
   std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = choose(c[i + k], t[i + k], e[i + k]);
+  if constexpr (kBlock > 1) {
+    for (; i + kBlock <= n; i += kBlock) {
+      for (std::size_t k = 0; k < kBlock; ++k) out[i + k] = choose(c[i + k], t[i + k], e[i + k]);
+    }
   }
   for (; i < n; ++i) out[i] = choose(c[i], t[i], e[i]);
 }

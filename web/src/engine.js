@@ -27,14 +27,44 @@ function concat(chunks) {
   return bytes;
 }
 
+// What the instance asks of the page's texts (see web/wasm/playground.cpp):
+// where a piece of lines ends, and the UTF-8 of a part of a text written into
+// its memory. Positions are UTF-16 units; addresses arrive as signed 32-bit
+// numbers and are read unsigned.
+function pageImports(getMemory, texts) {
+  return {
+    trevalo_page: {
+      piece_end(file, from, least) {
+        const text = texts[file];
+        if (text.length - from <= least) return text.length;
+        const feed = text.indexOf('\n', from + least - 1);
+        return feed < 0 ? text.length : feed + 1;
+      },
+      encode(file, from, to, address, room, readOut) {
+        const text = texts[file];
+        const part = from === 0 && to === text.length ? text : text.slice(from, to);
+        const { buffer } = getMemory();
+        const into = new Uint8Array(buffer, address >>> 0, room >>> 0);
+        const { read, written } = encoder.encodeInto(part, into);
+        new DataView(buffer).setUint32(readOut >>> 0, read, true);
+        return written;
+      },
+    },
+  };
+}
+
 function instantiate(module) {
   const output = { 1: [], 2: [] };
+  const texts = [];
   let instance = null;
-  const imports = wasiImports(() => instance.exports.memory,
-                              (fd, bytes) => output[fd].push(bytes));
+  const memory = () => instance.exports.memory;
+  const imports = {
+    ...wasiImports(memory, (fd, bytes) => output[fd].push(bytes)),
+    ...pageImports(memory, texts),
+  };
   instance = new WebAssembly.Instance(module, imports);
   instance.exports._initialize();
-  return { exports: instance.exports, output };
+  return { exports: instance.exports, output, texts };
 }
 
 // Writes `text` into the instance's memory: [address, length].
@@ -45,36 +75,24 @@ export function placeText(exports, text) {
   return [address, bytes.length];
 }
 
-// Writes `text` as a file's UTF-8 straight into the room the instance gives
-// for it. The room has the text's length, which is its size when the text is
-// ASCII; otherwise it grows once, for at most three bytes a UTF-16 unit left.
-function placeFile(exports, name, text) {
-  let size = text.length;
-  let address = exports.trevalo_file(...placeText(exports, name), size);
-  const room = (from) => new Uint8Array(exports.memory.buffer, address + from, size - from);
-  let { read, written } = encoder.encodeInto(text, room(0));
-  if (read < text.length) {
-    size = written + 3 * (text.length - read);
-    address = exports.trevalo_file_resize(size);
-    written += encoder.encodeInto(text.slice(read), room(written)).written;
-  }
-  exports.trevalo_file_resize(written);
-}
-
-// Hands the instance the request's command line and files.
-function hand(exports, request) {
+// Hands the instance the request's command line and files; the files' texts
+// stay here until the instance asks for them.
+function hand(exports, texts, request) {
   for (const word of [TOOL_NAME, ...request.args]) exports.trevalo_word(...placeText(exports, word));
-  for (const [name, text] of request.files) placeFile(exports, name, text);
+  for (const [name, text] of request.files) {
+    exports.trevalo_file(...placeText(exports, name), text.length);
+    texts.push(text);
+  }
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
 // outcome with what it wrote, or the trap.
 export function attempt(module, request, call) {
-  const { exports, output } = instantiate(module);
+  const { exports, output, texts } = instantiate(module);
   let status;
   let trap = null;
   try {
-    if (request) hand(exports, request);
+    if (request) hand(exports, texts, request);
     status = call(exports);
   } catch (error) {
     if (error instanceof ProcessExit) status = error.status;
@@ -134,14 +152,18 @@ export function describe(module, request) {
 // The kinds of records the module gives (PageAnalysis::Records), and how
 // many 32-bit numbers it hands over at a time: it writes the next piece only
 // once the last is copied, so they never stand in its memory all at once.
-const RECORDS = { references: 0, labels: 1, instructions: 2, values: 3, moves: 4 };
+const RECORDS = {
+  references: 0, labels: 1, instructions: 2, values: 3, moves: 4, referenceFlags: 5, instructionHelp: 6,
+};
 const PIECE_WORDS = 16384;
 
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish. Its references, labels and instructions are records (sites.js),
-// each kind one Int32Array; a run's values are one BigInt64Array and its
-// moves one Int32Array (sites.js reads them).
+// each kind one Int32Array, with a byte apiece of references and instructions
+// in a Uint8Array each; a run's values are one Int32Array, or a
+// BigInt64Array when one is beyond 32 bits, and its moves one Int32Array
+// (sites.js reads them).
 export function analyze(module, request) {
   let analysis = null;
   const outcome = attempt(module, request, (exports) => {
@@ -159,13 +181,26 @@ export function analyze(module, request) {
       }
       return taken;
     };
-    analysis.references = take(RECORDS.references, analysis.references, REFERENCE.size);
+    // `records` bytes of kind `kind`, four to a number.
+    const bytes = (kind, records) => {
+      const taken = new Uint8Array(records);
+      for (let at = 0; at < records; at += 4 * PIECE_WORDS) {
+        const count = Math.min(4 * PIECE_WORDS, records - at);
+        taken.set(new Uint8Array(exports.memory.buffer, exports.trevalo_records(kind, count), count), at);
+      }
+      return taken;
+    };
+    const references = analysis.references;
+    const instructions = analysis.instructions;
+    analysis.references = take(RECORDS.references, references, REFERENCE.size);
+    analysis.referenceFlags = bytes(RECORDS.referenceFlags, references);
     analysis.labels = take(RECORDS.labels, analysis.labels, LABEL.size);
-    analysis.instructions = take(RECORDS.instructions, analysis.instructions, INSTRUCTION.size);
+    analysis.instructions = take(RECORDS.instructions, instructions, INSTRUCTION.size);
+    analysis.instructionHelp = bytes(RECORDS.instructionHelp, instructions);
     if (analysis.run !== undefined) {
-      const { width } = analysis;
-      const values = take(RECORDS.values, analysis.inputs + analysis.results, 2 * width);
-      analysis.values = new BigInt64Array(values.buffer);
+      const { width, wide } = analysis;
+      const values = take(RECORDS.values, analysis.inputs + analysis.results, wide ? 2 * width : width);
+      analysis.values = wide ? new BigInt64Array(values.buffer) : values;
       analysis.moves = take(RECORDS.moves, analysis.moved, MOVES.cores + width);
     }
     return 0;
@@ -176,7 +211,8 @@ export function analyze(module, request) {
 // The memory an analysis holds apart from its JSON: to hand it on (postMessage).
 export function analysisBuffers(analysis) {
   if (!(analysis?.references instanceof Int32Array)) return [];
-  const buffers = [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
+  const buffers = [analysis.references, analysis.referenceFlags, analysis.labels, analysis.instructions,
+                   analysis.instructionHelp].map((records) => records.buffer);
   if (analysis.values) buffers.push(analysis.values.buffer, analysis.moves.buffer);
   return buffers;
 }
@@ -206,12 +242,14 @@ export function labelText(module, name, instruction, line) {
     ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
 }
 
-// A result's first values (BigInt64Array) of a run on `cores` cores, as the
-// hover shows them.
+// A result's first values (Int32Array or BigInt64Array) of a run on `cores`
+// cores, as the hover shows them.
 export function valuesText(module, values, cores) {
   return textOfPlace(module, (exports) => {
-    const address = exports.trevalo_alloc(values.byteLength);
-    new BigInt64Array(exports.memory.buffer, address, values.length).set(values);
+    const address = exports.trevalo_alloc(8 * values.length);
+    const placed = new BigInt64Array(exports.memory.buffer, address, values.length);
+    if (values instanceof BigInt64Array) placed.set(values);
+    else values.forEach((value, i) => { placed[i] = BigInt(value); });
     return exports.trevalo_values_text(address, values.length, cores);
   });
 }

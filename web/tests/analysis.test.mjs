@@ -10,7 +10,7 @@ import { test } from 'node:test';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { analyze, movesText, run, valuesText } from '../src/engine.js';
 import {
-  LABEL, REFERENCE, labelledInstruction, reference, resultOf, resultValues, rowValues,
+  LABEL, REFERENCE, labelledInstruction, reference, referencesOn, resultOf, resultValues, rowValues,
 } from '../src/sites.js';
 import { site } from './support.mjs';
 
@@ -92,15 +92,20 @@ test('values beyond 2^53 keep every digit, and a run too large has none', () => 
   assert.equal(resultValues(large, 0), null);
 });
 
-test('a label names the first instruction on its line or below; a reference, its instruction\'s line', () => {
+test('a label names the first instruction on its line or below; a line\'s references, their instructions\' lines', () => {
   const program = 'a:\n# note\nb: c: input 1\n\nd: copy a\ncopy 2\n+ c 1\ne:\n';
   const { analysis } = analysed(program);
   const { labels, instructions } = analysis;
   const named = Array.from({ length: labels.length / LABEL.size },
                            (_, i) => labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]));
   assert.deepEqual(named, [0, 0, 0, 1, -1]);
-  const references = Array.from({ length: analysis.references.length / REFERENCE.size },
-                                (_, i) => reference(analysis, i));
+  // The references of each line, found from the instruction on it.
+  const references = [];
+  for (let line = 1; line <= 8; line++) {
+    const [from, end] = referencesOn(analysis, line);
+    for (let i = from; i < end; i++) references.push({ line, ...reference(analysis, i) });
+  }
+  assert.equal(references.length, analysis.references.length / REFERENCE.size);
   assert.deepEqual(references.map(({ line, index, input, byLabel, targetLine }) => [line, index, input, byLabel, targetLine]),
                    [[3, 0, true, false, 0], [5, 0, false, true, 3], [6, 1, false, false, 5], [7, 0, false, true, 3], [7, 0, false, false, 3]]);
 });

@@ -263,6 +263,36 @@ test('long rows of numbers, and texts longer in UTF-8 than in UTF-16', async () 
   assert.equal(compared, cases.length * MODES.length);
 });
 
+// The module reads an input file in pieces of lines, a little over a million
+// UTF-16 units each: rows across pieces, characters longer in UTF-8, a line
+// longer than a piece, and faults in a later piece (a token, a short row)
+// with their lines.
+test('inputs longer than the pieces the module reads them in', async () => {
+  const g = generator(47);
+  const line = (values, gap = () => ' ') => {
+    let text = '';
+    for (let k = 0; k < values; k++) text += (k === 0 ? '' : gap()) + String(g.below(1_000_000_000) - 500_000_000);
+    return text;
+  };
+  const rows = [];
+  for (let row = 0; row < 6; row++) rows.push(line(40_000, () => g.pick([' ', ' ', ' ', '\u3000', '\t'])));
+  const even = `${rows.join('\n')}\n`;
+  const long = `${line(150_000, () => g.pick([' ', '\u00a0']))}\n${line(150_000)}`;
+  const bad = [...rows.slice(0, 5), `${rows[5]} 1x`].join('\r\n');
+  const short = [...rows.slice(0, 5), rows[5].slice(0, rows[5].lastIndexOf(' '))].join('\n');
+  const program = 'a: input 1\nb: input 2\nc: + a b\nd: sort c\ne: left d\n';
+  const flags = { cores: '', resolve: false, comments: false };
+  const cases = [
+    ['rows across pieces', { program, input: even, ...flags }],
+    ['a line longer than a piece', { program, input: long, ...flags }],
+    ['an invalid token in a later piece', { program, input: bad, ...flags }],
+    ['a short row in a later piece', { program, input: short, ...flags }],
+  ];
+  assert.ok(even.length > 2 ** 20 && long.length > 2 ** 20);
+  const compared = await compare(cases, [MODES[0]]);
+  assert.equal(compared, cases.length);
+});
+
 test('core counts as typed, and counts beyond the memory', async () => {
   const program = 'x: id\ny: * x x\nz: sort y\n';
   const flags = { resolve: false, comments: false };

@@ -1,9 +1,10 @@
 // The browser build's entry points. The page hands an instance the words of
-// a command line and the texts it holds under their file names; the instance
-// then answers one call: the run exactly as the command line makes it, how
-// the command line reads (for the page's controls), or the analysis that the
-// editor shows (error underlines, what each operand names, the core order
-// after each sort) as JSON. The page reads standard output and standard error
+// a command line and the names of the texts it holds (the instance asks for
+// a text when the command line reads it); the instance then answers one
+// call: the run exactly as the command line makes it, how the command line
+// reads (for the page's controls), or the analysis that the editor shows
+// (error underlines, what each operand names, the core order after each
+// sort) as JSON. The page reads standard output and standard error
 // through its own fd_write, so every byte takes the same path as in the
 // native build; only the edges differ.
 //
@@ -15,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <expected>
+#include <functional>
 #include <new>
 #include <optional>
 #include <span>
@@ -39,58 +42,109 @@ std::string_view view(const char* data, std::size_t size) {
   return size == 0 ? std::string_view() : std::string_view(data, size);
 }
 
+}  // namespace
+
+// What the page gives when asked for a file's text (engine.js): the page
+// holds each text as a JavaScript string, the module asks for its UTF-8 in
+// parts. `units` and the positions are UTF-16 units of the string.
+//
+// The end of the piece that starts at `from`: `least` units or the rest of
+// the text, and on to the end of that line.
+extern "C" std::size_t page_piece_end(std::uint32_t file, std::size_t from, std::size_t least)
+    __attribute__((import_module("trevalo_page"), import_name("piece_end")));
+// Writes the UTF-8 of the units [from, to) into the `room` bytes at
+// `address`, as far as whole characters fit; the bytes written, and the units
+// read at `read`.
+extern "C" std::size_t page_encode(std::uint32_t file, std::size_t from, std::size_t to,
+                                   char* address, std::size_t room, std::size_t* read)
+    __attribute__((import_module("trevalo_page"), import_name("encode")));
+
+namespace {
+
 // The texts the page holds, by file name: the file system of the command line.
-// The page writes each text straight into the string that holds it, and a
-// text that the command line names once is handed over when it is read, not
-// copied: one instance answers one call.
+// A text is written straight into the string that holds it; a file read in
+// pieces comes through one string that is reused, so that its text is never
+// held whole.
 class PageFiles final : public trevalo::FileReader {
  public:
-  explicit PageFiles(const std::vector<std::string_view>& words) : words_(words) {}
-
-  // Room for the text of the file `name`, `size` bytes, for the page to fill.
-  char* add(std::string_view name, std::size_t size) {
-    files_.push_back({.name = name});
-    return resize(size);
-  }
-  // The last file's text made `size` bytes long, its first bytes kept; where
-  // it stands now.
-  char* resize(std::size_t size) {
-    std::string& text = files_.back().text;
-    text.resize_and_overwrite(size, [](char*, std::size_t length) { return length; });
-    return text.data();
+  // The file `name`, whose text is `units` UTF-16 units long.
+  void add(std::string_view name, std::size_t units) {
+    files_.push_back(
+        {.name = name, .units = units, .index = static_cast<std::uint32_t>(files_.size())});
   }
 
   [[nodiscard]] std::expected<std::string, std::error_code> read(const std::string& path) override {
-    for (File& file : files_) {
-      if (file.name != path) continue;
-      if (file.taken) __builtin_trap();  // read more often than the command line names it
-      if (!trevalo::text::is_valid_utf8(file.text)) {
+    const auto file = find(path);
+    if (!file) return std::unexpected(file.error());
+    std::string text;
+    append(**file, 0, (*file)->units, text);
+    if (!trevalo::text::is_valid_utf8(text)) {
+      return std::unexpected(make_error_code(trevalo::io::Errc::InvalidUtf8));
+    }
+    return text;
+  }
+
+  [[nodiscard]] std::expected<void, std::error_code> read_lines(
+      const std::string& path, const std::function<bool(std::string_view)>& take) override {
+    const auto file = find(path);
+    if (!file) return std::unexpected(file.error());
+    // Pieces of a megabyte or so: large enough that the calls cost nothing,
+    // small enough to stay in the cache between the page's writing and the
+    // reading (a long line makes its piece longer).
+    constexpr std::size_t kPieceUnits = std::size_t{1} << 20;
+    std::string piece;
+    for (std::size_t from = 0; from < (*file)->units;) {
+      const std::size_t to = page_piece_end((*file)->index, from, kPieceUnits);
+      if (to <= from || to > (*file)->units) __builtin_trap();  // the page broke its word
+      piece.clear();
+      append(**file, from, to, piece);
+      if (!trevalo::text::is_valid_utf8(piece)) {
         return std::unexpected(make_error_code(trevalo::io::Errc::InvalidUtf8));
       }
-      if (file.reads == 0) {
-        for (const std::string_view word : words_) file.reads += word == path ? 1 : 0;
-      }
-      if (--file.reads > 0) return file.text;
-      file.taken = true;
-      return std::move(file.text);
+      from = to;
+      if (!take(piece)) break;
     }
-    return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+    return {};
   }
 
  private:
   struct File {
     std::string_view name;
-    std::string text{};
-    std::size_t reads = 0;  // reads still to come, once counted
-    bool taken = false;
+    std::size_t units = 0;
+    std::uint32_t index = 0;
   };
-  const std::vector<std::string_view>& words_;
+
+  std::expected<const File*, std::error_code> find(const std::string& path) const {
+    for (const File& file : files_) {
+      if (file.name == path) return &file;
+    }
+    return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
+  }
+
+  // Appends the UTF-8 of the file's units [from, to) to `text`: first as
+  // many bytes as units (exact for ASCII), then for what is left at most
+  // three bytes a unit.
+  static void append(const File& file, std::size_t from, std::size_t to, std::string& text) {
+    std::size_t room = to - from;
+    while (from < to) {
+      const std::size_t size = text.size();
+      std::size_t written = 0;
+      std::size_t read = 0;
+      text.resize_and_overwrite(size + room, [&](char* data, std::size_t) {
+        written = page_encode(file.index, from, to, data + size, room, &read);
+        return size + written;
+      });
+      from += read;
+      room = 3 * (to - from);
+    }
+  }
+
   std::vector<File> files_;
 };
 
-// What the page has handed over; the texts stay where the page wrote them.
+// What the page has handed over; the words stay where the page wrote them.
 std::vector<std::string_view> command_line;
-PageFiles files(command_line);
+PageFiles files;
 
 // Standard output and standard error, styled as the page asks (it shows bold,
 // faint and red). Standard output is a terminal when the page shows it as
@@ -153,18 +207,12 @@ __attribute__((export_name("trevalo_word"))) void trevalo_word(const char* word,
   command_line.push_back(view(word, size));
 }
 
-// A file the command line may name: room for its text of `size` bytes, which
-// the page writes there.
-__attribute__((export_name("trevalo_file"))) char* trevalo_file(const char* name,
-                                                                std::size_t name_size,
-                                                                std::size_t size) {
-  return files.add(view(name, name_size), size);
-}
-
-// The text of the file last added made `size` bytes long, what it holds kept
-// (the page sizes it from the text's length first): where it stands now.
-__attribute__((export_name("trevalo_file_resize"))) char* trevalo_file_resize(std::size_t size) {
-  return files.resize(size);
+// A file the command line may name, the next of the page's texts (the first
+// is 0), `units` UTF-16 units long: its text is asked for when it is read.
+__attribute__((export_name("trevalo_file"))) void trevalo_file(const char* name,
+                                                               std::size_t name_size,
+                                                               std::size_t units) {
+  files.add(view(name, name_size), units);
 }
 
 // Runs the command line, its output shown with `styles` and as on a
@@ -235,10 +283,9 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
 // analysis, at the returned address (the page knows how many there are).
 __attribute__((export_name("trevalo_records"))) const std::uint32_t* trevalo_records(
     std::uint32_t kind, std::size_t count) {
-  if (!analysis || kind > static_cast<std::uint32_t>(trevalo::web::PageAnalysis::Records::Moves)) {
-    __builtin_trap();
-  }
-  analysis->next_records(static_cast<trevalo::web::PageAnalysis::Records>(kind), count, records);
+  using Records = trevalo::web::PageAnalysis::Records;
+  if (!analysis || kind > static_cast<std::uint32_t>(Records::InstructionHelp)) __builtin_trap();
+  analysis->next_records(static_cast<Records>(kind), count, records);
   return records.data();
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,5 +48,28 @@ struct InputRows {
 // line, if any. The first invalid token ends the reading.
 [[nodiscard]] std::expected<InputRows, InputError> parse_input(std::string_view text,
                                                                std::optional<std::size_t> cores);
+
+// The same reading of a text that comes in pieces, so that it need not be held
+// whole: every piece but the last ends with a line feed (a piece that does not
+// is the last; another after it is an internal error). parse_input is one
+// piece and finish().
+class InputReader {
+ public:
+  InputReader();
+  InputReader(InputReader&&) noexcept;
+  InputReader& operator=(InputReader&&) noexcept;
+  ~InputReader();
+
+  // Reads the next piece (valid UTF-8); false once the text is known to be
+  // invalid, when the rest need not come.
+  bool read(std::string_view piece);
+  // The rows read, or the first fault, as parse_input gives them.
+  [[nodiscard]] std::expected<InputRows, InputError> finish(std::optional<std::size_t> cores) &&;
+
+ private:
+  struct State;
+
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace trevalo

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "trevalo/platform/sink.hpp"
@@ -32,6 +34,18 @@ class FileReader {
   // file that is no UTF-8 text.
   [[nodiscard]] virtual std::expected<std::string, std::error_code> read(
       const std::string& path) = 0;
+  // The same file handed to `take` in pieces of whole lines (the last piece
+  // may end without a line feed), until `take` returns false or the text
+  // ends; or why it could not be read, as read() says. A reader that holds
+  // its texts elsewhere (the page's) saves the room of the whole text; by
+  // default the text is read whole and is one piece.
+  [[nodiscard]] virtual std::expected<void, std::error_code> read_lines(
+      const std::string& path, const std::function<bool(std::string_view)>& take) {
+    auto text = read(path);
+    if (!text) return std::unexpected(text.error());
+    take(*text);
+    return {};
+  }
 };
 
 // What one command line writes to and reads from.
