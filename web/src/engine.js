@@ -186,7 +186,9 @@ export function analyze(module, request) {
       const taken = new Uint8Array(records);
       for (let at = 0; at < records; at += 4 * PIECE_WORDS) {
         const count = Math.min(4 * PIECE_WORDS, records - at);
-        taken.set(new Uint8Array(exports.memory.buffer, exports.trevalo_records(kind, count), count), at);
+        // The call may grow the memory: its buffer is taken after it.
+        const from = exports.trevalo_records(kind, count);
+        taken.set(new Uint8Array(exports.memory.buffer, from, count), at);
       }
       return taken;
     };

@@ -109,3 +109,31 @@ test('a label names the first instruction on its line or below; a line\'s refere
   assert.deepEqual(references.map(({ line, index, input, byLabel, targetLine }) => [line, index, input, byLabel, targetLine]),
                    [[3, 0, true, false, 0], [5, 0, false, true, 3], [6, 1, false, false, 5], [7, 0, false, true, 3], [7, 0, false, false, 3]]);
 });
+
+test('records are read from the memory as it stands after the call that wrote them', () => {
+  // Every call for records grows the memory first, as a call that needs room
+  // for its piece does: a view of the memory taken before it would be of a
+  // buffer let go.
+  const Instance = WebAssembly.Instance;
+  WebAssembly.Instance = class extends Instance {
+    get exports() {
+      const exports = super.exports;
+      return {
+        ...exports,
+        trevalo_records(kind, count) {
+          exports.memory.grow(1);
+          return exports.trevalo_records(kind, count);
+        },
+      };
+    }
+  };
+  let analysis;
+  try {
+    analysis = analyze(module, requestOf('a: input 1\nb: + a 1\nc: left b\n'));
+  } finally {
+    WebAssembly.Instance = Instance;
+  }
+  assert.deepEqual([...analysis.referenceFlags], [2, 1, 0, 1]);
+  assert.deepEqual(rowValues(analysis, 3), ['2', '4', '6', '8']);
+  assert.deepEqual(resultOf(analysis, 2).sources, [3, 0, 1, 2]);
+});

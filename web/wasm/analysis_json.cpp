@@ -216,17 +216,23 @@ struct PageAnalysis::State {
   // are made from; and the first reference of the next instruction.
   std::array<std::size_t, 7> next{};
   std::size_t first_reference = 0;
+  std::vector<std::int64_t> scratch;  // one row's values
 
   const InputRows& input_rows() const { return **rows; }
 
-  // The shown values of row `row` of the run: an input row, then the
-  // results.
-  std::span<const std::int64_t> row_values(std::size_t row) const {
+  // The shown values of row `row` of the run (an input row, then the
+  // results), copied into `out`: a result's values need not stand whole in
+  // the run's list.
+  void row_values(std::size_t row, std::vector<std::int64_t>& out) const {
     const InputRows& given = input_rows();
+    out.clear();
     if (row < given.rows.size()) {
-      return std::span<const std::int64_t>(given.rows[row]).first(shown_width(given));
+      const auto values = std::span<const std::int64_t>(given.rows[row]).first(shown_width(given));
+      out.assign(values.begin(), values.end());
+    } else {
+      const InstructionValues values = run->results[row - given.rows.size()];
+      out.assign(values.first.begin(), values.first.end());
     }
-    return run->results[row - given.rows.size()].first;
   }
   std::size_t value_rows() const { return input_rows().rows.size() + run->results.size(); }
 };
@@ -256,8 +262,10 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
       return value >= std::numeric_limits<std::int32_t>::min() &&
              value <= std::numeric_limits<std::int32_t>::max();
     };
+    std::vector<std::int64_t> values;
     for (std::size_t row = 0; row < state.value_rows() && !state.wide; ++row) {
-      state.wide = !std::ranges::all_of(state.row_values(row), narrow);
+      state.row_values(row, values);
+      state.wide = !std::ranges::all_of(values, narrow);
     }
   }
 }
@@ -407,7 +415,8 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
     case Records::Values: {
       if (!state.run) return;
       for (; next < state.value_rows() && count > 0; ++next, --count) {
-        for (const std::int64_t value : state.row_values(next)) {
+        state.row_values(next, state.scratch);
+        for (const std::int64_t value : state.scratch) {
           const auto bits = static_cast<std::uint64_t>(value);
           out.push_back(static_cast<std::uint32_t>(bits));
           if (state.wide) out.push_back(static_cast<std::uint32_t>(bits >> 32));
