@@ -554,10 +554,11 @@ TEST(AnalysisTest, ExamplesAgreeWithParseAndMachine) {
     Machine machine(input->cores, input->rows);
     for (std::size_t i = 0; i < analysis.program.size(); ++i) {
       machine.exec(analysis.program[i]);
-      const Vector& result = machine.results().back();
-      ASSERT_EQ(run.results[i].first.size(), std::min<std::size_t>(5, input->cores));
-      for (std::size_t core = 0; core < run.results[i].first.size(); ++core) {
-        EXPECT_EQ(run.results[i].first[core], result[core]) << i << " " << core;
+      const Vector& result = machine.last();
+      const InstructionValues kept = run.results[i];
+      ASSERT_EQ(kept.first.size(), std::min<std::size_t>(5, input->cores));
+      for (std::size_t core = 0; core < kept.first.size(); ++core) {
+        EXPECT_EQ(kept.first[core], result[core]) << i << " " << core;
       }
     }
   }
