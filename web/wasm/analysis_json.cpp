@@ -158,8 +158,7 @@ void write_help(Json& json, const UsedHelp& used) {
 std::size_t moved_results(const BoundedRun& run) {
   std::size_t moved = 0;
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    const InstructionValues values = run.results[i];
-    moved += values.order.empty() && values.sources.empty() ? 0 : 1;
+    moved += run.results.order(i).empty() && run.results.sources(i).empty() ? 0 : 1;
   }
   return moved;
 }
@@ -396,6 +395,7 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       return;
     case Records::Values: {
       if (!state.run) return;
+      std::vector<std::int64_t> kept;
       for (; next < state.value_rows() && count > 0; ++next, --count) {
         state.row_values(next, state.scratch);
         for (const std::int64_t value : state.scratch) {
@@ -410,14 +410,13 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       if (!state.run) return;
       const RunResults& results = state.run->results;
       for (; next < results.size() && count > 0; ++next) {
-        const InstructionValues values = results[next];
-        if (values.order.empty() && values.sources.empty()) continue;
+        const std::span<const std::size_t> order = results.order(next);
+        const std::span<const std::size_t> sources = results.sources(next);
+        if (order.empty() && sources.empty()) continue;
         --count;
         put(next);
-        put(values.sources.empty() ? 0 : 1);
-        for (const std::size_t core : values.sources.empty() ? values.order : values.sources) {
-          put(core);
-        }
+        put(sources.empty() ? 0 : 1);
+        for (const std::size_t core : sources.empty() ? order : sources) put(core);
       }
       return;
     }
@@ -482,8 +481,8 @@ std::string strip_values(std::string_view program, std::string_view input,
     values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
   }
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    const std::span<const std::int64_t> first = run.results[i].first;
-    values.insert(values.end(), first.begin(), first.end());
+    values.resize(values.size() + width);
+    run.results.read_first(i, std::span(values).last(width));
   }
   std::string bytes(values.size() * sizeof(std::int64_t), '\0');
   std::memcpy(bytes.data(), values.data(), bytes.size());
