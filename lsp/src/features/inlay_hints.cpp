@@ -58,7 +58,8 @@ void each_inlay_hint(const Document& document, std::size_t first, std::size_t la
   }
   const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
   // The sites are in line order: from the first on line `first`.
-  const auto from = std::ranges::lower_bound(sites, first, {}, &InstructionSite::line);
+  const auto from = std::ranges::lower_bound(
+      sites, first, {}, [](const InstructionSite& site) { return std::size_t{site.line}; });
   for (auto i = static_cast<std::size_t>(from - sites.begin());
        i < sites.size() && i < run.results.size() && sites[i].line <= last; ++i) {
     each(hint_at_end(document, sites[i].line, teaching::result_values(run.results[i], cores)));
