@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -386,19 +387,25 @@ void BM_DocumentMemory(benchmark::State& state) {
   std::size_t held = 0;
   std::size_t most = 0;  // the most held after any of the three
   std::size_t peak = 0;  // the most live at any moment of the three
+  std::array<std::size_t, 3> peaks{};  // of each: opening, hints, outline
   for (auto _ : state) {
     Session session(runs ? std::optional<std::string>("1 2 3 4 5 6 7 8\n") : std::nullopt);
     const std::string opened = message(open_of(uri, text));
     const std::size_t before = held_bytes();
     const std::size_t live_before = trevalo::bench::restart_peak();
-    session.server.receive(opened);
+    std::size_t step = 0;
+    const auto receive = [&](const std::string& body) {
+      trevalo::bench::restart_peak();
+      session.server.receive(body);
+      peaks[step++] = trevalo::bench::peak_bytes() - live_before;
+      most = std::max(most, held_bytes() - before);
+    };
+    most = 0;
+    receive(opened);
     held = held_bytes() - before;
-    most = held;
-    session.server.receive(hints);
-    most = std::max(most, held_bytes() - before);
-    session.server.receive(symbols);
-    most = std::max(most, held_bytes() - before);
-    peak = trevalo::bench::peak_bytes() - live_before;
+    receive(hints);
+    receive(symbols);
+    peak = std::ranges::max(peaks);
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.counters["held_per_text_byte"] =
@@ -407,6 +414,10 @@ void BM_DocumentMemory(benchmark::State& state) {
       static_cast<double>(most) / static_cast<double>(text.size());
   state.counters["peak_per_text_byte"] =
       static_cast<double>(peak) / static_cast<double>(text.size());
+  const char* const names[] = {"peak_open", "peak_hints", "peak_outline"};
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    state.counters[names[i]] = static_cast<double>(peaks[i]) / static_cast<double>(text.size());
+  }
 }
 BENCHMARK(BM_DocumentMemory)
     ->ArgsProduct({{1024, 2048, 4096}, {0, 1}})

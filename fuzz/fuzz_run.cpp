@@ -344,7 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const trevalo::Vector& result = machine.results().back();
     check(result.size() == machine.cores(), "every result has `cores` values");
     check(values_of(result) == expected, "the result equals the reference machine's");
-    check(values_of(lean.results().back()) == expected, "letting go of values changes no result");
+    check(values_of(lean.last()) == expected, "letting go of values changes no result");
     peak_arrays = std::max(peak_arrays, lean.arrays_in_use());
   }
   check(machine.results().size() == program->instructions.size(), "one result per instruction");

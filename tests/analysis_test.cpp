@@ -15,6 +15,7 @@
 
 #include "trevalo/input.hpp"
 #include "trevalo/machine.hpp"
+#include "trevalo/near_misses.hpp"
 #include "trevalo/parse.hpp"
 
 namespace trevalo {
@@ -276,6 +277,73 @@ TEST(AnalysisTest, FailedLinesKeepTheirPositionsAndResolvedOperands) {
   expect_same_as_parse(source, 0);
 }
 
+// The words of a line's instruction part (after its last ":"; no "#" in
+// the line), split at ASCII spaces as the test writes them.
+std::vector<Span> words_of(std::string_view line) {
+  std::size_t at = line.rfind(':') == std::string_view::npos ? 0 : line.rfind(':') + 1;
+  std::vector<Span> words;
+  while (true) {
+    at = line.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) return words;
+    const std::size_t end = std::min(line.find(' ', at), line.size());
+    words.push_back({at, end});
+    at = end;
+  }
+}
+
+// The records pack an operand count of up to six beside the line and find
+// a larger one from the next instruction, and keep positions far into a line.
+TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
+  const std::string far(70'000, ' ');
+  std::string many = "+";
+  for (int i = 0; i < 1'000; ++i) many += " " + std::to_string(i % 3 + 1);
+  const std::string sources[] = {
+      "+ 1 2 3 4 5 6 7 8\nconst 1\n",
+      "const 1\nid 1 2 3 4 5 6\nid 1 2 3 4 5 6 7\n",  // six, then seven at the end
+      "const 1\nid 1 2 3 4 5 6 7\nid 1 2 3 4 5 6\nid 1 2 3 4 5 6 7 8 9 10 11 12 13\n",
+      "const 1\nconst 2\n" + many + "\n" + many + "\nsort 1\n",
+      "x:" + far + "const" + far + "-5\n" + far + "y: if" + far + "x x" + far + "1\ncopy y\n",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 60));
+    const ProgramAnalysis analysis = analyze(source, 0);
+    for (const InstructionSite& site : analysis.instructions) {
+      SCOPED_TRACE(site.line);
+      const std::vector<Span> words = words_of(line_text(source, site.line));
+      ASSERT_FALSE(words.empty());
+      EXPECT_EQ(Span(site.name), words.front());
+      const std::vector<Span> operands(words.begin() + 1, words.end());
+      const auto kept = analysis.operands(site);
+      EXPECT_EQ(std::vector<Span>(kept.begin(), kept.end()), operands);
+      // A copy of a record has the same operands as the record in the list.
+      const InstructionSite copy = site;
+      EXPECT_EQ(analysis.operands(copy).size(), operands.size());
+      EXPECT_EQ(analysis.written(copy).end, words.back().end);
+    }
+    for (const Reference& reference : analysis.references) {
+      const InstructionSite& site = analysis.instructions[reference.instruction];
+      const std::vector<Span> words = words_of(line_text(source, site.line));
+      ASSERT_LT(reference.operand + 1, words.size());
+      EXPECT_EQ(analysis.span(reference), words[reference.operand + 1]);
+    }
+    expect_same_as_parse(source, 0);
+  }
+  // The last source: its references and labels far into their lines.
+  const ProgramAnalysis analysis = analyze(sources[4], 0);
+  ASSERT_EQ(analysis.references.size(), 4U);
+  EXPECT_EQ(analysis.references[2].operand, 2U);
+  EXPECT_EQ(analysis.span(analysis.references[2]), (Span{210'008, 210'009}));
+  EXPECT_EQ(analysis.labels[1].span, (PackedSpan(Span{70'000, 70'001})));
+  EXPECT_EQ(analysis.program[0], Instruction(Const{-5}));
+}
+
+// Past the longest text the analysis takes, an exercise's check gets no
+// questions rather than a stop.
+TEST(AnalysisTest, NoQuestionsPastTheLongestText) {
+  EXPECT_EQ(error_near_misses("copi 1\n"), std::vector<std::string>{"nemysleli jste copy?"});
+  EXPECT_TRUE(error_near_misses(std::string(kMaxAnalysedText + 1, '\n')).empty());
+}
+
 TEST(AnalysisTest, SuggestsNearMisses) {
   struct Case {
     std::string_view source;
@@ -486,10 +554,11 @@ TEST(AnalysisTest, ExamplesAgreeWithParseAndMachine) {
     Machine machine(input->cores, input->rows);
     for (std::size_t i = 0; i < analysis.program.size(); ++i) {
       machine.exec(analysis.program[i]);
-      const Vector& result = machine.results().back();
-      ASSERT_EQ(run.results[i].first.size(), std::min<std::size_t>(5, input->cores));
-      for (std::size_t core = 0; core < run.results[i].first.size(); ++core) {
-        EXPECT_EQ(run.results[i].first[core], result[core]) << i << " " << core;
+      const Vector& result = machine.last();
+      const InstructionValues kept = run.results[i];
+      ASSERT_EQ(kept.first.size(), std::min<std::size_t>(5, input->cores));
+      for (std::size_t core = 0; core < kept.first.size(); ++core) {
+        EXPECT_EQ(kept.first[core], result[core]) << i << " " << core;
       }
     }
   }

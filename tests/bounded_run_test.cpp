@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "trevalo/input.hpp"
@@ -18,6 +19,10 @@ namespace {
 template <class T>
 std::vector<T> listed(std::span<const T> kept) {
   return {kept.begin(), kept.end()};
+}
+template <class T>
+std::vector<T> listed(const std::vector<T>& kept) {
+  return kept;
 }
 
 TEST(RunWork, CoresTimesInstructionsAndRowsSaturated) {
@@ -67,6 +72,57 @@ TEST(BoundedRun, ShowsValuesAndTheOrderAfterASort) {
   EXPECT_EQ(listed(all.results[2].order), (Order{1, 3, 2, 0}));
   EXPECT_EQ(listed(all.results[3].first), (Values{2, 0, 3, 1}));
   EXPECT_EQ(listed(all.results[3].sources), (Order{2, 0, 3, 1}));
+}
+
+// The kept values are packed as differences from a prediction: every one
+// must come back exactly, the extremes and differences that wrap around
+// included, over many instructions (several blocks) and at several widths.
+TEST(BoundedRun, KeepsEveryValueExactly) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  std::vector<std::int64_t> wrapping_line;  // a step of 2^61 + 3 from core to core
+  for (std::uint64_t k = 0; k < 12; ++k)
+    wrapping_line.push_back(static_cast<std::int64_t>(k * ((std::uint64_t{1} << 61) + 3)));
+  const std::vector<std::vector<std::int64_t>> rows = {
+      {kMin, kMax, 0, -1, 1, kMin + 1, kMax - 1, 127, 128, -64, -65, 1LL << 40, 7, -(1LL << 62)},
+      {5, 8, 11, 14, 17, 20, 23, 26, 29, 32, 35},
+      {kMax - 4, kMax - 2, kMax, kMin + 1, kMin + 3, kMin + 5, kMin + 7, kMin + 9},
+      wrapping_line,
+  };
+  // Each step doubles the one before (wrapping), or adds the row to it.
+  std::string text = "x0: input 1\n";
+  for (int i = 1; i < 6'000; ++i) {
+    const std::string before = "x" + std::to_string(i - 1);
+    text += "x" + std::to_string(i) + ": + " + before + (i % 3 == 0 ? " x0\n" : " " + before + "\n");
+  }
+  const auto program = parse(text, 1);
+  ASSERT_TRUE(program);
+  for (const std::vector<std::int64_t>& row : rows) {
+    const InputRows input{.rows = {row}, .cores = row.size()};
+    for (const std::size_t width : {std::size_t{1}, std::size_t{2}, std::size_t{8}, row.size()}) {
+      SCOPED_TRACE(testing::Message() << row.front() << " … width " << width);
+      const BoundedRun run =
+          run_bounded(*program, input, RunLimits{.max_work = 1'000'000, .values = width});
+      ASSERT_EQ(run.results.size(), program->size());
+      ASSERT_EQ(run.results.width(), width);
+      std::vector<std::int64_t> expected(row);
+      std::vector<std::int64_t> read(width);
+      for (std::size_t i = 0; i < program->size(); ++i) {
+        if (i > 0) {
+          for (std::size_t core = 0; core < row.size(); ++core) {
+            const auto value = static_cast<std::uint64_t>(expected[core]);
+            expected[core] = static_cast<std::int64_t>(
+                value + (i % 3 == 0 ? static_cast<std::uint64_t>(row[core]) : value));
+          }
+        }
+        const std::vector<std::int64_t> first(
+            expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(width));
+        ASSERT_EQ(run.results[i].first, first) << i;
+        run.results.read_first(i, read);
+        ASSERT_EQ(read, first) << i;
+      }
+    }
+  }
 }
 
 TEST(BoundedRun, TellsWhereLeftAndRightTookTheirValues) {

@@ -81,8 +81,7 @@ TEST(Lifetimes, WhatGoesBeforeEachStep) {
     ASSERT_EQ(lifetimes.steps(), c.program.size());
     for (std::size_t k = 0; k < c.program.size(); ++k) {
       SCOPED_TRACE(k);
-      const auto before = lifetimes.before(k);
-      EXPECT_EQ(Releases(before.begin(), before.end()), c.before[k]);
+      EXPECT_EQ(lifetimes.before(k, c.program), c.before[k]);
     }
     EXPECT_EQ(lifetimes.peak_arrays(c.program), c.peak_arrays);
   }
@@ -95,8 +94,10 @@ TEST(LifetimesDeathTest, OperandsTheParserRejectsAreInternalErrors) {
   EXPECT_EXIT((void)Lifetimes::of(std::vector<Instruction>{Input{2}}, 2),
               testing::ExitedWithCode(101), "instruction 0 reads input row 2 of 2");
   const Lifetimes lifetimes = Lifetimes::of(std::vector<Instruction>{Const{1}}, 0);
-  EXPECT_EXIT((void)lifetimes.before(1), testing::ExitedWithCode(101),
-              "releases before step 1 of 1");
+  EXPECT_EXIT((void)lifetimes.before(1, std::vector<Instruction>{Const{1}}),
+              testing::ExitedWithCode(101), "releases before step 1 of 1");
+  EXPECT_EXIT((void)lifetimes.after(1, Const{1}), testing::ExitedWithCode(101),
+              "releases after step 1 of 1");
   EXPECT_EXIT((void)lifetimes.peak_arrays({}), testing::ExitedWithCode(101),
               "peak arrays of a program of 0 instructions, lifetimes of 1");
 }

@@ -266,24 +266,31 @@ void expect_same_when_letting_go(std::size_t cores, const std::vector<Values>& r
   Machine kept(cores, rows);
   const Lifetimes lifetimes = Lifetimes::of(program, rows.size());
   Machine lean(cores, rows, lifetimes);
+  // Every row is there until the run starts: a report lists them first.
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    ASSERT_EQ(values_of(lean.inputs()[row]), rows[row]) << "row " << row;
+  }
   std::size_t peak = 0;
   for (std::size_t k = 0; k < program.size(); ++k) {
     SCOPED_TRACE(testing::Message() << "instruction " << k + 1 << ": " << to_text(program[k]));
     kept.exec(program[k]);
     lean.exec(program[k]);
-    ASSERT_EQ(values_of(lean.results()[k]), values_of(kept.results()[k]));
+    ASSERT_EQ(values_of(lean.last()), values_of(kept.results()[k]));
     peak = std::max(peak, lean.arrays_in_use());
   }
   EXPECT_EQ(lean.output(), kept.output());
   EXPECT_EQ(order_of(lean), order_of(kept));
   EXPECT_EQ(peak, lifetimes.peak_arrays(program));
   for (std::size_t k = 0; k < program.size(); ++k) {
-    for (const Release& release : lifetimes.before(k)) {
-      if (release.kind == Release::Kind::Id) continue;
-      const auto held = release.kind == Release::Kind::Row ? lean.inputs() : lean.results();
-      EXPECT_EQ(held[release.index].size(), 0U);
+    for (const Release& release : lifetimes.before(k, program)) {
+      if (release.kind == Release::Kind::Row) {
+        EXPECT_EQ(lean.inputs()[release.index].size(), 0U);
+      } else if (release.kind == Release::Kind::Result) {
+        EXPECT_FALSE(lean.holds_result(release.index));
+      }
     }
   }
+  EXPECT_TRUE(lean.holds_result(program.size() - 1));
 }
 
 TEST(Machine, LettingGoChangesNoResult) {

@@ -61,7 +61,7 @@ std::expected<void, std::error_code> run_into_csv(io::Sink& sink, CsvTexts shown
   for (std::size_t k = 0; k < instructions.size(); ++k) {
     machine.exec(instructions[k]);
     if (k >= texts.size()) continue;
-    if (auto written = report.add_result(texts[k], machine.results()[k]); !written) return written;
+    if (auto written = report.add_result(texts[k], machine.last()); !written) return written;
   }
   return report.finish();
 }

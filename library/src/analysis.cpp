@@ -41,6 +41,11 @@ std::uint32_t narrow(std::size_t value) {
   return static_cast<std::uint32_t>(value);  // below kMaxAnalysedText, checked on entry
 }
 
+// The masks of the records' small fields; what is stored in them fits, as the
+// text is below kMaxAnalysedText (a mask tells the compiler so).
+constexpr std::uint32_t kIndexMask = (1U << kIndexBits) - 1;
+constexpr std::uint32_t kOperandMask = (1U << 27) - 1;
+
 // The quoted word of an error that the parser located at `span`: the error's
 // text is the word at the start of the span (the span of a wrong operand count
 // runs on to the last operand).
@@ -64,10 +69,10 @@ class Collector final : public ParseListener {
       internal_error("label definitions out of step in the analysis");
     }
     for (const LabelSyntax& label : line.syntax.labels) {
-      out_.labels.push_back(LabelDefinition{.line = narrow(line.number),
-                                            .span = PackedSpan(label.span),
+      out_.labels.push_back(LabelDefinition{.line = narrow(line.number) & kIndexMask,
                                             .named = !label.name.empty(),
-                                            .valid = label.valid});
+                                            .valid = label.valid,
+                                            .span = PackedSpan(label.span)});
       if (!label.valid && keeps(line.number)) {
         const Span name{label.span.begin, label.span.begin + label.name.size()};
         out_.errors.push_back(ErrorSite{.kind = Kind::InvalidLabel,
@@ -122,13 +127,15 @@ class Collector final : public ParseListener {
     const std::span<const std::string_view> operands = std::span(syntax.words).subspan(1);
     const InstructionSpec* spec = find_spec(syntax.words.front());
     out_.instructions.push_back(InstructionSite{
-        .line = narrow(line.number),
+        .line = narrow(line.number) & kIndexMask,
+        .operand_count =
+            narrow(std::min<std::size_t>(operands.size(), InstructionSite::kManyOperands)) & 7U,
+        .parsed = line.parsed != nullptr,
         .name = PackedSpan(syntax.span(syntax.words.front())),
-        .first_operand = narrow(out_.operand_spans.size()),
-        .operand_count = narrow(operands.size()),
-        .spec_index = spec == nullptr ? InstructionSite::kUnknown
-                                      : static_cast<std::uint8_t>(spec - kInstructionSpecs.data()),
-        .parsed = line.parsed != nullptr});
+        .first_operand = narrow(out_.operand_spans.size()) & kOperandMask,
+        .spec_index = (spec == nullptr ? InstructionSite::kUnknown
+                                       : narrow(static_cast<std::size_t>(spec - kInstructionSpecs.data()))) &
+                      0x1FU});
     for (const std::string_view word : operands) {
       out_.operand_spans.emplace_back(syntax.span(word));
     }
@@ -138,16 +145,16 @@ class Collector final : public ParseListener {
         internal_error("a reference to a later instruction line in the analysis");
       }
       out_.references.push_back(Reference{
-          .instruction = narrow(index),
+          .instruction = narrow(index) & kIndexMask,
+          .operand = narrow(resolved.operand) & 3U,
+          .target = Reference::Target::Result,
           .index = narrow(resolved.index),
-          .definition = resolved.definition ? narrow(*resolved.definition) : Reference::kByNumber,
-          .operand = static_cast<std::uint8_t>(resolved.operand),
-          .target = Reference::Target::Result});
+          .definition = resolved.definition ? narrow(*resolved.definition) : Reference::kByNumber});
     }
     if (line.parsed && kind_of(*line.parsed) == InstructionKind::Input) {
-      out_.references.push_back(Reference{.instruction = narrow(index),
-                                          .index = narrow(std::get<Input>(*line.parsed).row),
-                                          .target = Reference::Target::InputRow});
+      out_.references.push_back(Reference{.instruction = narrow(index) & kIndexMask,
+                                          .target = Reference::Target::InputRow,
+                                          .index = narrow(std::get<Input>(*line.parsed).row)});
     }
     for (const PendingLabel& label : line.labels) {
       out_.labels[label.definition].named_instruction = narrow(index);
@@ -205,7 +212,6 @@ struct Counts {
 
 Counts count(std::string_view source) {
   Counts out;
-  out.line_starts.reserve(1 + static_cast<std::size_t>(std::ranges::count(source, '\n')));
   std::size_t words = 0;  // of the current line's instruction part
   bool in_word = false;
   bool in_comment = false;
@@ -236,6 +242,8 @@ Counts count(std::string_view source) {
     }
   }
   end_line();
+  // Taken at its size while nothing else is held: a doubled list would stay.
+  out.line_starts.shrink_to_fit();
   return out;
 }
 
@@ -335,7 +343,16 @@ std::string_view ProgramAnalysis::name(const LabelDefinition& label) const noexc
 }
 
 std::span<const PackedSpan> ProgramAnalysis::operands(const InstructionSite& site) const noexcept {
-  return std::span(operand_spans).subspan(site.first_operand, site.operand_count);
+  std::size_t count = site.operand_count;
+  if (count == InstructionSite::kManyOperands) {
+    // Only a faulty line has this many: its operands run to the next
+    // instruction's, found by its line (the sites stand in line order).
+    const auto next = std::ranges::upper_bound(instructions, std::uint32_t{site.line}, {},
+                                               [](const InstructionSite& s) { return s.line; });
+    count = (next == instructions.end() ? operand_spans.size() : next->first_operand) -
+            site.first_operand;
+  }
+  return std::span(operand_spans).subspan(site.first_operand, count);
 }
 
 Span ProgramAnalysis::written(const InstructionSite& site) const noexcept {

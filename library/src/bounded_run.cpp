@@ -1,6 +1,7 @@
 #include "trevalo/bounded_run.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -19,41 +20,147 @@ std::uint64_t run_work(std::uint64_t cores, std::uint64_t instructions,
   return work;
 }
 
-InstructionValues RunResults::operator[](std::size_t instruction) const noexcept {
-  InstructionValues out{.first = std::span(values_).subspan(instruction * width_, width_),
-                        .order = {},
-                        .sources = {}};
-  const std::uint32_t moved = moved_[instruction];
-  if (moved == kNotMoved) return out;
-  const std::span<const std::size_t> cores =
-      std::span(cores_).subspan(std::size_t{moved & ~kSources} * width_, width_);
-  ((moved & kSources) != 0 ? out.sources : out.order) = cores;
+namespace {
+
+// Zigzag: small differences of either sign become small unsigned numbers.
+constexpr std::uint64_t zigzag(std::uint64_t difference) noexcept {
+  return (difference << 1) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) >> 63);
+}
+constexpr std::uint64_t unzigzag(std::uint64_t coded) noexcept {
+  return (coded >> 1) ^ (~(coded & 1) + 1);
+}
+
+// The bytes of `coded`, 7 bits to a byte.
+constexpr std::size_t packed_size(std::uint64_t coded) noexcept {
+  return (static_cast<std::size_t>(std::bit_width(coded | 1)) + 6) / 7;
+}
+
+// Each value is kept as its difference from a prediction: the value before
+// it, or (for a result that grows by a step from core to core, as anything
+// computed from "id" does) the line through the two before it. Wrapping,
+// so that every value comes back exactly.
+enum class Predict : std::uint8_t { Previous, Line };
+constexpr std::uint64_t predicted(Predict how, std::span<const std::uint64_t> before) noexcept {
+  const std::size_t k = before.size();
+  if (k == 0) return 0;
+  if (how == Predict::Previous || k == 1) return before[k - 1];
+  return 2 * before[k - 1] - before[k - 2];
+}
+
+// From 3 values on the predictions differ, and a byte says which one is used.
+constexpr std::size_t kPredictedFrom = 3;
+
+}  // namespace
+
+std::size_t RunResults::offset(std::size_t instruction) const noexcept {
+  const auto wrapped = static_cast<std::size_t>(
+      std::upper_bound(wraps_.begin(), wraps_.end(), instruction) - wraps_.begin());
+  return static_cast<std::size_t>((std::uint64_t{wrapped} << 32) + offsets_[instruction]);
+}
+
+void RunResults::read_first(std::size_t instruction, std::span<std::int64_t> out) const noexcept {
+  const std::size_t at = offset(instruction);
+  const std::uint8_t* byte = blocks_[at / block_size_].get() + at % block_size_;
+  const Predict how = width_ >= kPredictedFrom ? static_cast<Predict>(*byte++) : Predict::Previous;
+  const std::span<std::uint64_t> values(reinterpret_cast<std::uint64_t*>(out.data()), width_);
+  for (std::size_t k = 0; k < width_; ++k) {
+    std::uint64_t coded = *byte & 0x7FU;
+    for (unsigned shift = 7; (*byte++ & 0x80U) != 0; shift += 7) {
+      coded |= std::uint64_t{*byte & 0x7FU} << shift;
+    }
+    values[k] = predicted(how, values.first(k)) + unzigzag(coded);
+  }
+}
+
+std::span<const std::size_t> RunResults::moved(std::size_t instruction,
+                                               bool sources) const noexcept {
+  const auto found = std::ranges::lower_bound(moved_, instruction, {}, &Moved::instruction);
+  if (found == moved_.end() || found->instruction != instruction || found->sources != sources)
+    return {};
+  const auto block = static_cast<std::size_t>(found - moved_.begin());
+  return std::span(cores_).subspan(block * width_, width_);
+}
+
+std::span<const std::size_t> RunResults::order(std::size_t instruction) const noexcept {
+  return moved(instruction, false);
+}
+
+std::span<const std::size_t> RunResults::sources(std::size_t instruction) const noexcept {
+  return moved(instruction, true);
+}
+
+InstructionValues RunResults::operator[](std::size_t instruction) const {
+  InstructionValues out{.first = std::vector<std::int64_t>(width_),
+                        .order = order(instruction),
+                        .sources = sources(instruction)};
+  read_first(instruction, out.first);
   return out;
+}
+
+// The most bytes one value takes (64 bits, 7 to a byte), and the predictor.
+constexpr std::size_t kMaxValueBytes = 10;
+constexpr std::size_t max_bytes(std::size_t width) {
+  return width * kMaxValueBytes + 1;
 }
 
 void RunResults::reserve(std::size_t instructions, std::size_t width) {
   width_ = width;
-  values_.reserve(instructions * width);
-  moved_.reserve(instructions);
+  offsets_.reserve(instructions);
+  // Blocks of 64 KiB (a short run's smaller), at least eight instructions'
+  // most so that little of one is left over when the next does not fit.
+  const std::size_t most = max_bytes(width);
+  block_size_ = std::max({std::size_t{1}, 8 * most,
+                          std::min(std::size_t{64} << 10, instructions * width * 2 + most)});
 }
 
 void RunResults::add(std::span<const std::int64_t> first) {
   if (first.size() != width_) internal_error("a result of another width in a bounded run");
-  values_.insert(values_.end(), first.begin(), first.end());
-  moved_.push_back(kNotMoved);
+  if (blocks_.empty() || block_size_ - used_ < max_bytes(width_)) {
+    blocks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(block_size_));
+    used_ = 0;
+  }
+  const std::uint64_t start = std::uint64_t{blocks_.size() - 1} * block_size_ + used_;
+  while (wraps_.size() < start >> 32) wraps_.push_back(offsets_.size());
+  offsets_.push_back(static_cast<std::uint32_t>(start));
+  std::uint8_t* const block = blocks_.back().get();
+  const std::span<const std::uint64_t> values(
+      reinterpret_cast<const std::uint64_t*>(first.data()), first.size());
+  const auto coded = [&](Predict how, std::size_t k) {
+    return zigzag(values[k] - predicted(how, values.first(k)));
+  };
+  Predict how = Predict::Previous;
+  if (width_ >= kPredictedFrom) {
+    std::size_t by_previous = 0;
+    std::size_t by_line = 0;
+    for (std::size_t k = 0; k < width_; ++k) {
+      by_previous += packed_size(coded(Predict::Previous, k));
+      by_line += packed_size(coded(Predict::Line, k));
+    }
+    if (by_line < by_previous) how = Predict::Line;
+    block[used_++] = static_cast<std::uint8_t>(how);
+  }
+  for (std::size_t k = 0; k < width_; ++k) {
+    std::uint64_t bits = coded(how, k);
+    while (bits >= 0x80U) {
+      block[used_++] = static_cast<std::uint8_t>(bits | 0x80U);
+      bits >>= 7;
+    }
+    block[used_++] = static_cast<std::uint8_t>(bits);
+  }
 }
 
-std::span<std::size_t> RunResults::add_order() {
-  const std::size_t block = width_ == 0 ? 0 : cores_.size() / width_;
-  moved_.back() = static_cast<std::uint32_t>(block);
+std::span<std::size_t> RunResults::add_moved(bool sources) {
+  moved_.push_back({.instruction = offsets_.size() - 1, .sources = sources});
   cores_.resize(cores_.size() + width_);
   return std::span(cores_).last(width_);
 }
 
+std::span<std::size_t> RunResults::add_order() {
+  return add_moved(false);
+}
+
 std::span<std::size_t> RunResults::add_sources() {
-  const std::span<std::size_t> out = add_order();
-  moved_.back() |= kSources;
-  return out;
+  return add_moved(true);
 }
 
 BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& input,
@@ -75,7 +182,7 @@ BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& in
   std::vector<std::int64_t> first(shown);
   for (const Instruction& instruction : program) {
     machine.exec(instruction);
-    const Vector& result = machine.results().back();
+    const Vector& result = machine.last();
     for (std::size_t core = 0; core < shown; ++core) first[core] = result[core];
     run.results.add(first);
     if (kind_of(instruction) == InstructionKind::Sort) {

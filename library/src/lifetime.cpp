@@ -1,6 +1,8 @@
 #include "trevalo/lifetime.hpp"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <string>
 #include <variant>
 
@@ -65,9 +67,11 @@ std::size_t Lifetimes::peak_arrays(std::span<const Instruction> program) const {
   };
 
   for (std::size_t k = 0; k < n; ++k) {
-    for (const Release& release : before(k)) {
-      if (release.kind == Release::Kind::Result) drop(array_of[release.index]);
-      if (release.kind == Release::Kind::Id) drop(id_array);
+    if (k > 0) {
+      for (const Release& release : after(k - 1, program[k - 1])) {
+        if (release.kind == Release::Kind::Result) drop(array_of[release.index]);
+        if (release.kind == Release::Kind::Id) drop(id_array);
+      }
     }
     std::visit(Overloaded{
                    [&](const Const&) { uniform[k] = true; },
@@ -103,56 +107,83 @@ std::size_t Lifetimes::peak_arrays(std::span<const Instruction> program) const {
 
 Lifetimes Lifetimes::of(std::span<const Instruction> program, std::size_t rows) {
   const std::size_t n = program.size();
-  // The step before which each thing goes; n (after the last step) means never.
-  std::vector<std::size_t> result_end(n);
-  std::vector<std::size_t> row_end(rows, 0);
-  std::size_t id_end = n;
+  if (n > std::numeric_limits<std::uint32_t>::max()) {
+    internal_error("lifetimes of a program of " + std::to_string(n) + " instructions");
+  }
+  Lifetimes lifetimes;
+  lifetimes.result_end_.resize(n);
+  lifetimes.row_end_.assign(rows, 0);
+  lifetimes.id_end_ = n;
   for (std::size_t k = 0; k < n; ++k) {
-    result_end[k] = k + 1;
+    const auto end = static_cast<std::uint32_t>(k + 1);
+    lifetimes.result_end_[k] = end;
     for_each_source(program[k], [&](std::size_t source) {
       if (source >= k) {
         internal_error("instruction " + std::to_string(k) + " reads result " +
                        std::to_string(source));
       }
-      result_end[source] = k + 1;
+      lifetimes.result_end_[source] = end;
     });
     if (const auto* input = std::get_if<Input>(&program[k])) {
       if (input->row >= rows) {
         internal_error("instruction " + std::to_string(k) + " reads input row " +
                        std::to_string(input->row) + " of " + std::to_string(rows));
       }
-      row_end[input->row] = k + 1;
+      lifetimes.row_end_[input->row] = end;
     }
-    if (std::holds_alternative<Id>(program[k])) id_end = k + 1;
+    if (std::holds_alternative<Id>(program[k])) lifetimes.id_end_ = end;
   }
-
-  // Group the releases by step: count, then place.
-  Lifetimes lifetimes;
-  lifetimes.starts_.assign(n + 1, 0);
-  const auto count = [&](std::size_t end) {
-    if (end < n) ++lifetimes.starts_[end + 1];
-  };
-  for (const std::size_t end : result_end) count(end);
-  for (const std::size_t end : row_end) count(end);
-  count(id_end);
-  for (std::size_t k = 0; k < n; ++k) lifetimes.starts_[k + 1] += lifetimes.starts_[k];
-  lifetimes.releases_.resize(lifetimes.starts_[n]);
-  std::vector<std::size_t> next(lifetimes.starts_.begin(), lifetimes.starts_.end() - 1);
-  const auto place = [&](std::size_t end, Release release) {
-    if (end < n) lifetimes.releases_[next[end]++] = release;
-  };
-  for (std::size_t k = 0; k < n; ++k) place(result_end[k], {Release::Kind::Result, k});
-  for (std::size_t r = 0; r < rows; ++r) place(row_end[r], {Release::Kind::Row, r});
-  place(id_end, {Release::Kind::Id, 0});
   return lifetimes;
 }
 
-std::span<const Release> Lifetimes::before(std::size_t step) const {
-  if (step >= steps()) {
+std::vector<std::size_t> Lifetimes::unread_rows() const {
+  std::vector<std::size_t> out;
+  for (std::size_t row = 0; row < row_end_.size(); ++row) {
+    if (row_end_[row] == 0) out.push_back(row);
+  }
+  return out;
+}
+
+StepReleases Lifetimes::after(std::size_t step, const Instruction& instruction) const {
+  const std::size_t n = steps();
+  if (step >= n) {
+    internal_error("releases after step " + std::to_string(step) + " of " + std::to_string(n));
+  }
+  StepReleases out;
+  const std::size_t end = step + 1;
+  if (end == n) return out;  // the last result, and what it read, stay
+  // The sources in increasing order, each once.
+  std::array<std::size_t, 3> sources{};
+  std::size_t count = 0;
+  for_each_source(instruction, [&](std::size_t source) { sources[count++] = source; });
+  std::sort(sources.begin(), sources.begin() + static_cast<std::ptrdiff_t>(count));
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((i == 0 || sources[i] != sources[i - 1]) && result_end_[sources[i]] == end)
+      out.add({Release::Kind::Result, sources[i]});
+  }
+  if (result_end_[step] == end) out.add({Release::Kind::Result, step});
+  if (const auto* input = std::get_if<Input>(&instruction)) {
+    if (input->row < row_end_.size() && row_end_[input->row] == end)
+      out.add({Release::Kind::Row, input->row});
+  }
+  if (id_end_ == end && std::holds_alternative<Id>(instruction)) out.add({Release::Kind::Id, 0});
+  return out;
+}
+
+std::vector<Release> Lifetimes::before(std::size_t step,
+                                       std::span<const Instruction> program) const {
+  if (step >= steps() || program.size() != steps()) {
     internal_error("releases before step " + std::to_string(step) + " of " +
                    std::to_string(steps()));
   }
-  return std::span(releases_).subspan(starts_[step], starts_[step + 1] - starts_[step]);
+  std::vector<Release> out;
+  if (step == 0) {
+    for (const std::size_t row : unread_rows()) out.push_back({Release::Kind::Row, row});
+    return out;
+  }
+  const StepReleases released = after(step - 1, program[step - 1]);
+  out.assign(released.begin(), released.end());
+  return out;
 }
 
 }  // namespace trevalo

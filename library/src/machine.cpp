@@ -78,36 +78,48 @@ Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows)
 Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows,
                  Lifetimes lifetimes)
     : Machine(cores, std::move(rows)) {
-  released_results_.assign(lifetimes.steps(), false);
-  // One result per step: the list is taken at its size rather than doubled.
-  results_.reserve(lifetimes.steps());
+  // One place per step: the list is taken at its size rather than doubled.
+  place_of_.reserve(lifetimes.steps());
   released_rows_.assign(inputs_.size(), false);
   lifetimes_ = std::move(lifetimes);
 }
 
 const Vector& Machine::result(std::size_t index) const {
-  if (index >= results_.size()) {
+  if (index >= steps_) {
     internal_error("operand names result " + std::to_string(index) + " of " +
-                   std::to_string(results_.size()));
+                   std::to_string(steps_));
   }
-  if (lifetimes_ && released_results_[index]) {
+  if (!lifetimes_) return results_[index];
+  const std::uint32_t place = place_of_[index];
+  if (place == kLetGo) {
     internal_error("operand names result " + std::to_string(index) + ", already let go of");
   }
-  return results_[index];
+  return results_[place];
 }
 
-void Machine::release_before_next() {
-  const std::size_t step = results_.size();
-  if (step >= lifetimes_->steps()) {
-    internal_error("instruction " + std::to_string(step) + " beyond the " +
-                   std::to_string(lifetimes_->steps()) + " of the lifetimes");
-  }
-  for (const Release& release : lifetimes_->before(step)) {
+const Vector& Machine::last() const {
+  if (steps_ == 0) internal_error("output of a machine that has run nothing");
+  return result(steps_ - 1);
+}
+
+bool Machine::holds_result(std::size_t index) const noexcept {
+  return index < steps_ && (!lifetimes_ || place_of_[index] != kLetGo);
+}
+
+std::span<const Vector> Machine::results() const {
+  if (lifetimes_) internal_error("every result of a machine that lets go of them");
+  return results_;
+}
+
+void Machine::release_pending() {
+  for (const Release& release : pending_) {
     switch (release.kind) {
-      case Release::Kind::Result:
-        results_[release.index] = Vector();
-        released_results_[release.index] = true;
+      case Release::Kind::Result: {
+        const std::uint32_t place = std::exchange(place_of_[release.index], kLetGo);
+        results_[place] = Vector();
+        free_places_.push_back(place);
         break;
+      }
       case Release::Kind::Row:
         inputs_[release.index] = Vector();
         released_rows_[release.index] = true;
@@ -117,10 +129,25 @@ void Machine::release_before_next() {
         break;
     }
   }
+  pending_ = {};
 }
 
 void Machine::exec(const Instruction& instruction) {
-  if (lifetimes_) release_before_next();
+  if (lifetimes_) {
+    if (steps_ >= lifetimes_->steps()) {
+      internal_error("instruction " + std::to_string(steps_) + " beyond the " +
+                     std::to_string(lifetimes_->steps()) + " of the lifetimes");
+    }
+    // Rows nothing reads stay until the first step: a report of the run
+    // may list every row before it starts.
+    if (steps_ == 0) {
+      for (const std::size_t row : lifetimes_->unread_rows()) {
+        inputs_[row] = Vector();
+        released_rows_[row] = true;
+      }
+    }
+    release_pending();
+  }
   Vector next = std::visit(
       Overloaded{
           [&](const Const& c) { return Vector::uniform(c.value, cores_); },
@@ -161,7 +188,23 @@ void Machine::exec(const Instruction& instruction) {
           },
       },
       instruction);
-  results_.push_back(std::move(next));
+  if (!lifetimes_) {
+    results_.push_back(std::move(next));
+    ++steps_;
+    return;
+  }
+  std::uint32_t place = 0;
+  if (free_places_.empty()) {
+    place = static_cast<std::uint32_t>(results_.size());
+    results_.push_back(std::move(next));
+  } else {
+    place = free_places_.back();
+    free_places_.pop_back();
+    results_[place] = std::move(next);
+  }
+  place_of_.push_back(place);
+  pending_ = lifetimes_->after(steps_, instruction);
+  ++steps_;
 }
 
 void Machine::sort_order(std::span<const std::int64_t> key) {
@@ -295,11 +338,6 @@ std::span<const std::size_t> Machine::order() const {
     std::iota(order_.begin(), order_.end(), std::size_t{0});
   }
   return order_;
-}
-
-Vector Machine::output() const {
-  if (results_.empty()) internal_error("output of a machine that has run nothing");
-  return results_.back();
 }
 
 }  // namespace trevalo

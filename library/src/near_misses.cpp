@@ -233,6 +233,8 @@ std::vector<std::string_view> NearMisses::labels(std::string_view word, std::siz
 }
 
 std::vector<std::string> error_near_misses(std::string_view source) {
+  // Past what the analysis takes, no questions (a caller matches them to its errors).
+  if (source.size() > kMaxAnalysedText) return {};
   const ProgramAnalysis analysis = analyze(source, std::numeric_limits<std::size_t>::max());
   std::vector<std::string> out;
   out.reserve(analysis.errors.size());

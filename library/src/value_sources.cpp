@@ -50,7 +50,7 @@ std::optional<std::vector<InputCell>> last_value_sources(std::span<const Instruc
                      visit(i.second, at);
                      visit(i.third, at);
                    },
-                   [&](const Rotate& r) { visit(r.source, run.results[instruction].sources[at]); },
+                   [&](const Rotate& r) { visit(r.source, run.results.sources(instruction)[at]); },
                    [&](const Sort& s) { visit(s.source, at); },
                },
                program[instruction]);

@@ -63,7 +63,7 @@ const SHAPES = [
   // A program without faults that runs on the input's 4 cores: a result for
   // every line, each one a row of the step-by-step view.
   ['valid, 4 cores', (bytes) => repeated(
-    bytes, (i) => (i % 2 ? `copy ${i + 2}\n` : `+ ${i + 2} ${i + 1}\n`), 'input 1\ninput 2\n')],
+    bytes, (i) => (i % 2 ? `copy ${i + 2}\n` : `+ ${i + 2} 1\n`), 'input 1\ninput 2\n')],
 ];
 
 // CPU time (user and system) of this process: the machine may be busy.

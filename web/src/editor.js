@@ -15,7 +15,8 @@ import { tags } from '@lezer/highlight';
 import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
 import {
-  INSTRUCTION, LABEL, REFERENCE, labelledInstruction, onLine, reference, resultValues,
+  INSTRUCTION, LABEL, REFERENCE, helpOf, labelledInstruction, onLine, reference, referencesOn,
+  resultValues,
 } from './sites.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
@@ -79,10 +80,9 @@ function describeValues(index) {
 function hoverText(doc, pos) {
   if (!analysis?.errors || !placeTexts) return null;
   const line = doc.lineAt(pos).number;
-  // `describe(i, range)` for the first record of `records` that covers pos
-  // and has a text.
-  const first = (records, layout, describe) => {
-    const [from, end] = onLine(records, layout, line);
+  // `describe(i, range)` for the first record of `records` in [from, end)
+  // that covers pos and has a text.
+  const first = (records, layout, [from, end], describe) => {
     for (let i = from; i < end; i++) {
       const at = i * layout.size;
       const range = byteRange(doc, line, records[at + layout.begin], records[at + layout.end]);
@@ -93,17 +93,17 @@ function hoverText(doc, pos) {
     return null;
   };
   const { references, labels, instructions } = analysis;
-  return first(references, REFERENCE, (i, range) => {
+  return first(references, REFERENCE, referencesOn(analysis, line), (i, range) => {
     const fields = reference(analysis, i);
     const text = placeTexts.reference(fields, doc.sliceString(range.from, range.to));
     return text === null ? null : text + '.' + describeValues(fields.input ? -1 : fields.index);
-  }) ?? first(labels, LABEL, (i, range) => {
+  }) ?? first(labels, LABEL, onLine(labels, LABEL, line), (i, range) => {
     const instruction = labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]);
     const named = instruction < 0 ? 0 : instructions[instruction * INSTRUCTION.size + INSTRUCTION.line];
     const text = placeTexts.label(doc.sliceString(range.from, range.to), instruction, named);
     return text === null ? null : text + '.';
-  }) ?? first(instructions, INSTRUCTION, (index) => {
-    const help = analysis.help[instructions[index * INSTRUCTION.size + INSTRUCTION.help]];
+  }) ?? first(instructions, INSTRUCTION, onLine(instructions, INSTRUCTION, line), (index) => {
+    const help = helpOf(analysis, index);
     if (!help) return null;
     return `\`${help.syntax}\`: ${help.summary} (${help.operands}).\n` +
            `Instrukce č. ${index + 1}.` + describeValues(index);

@@ -152,14 +152,18 @@ export function describe(module, request) {
 // The kinds of records the module gives (PageAnalysis::Records), and how
 // many 32-bit numbers it hands over at a time: it writes the next piece only
 // once the last is copied, so they never stand in its memory all at once.
-const RECORDS = { references: 0, labels: 1, instructions: 2, values: 3, moves: 4 };
+const RECORDS = {
+  references: 0, labels: 1, instructions: 2, values: 3, moves: 4, referenceFlags: 5, instructionHelp: 6,
+};
 const PIECE_WORDS = 16384;
 
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
 // finish. Its references, labels and instructions are records (sites.js),
-// each kind one Int32Array; a run's values are one BigInt64Array and its
-// moves one Int32Array (sites.js reads them).
+// each kind one Int32Array, with a byte apiece of references and instructions
+// in a Uint8Array each; a run's values are one Int32Array, or a
+// BigInt64Array when one is beyond 32 bits, and its moves one Int32Array
+// (sites.js reads them).
 export function analyze(module, request) {
   let analysis = null;
   const outcome = attempt(module, request, (exports) => {
@@ -177,13 +181,28 @@ export function analyze(module, request) {
       }
       return taken;
     };
-    analysis.references = take(RECORDS.references, analysis.references, REFERENCE.size);
+    // `records` bytes of kind `kind`, four to a number.
+    const bytes = (kind, records) => {
+      const taken = new Uint8Array(records);
+      for (let at = 0; at < records; at += 4 * PIECE_WORDS) {
+        const count = Math.min(4 * PIECE_WORDS, records - at);
+        // The call may grow the memory: its buffer is taken after it.
+        const from = exports.trevalo_records(kind, count);
+        taken.set(new Uint8Array(exports.memory.buffer, from, count), at);
+      }
+      return taken;
+    };
+    const references = analysis.references;
+    const instructions = analysis.instructions;
+    analysis.references = take(RECORDS.references, references, REFERENCE.size);
+    analysis.referenceFlags = bytes(RECORDS.referenceFlags, references);
     analysis.labels = take(RECORDS.labels, analysis.labels, LABEL.size);
-    analysis.instructions = take(RECORDS.instructions, analysis.instructions, INSTRUCTION.size);
+    analysis.instructions = take(RECORDS.instructions, instructions, INSTRUCTION.size);
+    analysis.instructionHelp = bytes(RECORDS.instructionHelp, instructions);
     if (analysis.run !== undefined) {
-      const { width } = analysis;
-      const values = take(RECORDS.values, analysis.inputs + analysis.results, 2 * width);
-      analysis.values = new BigInt64Array(values.buffer);
+      const { width, wide } = analysis;
+      const values = take(RECORDS.values, analysis.inputs + analysis.results, wide ? 2 * width : width);
+      analysis.values = wide ? new BigInt64Array(values.buffer) : values;
       analysis.moves = take(RECORDS.moves, analysis.moved, MOVES.cores + width);
     }
     return 0;
@@ -194,7 +213,8 @@ export function analyze(module, request) {
 // The memory an analysis holds apart from its JSON: to hand it on (postMessage).
 export function analysisBuffers(analysis) {
   if (!(analysis?.references instanceof Int32Array)) return [];
-  const buffers = [analysis.references.buffer, analysis.labels.buffer, analysis.instructions.buffer];
+  const buffers = [analysis.references, analysis.referenceFlags, analysis.labels, analysis.instructions,
+                   analysis.instructionHelp].map((records) => records.buffer);
   if (analysis.values) buffers.push(analysis.values.buffer, analysis.moves.buffer);
   return buffers;
 }
@@ -224,12 +244,14 @@ export function labelText(module, name, instruction, line) {
     ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
 }
 
-// A result's first values (BigInt64Array) of a run on `cores` cores, as the
-// hover shows them.
+// A result's first values (Int32Array or BigInt64Array) of a run on `cores`
+// cores, as the hover shows them.
 export function valuesText(module, values, cores) {
   return textOfPlace(module, (exports) => {
-    const address = exports.trevalo_alloc(values.byteLength);
-    new BigInt64Array(exports.memory.buffer, address, values.length).set(values);
+    const address = exports.trevalo_alloc(8 * values.length);
+    const placed = new BigInt64Array(exports.memory.buffer, address, values.length);
+    if (values instanceof BigInt64Array) placed.set(values);
+    else values.forEach((value, i) => { placed[i] = BigInt(value); });
     return exports.trevalo_values_text(address, values.length, cores);
   });
 }

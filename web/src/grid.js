@@ -8,7 +8,9 @@
 // which of them each drawn row and cell is, and names the current, read and
 // pending rows in words.
 
-import { INSTRUCTION, REFERENCE, field, onLine, readsInput, resultOf, rowValues } from './sites.js';
+import {
+  INSTRUCTION, REFERENCE, field, helpOf, readsInput, referencesOf, resultOf, rowValues,
+} from './sites.js';
 
 const ROW_HEIGHT = 26;   // px, as .grid-row in style.css
 const SPARE_ROWS = 4;    // rendered beyond the visible ones on either side
@@ -132,7 +134,7 @@ export class StepGrid {
       row = {
         kind: 'instruction', index, line, name: this.lineText(line), values,
         result: resultOf(analysis, index, values),
-        help: analysis.help[field(instructions, INSTRUCTION, index, 'help')] ?? null,
+        help: helpOf(analysis, index),
       };
     }
     this.rows.set(position, row);
@@ -140,15 +142,14 @@ export class StepGrid {
   }
 
   // The row positions that the operands of instruction `instruction` read,
-  // in the order they are written (none for -1): the references on its line.
+  // in the order they are written (none for -1).
   reads(instruction) {
     const reads = new Set();
     if (this.analysis === null || instruction < 0) return reads;
-    const { references, instructions } = this.analysis;
-    const [from, end] = onLine(references, REFERENCE, field(instructions, INSTRUCTION, instruction, 'line'));
+    const [from, end] = referencesOf(this.analysis, instruction);
     for (let i = from; i < end; i++) {
-      const index = field(references, REFERENCE, i, 'index');
-      reads.add(readsInput(references, i) ? index : this.inputs + index);
+      const index = field(this.analysis.references, REFERENCE, i, 'index');
+      reads.add(readsInput(this.analysis, i) ? index : this.inputs + index);
     }
     return reads;
   }

@@ -4,13 +4,17 @@
 // cost the page many times the program's size). -1 stands for none.
 
 // Field positions within a record, and the record's length.
-// What a record can be told from the others is left out of it: the line of
-// the instruction a reference names, the instruction a reference is written
-// on (the one on its line) and the one a label names (the first on its line
-// or below).
-export const REFERENCE = { size: 5, line: 0, begin: 1, end: 2, flags: 3, index: 4 };
+// What a record can be told from the others is left out of it: a
+// reference's line and the instruction it is written on (the references of
+// an instruction run from its `references` to the next one's), the line of
+// the instruction a reference names, and the one a label names (the first on
+// its line or below). A reference's flags and an instruction's entry in help
+// are a byte apiece beside them (analysis.referenceFlags and
+// analysis.instructionHelp, NO_HELP for none).
+export const REFERENCE = { size: 3, begin: 0, end: 1, index: 2 };
 export const LABEL = { size: 3, line: 0, begin: 1, end: 2 };
-export const INSTRUCTION = { size: 4, line: 0, begin: 1, end: 2, help: 3 };
+export const INSTRUCTION = { size: 4, line: 0, begin: 1, end: 2, references: 3 };
+export const NO_HELP = 255;
 // A result that moved values or ordered cores: its number, 1 for sources or 0
 // for an order, then the run's `width` first cores'.
 export const MOVES = { number: 0, sources: 1, cores: 2 };
@@ -39,19 +43,40 @@ export function field(records, layout, i, name) {
   return records[i * layout.size + layout[name]];
 }
 
-// Whether reference `i` reads an input row.
-export function readsInput(records, i) {
-  return (field(records, REFERENCE, i, 'flags') & INPUT_ROW) !== 0;
+// Whether reference `i` of `analysis` reads an input row.
+export function readsInput(analysis, i) {
+  return (analysis.referenceFlags[i] & INPUT_ROW) !== 0;
 }
 
 // Reference `i` of `analysis`, with its flags as named booleans and the line
 // of the instruction it names (0 for an input row).
-export function reference({ references, instructions }, i) {
-  const fields = site(references, REFERENCE, i);
-  fields.byLabel = (fields.flags & BY_LABEL) !== 0;
-  fields.input = (fields.flags & INPUT_ROW) !== 0;
-  fields.targetLine = fields.input ? 0 : field(instructions, INSTRUCTION, fields.index, 'line');
+export function reference(analysis, i) {
+  const fields = site(analysis.references, REFERENCE, i);
+  const flags = analysis.referenceFlags[i];
+  fields.byLabel = (flags & BY_LABEL) !== 0;
+  fields.input = (flags & INPUT_ROW) !== 0;
+  fields.targetLine = fields.input ? 0 : field(analysis.instructions, INSTRUCTION, fields.index, 'line');
   return fields;
+}
+
+// The references written on instruction `k` of `analysis`: [first, end).
+export function referencesOf({ instructions, references }, k) {
+  const end = k + 1 < count(instructions, INSTRUCTION)
+    ? field(instructions, INSTRUCTION, k + 1, 'references') : count(references, REFERENCE);
+  return [field(instructions, INSTRUCTION, k, 'references'), end];
+}
+
+// The references on 1-based line `line` (of its instruction, if any).
+export function referencesOn(analysis, line) {
+  const [k, end] = onLine(analysis.instructions, INSTRUCTION, line);
+  return k < end ? referencesOf(analysis, k) : [0, 0];
+}
+
+// The help of instruction `k` of `analysis` ({ name, syntax, operands,
+// summary }), or null.
+export function helpOf(analysis, k) {
+  const entry = analysis.instructionHelp[k];
+  return entry === NO_HELP ? null : analysis.help[entry];
 }
 
 // The instruction that a label on 1-based line `line` names: the first on
@@ -79,13 +104,14 @@ export function onLine(records, layout, line) {
 }
 
 // The values of a run: `width` first values of every input row and then of
-// every result, one BigInt64Array. The values of row `row` (input rows first).
+// every result, one Int32Array (a BigInt64Array when one is beyond 32 bits).
+// The values of row `row` (input rows first), as texts.
 export function rowValues(analysis, row) {
   const { width } = analysis;
   return Array.from(analysis.values.subarray(row * width, (row + 1) * width), String);
 }
 
-// The values of result `index` (BigInt64Array), or null when the run has none.
+// The values of result `index`, or null when the run has none.
 export function resultValues(analysis, index) {
   if (!analysis?.values || index < 0 || index >= analysis.results) return null;
   const { width } = analysis;

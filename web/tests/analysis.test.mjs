@@ -10,7 +10,7 @@ import { test } from 'node:test';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { analyze, movesText, run, valuesText } from '../src/engine.js';
 import {
-  LABEL, REFERENCE, labelledInstruction, reference, resultOf, resultValues, rowValues,
+  LABEL, REFERENCE, labelledInstruction, reference, referencesOn, resultOf, resultValues, rowValues,
 } from '../src/sites.js';
 import { site } from './support.mjs';
 
@@ -92,15 +92,48 @@ test('values beyond 2^53 keep every digit, and a run too large has none', () => 
   assert.equal(resultValues(large, 0), null);
 });
 
-test('a label names the first instruction on its line or below; a reference, its instruction\'s line', () => {
+test('a label names the first instruction on its line or below; a line\'s references, their instructions\' lines', () => {
   const program = 'a:\n# note\nb: c: input 1\n\nd: copy a\ncopy 2\n+ c 1\ne:\n';
   const { analysis } = analysed(program);
   const { labels, instructions } = analysis;
   const named = Array.from({ length: labels.length / LABEL.size },
                            (_, i) => labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]));
   assert.deepEqual(named, [0, 0, 0, 1, -1]);
-  const references = Array.from({ length: analysis.references.length / REFERENCE.size },
-                                (_, i) => reference(analysis, i));
+  // The references of each line, found from the instruction on it.
+  const references = [];
+  for (let line = 1; line <= 8; line++) {
+    const [from, end] = referencesOn(analysis, line);
+    for (let i = from; i < end; i++) references.push({ line, ...reference(analysis, i) });
+  }
+  assert.equal(references.length, analysis.references.length / REFERENCE.size);
   assert.deepEqual(references.map(({ line, index, input, byLabel, targetLine }) => [line, index, input, byLabel, targetLine]),
                    [[3, 0, true, false, 0], [5, 0, false, true, 3], [6, 1, false, false, 5], [7, 0, false, true, 3], [7, 0, false, false, 3]]);
+});
+
+test('records are read from the memory as it stands after the call that wrote them', () => {
+  // Every call for records grows the memory first, as a call that needs room
+  // for its piece does: a view of the memory taken before it would be of a
+  // buffer let go.
+  const Instance = WebAssembly.Instance;
+  WebAssembly.Instance = class extends Instance {
+    get exports() {
+      const exports = super.exports;
+      return {
+        ...exports,
+        trevalo_records(kind, count) {
+          exports.memory.grow(1);
+          return exports.trevalo_records(kind, count);
+        },
+      };
+    }
+  };
+  let analysis;
+  try {
+    analysis = analyze(module, requestOf('a: input 1\nb: + a 1\nc: left b\n'));
+  } finally {
+    WebAssembly.Instance = Instance;
+  }
+  assert.deepEqual([...analysis.referenceFlags], [2, 1, 0, 1]);
+  assert.deepEqual(rowValues(analysis, 3), ['2', '4', '6', '8']);
+  assert.deepEqual(resultOf(analysis, 2).sources, [3, 0, 1, 2]);
 });

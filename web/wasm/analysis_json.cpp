@@ -95,13 +95,7 @@ void write_errors(Json& json, const ProgramAnalysis& analysis) {
     first = false;
     json.raw("{").span(site.line, site.span).raw(",").key("message");
     json.string(analysis.message(site));
-    json.raw(",").key("suggestions").raw("[");
-    const std::span<const std::string_view> suggestions = analysis.suggestions(site);
-    for (std::size_t i = 0; i < suggestions.size(); ++i) {
-      if (i > 0) json.raw(",");
-      json.string(suggestions[i]);
-    }
-    json.raw("],").key("suggestion").string(teaching::near_misses(suggestions));
+    json.raw(",").key("suggestion").string(teaching::near_misses(analysis.suggestions(site)));
     json.raw("}");
   }
   json.raw("]");
@@ -168,8 +162,7 @@ std::size_t shown_labels(const ProgramAnalysis& analysis) {
 std::size_t moved_results(const BoundedRun& run) {
   std::size_t moved = 0;
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    const InstructionValues values = run.results[i];
-    moved += values.order.empty() && values.sources.empty() ? 0 : 1;
+    moved += run.results.order(i).empty() && run.results.sources(i).empty() ? 0 : 1;
   }
   return moved;
 }
@@ -215,11 +208,32 @@ struct PageAnalysis::State {
   std::optional<BoundedRun> run;
   UsedHelp used;
   std::size_t labels = 0;
+  // Whether a value of the run is beyond 32 bits: its values then take two
+  // numbers each.
+  bool wide = false;
   // Where the next records of each kind start: a position in the list they
-  // are made from.
-  std::array<std::size_t, 5> next{};
+  // are made from; and the first reference of the next instruction.
+  std::array<std::size_t, 7> next{};
+  std::size_t first_reference = 0;
+  std::vector<std::int64_t> scratch;  // one row's values
 
   const InputRows& input_rows() const { return **rows; }
+
+  // The shown values of row `row` of the run (an input row, then the
+  // results), copied into `out`: a result's values need not stand whole in
+  // the run's list.
+  void row_values(std::size_t row, std::vector<std::int64_t>& out) const {
+    const InputRows& given = input_rows();
+    out.clear();
+    if (row < given.rows.size()) {
+      const auto values = std::span<const std::int64_t>(given.rows[row]).first(shown_width(given));
+      out.assign(values.begin(), values.end());
+    } else {
+      const InstructionValues values = run->results[row - given.rows.size()];
+      out.assign(values.first.begin(), values.first.end());
+    }
+  }
+  std::size_t value_rows() const { return input_rows().rows.size() + run->results.size(); }
 };
 
 PageAnalysis::PageAnalysis(std::string program, std::string input,
@@ -242,6 +256,17 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
   }
   state.used = used_help(state.analysis);
   state.labels = shown_labels(state.analysis);
+  if (state.run) {
+    const auto narrow = [](std::int64_t value) {
+      return value >= std::numeric_limits<std::int32_t>::min() &&
+             value <= std::numeric_limits<std::int32_t>::max();
+    };
+    std::vector<std::int64_t> values;
+    for (std::size_t row = 0; row < state.value_rows() && !state.wide; ++row) {
+      state.row_values(row, values);
+      state.wide = !std::ranges::all_of(values, narrow);
+    }
+  }
 }
 
 PageAnalysis::~PageAnalysis() = default;
@@ -268,6 +293,7 @@ std::string PageAnalysis::json() const {
     if (state.run) {
       json.raw(",");
       write_run(json, *state.run, state.input_rows());
+      json.raw(",").key("wide").boolean(state.wide);
     }
     json.raw("}");
   };
@@ -282,41 +308,75 @@ std::string PageAnalysis::json() const {
 std::size_t PageAnalysis::words(Records kind) const noexcept {
   const std::size_t width = state_->run ? shown_width(state_->input_rows()) : 0;
   switch (kind) {
-    case Records::References: return 5;
-    case Records::Labels: return 3;
-    case Records::Instructions: return 4;
-    case Records::Values: return 2 * width;
-    case Records::Moves: return 2 + width;
+    case Records::References:
+      return 3;
+    case Records::Labels:
+      return 3;
+    case Records::Instructions:
+      return 4;
+    case Records::Values:
+      return state_->wide ? 2 * width : width;
+    case Records::Moves:
+      return 2 + width;
+    case Records::ReferenceFlags:
+    case Records::InstructionHelp:
+      return 0;  // a byte each
   }
   return 0;
 }
 
-// The records, each kind in text order: every reference (line, begin, end,
-// flags: 1 written as a label, 2 an input row; the row or instruction it
-// names), every valid label (line, begin, end), every
-// instruction (line, begin and end of its name, its entry in "help"); of a
+namespace {
+
+// The help entry of an instruction as the page numbers them, kNoHelp for none.
+constexpr std::uint8_t kNoHelp = 0xFF;
+
+std::uint8_t help_entry(const InstructionSite& site, const UsedHelp& used) {
+  const InstructionHelp* help =
+      site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+  if (help == nullptr) return kNoHelp;
+  return static_cast<std::uint8_t>(
+      used.numbers[static_cast<std::size_t>(help - kInstructionHelp.data())]);
+}
+
+}  // namespace
+
+// The records, each kind in text order: every reference (begin and end on
+// its line, the row or instruction it names), every valid label (line,
+// begin, end), every instruction (line, begin and end of its name, its first
+// reference: those up to the next instruction's are written on it); of a
 // run, the first values of every input row and then of every result (each
-// a 64-bit number, low word first), and of every result that moved values
-// or ordered cores: its number, 1 for sources or 0 for an order, and the
-// first cores' sources or order.
+// a 32-bit number, or with "wide" a 64-bit one, low word first), and of
+// every result that moved values or ordered cores: its number, 1 for
+// sources or 0 for an order, and the first cores' sources or order. A byte
+// apiece, four to a number: every reference's flags (1 written as a label,
+// 2 an input row) and every instruction's entry in "help" (255: none).
 void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out) {
   State& state = *state_;
   const ProgramAnalysis& analysis = state.analysis;
   std::size_t& next = state.next[static_cast<std::size_t>(kind)];
   out.clear();
-  out.reserve(count * words(kind));
+  out.reserve(words(kind) == 0 ? (count + 3) / 4 : count * words(kind));
   const auto put = [&](std::size_t value) { out.push_back(word(value)); };
+  std::size_t bytes = 0;
+  const auto put_byte = [&](std::uint8_t value) {
+    if (bytes % 4 == 0) out.push_back(0);
+    out.back() |= std::uint32_t{value} << (8 * (bytes++ % 4));
+  };
   switch (kind) {
     case Records::References:
       for (; next < analysis.references.size() && count > 0; ++next, --count) {
         const Reference& reference = analysis.references[next];
         const Span span = analysis.span(reference);
-        const bool input = reference.target == Reference::Target::InputRow;
-        put(analysis.line(reference));
         put(span.begin);
         put(span.end);
-        put((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U));
         put(reference.index);
+      }
+      return;
+    case Records::ReferenceFlags:
+      for (; next < analysis.references.size() && count > 0; ++next, --count) {
+        const Reference& reference = analysis.references[next];
+        const bool input = reference.target == Reference::Target::InputRow;
+        put_byte(static_cast<std::uint8_t>((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U)));
       }
       return;
     case Records::Labels:
@@ -329,32 +389,37 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
         put(label.span.end);
       }
       return;
-    case Records::Instructions:
+    case Records::Instructions: {
+      // The references stand in text order, so the first on each
+      // instruction follows the last one's.
+      std::size_t& reference = state.first_reference;
       for (; next < analysis.instructions.size() && count > 0; ++next, --count) {
         const InstructionSite& site = analysis.instructions[next];
-        const InstructionHelp* help =
-            site.spec() != nullptr ? instruction_help(site.spec()->name) : nullptr;
+        while (reference < analysis.references.size() &&
+               analysis.references[reference].instruction < next) {
+          ++reference;
+        }
         put(site.line);
         put(site.name.begin);
         put(site.name.end);
-        out.push_back(help != nullptr ? state.used.numbers[static_cast<std::size_t>(
-                                            help - kInstructionHelp.data())]
-                                      : kNone);
+        put(reference);
+      }
+      return;
+    }
+    case Records::InstructionHelp:
+      for (; next < analysis.instructions.size() && count > 0; ++next, --count) {
+        put_byte(help_entry(analysis.instructions[next], state.used));
       }
       return;
     case Records::Values: {
       if (!state.run) return;
-      const InputRows& input = state.input_rows();
-      const std::size_t width = shown_width(input);
-      const std::size_t rows = input.rows.size() + state.run->results.size();
-      for (; next < rows && count > 0; ++next, --count) {
-        const std::span<const std::int64_t> values =
-            next < input.rows.size() ? std::span<const std::int64_t>(input.rows[next]).first(width)
-                                     : state.run->results[next - input.rows.size()].first;
-        for (const std::int64_t value : values) {
+      std::vector<std::int64_t> kept;
+      for (; next < state.value_rows() && count > 0; ++next, --count) {
+        state.row_values(next, state.scratch);
+        for (const std::int64_t value : state.scratch) {
           const auto bits = static_cast<std::uint64_t>(value);
           out.push_back(static_cast<std::uint32_t>(bits));
-          out.push_back(static_cast<std::uint32_t>(bits >> 32));
+          if (state.wide) out.push_back(static_cast<std::uint32_t>(bits >> 32));
         }
       }
       return;
@@ -363,14 +428,13 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       if (!state.run) return;
       const RunResults& results = state.run->results;
       for (; next < results.size() && count > 0; ++next) {
-        const InstructionValues values = results[next];
-        if (values.order.empty() && values.sources.empty()) continue;
+        const std::span<const std::size_t> order = results.order(next);
+        const std::span<const std::size_t> sources = results.sources(next);
+        if (order.empty() && sources.empty()) continue;
         --count;
         put(next);
-        put(values.sources.empty() ? 0 : 1);
-        for (const std::size_t core : values.sources.empty() ? values.order : values.sources) {
-          put(core);
-        }
+        put(sources.empty() ? 0 : 1);
+        for (const std::size_t core : sources.empty() ? order : sources) put(core);
       }
       return;
     }
@@ -416,8 +480,8 @@ std::string strip_values(std::string_view program, std::string_view input,
     values.insert(values.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
   }
   for (std::size_t i = 0; i < run.results.size(); ++i) {
-    const std::span<const std::int64_t> first = run.results[i].first;
-    values.insert(values.end(), first.begin(), first.end());
+    values.resize(values.size() + width);
+    run.results.read_first(i, std::span(values).last(width));
   }
   std::string bytes(values.size() * sizeof(std::int64_t), '\0');
   std::memcpy(bytes.data(), values.data(), bytes.size());

@@ -39,7 +39,8 @@ inline constexpr std::size_t kShownCores = 64;
 // `cores` is the core count of the command line, if it gives one. A faulty
 // input or core count gives "input": false and no run; a faulty input also
 // "inputError" with the reader's message and where the fault is (line 0: the
-// input as a whole). The program's errors are there either way. Of the
+// input as a whole). The program's errors are there either way
+// ({line, begin, end, message, suggestion}). Of the
 // errors and then the bare-number hints ("hints": {line, begin, end,
 // message}), only the first teaching::kMaxDiagnostics are written;
 // "leftOut" ({line, begin, end, error, message}, at the first one left out)
@@ -48,12 +49,21 @@ inline constexpr std::size_t kShownCores = 64;
 // ([{name, syntax, operands, summary}], the entries used). A run ("run":
 // "ran" or "too_large", with "runNote" then) gives "cores", "inputs" and
 // "results" (how many input rows and results), "width" (values of each:
-// the first cores, at most kShownCores) and "moved" (how many results moved
-// values or ordered cores); their records are Values and Moves.
+// the first cores, at most kShownCores), "moved" (how many results moved
+// values or ordered cores) and "wide" (whether a value is beyond 32 bits);
+// their records are Values and Moves.
 class PageAnalysis {
  public:
   // The kinds of records, as the page asks for them (see next_records).
-  enum class Records : std::uint32_t { References, Labels, Instructions, Values, Moves };
+  enum class Records : std::uint32_t {
+    References,
+    Labels,
+    Instructions,
+    Values,
+    Moves,
+    ReferenceFlags,
+    InstructionHelp,
+  };
 
   PageAnalysis(std::string program, std::string input, std::optional<std::uint64_t> cores);
   PageAnalysis(const PageAnalysis&) = delete;
@@ -61,7 +71,8 @@ class PageAnalysis {
   ~PageAnalysis();
 
   [[nodiscard]] std::string json() const;
-  // The 32-bit numbers of one record of `kind`.
+  // The 32-bit numbers of one record of `kind`; 0 for a kind of a byte
+  // apiece, four to a number.
   [[nodiscard]] std::size_t words(Records kind) const noexcept;
   // The next `count` records of `kind` (fewer at its end) in place of what
   // `out` held.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "analysis_json.hpp"
+#include "trevalo/analysis.hpp"
 #include "trevalo/driver.hpp"
 #include "trevalo/driver/args.hpp"
 #include "trevalo/driver/run.hpp"
@@ -164,12 +165,14 @@ std::variant<trevalo::Args, trevalo::args::HelpRequest, trevalo::args::Error> de
 }
 
 // Calls `use` with the command line and the texts of the files it names,
-// when it is a run and they are read as the run reads them.
+// when it is a run and they are read as the run reads them, and the program
+// is no longer than an analysis takes.
 template <typename Use>
 void with_texts(Use use) {
   const auto decided = decision();
   if (const auto* args = std::get_if<trevalo::Args>(&decided)) {
-    if (auto texts = trevalo::read_texts(*args, files)) use(*args, *texts);
+    auto texts = trevalo::read_texts(*args, files);
+    if (texts && texts->program.size() <= trevalo::kMaxAnalysedText) use(*args, *texts);
   }
 }
 
@@ -280,10 +283,9 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
 // analysis, at the returned address (the page knows how many there are).
 __attribute__((export_name("trevalo_records"))) const std::uint32_t* trevalo_records(
     std::uint32_t kind, std::size_t count) {
-  if (!analysis || kind > static_cast<std::uint32_t>(trevalo::web::PageAnalysis::Records::Moves)) {
-    __builtin_trap();
-  }
-  analysis->next_records(static_cast<trevalo::web::PageAnalysis::Records>(kind), count, records);
+  using Records = trevalo::web::PageAnalysis::Records;
+  if (!analysis || kind > static_cast<std::uint32_t>(Records::InstructionHelp)) __builtin_trap();
+  analysis->next_records(static_cast<Records>(kind), count, records);
   return records.data();
 }
 

@@ -27,9 +27,15 @@
 
 namespace trevalo {
 
-// The analysis keeps several positions per line, so it holds them in 32 bits:
-// `analyze` takes texts of at most this many bytes (editors analyse a few MiB).
-inline constexpr std::size_t kMaxAnalysedText = 0xFFFF'FFFF;
+// The analysis keeps several positions per line, so it holds them in 32 bits,
+// and line numbers and indices in kIndexBits beside small fields: `analyze`
+// takes texts of at most this many bytes (editors analyse a few MiB, the
+// page opens files of at most 64 MiB).
+inline constexpr std::size_t kMaxAnalysedText = std::size_t{128} << 20;
+// Every line number, and every index of an instruction, label or operand,
+// is at most the text's size + 1.
+inline constexpr unsigned kIndexBits = 28;
+static_assert(kMaxAnalysedText + 1 < (std::size_t{1} << kIndexBits));
 
 // A Span as the analysis keeps it.
 struct PackedSpan {
@@ -75,11 +81,11 @@ struct ErrorSite {
 struct LabelDefinition {
   static constexpr std::uint32_t kNoInstruction = 0xFFFF'FFFF;
 
-  std::uint32_t line = 0;
-  PackedSpan span{};  // the name, trimmed; the ":" when the name is empty
+  std::uint32_t line : kIndexBits = 0;
+  bool named : 1 = true;  // false: the name is empty
+  bool valid : 1 = true;  // false: the line also has an InvalidLabel error
+  PackedSpan span{};      // the name, trimmed; the ":" when the name is empty
   std::uint32_t named_instruction = kNoInstruction;
-  bool named = true;  // false: the name is empty
-  bool valid = true;  // false: the line also has an InvalidLabel error
 
   // The instruction line (0-based index among instruction lines) it names;
   // none when no instruction follows it.
@@ -91,15 +97,15 @@ struct LabelDefinition {
 // One operand that names a result of an earlier instruction, or an input row.
 // Where it is written comes from its instruction: ProgramAnalysis::line and span.
 struct Reference {
-  enum class Target : std::uint8_t { Result, InputRow };
+  enum class Target : bool { Result, InputRow };
   static constexpr std::uint32_t kByNumber = 0xFFFF'FFFF;
 
-  std::uint32_t instruction = 0;  // index of the instruction line it is written on
+  std::uint32_t instruction : kIndexBits = 0;  // index of the instruction line it is written on
+  std::uint32_t operand : 2 = 0;  // 0-based position among that instruction's operands
+  Target target : 1 = Target::Result;
   // Result: 0-based index of the named instruction line; InputRow: 0-based row.
   std::uint32_t index = 0;
   std::uint32_t definition = kByNumber;  // see label()
-  std::uint8_t operand = 0;              // 0-based position among that instruction's operands
-  Target target = Target::Result;
 
   // By label: position in ProgramAnalysis::labels of the definition it goes
   // through; none when written as a number.
@@ -111,21 +117,32 @@ struct Reference {
 
 // One line that holds an instruction part (whether or not it parsed).
 struct InstructionSite {
-  static constexpr std::uint8_t kUnknown = 0xFF;
+  static constexpr std::uint8_t kUnknown = 0x1F;
+  // An operand_count of this many stands for as many or more: the operands
+  // then run to the next instruction's first.
+  static constexpr std::uint8_t kManyOperands = 7;
 
-  std::uint32_t line = 0;
-  PackedSpan name{};  // the instruction name as written
+  std::uint32_t line : kIndexBits = 0;
+  std::uint32_t operand_count : 3 = 0;
+  bool parsed : 1 = false;  // false: this line has an error
+  PackedSpan name{};        // the instruction name as written
   // Every word after the name, also surplus ones: ProgramAnalysis::operands.
-  std::uint32_t first_operand = 0;
-  std::uint32_t operand_count = 0;
-  std::uint8_t spec_index = kUnknown;  // in kInstructionSpecs
-  bool parsed = false;                 // false: this line has an error
+  std::uint32_t first_operand : 27 = 0;
+  std::uint32_t spec_index : 5 = kUnknown;  // in kInstructionSpecs
 
   // The table entry for the name; nullptr for an unknown name.
   [[nodiscard]] const InstructionSpec* spec() const noexcept {
     return spec_index == kUnknown ? nullptr : &kInstructionSpecs[spec_index];
   }
 };
+
+// A record of each per label, reference and instruction: they are most of
+// what an analysis holds.
+static_assert(sizeof(LabelDefinition) == 16 && sizeof(Reference) == 12 &&
+              sizeof(InstructionSite) == 16);
+// Operands are at most half the text; specs fit below kUnknown.
+static_assert(kMaxAnalysedText / 2 < (std::size_t{1} << 27) &&
+              kInstructionSpecs.size() < InstructionSite::kUnknown);
 
 // Which errors an analysis keeps as records: the first `errors` of them, and
 // also those on lines first_line to last_line (1-based; none when 0); the

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,24 +28,35 @@ struct RunLimits {
   std::size_t values = 0;
 };
 
-// What a run kept of one instruction: views into its BoundedRun.
+// What a run kept of one instruction.
 struct InstructionValues {
-  std::span<const std::int64_t> first;  // the first min(values, cores) values of its result
+  std::vector<std::int64_t> first;  // the first min(values, cores) values of its result
   // After a sort: the first min(values, cores) entries of the core order
-  // (0-based core numbers); empty for every other instruction.
+  // (0-based core numbers); empty for every other instruction. A view into
+  // its BoundedRun.
   std::span<const std::size_t> order;
   // After a left or right: for each of the first min(values, cores) cores,
-  // the core whose value it took; empty for every other instruction.
+  // the core whose value it took; empty for every other instruction. A view
+  // into its BoundedRun.
   std::span<const std::size_t> sources;
 };
 
 // The kept values of every instruction, in one list rather than one of
-// their own each (a long program keeps few values per instruction).
+// their own each, packed: a long program keeps many instructions' values,
+// and most values are small or close to the one before (each is kept as its
+// difference from the one before, zigzag-coded, 7 bits to a byte).
 class RunResults {
  public:
-  [[nodiscard]] std::size_t size() const noexcept { return moved_.size(); }
-  [[nodiscard]] bool empty() const noexcept { return moved_.empty(); }
-  [[nodiscard]] InstructionValues operator[](std::size_t instruction) const noexcept;
+  [[nodiscard]] std::size_t size() const noexcept { return offsets_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return offsets_.empty(); }
+  // How many values of each instruction are kept.
+  [[nodiscard]] std::size_t width() const noexcept { return width_; }
+  [[nodiscard]] InstructionValues operator[](std::size_t instruction) const;
+  // The kept values of `instruction` into `out`, which holds width().
+  void read_first(std::size_t instruction, std::span<std::int64_t> out) const noexcept;
+  // As in operator[], without the values.
+  [[nodiscard]] std::span<const std::size_t> order(std::size_t instruction) const noexcept;
+  [[nodiscard]] std::span<const std::size_t> sources(std::size_t instruction) const noexcept;
 
   // Run by run_bounded: `width` values of each instruction in turn.
   void reserve(std::size_t instructions, std::size_t width);
@@ -54,15 +66,30 @@ class RunResults {
   std::span<std::size_t> add_sources();
 
  private:
-  static constexpr std::uint32_t kNotMoved = 0xFFFF'FFFF;
-  static constexpr std::uint32_t kSources = 0x8000'0000;
+  struct Moved {
+    std::size_t instruction;
+    bool sources;  // false: an order
+  };
 
   std::size_t width_ = 0;
-  std::vector<std::int64_t> values_;  // width_ per instruction
-  // Per instruction: kNotMoved, or its block of width_ in `cores_`, with
-  // kSources set for sources (otherwise an order).
-  std::vector<std::uint32_t> moved_;
-  std::vector<std::size_t> cores_;
+  // The packed values, width_ per instruction, in blocks of block_size_
+  // bytes (taken as they fill, so never copied to grow); an instruction's
+  // values lie in one block.
+  std::size_t block_size_ = 1;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::size_t used_ = 0;  // bytes of the last block
+  // Where each instruction's values start (block × block_size_ + byte), less
+  // 2^32 times the number of entries of wraps_ at or below it.
+  std::vector<std::uint32_t> offsets_;
+  std::vector<std::size_t> wraps_;  // the instructions from which offsets_ count from a next 2^32
+  std::vector<Moved> moved_;        // the sorts, lefts and rights, by instruction
+  std::vector<std::size_t> cores_;  // width_ per entry of moved_
+
+  [[nodiscard]] std::size_t offset(std::size_t instruction) const noexcept;
+  // The order or sources of `instruction`, empty when it has the other or none.
+  [[nodiscard]] std::span<const std::size_t> moved(std::size_t instruction,
+                                                   bool sources) const noexcept;
+  std::span<std::size_t> add_moved(bool sources);
 };
 
 struct BoundedRun {

@@ -47,23 +47,33 @@ class Machine {
   // error). Every row and result stays until the machine goes.
   Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows);
   // The same, but every result, row and the vector all "id"s share is let go
-  // of as soon as `lifetimes` says no later instruction reads it: exec lets go
-  // of lifetimes.before(k) just before instruction k runs, so result k stays
-  // readable until the next exec. What was let go is left as an empty vector
-  // in results() or inputs(). Running more instructions than `lifetimes`
-  // covers is an internal error.
+  // of as soon as `lifetimes` says no later instruction reads it: rows nothing
+  // reads just before the first instruction runs, and what
+  // `lifetimes.after(k)` lists just before the next one, so that every row
+  // is there until the run starts and result k until the next exec. Such a
+  // machine keeps only the results still needed. Running more instructions
+  // than `lifetimes` covers is an internal error.
   Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows, Lifetimes lifetimes);
 
   // Executes one instruction and appends its result. Operands naming rows or
   // results that do not exist or were let go of are an internal error.
   void exec(const Instruction& instruction);
 
+  // The result of the last instruction; internal error when nothing has run.
+  [[nodiscard]] const Vector& last() const;
   // A copy of the last result; internal error when nothing has run.
-  [[nodiscard]] Vector output() const;
+  [[nodiscard]] Vector output() const { return last(); }
+  // The number of instructions executed.
+  [[nodiscard]] std::size_t steps() const noexcept { return steps_; }
+  // False for a result that was let go of (or does not exist yet).
+  [[nodiscard]] bool holds_result(std::size_t index) const noexcept;
 
   [[nodiscard]] std::size_t cores() const noexcept { return cores_; }
+  // What was let go of is left as an empty vector.
   [[nodiscard]] std::span<const Vector> inputs() const noexcept { return inputs_; }
-  [[nodiscard]] std::span<const Vector> results() const noexcept { return results_; }
+  // Every result in order, of a machine without lifetimes (which keeps them
+  // all); internal error for one that lets go of them.
+  [[nodiscard]] std::span<const Vector> results() const;
   // The core order.
   [[nodiscard]] std::span<const std::size_t> order() const;
   // Arrays of results that are still held, by the machine or by copies of its
@@ -74,20 +84,27 @@ class Machine {
   std::size_t cores_;
   ArrayPool pool_;  // lends the arrays of results
   std::vector<Vector> inputs_;
+  // Without lifetimes every result, in order. With them, the results still
+  // needed, each in a place given up by one let go of (so this list is as long
+  // as the most results held at once, not as the program).
   std::vector<Vector> results_;
+  std::size_t steps_ = 0;
   // Empty (only reserved) until the first sort of a Stored key, so a run
   // without one never pays for it; order() fills in the initial order.
   mutable std::vector<std::size_t> order_;
   std::optional<Vector> id_cache_;
   bool identity_order_ = true;  // the order is still 0, 1, ..., cores - 1
   std::optional<Lifetimes> lifetimes_;
-  std::vector<bool> released_results_;
+  static constexpr std::uint32_t kLetGo = 0xFFFF'FFFF;
+  std::vector<std::uint32_t> place_of_;     // with lifetimes: per result, in results_, or kLetGo
+  std::vector<std::uint32_t> free_places_;  // places in results_ of results let go of
+  StepReleases pending_;                    // what goes before the next instruction
   std::vector<bool> released_rows_;
 
   // results_[index]; internal error past the end or when let go of.
   [[nodiscard]] const Vector& result(std::size_t index) const;
-  // Lets go of what lifetimes_ lists before the next instruction.
-  void release_before_next();
+  // Lets go of what the last instruction left to go (pending_).
+  void release_pending();
   // Sorts order_ stably by key[core].
   void sort_order(std::span<const std::int64_t> key);
 };

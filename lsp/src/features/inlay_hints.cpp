@@ -19,6 +19,9 @@ void compute_live_values(Document& document) {
   if (document.analysis.errors.empty()) {
     if (document.analysis.program.empty()) return;
     document.run = run_bounded(document.analysis.program, *document.input.rows, limits);
+    // Nothing else reads the instruction list, and the run stays until the
+    // text or the input changes, which analyses the text again.
+    std::vector<Instruction>().swap(document.analysis.program);
     return;
   }
   // A program being typed is faulty most of the time: the lines above the

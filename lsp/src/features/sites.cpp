@@ -6,7 +6,8 @@ namespace trevalo::lsp {
 
 std::optional<std::size_t> instruction_on_line(const ProgramAnalysis& analysis, std::size_t line) {
   const auto& sites = analysis.instructions;
-  const auto found = std::ranges::lower_bound(sites, line, {}, &InstructionSite::line);
+  const auto found = std::ranges::lower_bound(
+      sites, line, {}, [](const InstructionSite& site) { return std::uint32_t{site.line}; });
   if (found == sites.end() || found->line != line) return std::nullopt;
   return static_cast<std::size_t>(found - sites.begin());
 }
@@ -25,7 +26,8 @@ std::optional<std::size_t> reference_at(const ProgramAnalysis& analysis, Documen
 std::optional<std::size_t> label_definition_at(const ProgramAnalysis& analysis,
                                                Document::Place place) {
   const auto& labels = analysis.labels;
-  auto found = std::ranges::lower_bound(labels, place.line, {}, &LabelDefinition::line);
+  auto found = std::ranges::lower_bound(
+      labels, place.line, {}, [](const LabelDefinition& label) { return std::uint32_t{label.line}; });
   for (; found != labels.end() && found->line == place.line; ++found) {
     if (touches(found->span, place.byte)) return static_cast<std::size_t>(found - labels.begin());
   }
