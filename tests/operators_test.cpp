@@ -242,6 +242,50 @@ TEST(Operators, Representation) {
   EXPECT_EQ(huge.uniform_value(), 42);
 }
 
+// Written over the array of either operand, every operator gives what apply
+// gives, against an array and a uniform, at lengths around the loops' blocks;
+// the result takes the spent operand's array.
+TEST(Operators, WrittenOverAnOperand) {
+  constexpr BinaryOp kOps[] = {BinaryOp::Add, BinaryOp::Sub, BinaryOp::Mul, BinaryOp::Div,
+                               BinaryOp::Rem, BinaryOp::Or,  BinaryOp::And, BinaryOp::Xor,
+                               BinaryOp::Eq,  BinaryOp::Ne,  BinaryOp::Lt,  BinaryOp::Gt,
+                               BinaryOp::Le,  BinaryOp::Ge};
+  const auto values = [](std::size_t n, std::size_t seed) {
+    std::vector<std::int64_t> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      out[i] = i % 7 == 0 ? kBoundary[(i + seed) % kBoundary.size()]
+                          : static_cast<std::int64_t>((i * 37 + seed * 11) % 19) - 9;
+    }
+    return out;
+  };
+  for (const std::size_t n : {0U, 1U, 7U, 8U, 9U, 33U}) {
+    for (const BinaryOp op : kOps) {
+      SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << ", " << n << " values");
+      const Vector x = Vector::stored(values(n, 1));
+      for (const Vector& y : {Vector::stored(values(n, 2)), Vector::uniform(-3, n)}) {
+        for (const bool first : {true, false}) {
+          Vector spent = Vector::stored(values(n, 1));
+          const std::int64_t* array = spent.stored_values().data();
+          const Vector result = apply_over(op, std::move(spent), first, y);
+          EXPECT_EQ(values_of(result), values_of(first ? apply(op, x, y) : apply(op, y, x)));
+          EXPECT_EQ(result.stored_values().data(), array);
+        }
+      }
+    }
+  }
+}
+
+TEST(OperatorsDeathTest, OnlyASoleHolderIsWrittenOver) {
+  const Vector shared = Vector::stored({1, 2, 3});
+  EXPECT_EXIT((void)apply_over(BinaryOp::Add, shared, true, Vector::uniform(1, 3)),
+              testing::ExitedWithCode(101), "shared");
+  EXPECT_EXIT((void)apply_over(BinaryOp::Add, Vector::uniform(1, 3), true, Vector::uniform(1, 3)),
+              testing::ExitedWithCode(101), "shared or absent");
+  EXPECT_EXIT(
+      (void)apply_over(BinaryOp::Add, Vector::stored({1, 2}), true, Vector::stored({1, 2, 3})),
+      testing::ExitedWithCode(101), "operands of 2 and 3 values");
+}
+
 TEST(Operators, Select) {
   struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "trevalo/internal_error.hpp"
@@ -87,7 +88,26 @@ std::size_t Lifetimes::peak_arrays(std::span<const Instruction> program) const {
                    },
                    [&](const Operator& o) {
                      uniform[k] = uniform[o.left] && uniform[o.right];
-                     if (!uniform[k]) array_of[k] = fresh();
+                     if (uniform[k]) return;
+                     // The machine writes the result over an operand's array
+                     // when this is its last reader and nothing else holds it.
+                     const auto spent = [&](std::size_t operand, std::size_t other) {
+                       if (operand == other || array_of[operand] == kNoArray ||
+                           holders[array_of[operand]] != 1) {
+                         return false;
+                       }
+                       const StepReleases going = after(k, program[k]);
+                       return std::ranges::find(going, Release{.kind = Release::Kind::Result,
+                                                               .index = operand}) != going.end();
+                     };
+                     for (const auto& [operand, other] :
+                          {std::pair{o.left, o.right}, std::pair{o.right, o.left}}) {
+                       if (spent(operand, other)) {
+                         array_of[k] = std::exchange(array_of[operand], kNoArray);
+                         return;
+                       }
+                     }
+                     array_of[k] = fresh();
                    },
                    [&](const If&) { array_of[k] = fresh(); },
                    [&](const Rotate& r) {

@@ -80,6 +80,7 @@ Machine::Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows,
     : Machine(cores, std::move(rows)) {
   // One place per step: the list is taken at its size rather than doubled.
   place_of_.reserve(lifetimes.steps());
+  pooled_.reserve(lifetimes.steps());
   released_rows_.assign(inputs_.size(), false);
   lifetimes_ = std::move(lifetimes);
 }
@@ -116,6 +117,7 @@ void Machine::release_pending() {
     switch (release.kind) {
       case Release::Kind::Result: {
         const std::uint32_t place = std::exchange(place_of_[release.index], kLetGo);
+        if (place == kLetGo) break;  // written over by the step that read it last
         results_[place] = Vector();
         free_places_.push_back(place);
         break;
@@ -147,6 +149,7 @@ void Machine::exec(const Instruction& instruction) {
       }
     }
     release_pending();
+    pending_ = lifetimes_->after(steps_, instruction);
   }
   Vector next = std::visit(
       Overloaded{
@@ -172,7 +175,15 @@ void Machine::exec(const Instruction& instruction) {
             return inputs_[in.row];
           },
           [&](const Copy& c) { return result(c.source); },
-          [&](const Operator& o) { return apply(o.op, result(o.left), result(o.right), &pool_); },
+          [&](const Operator& o) {
+            if (auto spent = take_spent(o.left, o.right)) {
+              return apply_over(o.op, std::move(*spent), true, result(o.right));
+            }
+            if (auto spent = take_spent(o.right, o.left)) {
+              return apply_over(o.op, std::move(*spent), false, result(o.left));
+            }
+            return apply(o.op, result(o.left), result(o.right), &pool_);
+          },
           [&](const If& i) {
             return select(result(i.first), result(i.second), result(i.third), &pool_);
           },
@@ -193,6 +204,17 @@ void Machine::exec(const Instruction& instruction) {
     ++steps_;
     return;
   }
+  // Whether the new result's array is the pool's: copies share their
+  // source's, the rows' are their own.
+  const bool pooled = std::visit(Overloaded{
+                                     [](const Const&) { return false; },
+                                     [](const Id&) { return true; },
+                                     [](const Input&) { return false; },
+                                     [&](const Copy& c) { return bool{pooled_[c.source]}; },
+                                     [&](const Sort& s) { return bool{pooled_[s.source]}; },
+                                     [&](const auto&) { return !next.is_uniform(); },
+                                 },
+                                 instruction);
   std::uint32_t place = 0;
   if (free_places_.empty()) {
     place = static_cast<std::uint32_t>(results_.size());
@@ -203,8 +225,22 @@ void Machine::exec(const Instruction& instruction) {
     results_[place] = std::move(next);
   }
   place_of_.push_back(place);
-  pending_ = lifetimes_->after(steps_, instruction);
+  pooled_.push_back(pooled);
   ++steps_;
+}
+
+std::optional<Vector> Machine::take_spent(std::size_t index, std::size_t other) {
+  // pending_ holds what goes once this step has run.
+  if (!lifetimes_ || index == other || !result(index).sole_holder() || !pooled_[index]) {
+    return std::nullopt;
+  }
+  if (std::ranges::find(pending_, Release{.kind = Release::Kind::Result, .index = index}) ==
+      pending_.end()) {
+    return std::nullopt;
+  }
+  const std::uint32_t place = std::exchange(place_of_[index], kLetGo);
+  free_places_.push_back(place);
+  return std::exchange(results_[place], Vector());
 }
 
 void Machine::sort_order(std::span<const std::int64_t> key) {

@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+
+#include "trevalo/internal_error.hpp"
 
 namespace trevalo {
 namespace {
@@ -179,6 +182,22 @@ void apply_loop(std::int64_t* __restrict out, X x, Y y, std::size_t n) noexcept 
   for (; i < n; ++i) out[i] = Op::f(x[i], y[i]);
 }
 
+// As apply_loop, over the values of one operand: `values[i]` is x when
+// kFirst, else y, and takes the result.
+template <class Op, bool kFirst, class Other>
+void apply_over_loop(std::int64_t* __restrict values, Other other, std::size_t n) noexcept {
+  const auto f = [](std::int64_t value, std::int64_t other_value) {
+    return kFirst ? Op::f(value, other_value) : Op::f(other_value, value);
+  };
+  std::size_t i = 0;
+  if constexpr (kBlock > 1) {
+    for (; i + kBlock <= n; i += kBlock) {
+      for (std::size_t k = 0; k < kBlock; ++k) values[i + k] = f(values[i + k], other[i + k]);
+    }
+  }
+  for (; i < n; ++i) values[i] = f(values[i], other[i]);
+}
+
 // A mask of all ones when the condition is nonzero, else 0, then a bitwise
 // blend: no compare of 64-bit lanes, so it vectorises like the operators.
 inline std::int64_t choose(std::int64_t condition, std::int64_t then_value,
@@ -240,6 +259,25 @@ Vector apply(BinaryOp op, const Vector& first, const Vector& second, ArrayPool* 
     });
   };
   return Vector::build(length, fill, pool);
+}
+
+Vector apply_over(BinaryOp op, Vector spent, bool spent_first, const Vector& other) {
+  if (!other.is_uniform() && other.size() != spent.size()) {
+    internal_error("operands of " + std::to_string(spent.size()) + " and " +
+                   std::to_string(other.size()) + " values written over one");
+  }
+  const auto fill = [&](std::span<std::int64_t> values) {
+    with_op(op, [&]<class Op>(Op) {
+      with_shape(other, [&](auto shape) {
+        if (spent_first) {
+          apply_over_loop<Op, true>(values.data(), shape, values.size());
+        } else {
+          apply_over_loop<Op, false>(values.data(), shape, values.size());
+        }
+      });
+    });
+  };
+  return Vector::overwrite(std::move(spent), fill);
 }
 
 Vector select(const Vector& condition, const Vector& then_values, const Vector& else_values,

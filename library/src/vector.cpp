@@ -120,6 +120,15 @@ std::shared_ptr<std::int64_t[]> Vector::allocate(std::size_t length) {
                                          [](std::int64_t* array) { std::free(array); });
 }
 
+std::span<std::int64_t> Vector::take_for_overwrite() {
+  if (!sole_holder()) internal_error("overwrite of a vector whose array is shared or absent");
+  // Every array is made writable (lent by a pool, allocated here, or a
+  // std::vector's buffer); only its vectors see it as const.
+  const std::span<std::int64_t> values(const_cast<std::int64_t*>(data_.get()), size_);
+  size_ = 0;
+  return values;
+}
+
 Vector Vector::uniform(std::int64_t value, std::size_t length) noexcept {
   Vector vector;
   vector.size_ = length;

@@ -4,9 +4,12 @@
 // module runs through the page's own glue (src/engine.js's run) in node, the
 // binary in a folder holding the same two files; both must print the same
 // bytes. Figures: the least wall time of five runs each, and module / native.
+// Where the release build has bench/without_huge_pages, the binary runs once
+// more through it, its memory in small pages as the module's is (the last
+// two columns).
 //   scripts/build-web.sh && node web/bench/module_bench.mjs [native binary]
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -16,6 +19,7 @@ import { root, site } from '../tests/support.mjs';
 
 const REPEATS = 5;
 const binary = resolve(process.argv[2] ?? join(root, 'build', 'release', 'cli', 'trevalo'));
+const smallPages = join(root, 'build', 'release', 'bench', 'without_huge_pages');
 const bytes = readFileSync(join(site, 'trevalo.wasm'));
 const module = new WebAssembly.Module(bytes);
 const scratch = mkdtempSync(join(tmpdir(), 'trevalo-module-bench-'));
@@ -56,15 +60,18 @@ function least(times) {
   return Math.min(...times);
 }
 
-function native(work) {
+// The binary on `work`, or through `wrapper` when one is given.
+function native(work, wrapper = null) {
   writeFileSync(join(scratch, PROGRAM_FILE), work.program);
   writeFileSync(join(scratch, INPUT_FILE), work.input);
-  const args = [...(work.cores ? ['-n', String(work.cores)] : []), PROGRAM_FILE, INPUT_FILE];
+  let args = [...(work.cores ? ['-n', String(work.cores)] : []), PROGRAM_FILE, INPUT_FILE];
+  let command = binary;
+  if (wrapper) [command, args] = [wrapper, [binary, ...args]];
   const times = [];
   let stdout = null;
   for (let i = 0; i < REPEATS; i++) {
     const started = performance.now();
-    const result = spawnSync(binary, args, { cwd: scratch, maxBuffer: 1 << 30 });
+    const result = spawnSync(command, args, { cwd: scratch, maxBuffer: 1 << 30 });
     times.push(performance.now() - started);
     if (result.status !== 0) throw new Error(`native status ${result.status}: ${result.stderr}`);
     stdout = result.stdout;
@@ -90,19 +97,25 @@ function inModule(work) {
 console.log(`module: ${(bytes.length / 1024).toFixed(1)} KB, ` +
             `${(gzipSync(bytes, { level: 9 }).length / 1024).toFixed(1)} KB gzipped; ` +
             `native: ${binary.replace(`${root}/`, '')}; least of ${REPEATS} runs`);
-console.log(['workload'.padEnd(10), 'size', 'module ms', 'native ms', 'ratio'].join('  '));
+const small = existsSync(smallPages);
+console.log(['workload'.padEnd(10), 'size', 'module ms', 'native ms', 'ratio',
+             ...(small ? ['small pages ms', 'ratio'] : [])].join('  '));
 try {
   for (const [name, workload] of [['compute', compute], ['order', order], ['parsing', parsing]]) {
     for (const scale of [1, 2, 4]) {
       const work = workload(scale);
       const a = inModule(work);
       const b = native(work);
-      if (Buffer.compare(Buffer.from(a.stdout), b.stdout) !== 0) {
-        throw new Error(`${name} ${scale}×: the module's output differs from the binary's`);
+      const c = small ? native(work, smallPages) : null;
+      for (const other of [b, c]) {
+        if (other && Buffer.compare(Buffer.from(a.stdout), other.stdout) !== 0) {
+          throw new Error(`${name} ${scale}×: the module's output differs from the binary's`);
+        }
       }
       console.log([
         name.padEnd(10), `${scale}×`.padStart(4), a.time.toFixed(0).padStart(9),
         b.time.toFixed(0).padStart(9), (a.time / b.time).toFixed(2).padStart(5),
+        ...(c ? [c.time.toFixed(0).padStart(14), (a.time / c.time).toFixed(2).padStart(5)] : []),
       ].join('  '));
     }
   }

@@ -15,8 +15,7 @@ import { tags } from '@lezer/highlight';
 import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
 import {
-  INSTRUCTION, LABEL, REFERENCE, helpOf, labelledInstruction, onLine, reference, referencesOn,
-  resultValues,
+  INSTRUCTION, helpOf, labelledInstruction, onLine, reference, referencesOn, resultValues,
 } from './sites.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
@@ -75,34 +74,55 @@ function describeValues(index) {
   return shown ? `\nPrvní hodnoty: ${shown}` : '';
 }
 
-// The hover text at document offset `pos`, or null. Only the records on
-// pos's line can cover it.
+// The places of line `line` of `doc` (placeTexts.places), kept for the line
+// last asked about: the pointer moves along one line.
+let lastPlaces = null;
+function placesOf(doc, line) {
+  if (lastPlaces?.doc !== doc || lastPlaces.line !== line || lastPlaces.texts !== placeTexts) {
+    // The analysis reads a line without its line ending.
+    const places = placeTexts.places(doc.line(line).text.replace(/\r$/, ''));
+    lastPlaces = { doc, line, texts: placeTexts, places };
+  }
+  return lastPlaces.places;
+}
+
+// The hover text at document offset `pos`, or null. Only the places on
+// pos's line can cover it; where they stand is read from the line's text.
 function hoverText(doc, pos) {
   if (!analysis?.errors || !placeTexts) return null;
   const line = doc.lineAt(pos).number;
-  // `describe(i, range)` for the first record of `records` in [from, end)
-  // that covers pos and has a text.
-  const first = (records, layout, [from, end], describe) => {
-    for (let i = from; i < end; i++) {
-      const at = i * layout.size;
-      const range = byteRange(doc, line, records[at + layout.begin], records[at + layout.end]);
+  const { instructions } = analysis;
+  const [instruction, end] = onLine(instructions, INSTRUCTION, line);
+  const [from, to] = referencesOn(analysis, line);
+  const places = placesOf(doc, line);
+  if (!places) return null;
+  // `describe(...)` for the first place of `spans` ([place, [begin, end]]
+  // pairs) that covers pos and has a text.
+  const first = (spans, describe) => {
+    for (const [place, [begin, end]] of spans) {
+      const range = byteRange(doc, line, begin, end);
       if (range.from > pos || pos > range.to) continue;
-      const text = describe(i, range);
+      const text = describe(place, range);
       if (text !== null) return { ...range, text };
     }
     return null;
   };
-  const { references, labels, instructions } = analysis;
-  return first(references, REFERENCE, referencesOn(analysis, line), (i, range) => {
+  const references = [];
+  for (let i = from; i < to; i++) {
+    const span = places.words[1 + analysis.referenceOperands[i]];
+    if (span) references.push([i, span]);
+  }
+  const hasInstruction = instruction < end && places.words.length > 0;
+  return first(references, (i, range) => {
     const fields = reference(analysis, i);
     const text = placeTexts.reference(fields, doc.sliceString(range.from, range.to));
     return text === null ? null : text + '.' + describeValues(fields.input ? -1 : fields.index);
-  }) ?? first(labels, LABEL, onLine(labels, LABEL, line), (i, range) => {
-    const instruction = labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]);
-    const named = instruction < 0 ? 0 : instructions[instruction * INSTRUCTION.size + INSTRUCTION.line];
-    const text = placeTexts.label(doc.sliceString(range.from, range.to), instruction, named);
+  }) ?? first(places.labels.map((span) => [null, span]), (_, range) => {
+    const named = labelledInstruction(instructions, line);
+    const namedLine = named < 0 ? 0 : instructions[named * INSTRUCTION.size + INSTRUCTION.line];
+    const text = placeTexts.label(doc.sliceString(range.from, range.to), named, namedLine);
     return text === null ? null : text + '.';
-  }) ?? first(instructions, INSTRUCTION, onLine(instructions, INSTRUCTION, line), (index) => {
+  }) ?? first(hasInstruction ? [[instruction, places.words[0]]] : [], (index) => {
     const help = helpOf(analysis, index);
     if (!help) return null;
     return `\`${help.syntax}\`: ${help.summary} (${help.operands}).\n` +
@@ -246,8 +266,8 @@ export function setText(view, text) {
 
 // Shows the analysis: underlines for its errors; returns them with their
 // document ranges for the error list. `texts`: { reference(fields, written),
-// label(name, instruction, line), values(values, cores) } make a hover's
-// texts (engine.js).
+// label(name, instruction, line), values(values, cores), places(line) } make
+// a hover's texts and find its places (engine.js).
 export function showAnalysis(view, next, texts) {
   analysis = next;
   placeTexts = texts;

@@ -7,7 +7,7 @@
 // (whether the output shows bold, faint and red), terminal (whether standard
 // output is shown as a terminal shows it: stand-ins for control characters
 // in CSV texts; off for bytes that are saved) }.
-import { INSTRUCTION, LABEL, MOVES, REFERENCE } from './sites.js';
+import { INSTRUCTION, MOVES, REFERENCE } from './sites.js';
 import { ProcessExit, wasiImports } from './wasi.js';
 
 // The name the tool is started by: the first word of every command line.
@@ -153,15 +153,15 @@ export function describe(module, request) {
 // many 32-bit numbers it hands over at a time: it writes the next piece only
 // once the last is copied, so they never stand in its memory all at once.
 const RECORDS = {
-  references: 0, labels: 1, instructions: 2, values: 3, moves: 4, referenceFlags: 5, instructionHelp: 6,
+  references: 0, instructions: 1, values: 2, moves: 3, referenceFlags: 4, referenceOperands: 5, instructionHelp: 6,
 };
 const PIECE_WORDS = 16384;
 
 // The analysis of the program the command line runs (see
 // web/wasm/analysis_json.hpp), or null when the analysis itself could not
-// finish. Its references, labels and instructions are records (sites.js),
-// each kind one Int32Array, with a byte apiece of references and instructions
-// in a Uint8Array each; a run's values are one Int32Array, or a
+// finish. Its references and instructions are records (sites.js), each kind
+// one Int32Array, with the bytes of each reference and instruction in a
+// Uint8Array each; a run's values are one Int32Array, or a
 // BigInt64Array when one is beyond 32 bits, and its moves one Int32Array
 // (sites.js reads them).
 export function analyze(module, request) {
@@ -196,7 +196,7 @@ export function analyze(module, request) {
     const instructions = analysis.instructions;
     analysis.references = take(RECORDS.references, references, REFERENCE.size);
     analysis.referenceFlags = bytes(RECORDS.referenceFlags, references);
-    analysis.labels = take(RECORDS.labels, analysis.labels, LABEL.size);
+    analysis.referenceOperands = bytes(RECORDS.referenceOperands, references);
     analysis.instructions = take(RECORDS.instructions, instructions, INSTRUCTION.size);
     analysis.instructionHelp = bytes(RECORDS.instructionHelp, instructions);
     if (analysis.run !== undefined) {
@@ -213,8 +213,8 @@ export function analyze(module, request) {
 // The memory an analysis holds apart from its JSON: to hand it on (postMessage).
 export function analysisBuffers(analysis) {
   if (!(analysis?.references instanceof Int32Array)) return [];
-  const buffers = [analysis.references, analysis.referenceFlags, analysis.labels, analysis.instructions,
-                   analysis.instructionHelp].map((records) => records.buffer);
+  const buffers = [analysis.references, analysis.referenceFlags, analysis.referenceOperands,
+                   analysis.instructions, analysis.instructionHelp].map((records) => records.buffer);
   if (analysis.values) buffers.push(analysis.values.buffer, analysis.moves.buffer);
   return buffers;
 }
@@ -242,6 +242,24 @@ export function referenceText(module, fields, written) {
 export function labelText(module, name, instruction, line) {
   return textOfPlace(module, (exports, place) => exports.trevalo_label_text(
     ...place(name), instruction < 0 ? 0xFFFFFFFF : instruction, line));
+}
+
+// Where the places of program line `text` (without its line ending) stand, as
+// the library splits a line: { labels (the valid ones), words (the
+// instruction's name, then its operands) }, each a list of [begin, end] byte
+// ranges of the line's UTF-8; null when the call could not finish.
+export function linePlaces(module, text) {
+  let places = null;
+  const outcome = attempt(module, null, (exports) => {
+    const address = exports.trevalo_line_places(...placeText(exports, text));
+    const numbers = new Uint32Array(exports.memory.buffer, address);
+    const pairs = (at) => Array.from({ length: numbers[at] },
+                                     (_, i) => [numbers[at + 1 + 2 * i], numbers[at + 2 + 2 * i]]);
+    const labels = pairs(0);
+    places = { labels, words: pairs(1 + 2 * labels.length) };
+    return 0;
+  });
+  return outcome.trap ? null : places;
 }
 
 // A result's first values (Int32Array or BigInt64Array) of a run on `cores`

@@ -5,7 +5,7 @@ import './theme.js';
 import { StepGrid, paintLegend } from './grid.js';
 import { showMoves } from './moves.js';
 import {
-  instructionHelp, labelText, movesText, referenceText, sectionMentions, valuesText,
+  instructionHelp, labelText, linePlaces, movesText, referenceText, sectionMentions, valuesText,
 } from './engine.js';
 import { INSTRUCTION, MOVES, site } from './sites.js';
 import {
@@ -352,6 +352,7 @@ function showErrors(analysis) {
     reference: (fields, written) => referenceText(runner.module, fields, written),
     label: (name, instruction, line) => labelText(runner.module, name, instruction, line),
     values: (values, cores) => valuesText(runner.module, values, cores),
+    places: (line) => linePlaces(runner.module, line),
   });
   const items = errors.map((error) => errorItem(
     error.line > 0 ? `Řádek ${error.line}:` : 'Program:',

@@ -1,19 +1,21 @@
-// The places of an analysis that there is one of per operand, label,
-// instruction and result: records of 32-bit numbers side by side in one array
-// each (a program may hold hundreds of thousands, and an object apiece would
-// cost the page many times the program's size). -1 stands for none.
+// The places of an analysis that there is one of per operand, instruction
+// and result: records of 32-bit numbers side by side in one array each (a
+// program may hold hundreds of thousands, and an object apiece would cost the
+// page many times the program's size). -1 stands for none.
 
 // Field positions within a record, and the record's length.
 // What a record can be told from the others is left out of it: a
 // reference's line and the instruction it is written on (the references of
 // an instruction run from its `references` to the next one's), the line of
 // the instruction a reference names, and the one a label names (the first on
-// its line or below). A reference's flags and an instruction's entry in help
-// are a byte apiece beside them (analysis.referenceFlags and
-// analysis.instructionHelp, NO_HELP for none).
-export const REFERENCE = { size: 3, begin: 0, end: 1, index: 2 };
-export const LABEL = { size: 3, line: 0, begin: 1, end: 2 };
-export const INSTRUCTION = { size: 4, line: 0, begin: 1, end: 2, references: 3 };
+// its line or below). A reference's flags, its position among its
+// instruction's operands and an instruction's entry in help are a byte apiece
+// beside them (analysis.referenceFlags, analysis.referenceOperands and
+// analysis.instructionHelp, NO_HELP for none). Where each stands in its line,
+// and the labels, are read from the line when shown (engine.js's
+// linePlaces).
+export const REFERENCE = { size: 1, index: 0 };
+export const INSTRUCTION = { size: 2, line: 0, references: 1 };
 export const NO_HELP = 255;
 // A result that moved values or ordered cores: its number, 1 for sources or 0
 // for an order, then the run's `width` first cores'.
@@ -27,7 +29,7 @@ export function count(records, layout) {
 }
 
 // Each layout's [name, position] pairs, listed once.
-const fieldsOf = new Map([REFERENCE, LABEL, INSTRUCTION].map((layout) =>
+const fieldsOf = new Map([REFERENCE, INSTRUCTION].map((layout) =>
   [layout, Object.entries(layout).filter(([name]) => name !== 'size')]));
 
 // Record `i` as an object of its named fields.
@@ -53,6 +55,7 @@ export function readsInput(analysis, i) {
 export function reference(analysis, i) {
   const fields = site(analysis.references, REFERENCE, i);
   const flags = analysis.referenceFlags[i];
+  fields.operand = analysis.referenceOperands[i];
   fields.byLabel = (flags & BY_LABEL) !== 0;
   fields.input = (flags & INPUT_ROW) !== 0;
   fields.targetLine = fields.input ? 0 : field(analysis.instructions, INSTRUCTION, fields.index, 'line');

@@ -8,9 +8,9 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
-import { analyze, movesText, run, valuesText } from '../src/engine.js';
+import { analyze, linePlaces, movesText, run, valuesText } from '../src/engine.js';
 import {
-  LABEL, REFERENCE, labelledInstruction, reference, referencesOn, resultOf, resultValues, rowValues,
+  REFERENCE, labelledInstruction, reference, referencesOn, resultOf, resultValues, rowValues,
 } from '../src/sites.js';
 import { site } from './support.mjs';
 
@@ -92,22 +92,39 @@ test('values beyond 2^53 keep every digit, and a run too large has none', () => 
   assert.equal(resultValues(large, 0), null);
 });
 
-test('a label names the first instruction on its line or below; a line\'s references, their instructions\' lines', () => {
+test('a label names the first instruction on its line or below; a line\'s references, their operands and instructions\' lines', () => {
   const program = 'a:\n# note\nb: c: input 1\n\nd: copy a\ncopy 2\n+ c 1\ne:\n';
   const { analysis } = analysed(program);
-  const { labels, instructions } = analysis;
-  const named = Array.from({ length: labels.length / LABEL.size },
-                           (_, i) => labelledInstruction(instructions, labels[i * LABEL.size + LABEL.line]));
+  const lines = program.split('\n');
+  const named = lines.flatMap((text, i) =>
+    linePlaces(module, text).labels.map(() => labelledInstruction(analysis.instructions, i + 1)));
   assert.deepEqual(named, [0, 0, 0, 1, -1]);
-  // The references of each line, found from the instruction on it.
+  // The references of each line, found from the instruction on it, with the
+  // word each is written as.
   const references = [];
   for (let line = 1; line <= 8; line++) {
+    const { words } = linePlaces(module, lines[line - 1]);
     const [from, end] = referencesOn(analysis, line);
-    for (let i = from; i < end; i++) references.push({ line, ...reference(analysis, i) });
+    for (let i = from; i < end; i++) {
+      const fields = reference(analysis, i);
+      const [begin, to] = words[1 + fields.operand];
+      references.push([line, lines[line - 1].slice(begin, to), fields.index, fields.input, fields.byLabel, fields.targetLine]);
+    }
   }
   assert.equal(references.length, analysis.references.length / REFERENCE.size);
-  assert.deepEqual(references.map(({ line, index, input, byLabel, targetLine }) => [line, index, input, byLabel, targetLine]),
-                   [[3, 0, true, false, 0], [5, 0, false, true, 3], [6, 1, false, false, 5], [7, 0, false, true, 3], [7, 0, false, false, 3]]);
+  assert.deepEqual(references, [
+    [3, '1', 0, true, false, 0], [5, 'a', 0, false, true, 3], [6, '2', 1, false, false, 5],
+    [7, 'c', 0, false, true, 3], [7, '1', 0, false, false, 3],
+  ]);
+});
+
+test('a line\'s places are read as the library splits it: valid labels, then the words', () => {
+  const places = (text) => linePlaces(module, text);
+  assert.deepEqual(places('b: c: input 1  # x: y'), { labels: [[0, 1], [3, 4]], words: [[6, 11], [12, 13]] });
+  assert.deepEqual(places('1: x :copy\ta'), { labels: [[3, 4]], words: [[6, 10], [11, 12]] });
+  assert.deepEqual(places('# only a comment'), { labels: [], words: [] });
+  // Byte ranges of the UTF-8.
+  assert.deepEqual(places('čas: copy čas'), { labels: [[0, 4]], words: [[6, 10], [11, 15]] });
 });
 
 test('records are read from the memory as it stands after the call that wrote them', () => {
@@ -134,6 +151,7 @@ test('records are read from the memory as it stands after the call that wrote th
     WebAssembly.Instance = Instance;
   }
   assert.deepEqual([...analysis.referenceFlags], [2, 1, 0, 1]);
+  assert.deepEqual([...analysis.referenceOperands], [0, 0, 1, 0]);
   assert.deepEqual(rowValues(analysis, 3), ['2', '4', '6', '8']);
   assert.deepEqual(resultOf(analysis, 2).sources, [3, 0, 1, 2]);
 });

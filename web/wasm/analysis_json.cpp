@@ -18,6 +18,7 @@
 #include "trevalo/analysis.hpp"
 #include "trevalo/driver/args.hpp"
 #include "trevalo/input.hpp"
+#include "trevalo/line_syntax.hpp"
 #include "trevalo/moves_text.hpp"
 #include "trevalo/teaching.hpp"
 
@@ -153,11 +154,6 @@ void write_help(Json& json, const UsedHelp& used) {
   json.raw("]");
 }
 
-std::size_t shown_labels(const ProgramAnalysis& analysis) {
-  return static_cast<std::size_t>(std::ranges::count_if(
-      analysis.labels, [](const LabelDefinition& label) { return label.valid; }));
-}
-
 // How many results moved values or ordered cores (those with a Moves record).
 std::size_t moved_results(const BoundedRun& run) {
   std::size_t moved = 0;
@@ -207,7 +203,6 @@ struct PageAnalysis::State {
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;
   UsedHelp used;
-  std::size_t labels = 0;
   // Whether a value of the run is beyond 32 bits: its values then take two
   // numbers each.
   bool wide = false;
@@ -255,7 +250,6 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
                             RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   }
   state.used = used_help(state.analysis);
-  state.labels = shown_labels(state.analysis);
   if (state.run) {
     const auto narrow = [](std::int64_t value) {
       return value >= std::numeric_limits<std::int32_t>::min() &&
@@ -286,7 +280,6 @@ std::string PageAnalysis::json() const {
     json.raw(",");
     write_hints(json, analysis);
     json.raw(",").key("references").number(analysis.references.size());
-    json.raw(",").key("labels").number(state.labels);
     json.raw(",").key("instructions").number(analysis.instructions.size());
     json.raw(",");
     write_help(json, state.used);
@@ -309,16 +302,15 @@ std::size_t PageAnalysis::words(Records kind) const noexcept {
   const std::size_t width = state_->run ? shown_width(state_->input_rows()) : 0;
   switch (kind) {
     case Records::References:
-      return 3;
-    case Records::Labels:
-      return 3;
+      return 1;
     case Records::Instructions:
-      return 4;
+      return 2;
     case Records::Values:
       return state_->wide ? 2 * width : width;
     case Records::Moves:
       return 2 + width;
     case Records::ReferenceFlags:
+    case Records::ReferenceOperands:
     case Records::InstructionHelp:
       return 0;  // a byte each
   }
@@ -340,16 +332,17 @@ std::uint8_t help_entry(const InstructionSite& site, const UsedHelp& used) {
 
 }  // namespace
 
-// The records, each kind in text order: every reference (begin and end on
-// its line, the row or instruction it names), every valid label (line,
-// begin, end), every instruction (line, begin and end of its name, its first
-// reference: those up to the next instruction's are written on it); of a
-// run, the first values of every input row and then of every result (each
-// a 32-bit number, or with "wide" a 64-bit one, low word first), and of
-// every result that moved values or ordered cores: its number, 1 for
-// sources or 0 for an order, and the first cores' sources or order. A byte
-// apiece, four to a number: every reference's flags (1 written as a label,
-// 2 an input row) and every instruction's entry in "help" (255: none).
+// The records, each kind in text order: every reference (the row or
+// instruction it names), every instruction (its line, its first reference:
+// those up to the next instruction's are written on it); of a run, the first
+// values of every input row and then of every result (each a 32-bit number,
+// or with "wide" a 64-bit one, low word first), and of every result that
+// moved values or ordered cores: its number, 1 for sources or 0 for an
+// order, and the first cores' sources or order. A byte apiece, four to a
+// number: every reference's flags (1 written as a label, 2 an input row) and
+// its position among its instruction's operands, and every instruction's
+// entry in "help" (255: none). Where each stands in its line, and the
+// labels, the page reads from the line when it shows them (line_places).
 void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out) {
   State& state = *state_;
   const ProgramAnalysis& analysis = state.analysis;
@@ -365,11 +358,7 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
   switch (kind) {
     case Records::References:
       for (; next < analysis.references.size() && count > 0; ++next, --count) {
-        const Reference& reference = analysis.references[next];
-        const Span span = analysis.span(reference);
-        put(span.begin);
-        put(span.end);
-        put(reference.index);
+        put(analysis.references[next].index);
       }
       return;
     case Records::ReferenceFlags:
@@ -379,14 +368,9 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
         put_byte(static_cast<std::uint8_t>((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U)));
       }
       return;
-    case Records::Labels:
-      for (; next < analysis.labels.size() && count > 0; ++next) {
-        const LabelDefinition& label = analysis.labels[next];
-        if (!label.valid) continue;
-        --count;
-        put(label.line);
-        put(label.span.begin);
-        put(label.span.end);
+    case Records::ReferenceOperands:
+      for (; next < analysis.references.size() && count > 0; ++next, --count) {
+        put_byte(analysis.references[next].operand);
       }
       return;
     case Records::Instructions: {
@@ -400,8 +384,6 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
           ++reference;
         }
         put(site.line);
-        put(site.name.begin);
-        put(site.name.end);
         put(reference);
       }
       return;
@@ -449,6 +431,25 @@ std::string reference_text(bool input, std::size_t index, std::size_t target_lin
 std::string label_text(std::string_view name, std::optional<std::size_t> instruction,
                        std::size_t line) {
   return teaching::label(name, instruction, line);
+}
+
+std::vector<std::uint32_t> line_places(std::string_view line) {
+  LineSyntax syntax;
+  split_line(line, syntax);
+  std::vector<std::uint32_t> places{0};
+  for (const LabelSyntax label : syntax.labels) {
+    if (!label.valid) continue;
+    ++places[0];
+    places.push_back(word(label.span.begin));
+    places.push_back(word(label.span.end));
+  }
+  places.push_back(word(syntax.words.size()));
+  for (const std::string_view part : syntax.words) {
+    const Span span = syntax.span(part);
+    places.push_back(word(span.begin));
+    places.push_back(word(span.end));
+  }
+  return places;
 }
 
 std::string values_text(std::span<const std::int64_t> values, std::size_t cores) {

@@ -29,7 +29,7 @@ inline constexpr std::size_t kShownCores = 64;
 
 // The analysis of one program as the page takes it: a JSON text of what is
 // bounded, and fixed-size records of 32-bit numbers of what there is one of
-// per operand, label, instruction and result (a program may hold hundreds of
+// per operand, instruction and result (a program may hold hundreds of
 // thousands). The page takes the records a piece at a time, each copied out
 // before the next is written: they never stand in this memory all at once
 // beside the analysis. Texts of single places (what a reference or a label
@@ -44,9 +44,9 @@ inline constexpr std::size_t kShownCores = 64;
 // errors and then the bare-number hints ("hints": {line, begin, end,
 // message}), only the first teaching::kMaxDiagnostics are written;
 // "leftOut" ({line, begin, end, error, message}, at the first one left out)
-// counts the rest. "references", "labels" and "instructions" count the
-// records of each; an instruction's record names its entry in "help"
-// ([{name, syntax, operands, summary}], the entries used). A run ("run":
+// counts the rest. "references" and "instructions" count the records of
+// each; an instruction's record names its entry in "help" ([{name, syntax,
+// operands, summary}], the entries used). A run ("run":
 // "ran" or "too_large", with "runNote" then) gives "cores", "inputs" and
 // "results" (how many input rows and results), "width" (values of each:
 // the first cores, at most kShownCores), "moved" (how many results moved
@@ -57,11 +57,11 @@ class PageAnalysis {
   // The kinds of records, as the page asks for them (see next_records).
   enum class Records : std::uint32_t {
     References,
-    Labels,
     Instructions,
     Values,
     Moves,
     ReferenceFlags,
+    ReferenceOperands,
     InstructionHelp,
   };
 
@@ -95,6 +95,12 @@ class PageAnalysis {
 // A result's first values as the hover shows them (`values` of `cores`), and
 // what a step moves: after a sort its `order`, after a left or right its
 // `sources` (the first cores of `cores`), or neither.
+// Where the places of one program line stand (the line without its line
+// ending): the count of its valid labels and the begin and end of each, then
+// the count of its instruction part's words (the name first, then the
+// operands) and the begin and end of each.
+[[nodiscard]] std::vector<std::uint32_t> line_places(std::string_view line);
+
 [[nodiscard]] std::string values_text(std::span<const std::int64_t> values, std::size_t cores);
 [[nodiscard]] std::string moves_text(std::span<const std::size_t> order,
                                      std::span<const std::size_t> sources, std::size_t cores);

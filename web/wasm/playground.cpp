@@ -289,6 +289,15 @@ __attribute__((export_name("trevalo_records"))) const std::uint32_t* trevalo_rec
   return records.data();
 }
 
+// Where the labels and words of the line of `size` bytes at `text` stand (see
+// line_places), at the returned address: 32-bit numbers, the first two
+// counts followed by their pairs.
+__attribute__((export_name("trevalo_line_places"))) const std::uint32_t* trevalo_line_places(
+    const char* text, std::size_t size) {
+  records = trevalo::web::line_places(view(text, size));
+  return records.data();
+}
+
 // A result's first values (`count` 64-bit numbers at `values`) of a run on
 // `cores` cores as the hover shows them; text at the returned address,
 // trevalo_json_size bytes long.

@@ -21,6 +21,12 @@ namespace trevalo {
 // its array lent by `pool` when one is given.
 [[nodiscard]] Vector apply(BinaryOp op, const Vector& first, const Vector& second,
                            ArrayPool* pool = nullptr);
+// The same as apply, the result written over the array of `spent`, the first
+// operand when `spent_first`, else the second: one array less in use, and one
+// less to read and write. `spent` must be its array's only holder and `other`
+// Uniform or of the same length (else internal error).
+[[nodiscard]] Vector apply_over(BinaryOp op, Vector spent, bool spent_first, const Vector& other);
+
 // Position i: then_values[i] when condition[i] != 0, else else_values[i]. Always
 // Stored, its array lent by `pool` when one is given.
 [[nodiscard]] Vector select(const Vector& condition, const Vector& then_values,
@@ -50,9 +56,11 @@ class Machine {
   // of as soon as `lifetimes` says no later instruction reads it: rows nothing
   // reads just before the first instruction runs, and what
   // `lifetimes.after(k)` lists just before the next one, so that every row
-  // is there until the run starts and result k until the next exec. Such a
-  // machine keeps only the results still needed. Running more instructions
-  // than `lifetimes` covers is an internal error.
+  // is there until the run starts and result k until the next exec; only an
+  // operator's operand that it reads last and that alone holds an array goes
+  // as it runs, the result written over it. Such a machine keeps only the
+  // results still needed. Running more instructions than `lifetimes` covers
+  // is an internal error.
   Machine(std::size_t cores, std::vector<std::vector<std::int64_t>> rows, Lifetimes lifetimes);
 
   // Executes one instruction and appends its result. Operands naming rows or
@@ -100,6 +108,13 @@ class Machine {
   std::vector<std::uint32_t> free_places_;  // places in results_ of results let go of
   StepReleases pending_;                    // what goes before the next instruction
   std::vector<bool> released_rows_;
+  std::vector<bool> pooled_;  // per result: its array is lent by pool_
+
+  // Result `index`, taken out and let go of now, when the instruction about
+  // to run is its last reader, `other` is its other operand, and it alone
+  // holds an array of the pool: the new result is written over it. nullopt
+  // otherwise (also without lifetimes).
+  std::optional<Vector> take_spent(std::size_t index, std::size_t other);
 
   // results_[index]; internal error past the end or when let go of.
   [[nodiscard]] const Vector& result(std::size_t index) const;

@@ -67,6 +67,22 @@ class Vector {
     return Vector(std::shared_ptr<const std::int64_t[]>(std::move(buffer)), length);
   }
 
+  // A Stored vector of `spent`'s length in `spent`'s array: `fill` is called
+  // once with the array, which still holds `spent`'s values, and must write
+  // all of it. `spent` must be its array's only holder (sole_holder()), else
+  // internal error; it is left empty.
+  template <class Fill>
+  [[nodiscard]] static Vector overwrite(Vector&& spent, Fill&& fill) {
+    const std::span<std::int64_t> values = spent.take_for_overwrite();
+    fill(values);
+    return Vector(std::move(spent.data_), values.size());
+  }
+
+  // True when this is a Stored vector and no other vector holds its array.
+  [[nodiscard]] bool sole_holder() const noexcept {
+    return !is_uniform() && data_.use_count() == 1;
+  }
+
   [[nodiscard]] Representation representation() const noexcept { return repr_; }
   [[nodiscard]] bool is_uniform() const noexcept { return repr_ == Representation::Uniform; }
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
@@ -95,6 +111,9 @@ class Vector {
   // placed on huge-page boundaries and marked for huge pages where the system
   // offers them, so first touching them costs far fewer page faults.
   [[nodiscard]] static std::shared_ptr<std::int64_t[]> allocate(std::size_t length);
+  // For overwrite: the array, writable, and this vector left empty but for
+  // data_, which the caller moves on.
+  [[nodiscard]] std::span<std::int64_t> take_for_overwrite();
 
   std::shared_ptr<const std::int64_t[]> data_;
   std::size_t size_ = 0;
