@@ -384,10 +384,21 @@ void BM_DocumentMemory(benchmark::State& state) {
                                        {"id", 3},
                                        {"method", "textDocument/documentSymbol"},
                                        {"params", {{"textDocument", document}}}});
+  // As Neovim's module asks: the hints of every line.
+  const std::size_t lines = static_cast<std::size_t>(std::ranges::count(text, '\n'));
+  const std::string all_hints = message({{"jsonrpc", "2.0"},
+                                         {"id", 4},
+                                         {"method", "textDocument/inlayHint"},
+                                         {"params",
+                                          {{"textDocument", document},
+                                           {"range",
+                                            {{"start", {{"line", 0}, {"character", 0}}},
+                                             {"end", {{"line", lines}, {"character", 0}}}}}}}});
   std::size_t held = 0;
   std::size_t most = 0;  // the most held after any of the three
   std::size_t peak = 0;  // the most live at any moment of the three
   std::array<std::size_t, 3> peaks{};  // of each: opening, hints, outline
+  std::size_t every_line = 0;          // the peak of the hints of every line
   for (auto _ : state) {
     Session session(runs ? std::optional<std::string>("1 2 3 4 5 6 7 8\n") : std::nullopt);
     const std::string opened = message(open_of(uri, text));
@@ -406,6 +417,9 @@ void BM_DocumentMemory(benchmark::State& state) {
     receive(hints);
     receive(symbols);
     peak = std::ranges::max(peaks);
+    trevalo::bench::restart_peak();
+    session.server.receive(all_hints);
+    every_line = trevalo::bench::peak_bytes() - live_before;
   }
   state.counters["text_bytes"] = static_cast<double>(text.size());
   state.counters["held_per_text_byte"] =
@@ -418,6 +432,8 @@ void BM_DocumentMemory(benchmark::State& state) {
   for (std::size_t i = 0; i < peaks.size(); ++i) {
     state.counters[names[i]] = static_cast<double>(peaks[i]) / static_cast<double>(text.size());
   }
+  state.counters["peak_every_line_hints"] =
+      static_cast<double>(every_line) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_DocumentMemory)
     ->ArgsProduct({{1024, 2048, 4096}, {0, 1}})

@@ -50,17 +50,38 @@ constexpr std::uint64_t predicted(Predict how, std::span<const std::uint64_t> be
 // From 3 values on the predictions differ, and a byte says which one is used.
 constexpr std::size_t kPredictedFrom = 3;
 
+// The most bytes one instruction's values take: 10 a value (64 bits, 7 to a
+// byte), and the predictor's.
+constexpr std::size_t max_bytes(std::size_t width) noexcept {
+  return width * 10 + 1;
+}
+
 }  // namespace
 
-std::size_t RunResults::offset(std::size_t instruction) const noexcept {
-  const auto wrapped = static_cast<std::size_t>(
-      std::upper_bound(wraps_.begin(), wraps_.end(), instruction) - wraps_.begin());
-  return static_cast<std::size_t>((std::uint64_t{wrapped} << 32) + offsets_[instruction]);
+std::uint64_t RunResults::after(std::uint64_t at) const noexcept {
+  const std::uint64_t block = at / block_size_;
+  const std::uint8_t* const bytes = blocks_[static_cast<std::size_t>(block)].get();
+  auto byte = static_cast<std::size_t>(at % block_size_);
+  if (width_ >= kPredictedFrom) ++byte;
+  for (std::size_t k = 0; k < width_; ++k) {
+    while ((bytes[byte++] & 0x80U) != 0) {
+    }
+  }
+  // As add() does: what does not fit in the rest of a block starts the next.
+  if (block_size_ - byte < max_bytes(width_)) return (block + 1) * block_size_;
+  return block * block_size_ + byte;
+}
+
+std::uint64_t RunResults::offset(std::size_t instruction) const noexcept {
+  std::uint64_t at = starts_[instruction / stride_];
+  for (std::size_t k = instruction - instruction % stride_; k < instruction; ++k) at = after(at);
+  return at;
 }
 
 void RunResults::read_first(std::size_t instruction, std::span<std::int64_t> out) const noexcept {
-  const std::size_t at = offset(instruction);
-  const std::uint8_t* byte = blocks_[at / block_size_].get() + at % block_size_;
+  const std::uint64_t at = offset(instruction);
+  const std::uint8_t* byte =
+      blocks_[static_cast<std::size_t>(at / block_size_)].get() + at % block_size_;
   const Predict how = width_ >= kPredictedFrom ? static_cast<Predict>(*byte++) : Predict::Previous;
   const std::span<std::uint64_t> values(reinterpret_cast<std::uint64_t*>(out.data()), width_);
   for (std::size_t k = 0; k < width_; ++k) {
@@ -97,15 +118,11 @@ InstructionValues RunResults::operator[](std::size_t instruction) const {
   return out;
 }
 
-// The most bytes one value takes (64 bits, 7 to a byte), and the predictor.
-constexpr std::size_t kMaxValueBytes = 10;
-constexpr std::size_t max_bytes(std::size_t width) {
-  return width * kMaxValueBytes + 1;
-}
 
 void RunResults::reserve(std::size_t instructions, std::size_t width) {
   width_ = width;
-  offsets_.reserve(instructions);
+  stride_ = std::max<std::size_t>(1, 128 / std::max<std::size_t>(1, width));
+  starts_.reserve((instructions + stride_ - 1) / stride_);
   // Blocks of 64 KiB (a short run's smaller), at least eight instructions'
   // most so that little of one is left over when the next does not fit.
   const std::size_t most = max_bytes(width);
@@ -120,8 +137,8 @@ void RunResults::add(std::span<const std::int64_t> first) {
     used_ = 0;
   }
   const std::uint64_t start = std::uint64_t{blocks_.size() - 1} * block_size_ + used_;
-  while (wraps_.size() < start >> 32) wraps_.push_back(offsets_.size());
-  offsets_.push_back(static_cast<std::uint32_t>(start));
+  if (size_ % stride_ == 0) starts_.push_back(start);
+  ++size_;
   std::uint8_t* const block = blocks_.back().get();
   const std::span<const std::uint64_t> values(
       reinterpret_cast<const std::uint64_t*>(first.data()), first.size());
@@ -150,7 +167,7 @@ void RunResults::add(std::span<const std::int64_t> first) {
 }
 
 std::span<std::size_t> RunResults::add_moved(bool sources) {
-  moved_.push_back({.instruction = offsets_.size() - 1, .sources = sources});
+  moved_.push_back({.instruction = size_ - 1, .sources = sources});
   cores_.resize(cores_.size() + width_);
   return std::span(cores_).last(width_);
 }

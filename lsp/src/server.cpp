@@ -105,8 +105,7 @@ Reply inlay_hint(Document& document, const Json& params) {
   const auto range = range_param(document, params);
   if (!range) return std::unexpected(range.error());
   compute_live_values(document);
-  return to_proto::inlay_hints(document,
-                               inlay_hints(document, range->first.line, range->second.line));
+  return JsonText{to_proto::inlay_hints(document, range->first.line, range->second.line)};
 }
 
 Reply code_action(Document& document, const Json& params) {

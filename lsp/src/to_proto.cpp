@@ -334,13 +334,30 @@ Json completion(const Document& document, const std::vector<CompletionItem>& ite
   return out;
 }
 
-Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints) {
-  Json out = Json::array();
-  for (const InlayHint& hint : hints) {
-    out.push_back(Json{{"position", to_json(document.position(hint.line, hint.byte))},
-                       {"label", hint.label},
-                       {"paddingLeft", true}});
-  }
+std::string inlay_hints(const Document& document, std::size_t first, std::size_t last) {
+  std::string item;
+  const auto entries = [&](auto&& each) {
+    each_inlay_hint(document, first, last, [&](const InlayHint& hint) {
+      item.clear();
+      item += R"({"position":)";
+      append_position(item, document.position(hint.line, hint.byte));
+      item += R"(,"label":)";
+      append_string(item, hint.label);
+      item += R"(,"paddingLeft":true})";
+      each(std::string_view(item));
+    });
+  };
+  // Sized first, then written once: the answer may be many MB.
+  std::size_t size = 2 + kEnvelopeRoom;
+  entries([&](std::string_view entry) { size += entry.size() + 1; });
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  entries([&](std::string_view entry) {
+    if (out.size() > 1) out += ',';
+    out += entry;
+  });
+  out += ']';
   return out;
 }
 

@@ -60,7 +60,10 @@ struct Formats {
 // The items keep their order in every client (sortText), the first preselected.
 [[nodiscard]] Json completion(const Document& document, const std::vector<CompletionItem>& items,
                               bool plain = false, std::string_view guide = {});
-[[nodiscard]] Json inlay_hints(const Document& document, const std::vector<InlayHint>& hints);
+// The live values of lines first..last as JSON text, written directly: a
+// client may ask for every line of a long program.
+[[nodiscard]] std::string inlay_hints(const Document& document, std::size_t first,
+                                      std::size_t last);
 [[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
 
 [[nodiscard]] Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses);

@@ -47,8 +47,8 @@ struct InstructionValues {
 // difference from the one before, zigzag-coded, 7 bits to a byte).
 class RunResults {
  public:
-  [[nodiscard]] std::size_t size() const noexcept { return offsets_.size(); }
-  [[nodiscard]] bool empty() const noexcept { return offsets_.empty(); }
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   // How many values of each instruction are kept.
   [[nodiscard]] std::size_t width() const noexcept { return width_; }
   [[nodiscard]] InstructionValues operator[](std::size_t instruction) const;
@@ -78,14 +78,18 @@ class RunResults {
   std::size_t block_size_ = 1;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::size_t used_ = 0;  // bytes of the last block
-  // Where each instruction's values start (block × block_size_ + byte), less
-  // 2^32 times the number of entries of wraps_ at or below it.
-  std::vector<std::uint32_t> offsets_;
-  std::vector<std::size_t> wraps_;  // the instructions from which offsets_ count from a next 2^32
+  std::size_t size_ = 0;
+  // Where the values of every stride_-th instruction start (block ×
+  // block_size_ + byte); those between are found by reading past the ones
+  // before them, at most about 128 values.
+  std::size_t stride_ = 1;
+  std::vector<std::uint64_t> starts_;
   std::vector<Moved> moved_;        // the sorts, lefts and rights, by instruction
   std::vector<std::size_t> cores_;  // width_ per entry of moved_
 
-  [[nodiscard]] std::size_t offset(std::size_t instruction) const noexcept;
+  [[nodiscard]] std::uint64_t offset(std::size_t instruction) const noexcept;
+  // Where the values after those starting at `at` start.
+  [[nodiscard]] std::uint64_t after(std::uint64_t at) const noexcept;
   // The order or sources of `instruction`, empty when it has the other or none.
   [[nodiscard]] std::span<const std::size_t> moved(std::size_t instruction,
                                                    bool sources) const noexcept;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -232,5 +233,8 @@ struct InlayHint {
 };
 [[nodiscard]] std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first,
                                                  std::size_t last);
+// The same hints handed to `each` one at a time, in order, none kept.
+void each_inlay_hint(const Document& document, std::size_t first, std::size_t last,
+                     const std::function<void(const InlayHint&)>& each);
 
 }  // namespace trevalo::lsp

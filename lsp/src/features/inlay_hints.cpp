@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "features/features.hpp"
@@ -41,29 +43,36 @@ std::optional<InstructionValues> live_values(const Document& document, std::size
   return document.run->results[instruction];
 }
 
-std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first, std::size_t last) {
-  std::vector<InlayHint> out;
-  if (!document.run) return out;
+void each_inlay_hint(const Document& document, std::size_t first, std::size_t last,
+                     const std::function<void(const InlayHint&)>& each) {
+  if (!document.run) return;
   const BoundedRun& run = *document.run;
   const auto& sites = document.analysis.instructions;
   if (run.status == BoundedRun::Status::TooLarge) {
     // One hint, on the first instruction, says why there are no values.
     if (!sites.empty()) {
-      out.push_back(hint_at_end(document, sites.front().line,
-                                teaching::run_too_large(run.work, kLiveWorkLimit)));
+      each(hint_at_end(document, sites.front().line,
+                       teaching::run_too_large(run.work, kLiveWorkLimit)));
     }
-    return out;
+    return;
   }
   const std::size_t cores = document.input.rows ? document.input.rows->cores : 0;
-  for (std::size_t i = 0; i < sites.size() && i < run.results.size(); ++i) {
-    const std::size_t line = sites[i].line;
-    if (line < first || line > last) continue;
-    out.push_back(hint_at_end(document, line, teaching::result_values(run.results[i], cores)));
+  // The sites are in line order: from the first on line `first`.
+  const auto from = std::ranges::lower_bound(
+      sites, first, {}, [](const InstructionSite& site) { return std::size_t{site.line}; });
+  for (auto i = static_cast<std::size_t>(from - sites.begin());
+       i < sites.size() && i < run.results.size() && sites[i].line <= last; ++i) {
+    each(hint_at_end(document, sites[i].line, teaching::result_values(run.results[i], cores)));
   }
   const std::size_t stop = document.run_stop_line;
   if (stop != 0 && first <= stop && stop <= last) {
-    out.push_back(hint_at_end(document, stop, teaching::values_stop_here()));
+    each(hint_at_end(document, stop, teaching::values_stop_here()));
   }
+}
+
+std::vector<InlayHint> inlay_hints(const Document& document, std::size_t first, std::size_t last) {
+  std::vector<InlayHint> out;
+  each_inlay_hint(document, first, last, [&](const InlayHint& hint) { out.push_back(hint); });
   return out;
 }
 
