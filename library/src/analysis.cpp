@@ -125,7 +125,7 @@ class Collector final : public ParseListener {
     }
     const LineSyntax& syntax = line.syntax;
     const std::span<const std::string_view> operands = std::span(syntax.words).subspan(1);
-    const InstructionSpec* spec = find_spec(syntax.words.front());
+    const InstructionSpec* spec = line.spec;
     out_.instructions.push_back(InstructionSite{
         .line = narrow(line.number) & kIndexMask,
         .operand_count =

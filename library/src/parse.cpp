@@ -110,6 +110,7 @@ std::expected<ResolvedReference, Error> resolve_ref(std::string_view word, const
 // Where parse_words tells what it found; this one forgets it.
 struct IgnoreWords {
   std::string_view found{};  // stays empty
+  void named(const InstructionSpec*) noexcept {}
   void culprit(std::string_view) noexcept {}
   void reference(const ResolvedReference&) noexcept {}
 };
@@ -125,6 +126,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
     std::string_view name, std::span<const std::string_view> operands, std::size_t operand_count,
     const LabelTable& labels, std::size_t earlier, std::size_t input_rows, Sink& sink) {
   const InstructionSpec* spec = find_spec(name);
+  sink.named(spec);
   if (spec == nullptr) {
     sink.culprit(name);
     return std::unexpected(
@@ -272,6 +274,7 @@ class ProgramParser {
     if constexpr (kListened) {
       report.errors = culprits_;
       report.instruction = index;
+      report.spec = sink.spec;
       report.labels = pending_;
       report.references = std::span(sink.references).first(sink.count);
       listener_.line(report);
@@ -317,6 +320,8 @@ class ProgramParser {
     std::array<ResolvedReference, 3> references{};  // no instruction takes more
     std::size_t count = 0;
     std::string_view found{};
+    const InstructionSpec* spec = nullptr;
+    void named(const InstructionSpec* entry) noexcept { spec = entry; }
     void culprit(std::string_view word) noexcept { found = word; }
     void reference(const ResolvedReference& resolved) noexcept { references[count++] = resolved; }
   };
