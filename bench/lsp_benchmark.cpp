@@ -395,8 +395,8 @@ void BM_DocumentMemory(benchmark::State& state) {
                                             {{"start", {{"line", 0}, {"character", 0}}},
                                              {"end", {{"line", lines}, {"character", 0}}}}}}}});
   std::size_t held = 0;
-  std::size_t most = 0;  // the most held after any of the three
-  std::size_t peak = 0;  // the most live at any moment of the three
+  std::size_t most = 0;                // the most held after any of the three
+  std::size_t peak = 0;                // the most live at any moment of the three
   std::array<std::size_t, 3> peaks{};  // of each: opening, hints, outline
   std::size_t every_line = 0;          // the peak of the hints of every line
   for (auto _ : state) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -95,7 +95,8 @@ TEST(BoundedRun, KeepsEveryValueExactly) {
   std::string text = "x0: input 1\n";
   for (int i = 1; i < 6'000; ++i) {
     const std::string before = "x" + std::to_string(i - 1);
-    text += "x" + std::to_string(i) + ": + " + before + (i % 3 == 0 ? " x0\n" : " " + before + "\n");
+    text +=
+        "x" + std::to_string(i) + ": + " + before + (i % 3 == 0 ? " x0\n" : " " + before + "\n");
   }
   const auto program = parse(text, 1);
   ASSERT_TRUE(program);
@@ -172,7 +173,8 @@ TEST(BoundedRun, SourcesFollowTheOrderOfTheLastSort) {
       sources[order[position]] = order[rotation_source(rotate->side, position, order.size())];
     }
     EXPECT_EQ(listed(all.results[i].sources), sources);
-    EXPECT_EQ(listed(few.results[i].sources), (std::vector<std::size_t>(sources.begin(), sources.begin() + 2)));
+    EXPECT_EQ(listed(few.results[i].sources),
+              (std::vector<std::size_t>(sources.begin(), sources.begin() + 2)));
     // And the values are the source's.
     const std::vector<std::int64_t> source = all.results[rotate->source].first;
     for (std::size_t core = 0; core < order.size(); ++core) {

@@ -25,7 +25,8 @@ namespace {
 
 // Zigzag: small differences of either sign become small unsigned numbers.
 constexpr std::uint64_t zigzag(std::uint64_t difference) noexcept {
-  return (difference << 1) ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) >> 63);
+  return (difference << 1) ^
+         static_cast<std::uint64_t>(static_cast<std::int64_t>(difference) >> 63);
 }
 constexpr std::uint64_t unzigzag(std::uint64_t coded) noexcept {
   return (coded >> 1) ^ (~(coded & 1) + 1);
@@ -119,7 +120,6 @@ InstructionValues RunResults::operator[](std::size_t instruction) const {
   return out;
 }
 
-
 void RunResults::reserve(std::size_t instructions, std::size_t width) {
   width_ = width;
   stride_ = std::max<std::size_t>(1, 128 / std::max<std::size_t>(1, width));
@@ -127,8 +127,8 @@ void RunResults::reserve(std::size_t instructions, std::size_t width) {
   // Blocks of 64 KiB (a short run's smaller), at least eight instructions'
   // most so that little of one is left over when the next does not fit.
   const std::size_t most = max_bytes(width);
-  block_size_ = std::max({std::size_t{1}, 8 * most,
-                          std::min(std::size_t{64} << 10, instructions * width * 2 + most)});
+  block_size_ = std::max(
+      {std::size_t{1}, 8 * most, std::min(std::size_t{64} << 10, instructions * width * 2 + most)});
 }
 
 void RunResults::add(std::span<const std::int64_t> first) {
@@ -141,8 +141,8 @@ void RunResults::add(std::span<const std::int64_t> first) {
   if (size_ % stride_ == 0) starts_.push_back(start);
   ++size_;
   std::uint8_t* const block = blocks_.back().get();
-  const std::span<const std::uint64_t> values(
-      reinterpret_cast<const std::uint64_t*>(first.data()), first.size());
+  const std::span<const std::uint64_t> values(reinterpret_cast<const std::uint64_t*>(first.data()),
+                                              first.size());
   const auto coded = [&](Predict how, std::size_t k) {
     return zigzag(values[k] - predicted(how, values.first(k)));
   };

@@ -63,8 +63,8 @@ struct Document {
   std::string text;
   LineIndex lines;  // empty for a document that is not analysed
   LiveInput input;
-  bool analysed = false;  // false for a document above kMaxAnalysedBytes
-  ProgramAnalysis analysis;  // without its instruction list once `run` is computed
+  bool analysed = false;          // false for a document above kMaxAnalysedBytes
+  ProgramAnalysis analysis;       // without its instruction list once `run` is computed
   std::optional<BoundedRun> run;  // the live values, computed on first request
   // The first line with an error when `run` covers only the lines above it.
   std::size_t run_stop_line = 0;
