@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "trevalo/input.hpp"
+#include "trevalo/machine.hpp"
 #include "trevalo/parse.hpp"
 
 namespace trevalo {
@@ -138,6 +140,46 @@ TEST(BoundedRun, TellsWhereLeftAndRightTookTheirValues) {
   const BoundedRun one =
       run_bounded(*program, InputRows{.rows = {}, .cores = 1}, {.max_work = 100, .values = 5});
   EXPECT_EQ(listed(one.results[1].sources), (Cores{0}));
+}
+
+// A left's or right's sources, checked against the order the last sort
+// left: lefts and rights after a sort, after another sort, and before any,
+// with every core shown and with only the first ones.
+TEST(BoundedRun, SourcesFollowTheOrderOfTheLastSort) {
+  const auto program = parse(
+      "a: input 1\nb: input 2\nleft a\nsort a\nleft b\nright b\nleft a\nsort b\nright a\n"
+      "left b\nsort a\nright b",
+      2);
+  ASSERT_TRUE(program);
+  const InputRows input{.rows = {{5, 3, 9, 1, 7, 3}, {2, 8, 4, 6, 0, 2}}, .cores = 6};
+  const BoundedRun all =
+      run_bounded(*program, input, RunLimits{.max_work = 1'000, .values = input.cores});
+  const BoundedRun few = run_bounded(*program, input, RunLimits{.max_work = 1'000, .values = 2});
+  std::vector<std::size_t> order{0, 1, 2, 3, 4, 5};
+  std::size_t rotates = 0;
+  for (std::size_t i = 0; i < program->size(); ++i) {
+    SCOPED_TRACE(i);
+    if (const auto* sort = std::get_if<Sort>(&(*program)[i])) {
+      const std::vector<std::int64_t> key = all.results[sort->source].first;
+      std::ranges::stable_sort(order, {}, [&](std::size_t core) { return key[core]; });
+      EXPECT_EQ(listed(all.results[i].order), order);
+    }
+    const auto* rotate = std::get_if<Rotate>(&(*program)[i]);
+    if (rotate == nullptr) continue;
+    ++rotates;
+    std::vector<std::size_t> sources(order.size());
+    for (std::size_t position = 0; position < order.size(); ++position) {
+      sources[order[position]] = order[rotation_source(rotate->side, position, order.size())];
+    }
+    EXPECT_EQ(listed(all.results[i].sources), sources);
+    EXPECT_EQ(listed(few.results[i].sources), (std::vector<std::size_t>(sources.begin(), sources.begin() + 2)));
+    // And the values are the source's.
+    const std::vector<std::int64_t> source = all.results[rotate->source].first;
+    for (std::size_t core = 0; core < order.size(); ++core) {
+      EXPECT_EQ(all.results[i].first[core], source[sources[core]]) << core;
+    }
+  }
+  EXPECT_EQ(rotates, 7U);
 }
 
 TEST(BoundedRun, SkipsWorkOverTheLimit) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "trevalo/internal_error.hpp"
@@ -197,6 +198,11 @@ BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& in
   const std::size_t shown = std::min(limits.values, input.cores);
   run.results.reserve(program.size(), shown);
   std::vector<std::int64_t> first(shown);
+  // Where each shown core stands in the order: known from the last sort on
+  // (one pass over the order then, none while it is the initial one), so a
+  // left or right costs the shown cores only.
+  std::vector<std::size_t> positions;
+  bool positions_known = false;
   for (const Instruction& instruction : program) {
     machine.exec(instruction);
     const Vector& result = machine.last();
@@ -205,17 +211,30 @@ BoundedRun run_bounded(std::span<const Instruction> program, const InputRows& in
     if (kind_of(instruction) == InstructionKind::Sort) {
       const auto order = machine.order().first(shown);
       std::ranges::copy(order, run.results.add_order().begin());
+      positions_known = false;
     } else if (kind_of(instruction) == InstructionKind::Rotate && shown > 0) {
-      // Where each shown core stands in the order, and so its neighbour there
-      // (one pass over the order; the shown cores are few).
-      const auto order = machine.order();
-      const std::size_t n = order.size();
+      const std::size_t n = input.cores;
+      const bool identity = machine.identity_order();
+      if (!positions_known) {
+        positions.resize(shown);
+        if (identity) {
+          std::iota(positions.begin(), positions.end(), std::size_t{0});
+        } else {
+          const auto order = machine.order();
+          for (std::size_t position = 0; position < n; ++position) {
+            if (order[position] < shown) positions[order[position]] = position;
+          }
+        }
+        positions_known = true;
+      }
+      // Each shown core's neighbour in the order.
       const Side side = std::get<Rotate>(instruction).side;
+      const std::span<const std::size_t> order =
+          identity ? std::span<const std::size_t>() : machine.order();
       const std::span<std::size_t> sources = run.results.add_sources();
-      for (std::size_t position = 0; position < n; ++position) {
-        const std::size_t core = order[position];
-        if (core >= shown) continue;
-        sources[core] = order[rotation_source(side, position, n)];
+      for (std::size_t core = 0; core < shown; ++core) {
+        const std::size_t from = rotation_source(side, positions[core], n);
+        sources[core] = identity ? from : order[from];
       }
     }
   }

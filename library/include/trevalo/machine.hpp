@@ -84,6 +84,9 @@ class Machine {
   [[nodiscard]] std::span<const Vector> results() const;
   // The core order.
   [[nodiscard]] std::span<const std::size_t> order() const;
+  // True while the order is 0, 1, ..., cores - 1 (then order() need not be
+  // written out to be known).
+  [[nodiscard]] bool identity_order() const noexcept { return identity_order_; }
   // Arrays of results that are still held, by the machine or by copies of its
   // vectors elsewhere (input rows not counted): what the results cost now.
   [[nodiscard]] std::size_t arrays_in_use() const noexcept { return pool_.in_use(); }
