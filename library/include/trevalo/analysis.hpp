@@ -140,7 +140,7 @@ struct InstructionSite {
 // what an analysis holds.
 static_assert(sizeof(LabelDefinition) == 16 && sizeof(Reference) == 12 &&
               sizeof(InstructionSite) == 16);
-// Operands are at most half the text; specs fit below kUnknown.
+// Operands are at most half the text; the table's entries number below kUnknown.
 static_assert(kMaxAnalysedText / 2 < (std::size_t{1} << 27) &&
               kInstructionSpecs.size() < InstructionSite::kUnknown);
 

@@ -159,9 +159,9 @@ inline constexpr std::array<InstructionSpec, 22> kInstructionSpecs{{
   return kInstructionSpecs[spec_index(instruction)];
 }
 
-// The instruction `spec` names over its resolved reference operands (0-based
-// instruction lines, the first spec.operand_count of `references`), for a
-// spec whose operands are references; Id for any other.
+// The instruction of a table entry whose operands are references, over its
+// resolved operands (0-based instruction lines, the first operand_count of
+// `references`); Id for an entry of any other operand type.
 [[nodiscard]] constexpr Instruction with_references(
     const InstructionSpec& spec, const std::array<std::size_t, 3>& references) noexcept {
   switch (spec.kind) {
