@@ -133,9 +133,10 @@ class Collector final : public ParseListener {
         .parsed = line.parsed != nullptr,
         .name = PackedSpan(syntax.span(syntax.words.front())),
         .first_operand = narrow(out_.operand_spans.size()) & kOperandMask,
-        .spec_index = (spec == nullptr ? InstructionSite::kUnknown
-                                       : narrow(static_cast<std::size_t>(spec - kInstructionSpecs.data()))) &
-                      0x1FU});
+        .spec_index =
+            (spec == nullptr ? InstructionSite::kUnknown
+                             : narrow(static_cast<std::size_t>(spec - kInstructionSpecs.data()))) &
+            0x1FU});
     for (const std::string_view word : operands) {
       out_.operand_spans.emplace_back(syntax.span(word));
     }
@@ -257,7 +258,8 @@ std::vector<Instruction> program_of(const ProgramAnalysis& analysis) {
   for (std::size_t index = 0; index < analysis.instructions.size(); ++index) {
     const InstructionSite& site = analysis.instructions[index];
     const InstructionSpec* spec = site.spec();
-    if (spec == nullptr || !site.parsed) internal_error("a faulty line in a program without errors");
+    if (spec == nullptr || !site.parsed)
+      internal_error("a faulty line in a program without errors");
     std::array<std::size_t, 3> operands{};
     std::size_t count = 0;
     for (; !references.empty() && references.front().instruction == index; ++count) {

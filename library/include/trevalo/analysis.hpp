@@ -101,7 +101,7 @@ struct Reference {
   static constexpr std::uint32_t kByNumber = 0xFFFF'FFFF;
 
   std::uint32_t instruction : kIndexBits = 0;  // index of the instruction line it is written on
-  std::uint32_t operand : 2 = 0;  // 0-based position among that instruction's operands
+  std::uint32_t operand : 2 = 0;               // 0-based position among that instruction's operands
   Target target : 1 = Target::Result;
   // Result: 0-based index of the named instruction line; InputRow: 0-based row.
   std::uint32_t index = 0;

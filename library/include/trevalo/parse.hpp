@@ -128,7 +128,7 @@ struct ParsedLine {
   // the part of the line the error is about (see ErrorSite in analysis.hpp).
   std::span<const Span> errors{};
   // The rest holds only when the line has an instruction part (syntax.words).
-  std::size_t instruction = 0;  // its index among instruction lines
+  std::size_t instruction = 0;            // its index among instruction lines
   const InstructionSpec* spec = nullptr;  // the entry of its name; null for an unknown name
   // The labels of lines above without an instruction that now name it; the
   // line's own labels (syntax.labels, from first_definition on) name it too.

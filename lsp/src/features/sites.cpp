@@ -26,8 +26,9 @@ std::optional<std::size_t> reference_at(const ProgramAnalysis& analysis, Documen
 std::optional<std::size_t> label_definition_at(const ProgramAnalysis& analysis,
                                                Document::Place place) {
   const auto& labels = analysis.labels;
-  auto found = std::ranges::lower_bound(
-      labels, place.line, {}, [](const LabelDefinition& label) { return std::uint32_t{label.line}; });
+  auto found = std::ranges::lower_bound(labels, place.line, {}, [](const LabelDefinition& label) {
+    return std::uint32_t{label.line};
+  });
   for (; found != labels.end() && found->line == place.line; ++found) {
     if (touches(found->span, place.byte)) return static_cast<std::size_t>(found - labels.begin());
   }
