@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "trevalo/input.hpp"
@@ -335,6 +337,39 @@ TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
   EXPECT_EQ(analysis.span(analysis.references[2]), (Span{210'008, 210'009}));
   EXPECT_EQ(analysis.labels[1].span, (PackedSpan(Span{70'000, 70'001})));
   EXPECT_EQ(analysis.program[0], Instruction(Const{-5}));
+}
+
+// With the input's rows unknown, a row number whose row the records cannot
+// hold (past 2^32) is an error, as no input read here has so many rows; it is
+// never taken for another row.
+TEST(AnalysisTest, RowsPastTheRecordsAreErrorsWhenTheRowsAreUnknown) {
+  constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+  const ProgramAnalysis last = analyze("input 4294967296\n", kAny);
+  ASSERT_TRUE(last.errors.empty());
+  ASSERT_EQ(last.references.size(), 1U);
+  EXPECT_EQ(last.references[0].index, 4'294'967'295U);
+  EXPECT_EQ(last.program, std::vector<Instruction>{Input{4'294'967'295U}});
+  const std::pair<std::string_view, std::uint64_t> cases[] = {
+      {"input 4294967297\n", 4'294'967'297U},
+      {"const 1\ninput 8589934594\n", 8'589'934'594U},
+      {"input 18446744073709551615\n", 18'446'744'073'709'551'615U},
+  };
+  for (const auto& [source, number] : cases) {
+    SCOPED_TRACE(source);
+    const ProgramAnalysis analysis = analyze(source, kAny);
+    ASSERT_EQ(analysis.errors.size(), 1U);
+    EXPECT_EQ(analysis.errors[0].kind, Kind::NoSuchInput);
+    EXPECT_EQ(analysis.errors[0].count, kAny);
+    EXPECT_EQ(analysis.errors[0].number, number);
+    EXPECT_TRUE(analysis.program.empty());
+    EXPECT_TRUE(std::ranges::none_of(analysis.references, [](const Reference& reference) {
+      return reference.target == Reference::Target::InputRow;
+    }));
+  }
+  // A known count is what the message gives.
+  const ProgramAnalysis known = analyze("input 4294967297\n", 2);
+  ASSERT_EQ(known.errors.size(), 1U);
+  EXPECT_EQ(known.errors[0].count, 2U);
 }
 
 // Past the longest text the analysis takes, an exercise's check gets no
