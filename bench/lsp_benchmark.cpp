@@ -26,6 +26,7 @@
 #include "counted_memory.hpp"
 #include "server.hpp"
 #include "stdio.hpp"
+#include "transport.hpp"
 
 namespace {
 
@@ -80,13 +81,31 @@ std::string message(const json& value) {
   return value.dump();
 }
 
+// Where the messages go: nowhere, but through the server's own writer, so
+// that a large answer costs here what it costs trevalo-lsp.
+class Discard final : public trevalo::io::Sink {
+ public:
+  std::expected<void, std::error_code> write_all(std::string_view) override { return {}; }
+};
+
 struct Session {
   std::size_t sent_bytes = 0;
+  Discard out;
+  trevalo::lsp::MessageWriter writer{out};
   trevalo::lsp::Server server;
 
   explicit Session(std::optional<std::string> input)
       : server(trevalo::lsp::Environment{
-            .send = [this](std::string_view body) { sent_bytes += body.size(); },
+            .send =
+                [this](std::string_view body) {
+                  sent_bytes += body.size();
+                  (void)writer.write(body);
+                },
+            .send_pieces =
+                [this](std::size_t length, const trevalo::lsp::BodyPieces& body) {
+                  sent_bytes += length;
+                  (void)writer.write(length, body);
+                },
             .read_file =
                 [input](const std::string&) -> std::expected<std::string, std::error_code> {
               if (!input)

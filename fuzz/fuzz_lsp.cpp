@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> sent;
   trevalo::lsp::Server server(trevalo::lsp::Environment{
       .send = [&](std::string_view body) { sent.emplace_back(body); },
+      .send_pieces = nullptr,
       .read_file =
           [](const std::string&) {
             return std::expected<std::string, std::error_code>("1 2 3\n4 5 6\n");

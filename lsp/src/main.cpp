@@ -19,10 +19,12 @@ int main() {
   bool connected = true;
   trevalo::io::FdSink out(STDOUT_FILENO);
   trevalo::io::FdSink log(STDERR_FILENO);
+  MessageWriter writer(out);
   Server server(Environment{
-      .send =
-          [&](std::string_view body) {
-            connected = connected && out.write_all(frame(body)).has_value();
+      .send = [&](std::string_view body) { connected = connected && writer.write(body); },
+      .send_pieces =
+          [&](std::size_t length, const BodyPieces& body) {
+            connected = connected && writer.write(length, body);
           },
       .read_file = [](const std::string& path) { return read_input_file(path, kMaxBody); },
       // The log is often a terminal: what it quotes from a message or a file

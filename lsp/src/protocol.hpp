@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "position.hpp"
+#include "transport.hpp"
 
 namespace trevalo::lsp {
 
@@ -29,16 +30,13 @@ enum class ErrorCode : int {
   RequestFailed = -32803,
 };
 
-// A result already written as JSON text (a large answer, written without a
-// tree of values).
-struct JsonText {
-  std::string text;
+// A result written as JSON text in pieces (a large answer, written without
+// a tree of values and never held whole); see BodyPieces.
+struct JsonPieces {
+  BodyPieces write;
 };
-// What a large JsonText reserves beyond its text, so that the response's
-// envelope around it fits without a copy of the text.
-inline constexpr std::size_t kEnvelopeRoom = 64;
 // What a request is answered with.
-using Result = std::variant<Json, JsonText>;
+using Result = std::variant<Json, JsonPieces>;
 
 // A request's failure, sent back as its error response.
 struct RpcError {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "features/exercise.hpp"
@@ -98,14 +99,20 @@ Reply completion(Document& document, Document::Place place, const Json&,
 }
 
 Reply document_symbol(Document& document, const Json&) {
-  return JsonText{to_proto::symbols(document, document_symbols(document))};
+  return JsonPieces{[&document, outline = std::make_shared<const Outline>(document_symbols(
+                                     document))](const PieceSink& sink) {
+    to_proto::symbols(document, *outline, sink);
+  }};
 }
 
 Reply inlay_hint(Document& document, const Json& params) {
   const auto range = range_param(document, params);
   if (!range) return std::unexpected(range.error());
   compute_live_values(document);
-  return JsonText{to_proto::inlay_hints(document, range->first.line, range->second.line)};
+  return JsonPieces{[&document, first = range->first.line,
+                     last = range->second.line](const PieceSink& sink) {
+    to_proto::inlay_hints(document, first, last, sink);
+  }};
 }
 
 Reply code_action(Document& document, const Json& params) {
@@ -336,16 +343,31 @@ void Server::respond(const Json& id, Reply reply) {
     env_.send(serialize(error_response(id, reply.error())));
     return;
   }
-  if (auto* text = std::get_if<JsonText>(&*reply)) {
-    // The envelope goes around the text in place (see kEnvelopeRoom).
-    std::string& message = text->text;
-    message.insert(0, R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)");
-    message.push_back('}');
-    env_.send(message);
+  if (const auto* pieces = std::get_if<JsonPieces>(&*reply)) {
+    const std::string head = R"({"jsonrpc":"2.0","id":)" + serialize(id) + R"(,"result":)";
+    send_pieces([&](const PieceSink& sink) {
+      sink(head);
+      pieces->write(sink);
+      sink("}");
+    });
     return;
   }
   env_.send(serialize(
       Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(std::get<Json>(*reply))}}));
+}
+
+void Server::send_pieces(const BodyPieces& body) {
+  // Sized first (the pieces are written twice rather than held whole).
+  std::size_t length = 0;
+  body([&](std::string_view piece) { length += piece.size(); });
+  if (env_.send_pieces) {
+    env_.send_pieces(length, body);
+    return;
+  }
+  std::string whole;
+  whole.reserve(length);
+  body([&](std::string_view piece) { whole += piece; });
+  env_.send(whole);
 }
 
 void Server::notify(std::string_view method, Json params) {

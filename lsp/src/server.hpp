@@ -26,6 +26,9 @@ namespace trevalo::lsp {
 struct Environment {
   // Sends one message body (the caller frames it).
   std::function<void(std::string_view body)> send;
+  // Sends one message whose body of exactly `length` bytes is handed out in
+  // pieces (a large answer). None: the pieces are joined and sent by `send`.
+  std::function<void(std::size_t length, const BodyPieces& body)> send_pieces;
   // Reads the input file beside a program, or says why it cannot.
   ReadFile read_file;
   // One line for the server's log (standard error).
@@ -76,6 +79,7 @@ class Server {
   void answer_waiting();
   void respond(const Json& id, Reply reply);
   void notify(std::string_view method, Json params);
+  void send_pieces(const BodyPieces& body);
   // The document of a request's params.textDocument.uri.
   [[nodiscard]] std::expected<Document*, RpcError> document_of(const Json& params);
   void publish_diagnostics(Document& document);

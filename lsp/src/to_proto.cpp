@@ -88,6 +88,20 @@ std::vector<Position> range_positions(const Document& document, std::size_t coun
   return document.positions(places);
 }
 
+// A JSON array of the entries that `entries` hands to its callback, each
+// entry a piece of its own.
+template <class Entries>
+void json_array(const Entries& entries, const PieceSink& sink) {
+  sink("[");
+  bool first = true;
+  entries([&](std::string_view entry) {
+    if (!first) sink(",");
+    first = false;
+    sink(entry);
+  });
+  sink("]");
+}
+
 }  // namespace
 
 Json markup(std::string_view markdown, bool plain, std::string_view guide) {
@@ -236,7 +250,7 @@ Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits
   return edits_of(document, edits);
 }
 
-std::string symbols(const Document& document, const Outline& outline) {
+void symbols(const Document& document, const Outline& outline, const PieceSink& sink) {
   constexpr std::string_view kVariable = "13";
   // Hands each symbol's JSON text to `each`, in order. Each symbol's range
   // and selection range are converted together a block of symbols at a
@@ -295,18 +309,7 @@ std::string symbols(const Document& document, const Outline& outline) {
             last.label->line, symbol_span(document, last), last.label->span);
     }
   };
-  // Sized first, then written once: the answer may be a few MB.
-  std::size_t size = 2 + kEnvelopeRoom;
-  entries([&](std::string_view item) { size += item.size() + 1; });
-  std::string out;
-  out.reserve(size);
-  out += '[';
-  entries([&](std::string_view item) {
-    if (out.size() > 1) out += ',';
-    out += item;
-  });
-  out += ']';
-  return out;
+  json_array(entries, sink);
 }
 
 Json completion(const Document& document, const std::vector<CompletionItem>& items, bool plain,
@@ -334,7 +337,8 @@ Json completion(const Document& document, const std::vector<CompletionItem>& ite
   return out;
 }
 
-std::string inlay_hints(const Document& document, std::size_t first, std::size_t last) {
+void inlay_hints(const Document& document, std::size_t first, std::size_t last,
+                 const PieceSink& sink) {
   std::string item;
   const auto entries = [&](auto&& each) {
     each_inlay_hint(document, first, last, [&](const InlayHint& hint) {
@@ -347,18 +351,7 @@ std::string inlay_hints(const Document& document, std::size_t first, std::size_t
       each(std::string_view(item));
     });
   };
-  // Sized first, then written once: the answer may be many MB.
-  std::size_t size = 2 + kEnvelopeRoom;
-  entries([&](std::string_view entry) { size += entry.size() + 1; });
-  std::string out;
-  out.reserve(size);
-  out += '[';
-  entries([&](std::string_view entry) {
-    if (out.size() > 1) out += ',';
-    out += entry;
-  });
-  out += ']';
-  return out;
+  json_array(entries, sink);
 }
 
 Json code_actions(const Document& document, const std::vector<CodeAction>& actions) {

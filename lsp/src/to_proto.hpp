@@ -55,15 +55,15 @@ struct Formats {
 [[nodiscard]] Json workspace_edit(const Document& document, const std::vector<TextEdit>& edits);
 // The outline as JSON text, written directly: a long program has a label on
 // every line, and a tree of JSON values per label costs many times the text.
-// Labels left out are said by one last entry.
-[[nodiscard]] std::string symbols(const Document& document, const Outline& outline);
+// Labels left out are said by one last entry. Handed to `sink` in pieces.
+void symbols(const Document& document, const Outline& outline, const PieceSink& sink);
 // The items keep their order in every client (sortText), the first preselected.
 [[nodiscard]] Json completion(const Document& document, const std::vector<CompletionItem>& items,
                               bool plain = false, std::string_view guide = {});
 // The live values of lines first..last as JSON text, written directly: a
-// client may ask for every line of a long program.
-[[nodiscard]] std::string inlay_hints(const Document& document, std::size_t first,
-                                      std::size_t last);
+// client may ask for every line of a long program. Handed to `sink` in pieces.
+void inlay_hints(const Document& document, std::size_t first, std::size_t last,
+                 const PieceSink& sink);
 [[nodiscard]] Json code_actions(const Document& document, const std::vector<CodeAction>& actions);
 
 [[nodiscard]] Json code_lenses(const Document& document, const std::vector<CodeLens>& lenses);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "trevalo/internal_error.hpp"
+
 namespace trevalo::lsp {
 namespace {
 
@@ -165,6 +167,39 @@ std::string frame(std::string_view body) {
   std::string out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   out.append(body);
   return out;
+}
+
+MessageWriter::MessageWriter(io::Sink& sink) : sink_(sink) { buffer_.reserve(kBuffer); }
+
+bool MessageWriter::write(std::string_view body) {
+  return write(body.size(), [body](const PieceSink& sink) { sink(body); });
+}
+
+bool MessageWriter::write(std::size_t length, const BodyPieces& body) {
+  buffer_ = "Content-Length: ";
+  buffer_ += std::to_string(length);
+  buffer_ += "\r\n\r\n";
+  std::size_t written = 0;
+  body([&](std::string_view piece) {
+    written += piece.size();
+    if (buffer_.size() + piece.size() > kBuffer) {
+      flush();
+      if (piece.size() >= kBuffer) {  // a whole large body: straight to the sink
+        failed_ = failed_ || !sink_.write_all(piece).has_value();
+        return;
+      }
+    }
+    buffer_.append(piece);
+  });
+  // A wrong length would leave the client reading every later message askew.
+  if (written != length) internal_error("a message body is not as long as its Content-Length");
+  flush();
+  return !failed_;
+}
+
+void MessageWriter::flush() {
+  if (!buffer_.empty()) failed_ = failed_ || !sink_.write_all(buffer_).has_value();
+  buffer_.clear();
 }
 
 }  // namespace trevalo::lsp

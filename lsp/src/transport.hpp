@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "trevalo/platform/io.hpp"
 
 namespace trevalo::lsp {
 
@@ -85,5 +88,33 @@ class MessageReader {
 
 // The bytes that carry `body` as one message: the header and the body.
 [[nodiscard]] std::string frame(std::string_view body);
+
+// Where each piece of a message body goes, in order.
+using PieceSink = std::function<void(std::string_view piece)>;
+// Hands a body out in pieces; it may be asked more than once (to size the
+// body, then to send it) and gives the same pieces each time.
+using BodyPieces = std::function<void(const PieceSink& sink)>;
+
+// Writes messages as frame() makes them, through one buffer kept from
+// message to message: an answer of many MB goes out in pieces as it is
+// written, never held whole, and no body is copied to put its header before it.
+class MessageWriter {
+ public:
+  static constexpr std::size_t kBuffer = std::size_t{64} << 10;
+
+  explicit MessageWriter(io::Sink& sink);
+  // One message; false once a write to the sink has failed.
+  bool write(std::string_view body);
+  // One message whose body, handed out by `body`, is exactly `length` bytes
+  // (anything else is a bug in whoever sized it, and ends the process).
+  bool write(std::size_t length, const BodyPieces& body);
+
+ private:
+  void flush();
+
+  io::Sink& sink_;
+  std::string buffer_;
+  bool failed_ = false;
+};
 
 }  // namespace trevalo::lsp

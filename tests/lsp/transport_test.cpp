@@ -103,5 +103,48 @@ TEST(Transport, FrameWritesTheLengthInBytes) {
   EXPECT_EQ(frame("\"žluť\""), "Content-Length: 8\r\n\r\n\"žluť\"");
 }
 
+// Pieces of every size against the writer's buffer: small ones gathered,
+// ones that fill it, ones larger than it written straight through.
+TEST(Transport, WriterSendsPiecesAsOneFrame) {
+  const std::size_t buffer = MessageWriter::kBuffer;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {},
+      {1},
+      {buffer - 24},
+      {buffer - 23, 1},
+      {buffer},
+      {3, buffer + 1, 5},
+      {1000, 1000, buffer / 2, buffer / 2, 2 * buffer, 1},
+  };
+  io::StringSink out;
+  MessageWriter writer(out);
+  std::string expected;
+  for (const auto& sizes : cases) {
+    std::vector<std::string> pieces;
+    std::string body;
+    for (const std::size_t size : sizes) {
+      pieces.emplace_back(size, static_cast<char>('a' + pieces.size()));
+      body += pieces.back();
+    }
+    EXPECT_TRUE(writer.write(body.size(), [&](const PieceSink& sink) {
+      for (const std::string& piece : pieces) sink(piece);
+    }));
+    EXPECT_TRUE(writer.write("{}"));
+    expected += frame(body) + frame("{}");
+  }
+  EXPECT_TRUE(out.data == expected) << out.data.size() << " bytes, not " << expected.size();
+}
+
+TEST(Transport, WriterSaysWhenTheSinkFails) {
+  struct Failing final : io::Sink {
+    std::expected<void, std::error_code> write_all(std::string_view) override {
+      return std::unexpected(std::make_error_code(std::errc::broken_pipe));
+    }
+  } out;
+  MessageWriter writer(out);
+  EXPECT_FALSE(writer.write("{}"));
+  EXPECT_FALSE(writer.write(2, [](const PieceSink& sink) { sink("{}"); }));
+}
+
 }  // namespace
 }  // namespace trevalo::lsp

@@ -200,9 +200,15 @@ struct PageAnalysis::State {
   std::string input;
   std::optional<std::expected<InputRows, InputError>> rows;
   bool input_valid = false;
+  // Once the run is made, only the analysis' references and instructions
+  // are read (the records): its program, its text and the lists behind its
+  // diagnostics are let go of first, so that the run fits in what they held.
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;
   UsedHelp used;
+  // The JSON up to the run (errors, hints, help), written while the text
+  // still stands.
+  std::string head;
   // Whether a value of the run is beyond 32 bits: its values then take two
   // numbers each.
   bool wide = false;
@@ -231,6 +237,37 @@ struct PageAnalysis::State {
   std::size_t value_rows() const { return input_rows().rows.size() + run->results.size(); }
 };
 
+namespace {
+
+// The analysis' part of the JSON, without its closing brace.
+std::string head_json(const ProgramAnalysis& analysis,
+                      const std::optional<std::expected<InputRows, InputError>>& rows,
+                      const UsedHelp& used) {
+  const auto write = [&](Json& json) {
+    json.raw("{").key("input").boolean(rows && rows->has_value()).raw(",");
+    if (rows && !rows->has_value()) {
+      const InputError& error = rows->error();
+      json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
+      json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
+    }
+    write_errors(json, analysis);
+    write_left_out(json, analysis);
+    json.raw(",");
+    write_hints(json, analysis);
+    json.raw(",").key("references").number(analysis.references.size());
+    json.raw(",").key("instructions").number(analysis.instructions.size());
+    json.raw(",");
+    write_help(json, used);
+  };
+  Json counter{Json::Counting{}};
+  write(counter);
+  Json out(counter.counted());
+  write(out);
+  return out.take();
+}
+
+}  // namespace
+
 PageAnalysis::PageAnalysis(std::string program, std::string input,
                            std::optional<std::uint64_t> cores)
     : state_(std::make_unique<State>()) {
@@ -245,11 +282,20 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
   state.analysis = teaching::analyze_shown(
       state.program,
       state.input_valid ? state.input_rows().rows.size() : std::numeric_limits<std::size_t>::max());
-  if (state.input_valid && state.analysis.errors.empty()) {
-    state.run = run_bounded(state.analysis.program, state.input_rows(),
+  state.used = used_help(state.analysis);
+  state.head = head_json(state.analysis, state.rows, state.used);
+  ProgramAnalysis& analysis = state.analysis;
+  const bool runs = state.input_valid && analysis.errors.empty();
+  analysis.source = {};
+  std::string().swap(state.program);
+  std::vector<PackedSpan>().swap(analysis.operand_spans);
+  std::vector<LabelDefinition>().swap(analysis.labels);
+  std::vector<std::uint32_t>().swap(analysis.line_starts);
+  if (runs) {
+    state.run = run_bounded(analysis.program, state.input_rows(),
                             RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   }
-  state.used = used_help(state.analysis);
+  std::vector<Instruction>().swap(analysis.program);
   if (state.run) {
     const auto narrow = [](std::int64_t value) {
       return value >= std::numeric_limits<std::int32_t>::min() &&
@@ -267,22 +313,8 @@ PageAnalysis::~PageAnalysis() = default;
 
 std::string PageAnalysis::json() const {
   const State& state = *state_;
-  const ProgramAnalysis& analysis = state.analysis;
   const auto write = [&](Json& json) {
-    json.raw("{").key("input").boolean(state.input_valid).raw(",");
-    if (state.rows && !state.rows->has_value()) {
-      const InputError& error = state.rows->error();
-      json.key("inputError").raw("{").key("message").string(error.message()).raw(",");
-      json.span(error.line, Span{.begin = error.begin, .end = error.end}).raw("},");
-    }
-    write_errors(json, analysis);
-    write_left_out(json, analysis);
-    json.raw(",");
-    write_hints(json, analysis);
-    json.raw(",").key("references").number(analysis.references.size());
-    json.raw(",").key("instructions").number(analysis.instructions.size());
-    json.raw(",");
-    write_help(json, state.used);
+    json.raw(state.head);
     if (state.run) {
       json.raw(",");
       write_run(json, *state.run, state.input_rows());
