@@ -365,6 +365,58 @@ TEST(Parse, InputRowsBoundInput) {
   check_program("input 2\ninput 1", std::vector<Instruction>{Input{1}, Input{0}}, 2);
 }
 
+// The label table: a repeated name replaces its entry, equal names at other
+// places find it, and it keeps every name as it grows.
+TEST(LabelTableTest, NamesStayFoundAsTheTableGrows) {
+  LabelTable table;
+  EXPECT_EQ(table.find("a"), nullptr);
+  EXPECT_EQ(table.find(""), nullptr);
+  std::vector<std::string> names;
+  constexpr std::size_t kCount = 5'000;
+  for (std::size_t i = 0; i < kCount; ++i) names.push_back("l" + std::to_string(i));
+  for (std::size_t i = 0; i < kCount; ++i) {
+    table.assign(names[i], {.instruction = i, .definition = 2 * i});
+  }
+  for (std::size_t i = 0; i < kCount; i += 2) {
+    table.assign(names[i], {.instruction = i + 1, .definition = 3 * i});  // redefined
+  }
+  EXPECT_EQ(table.size(), kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const std::string copy = names[i];  // the same text elsewhere
+    const LabelTarget* found = table.find(copy);
+    ASSERT_NE(found, nullptr) << copy;
+    EXPECT_EQ(found->instruction, i % 2 == 0 ? i + 1 : i) << copy;
+    EXPECT_EQ(found->definition, i % 2 == 0 ? 3 * i : 2 * i) << copy;
+  }
+  for (const std::string_view missing : {"l", "l5000", "L1", "l01", "1", ""}) {
+    EXPECT_EQ(table.find(missing), nullptr) << missing;
+  }
+  const LabelTable listed{{"x", {.instruction = 1}}, {"y", {.instruction = 2}}, {"x", {3, 4}}};
+  EXPECT_EQ(listed.size(), 2U);
+  ASSERT_NE(listed.find("x"), nullptr);
+  EXPECT_EQ(listed.find("x")->instruction, 3U);
+  EXPECT_EQ(listed.find("x")->definition, 4U);
+}
+
+// Labels on one long line, some repeated and referenced before and after:
+// each reference finds the last definition above it.
+TEST(Parse, ManyLabelsOnOneLineResolve) {
+  std::string text;
+  for (int i = 0; i < 3'000; ++i) text += "m" + std::to_string(i) + ": ";
+  text += "m7: id\nm7: m2999: const 5\n+ m7 m0\ncopy m2999\ncopy m3000\n";
+  const auto parsed = parse(text, 0);
+  ASSERT_FALSE(parsed);
+  ASSERT_EQ(parsed.error().size(), 1U);
+  EXPECT_EQ(parsed.error()[0].line, 5U);
+  EXPECT_EQ(parsed.error()[0].error.kind, Kind::UndefinedLabel);
+  EXPECT_EQ(parsed.error()[0].error.text, "m3000");
+  text.resize(text.rfind("copy m3000"));
+  const auto valid = parse(text, 0);
+  ASSERT_TRUE(valid);
+  EXPECT_EQ(to_text((*valid)[2]), "+ 2 1");
+  EXPECT_EQ(to_text((*valid)[3]), "copy 2");
+}
+
 // No limit on the number of lines, the length of a line or the number of labels.
 // What a listener hears of one line.
 struct HeardLine {

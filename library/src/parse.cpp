@@ -11,6 +11,7 @@
 
 #include "decimal.hpp"
 #include "trevalo/format.hpp"
+#include "trevalo/internal_error.hpp"
 #include "trevalo/unicode.hpp"
 
 namespace trevalo {
@@ -100,9 +101,8 @@ std::expected<ResolvedReference, Error> resolve_ref(std::string_view word, const
     }
     return ResolvedReference{.index = static_cast<std::size_t>(index)};  // below `earlier`
   }
-  if (const auto found = labels.find(word); found != labels.end()) {
-    return ResolvedReference{.index = found->second.instruction,
-                             .definition = found->second.definition};
+  if (const LabelTarget* found = labels.find(word)) {
+    return ResolvedReference{.index = found->instruction, .definition = found->definition};
   }
   return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
 }
@@ -281,14 +281,7 @@ class ProgramParser {
     }
     ++earlier_;
     const auto enter = [&](std::string_view name, std::size_t definition) {
-      // A repeated name replaces the entry; look up first so that a
-      // redefinition allocates nothing.
-      const LabelTarget target{.instruction = index, .definition = definition};
-      if (const auto found = labels_.find(name); found != labels_.end()) {
-        found->second = target;
-      } else {
-        labels_.emplace(name, target);
-      }
+      labels_.assign(name, LabelTarget{.instruction = index, .definition = definition});
     };
     for (const PendingLabel& label : pending_) enter(label.name, label.definition);
     std::size_t definition = report.first_definition;
@@ -446,6 +439,56 @@ Message ParseError::detail_parts() const {
 
 std::string ParseError::report_line() const {
   return heading() + " " + detail_parts().text();
+}
+
+LabelTable::LabelTable(std::initializer_list<std::pair<std::string_view, LabelTarget>> entries) {
+  for (const auto& [name, target] : entries) assign(name, target);
+}
+
+std::size_t LabelTable::slot_of(std::string_view name) const noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = LabelHash{}(name) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t entry = slots_[slot];
+    if (entry == kEmpty || entries_[entry - 1].name == name) {
+      return slot;
+    }
+  }
+}
+
+const LabelTarget* LabelTable::find(std::string_view name) const noexcept {
+  if (slots_.empty()) {
+    return nullptr;
+  }
+  const std::uint32_t entry = slots_[slot_of(name)];
+  return entry == kEmpty ? nullptr : &entries_[entry - 1].target;
+}
+
+void LabelTable::assign(std::string_view name, LabelTarget target) {
+  if (4 * (entries_.size() + 1) > 3 * slots_.size()) {
+    // Positions are 32-bit: 2 Gi labels take a text of 4 GiB, and their
+    // table 64 GiB before that.
+    if (entries_.size() >= std::numeric_limits<std::uint32_t>::max() / 2) {
+      internal_error("too many labels");
+    }
+    index(std::max<std::size_t>(2 * slots_.size(), 16));
+  }
+  std::uint32_t& entry = slots_[slot_of(name)];
+  if (entry != kEmpty) {
+    entries_[entry - 1].target = target;
+    return;
+  }
+  entries_.push_back(Entry{.name = name, .target = target});
+  entry = static_cast<std::uint32_t>(entries_.size());
+}
+
+void LabelTable::index(std::size_t slots) {
+  slots_.assign(slots, kEmpty);
+  const std::size_t mask = slots - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = LabelHash{}(entries_[i].name) & mask;
+    while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(

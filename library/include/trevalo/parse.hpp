@@ -5,13 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <initializer_list>
 #include <vector>
 
 #include "trevalo/instruction.hpp"
@@ -75,7 +77,7 @@ struct ParseError {
 // within the range of a signed 64-bit integer; nullopt otherwise.
 [[nodiscard]] std::optional<std::int64_t> parse_signed(std::string_view word) noexcept;
 
-// Heterogeneous hashing so that label lookups by string_view allocate nothing.
+// Heterogeneous hashing so that lookups of names by string_view allocate nothing.
 struct LabelHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const noexcept {
@@ -89,8 +91,38 @@ struct LabelTarget {
   std::size_t instruction = 0;
   std::size_t definition = 0;
 };
-// Names are views: into the program text while it is parsed.
-using LabelTable = std::unordered_map<std::string_view, LabelTarget, LabelHash, std::equal_to<>>;
+
+// Label names and what they stand for. Names are views: into the program
+// text while it is parsed. One flat table, no node per name: the entries in
+// the order they came, in blocks that never move (a line of many labels,
+// repeated ones among them, takes no room it does not use), and an
+// open-addressed index of them (linear probing, at most three quarters full).
+class LabelTable {
+ public:
+  LabelTable() = default;
+  LabelTable(std::initializer_list<std::pair<std::string_view, LabelTarget>> entries);
+
+  // nullptr when `name` names nothing. Valid until the table is destroyed.
+  [[nodiscard]] const LabelTarget* find(std::string_view name) const noexcept;
+  // `name` now stands for `target` (a repeated name replaces the entry).
+  void assign(std::string_view name, LabelTarget target);
+  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string_view name;
+    LabelTarget target;
+  };
+  static constexpr std::uint32_t kEmpty = 0;
+  // The slot of `name`: the one holding it, or the empty one where it goes.
+  [[nodiscard]] std::size_t slot_of(std::string_view name) const noexcept;
+  void index(std::size_t slots);
+
+  std::deque<Entry> entries_;
+  // An entry's position plus one, kEmpty for none; a power of two, at least
+  // 4/3 of the entries, so probing always ends at an empty slot.
+  std::vector<std::uint32_t> slots_;
+};
 
 // Parses one instruction part. `earlier` is the number of instruction lines
 // above (failed ones included), `input_rows` the number of input rows.
