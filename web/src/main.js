@@ -346,7 +346,7 @@ function errorItem(place, message, go) {
 }
 
 // The errors the module gives are listed (past its cap, one more counts the
-// rest, as the editor's last underline does).
+// errors left out).
 function showErrors(analysis) {
   const errors = editing.showAnalysis(programEditor, analysis, {
     reference: (fields, written) => referenceText(runner.module, fields, written),
@@ -370,10 +370,10 @@ function showErrors(analysis) {
       editing.jumpTo(inputEditor, range ? range.from : 0);
     }));
   }
-  if (analysis?.leftOut) {
+  if (analysis?.leftOut?.errorsMessage) {
     const more = document.createElement('li');
     more.className = 'more';
-    more.textContent = analysis.leftOut.message;
+    more.textContent = analysis.leftOut.errorsMessage;
     items.push(more);
   }
   ui.errors.replaceChildren(...items);

@@ -63,6 +63,23 @@ test('a long program that runs hands over its results as records, the JSON stays
   assert.equal(resultValues(analysis, analysis.results), null);
 });
 
+test('past the cap, the editor counts what is left out, the list of errors only the errors', () => {
+  // Notes only: 1,200 references by number, each a note, and no error.
+  const notes = ['x: input 1', ...Array.from({ length: 1_200 }, () => 'copy 1')].join('\n');
+  const { analysis: quiet } = analysed(notes);
+  assert.equal(quiet.errors.length, 0);
+  assert.equal(quiet.leftOut.message, 'a 200 dalších poznámek (ukazuje se prvních 1000)');
+  assert.equal(quiet.leftOut.error, false);
+  assert.equal(quiet.leftOut.errorsMessage, undefined);
+  // Errors past the cap: the list names only them.
+  const faulty = Array.from({ length: 1_500 }, (_, i) => `r${i}: + x${i} 1`).join('\n');
+  const { analysis: loud } = analysed(faulty);
+  assert.equal(loud.errors.length, 1_000);
+  assert.equal(loud.leftOut.error, true);
+  assert.equal(loud.leftOut.errorsMessage, 'a 500 dalších chyb (ukazuje se prvních 1000)');
+  assert.match(loud.leftOut.message, /^a 500 dalších chyb/);
+});
+
 test('the moves of lefts, rights and sorts come with each result, the others move nothing', () => {
   const program = 'a: input 1\nb: input 2\nc: + a b\nd: left c\ne: right a\nf: sort e\n';
   const { analysis } = analysed(program);

@@ -698,6 +698,10 @@ test('many errors are listed once, bounded', async () => {
   await type(page, '#program', 'x: input 1');
   assert.match(await settled(page), /^stav 0 /);
   assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
+  // Past the cap only notes, which the editor counts: no list of errors.
+  await paste(page, '#program', ['x: input 1', ...Array.from({ length: 1200 }, () => 'copy 1')].join('\n'));
+  assert.match(await settled(page), /^stav 0 /);
+  assert.equal(await page.$eval('#errors', (list) => list.hidden), true);
   await page.close();
 });
 

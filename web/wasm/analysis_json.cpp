@@ -85,7 +85,11 @@ void write_left_out(Json& json, const ProgramAnalysis& analysis) {
     json.span(analysis.line(*first_hint), analysis.span(*first_hint));
   }
   json.raw(",").key("error").boolean(errors > 0).raw(",").key("message");
-  json.string(teaching::left_out(errors, hints)).raw("}");
+  json.string(teaching::left_out(errors, hints));
+  // The page's list of errors names only the errors it leaves out: the notes
+  // it counts stand in the editor, not in that list.
+  if (errors > 0) json.raw(",").key("errorsMessage").string(teaching::left_out(errors, 0));
+  json.raw("}");
 }
 
 void write_errors(Json& json, const ProgramAnalysis& analysis) {
