@@ -99,20 +99,19 @@ Reply completion(Document& document, Document::Place place, const Json&,
 }
 
 Reply document_symbol(Document& document, const Json&) {
-  return JsonPieces{[&document, outline = std::make_shared<const Outline>(document_symbols(
-                                     document))](const PieceSink& sink) {
-    to_proto::symbols(document, *outline, sink);
-  }};
+  return JsonPieces{
+      [&document, outline = std::make_shared<const Outline>(document_symbols(document))](
+          const PieceSink& sink) { to_proto::symbols(document, *outline, sink); }};
 }
 
 Reply inlay_hint(Document& document, const Json& params) {
   const auto range = range_param(document, params);
   if (!range) return std::unexpected(range.error());
   compute_live_values(document);
-  return JsonPieces{[&document, first = range->first.line,
-                     last = range->second.line](const PieceSink& sink) {
-    to_proto::inlay_hints(document, first, last, sink);
-  }};
+  return JsonPieces{
+      [&document, first = range->first.line, last = range->second.line](const PieceSink& sink) {
+        to_proto::inlay_hints(document, first, last, sink);
+      }};
 }
 
 Reply code_action(Document& document, const Json& params) {

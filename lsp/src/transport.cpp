@@ -169,7 +169,9 @@ std::string frame(std::string_view body) {
   return out;
 }
 
-MessageWriter::MessageWriter(io::Sink& sink) : sink_(sink) { buffer_.reserve(kBuffer); }
+MessageWriter::MessageWriter(io::Sink& sink) : sink_(sink) {
+  buffer_.reserve(kBuffer);
+}
 
 bool MessageWriter::write(std::string_view body) {
   return write(body.size(), [body](const PieceSink& sink) { sink(body); });

@@ -26,7 +26,9 @@ std::string running_program(std::size_t lines) {
   return text;
 }
 
-std::string message(const Json& value) { return value.dump(); }
+std::string message(const Json& value) {
+  return value.dump();
+}
 
 // Every byte the server writes for an open document's hints of every line
 // and its outline: through MessageWriter in pieces as trevalo-lsp does, or
@@ -61,12 +63,13 @@ std::string wire(bool in_pieces, std::size_t lines) {
   const Json document = {{"uri", "file:///tmp/velky.txt"}};
   server.receive(message(
       {{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}, {"params", Json::object()}}));
-  server.receive(message(
-      {{"jsonrpc", "2.0"},
-       {"method", "textDocument/didOpen"},
-       {"params",
-        {{"textDocument",
-          {{"uri", "file:///tmp/velky.txt"}, {"version", 1}, {"text", running_program(lines)}}}}}}));
+  server.receive(message({{"jsonrpc", "2.0"},
+                          {"method", "textDocument/didOpen"},
+                          {"params",
+                           {{"textDocument",
+                             {{"uri", "file:///tmp/velky.txt"},
+                              {"version", 1},
+                              {"text", running_program(lines)}}}}}}));
   server.receive(message({{"jsonrpc", "2.0"},
                           {"id", 2},
                           {"method", "textDocument/inlayHint"},

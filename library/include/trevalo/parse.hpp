@@ -8,12 +8,12 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <initializer_list>
 #include <vector>
 
 #include "trevalo/instruction.hpp"
