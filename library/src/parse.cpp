@@ -447,7 +447,8 @@ LabelTable::LabelTable(std::initializer_list<std::pair<std::string_view, LabelTa
 
 std::size_t LabelTable::slot_of(std::string_view name) const noexcept {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = LabelHash{}(name)&mask;; slot = (slot + 1) & mask) {
+  const std::size_t hash = LabelHash{}(name);
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t entry = slots_[slot];
     if (entry == kEmpty || entries_[entry - 1].name == name) {
       return slot;

@@ -170,28 +170,23 @@ export function analyze(module, request) {
     const address = exports.trevalo_analyze();
     analysis = JSON.parse(textAt(exports, address));
     if (analysis.references === undefined) return 0;  // no program analysed
-    // `records` records of `words` numbers each, of kind `kind`.
-    const take = (kind, records, words) => {
-      const taken = new Int32Array(records * words);
-      const piece = Math.max(1, Math.floor(PIECE_WORDS / Math.max(1, words)));
+    // `records` records of kind `kind`, `size` elements of `Type` each,
+    // `piece` records at a time.
+    const copy = (kind, records, Type, size, piece) => {
+      const taken = new Type(records * size);
       for (let at = 0; at < records; at += piece) {
         const count = Math.min(piece, records - at);
-        const from = exports.trevalo_records(kind, count);
-        taken.set(new Int32Array(exports.memory.buffer, from, count * words), at * words);
-      }
-      return taken;
-    };
-    // `records` bytes of kind `kind`, four to a number.
-    const bytes = (kind, records) => {
-      const taken = new Uint8Array(records);
-      for (let at = 0; at < records; at += 4 * PIECE_WORDS) {
-        const count = Math.min(4 * PIECE_WORDS, records - at);
         // The call may grow the memory: its buffer is taken after it.
         const from = exports.trevalo_records(kind, count);
-        taken.set(new Uint8Array(exports.memory.buffer, from, count), at);
+        taken.set(new Type(exports.memory.buffer, from, count * size), at * size);
       }
       return taken;
     };
+    // `records` records of `words` numbers each, of kind `kind`.
+    const take = (kind, records, words) =>
+      copy(kind, records, Int32Array, words, Math.max(1, Math.floor(PIECE_WORDS / Math.max(1, words))));
+    // `records` bytes of kind `kind`, four to a number.
+    const bytes = (kind, records) => copy(kind, records, Uint8Array, 1, 4 * PIECE_WORDS);
     const references = analysis.references;
     const instructions = analysis.instructions;
     analysis.references = take(RECORDS.references, references, REFERENCE.size);

@@ -158,15 +158,6 @@ void write_help(Json& json, const UsedHelp& used) {
   json.raw("]");
 }
 
-// How many results moved values or ordered cores (those with a Moves record).
-std::size_t moved_results(const BoundedRun& run) {
-  std::size_t moved = 0;
-  for (std::size_t i = 0; i < run.results.size(); ++i) {
-    moved += run.results.order(i).empty() && run.results.sources(i).empty() ? 0 : 1;
-  }
-  return moved;
-}
-
 std::size_t shown_width(const InputRows& input) {
   return std::min(input.cores, kShownCores);
 }
@@ -180,7 +171,7 @@ void write_run(Json& json, const BoundedRun& run, const InputRows& input) {
   json.raw(",").key("inputs").number(input.rows.size());
   json.raw(",").key("results").number(run.results.size());
   json.raw(",").key("width").number(shown_width(input));
-  json.raw(",").key("moved").number(moved_results(run));
+  json.raw(",").key("moved").number(run.results.moved_results());
 }
 
 }  // namespace
@@ -234,8 +225,8 @@ struct PageAnalysis::State {
       const auto values = std::span<const std::int64_t>(given.rows[row]).first(shown_width(given));
       out.assign(values.begin(), values.end());
     } else {
-      const InstructionValues values = run->results[row - given.rows.size()];
-      out.assign(values.first.begin(), values.first.end());
+      out.resize(run->results.width());
+      run->results.read_first(row - given.rows.size(), out);
     }
   }
   std::size_t value_rows() const { return input_rows().rows.size() + run->results.size(); }
@@ -431,7 +422,6 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       return;
     case Records::Values: {
       if (!state.run) return;
-      std::vector<std::int64_t> kept;
       for (; next < state.value_rows() && count > 0; ++next, --count) {
         state.row_values(next, state.scratch);
         for (const std::int64_t value : state.scratch) {

@@ -57,6 +57,8 @@ class RunResults {
   // As in operator[], without the values.
   [[nodiscard]] std::span<const std::size_t> order(std::size_t instruction) const noexcept;
   [[nodiscard]] std::span<const std::size_t> sources(std::size_t instruction) const noexcept;
+  // How many instructions have an order or sources.
+  [[nodiscard]] std::size_t moved_results() const noexcept { return moved_.size(); }
 
   // Run by run_bounded: `width` values of each instruction in turn.
   void reserve(std::size_t instructions, std::size_t width);
