@@ -7,7 +7,7 @@
 // text. The worker's peak is at most the instance's memory, the JSON text
 // (read while the instance still stands) and what the analysis holds. The
 // instance's memory is its heap's end, which counts the whole stack below the
-// heap (1 MiB, web/CMakeLists.txt); the pages of it that no call reaches are
+// heap (web/CMakeLists.txt); the pages of it that no call reaches are
 // never touched and take no memory, so the stack as deep as the calls went
 // is given too, and the peak with the stack counted so. The time and memory
 // should grow with the text, no faster; the aims at 1 MiB are under 1 s and
@@ -27,8 +27,9 @@ const collect = runInNewContext('gc');
 const SIZES = [256 << 10, 512 << 10, 1 << 20];
 const INPUT = '1 2 3 4\n5 6 7 8\n';
 const ARGS = wordsOf({ cores: '', mode: 'plain', resolve: false, comments: false });
-// The module's stack: the first bytes of its memory (the linker's stack-first).
-const STACK = 1 << 20;
+// The module's stack: the first bytes of its memory (the linker's stack-first),
+// up to the address the module exports.
+let STACK = 0;
 const UNTOUCHED = 0xA5A5A5A5;
 const PAGE = 4096;
 
@@ -77,6 +78,7 @@ class MeasuredInstance extends WebAssembly.Instance {
   get exports() {
     if (this.#exports) return this.#exports;
     const exports = super.exports;
+    STACK = exports.__stack_high.value;
     const record = { milliseconds: 0, memory: 0, json: 0, stack: 0 };
     measured = record;
     // A mark on every word of the stack, before any call: the words still
