@@ -1,6 +1,7 @@
 // The analysis behind the page's editor on hostile programs, as the page's
 // worker asks for it (src/engine.js's analyze: a fresh instance, the command
-// line and the two texts handed over, trevalo_analyze, its JSON read back):
+// line and the two texts handed over, trevalo_analyze and its records, then
+// trevalo_analysis_run and its records, their JSON read back):
 // the time of the module's call and of the whole step, the instance's memory,
 // the size of the JSON and of what the analysis holds once read (its objects
 // and records, after a collection), at 1×, 2× and 4× of 256 KiB of program
@@ -70,7 +71,8 @@ const SHAPES = [
 // CPU time (user and system) of this process: the machine may be busy.
 const milliseconds = ({ user, system }) => (user + system) / 1000;
 
-// Records the instance engine.js makes, and times its trevalo_analyze.
+// Records the instance engine.js makes, and times its trevalo_analyze and
+// trevalo_analysis_run (the run, once the records are taken).
 let measured = null;
 class MeasuredInstance extends WebAssembly.Instance {
   #exports = null;
@@ -84,21 +86,23 @@ class MeasuredInstance extends WebAssembly.Instance {
     // A mark on every word of the stack, before any call: the words still
     // marked after the analysis are those no call reached.
     new Uint32Array(exports.memory.buffer, 0, STACK / 4).fill(UNTOUCHED);
+    const timed = (name) => () => {
+      const started = process.cpuUsage();
+      const address = exports[name]();
+      record.milliseconds += milliseconds(process.cpuUsage(started));
+      // The allocator's heap only grows: its end is the instance's peak
+      // (the memory past it is reserved, never touched).
+      record.memory = exports.trevalo_heap_end();
+      record.json += exports.trevalo_json_size();
+      const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
+      const deepest = stack.findIndex((word) => word !== UNTOUCHED);
+      record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
+      return address;
+    };
     this.#exports = {
       ...exports,
-      trevalo_analyze() {
-        const started = process.cpuUsage();
-        const address = exports.trevalo_analyze();
-        record.milliseconds = milliseconds(process.cpuUsage(started));
-        // The allocator's heap only grows: its end is the instance's peak
-        // (the memory past it is reserved, never touched).
-        record.memory = exports.trevalo_heap_end();
-        record.json = exports.trevalo_json_size();
-        const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
-        const deepest = stack.findIndex((word) => word !== UNTOUCHED);
-        record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
-        return address;
-      },
+      trevalo_analyze: timed('trevalo_analyze'),
+      trevalo_analysis_run: timed('trevalo_analysis_run'),
     };
     return this.#exports;
   }
