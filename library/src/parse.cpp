@@ -362,7 +362,7 @@ class ProgramParser {
   std::vector<PendingLabel> pending_;
   std::vector<Span> culprits_;             // of the current line
   std::vector<Instruction> instructions_;  // while there is no error
-  std::vector<ParseError> errors_;  // unless they are reported as found
+  std::vector<ParseError> errors_;         // unless they are reported as found
   ParseErrorListener* reported_ = nullptr;
   std::size_t error_count_ = 0;
   std::size_t earlier_ = 0;
@@ -614,9 +614,9 @@ std::expected<std::vector<Instruction>, std::size_t> parse_reporting(std::string
 }
 
 std::expected<Program, std::size_t> parse_and_format_reporting(std::string_view source,
-                                                              std::size_t input_rows, bool resolve,
-                                                              bool comments,
-                                                              ParseErrorListener& errors) {
+                                                               std::size_t input_rows, bool resolve,
+                                                               bool comments,
+                                                               ParseErrorListener& errors) {
   std::vector<std::string> texts;
   ListingFormatter formatter(texts, resolve, comments);
   auto instructions = run_reporting(source, input_rows, formatter, errors);
