@@ -50,7 +50,8 @@ std::vector<Instruction> random_program(std::size_t size) {
 std::vector<Instruction> chain_program(std::size_t size) {
   std::vector<Instruction> program{trevalo::Input{0}};
   while (program.size() < size)
-    program.emplace_back(trevalo::Rotate{trevalo::Side::Left, trevalo::operand_index(program.size() - 1)});
+    program.emplace_back(
+        trevalo::Rotate{trevalo::Side::Left, trevalo::operand_index(program.size() - 1)});
   return program;
 }
 

@@ -69,8 +69,8 @@ TEST(OperandIndex, NarrowsUpTo32BitsAndStopsPastThem) {
   EXPECT_EQ(*largest, std::optional<Instruction>(Copy{kMaxIndex}));
   EXPECT_EXIT((void)parse_inst("copy 4294967297", no_labels, kMaxSize, 1),
               testing::ExitedWithCode(101), "an operand past 32 bits");
-  EXPECT_EXIT((void)parse_inst("copy far", far_label, kMaxSize, 1),
-              testing::ExitedWithCode(101), "an operand past 32 bits");
+  EXPECT_EXIT((void)parse_inst("copy far", far_label, kMaxSize, 1), testing::ExitedWithCode(101),
+              "an operand past 32 bits");
 }
 
 TEST(BinaryOpSymbols, EveryMemberHasItsSymbol) {

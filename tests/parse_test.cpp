@@ -376,8 +376,7 @@ TEST(Parse, InputRowsBoundInput) {
   check_program("input 2\ninput 1", std::vector<Instruction>{Input{1}, Input{0}}, 2);
   // 4294967298 is row 2 in 32 bits.
   check_program("input 4294967298",
-                errors({at(1, {.kind = Kind::NoSuchInput, .count = 2, .number = 4294967298u})}),
-                2);
+                errors({at(1, {.kind = Kind::NoSuchInput, .count = 2, .number = 4294967298u})}), 2);
 }
 
 // The label table: a repeated name replaces its entry, equal names at other

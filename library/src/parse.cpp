@@ -75,7 +75,7 @@ std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
 namespace {
 
 inline std::expected<std::uint32_t, Error> parse_row(std::string_view word,
-                                                    std::size_t input_rows) {
+                                                     std::size_t input_rows) {
   const auto number = parse_unsigned(word);
   if (!number) {
     return std::unexpected(Error{.kind = Error::Kind::InvalidNumber, .text = std::string(word)});
