@@ -132,13 +132,15 @@ class Collector final : public ParseListener {
             narrow(std::min<std::size_t>(operands.size(), InstructionSite::kManyOperands)) & 7U,
         .parsed = line.parsed != nullptr,
         .name = PackedSpan(syntax.span(syntax.words.front())),
-        .first_operand = narrow(out_.operand_spans.size()) & kOperandMask,
+        .first_operand = narrow(out_.operand_spans.size()) & kOperandMask,  // 0 unless kept
         .spec_index =
             (spec == nullptr ? InstructionSite::kUnknown
                              : narrow(static_cast<std::size_t>(spec - kInstructionSpecs.data()))) &
             0x1FU});
-    for (const std::string_view word : operands) {
-      out_.operand_spans.emplace_back(syntax.span(word));
+    if (out_.places == OperandPlaces::Kept) {
+      for (const std::string_view word : operands) {
+        out_.operand_spans.emplace_back(syntax.span(word));
+      }
     }
 
     for (const ResolvedReference& resolved : line.references) {
@@ -272,7 +274,7 @@ std::vector<Instruction> program_of(const ProgramAnalysis& analysis) {
         program.emplace_back(Id{});
         break;
       case OperandType::SignedNumber: {
-        const auto value = parse_signed(analysis.text(site.line, analysis.operands(site)[0]));
+        const auto value = parse_signed(analysis.text(site.line, analysis.operand(site, 0)));
         if (!value) internal_error("a const without its number in a program without errors");
         program.emplace_back(Const{*value});
         break;
@@ -345,6 +347,7 @@ std::string_view ProgramAnalysis::name(const LabelDefinition& label) const noexc
 }
 
 std::span<const PackedSpan> ProgramAnalysis::operands(const InstructionSite& site) const noexcept {
+  if (places != OperandPlaces::Kept) internal_error("the operands' places of an analysis without them");
   std::size_t count = site.operand_count;
   if (count == InstructionSite::kManyOperands) {
     // Only a faulty line has this many: its operands run to the next
@@ -357,9 +360,30 @@ std::span<const PackedSpan> ProgramAnalysis::operands(const InstructionSite& sit
   return std::span(operand_spans).subspan(site.first_operand, count);
 }
 
+Span ProgramAnalysis::operand(const InstructionSite& site, std::size_t operand) const noexcept {
+  if (places == OperandPlaces::Kept) {
+    const std::span<const PackedSpan> words = operands(site);
+    if (operand >= words.size()) internal_error("an operand past an instruction's last");
+    return words[operand];
+  }
+  WordCursor words(line_text(site.line), site.name.begin);
+  static_cast<void>(words.next());  // the name
+  for (std::size_t i = 0;; ++i) {
+    const std::optional<Span> word = words.next();
+    if (!word) internal_error("an operand past an instruction's last");
+    if (i == operand) return *word;
+  }
+}
+
 Span ProgramAnalysis::written(const InstructionSite& site) const noexcept {
-  const std::span<const PackedSpan> words = operands(site);
-  return {.begin = site.name.begin, .end = words.empty() ? site.name.end : words.back().end};
+  if (places == OperandPlaces::Kept) {
+    const std::span<const PackedSpan> words = operands(site);
+    return {.begin = site.name.begin, .end = words.empty() ? site.name.end : words.back().end};
+  }
+  WordCursor words(line_text(site.line), site.name.begin);
+  Span last = site.name;
+  while (const std::optional<Span> word = words.next()) last = *word;
+  return {.begin = site.name.begin, .end = last.end};
 }
 
 std::size_t ProgramAnalysis::line(const Reference& reference) const noexcept {
@@ -367,26 +391,27 @@ std::size_t ProgramAnalysis::line(const Reference& reference) const noexcept {
 }
 
 Span ProgramAnalysis::span(const Reference& reference) const noexcept {
-  return operands(instructions[reference.instruction])[reference.operand];
+  return operand(instructions[reference.instruction], reference.operand);
 }
 
 std::size_t ProgramAnalysis::target_line(const Reference& reference) const noexcept {
   return reference.target == Reference::Target::Result ? instructions[reference.index].line : 0;
 }
 
-ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
-                        const ErrorBounds& bounds) {
+ProgramAnalysis analyze(std::string_view source, std::size_t input_rows, const ErrorBounds& bounds,
+                        OperandPlaces places) {
   if (source.size() > kMaxAnalysedText) {
     internal_error("a text of " + std::to_string(source.size()) + " bytes to analyse");
   }
   ProgramAnalysis analysis;
   analysis.source = source;
+  analysis.places = places;
   Counts counts = count(source);
   analysis.line_starts = std::move(counts.line_starts);
   // At most one instruction per line, one reference per operand.
   analysis.instructions.reserve(analysis.line_starts.size());
   analysis.labels.reserve(counts.labels);
-  analysis.operand_spans.reserve(counts.operands);
+  if (places == OperandPlaces::Kept) analysis.operand_spans.reserve(counts.operands);
   analysis.references.reserve(counts.operands);
   Collector collector(analysis, bounds);
   // A row is a 32-bit record: with the rows unknown, a row past them is an
