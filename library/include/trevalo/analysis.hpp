@@ -126,9 +126,12 @@ struct InstructionSite {
   std::uint32_t operand_count : 3 = 0;
   bool parsed : 1 = false;  // false: this line has an error
   PackedSpan name{};        // the instruction name as written
-  // Every word after the name, also surplus ones: ProgramAnalysis::operands
-  // (0 when the analysis keeps no operand places).
-  std::uint32_t first_operand : 27 = 0;
+  // Where the words after the name (also surplus ones) are found, read
+  // through ProgramAnalysis::operand and written: with the operands' places
+  // kept, the first one's in ProgramAnalysis::operand_spans; without, where
+  // the last word ends, counted from the name's begin, less one (a word has a
+  // byte at least), so that the instruction as written costs no walk.
+  std::uint32_t words : 27 = 0;
   std::uint32_t spec_index : 5 = kUnknown;  // in kInstructionSpecs
 
   // The table entry for the name; nullptr for an unknown name.
@@ -141,8 +144,10 @@ struct InstructionSite {
 // what an analysis holds.
 static_assert(sizeof(LabelDefinition) == 16 && sizeof(Reference) == 12 &&
               sizeof(InstructionSite) == 16);
-// Operands are at most half the text; the table's entries number below kUnknown.
+// Operands are at most half the text, and an instruction as written at most
+// the text; the table's entries number below kUnknown.
 static_assert(kMaxAnalysedText / 2 < (std::size_t{1} << 27) &&
+              kMaxAnalysedText - 1 < (std::size_t{1} << 27) &&
               kInstructionSpecs.size() < InstructionSite::kUnknown);
 
 // Which errors an analysis keeps as records: the first `errors` of them, and
