@@ -1,13 +1,14 @@
 // The analysis behind the page's editor on hostile programs, as the page's
 // worker asks for it (src/engine.js's analyze: a fresh instance, the command
-// line and the two texts handed over, trevalo_analyze, its JSON read back):
+// line and the two texts handed over, trevalo_analyze and its records, then
+// trevalo_analysis_run and its records, their JSON read back):
 // the time of the module's call and of the whole step, the instance's memory,
 // the size of the JSON and of what the analysis holds once read (its objects
 // and records, after a collection), at 1×, 2× and 4× of 256 KiB of program
 // text. The worker's peak is at most the instance's memory, the JSON text
 // (read while the instance still stands) and what the analysis holds. The
 // instance's memory is its heap's end, which counts the whole stack below the
-// heap (1 MiB, web/CMakeLists.txt); the pages of it that no call reaches are
+// heap (web/CMakeLists.txt); the pages of it that no call reaches are
 // never touched and take no memory, so the stack as deep as the calls went
 // is given too, and the peak with the stack counted so. The time and memory
 // should grow with the text, no faster; the aims at 1 MiB are under 1 s and
@@ -27,8 +28,9 @@ const collect = runInNewContext('gc');
 const SIZES = [256 << 10, 512 << 10, 1 << 20];
 const INPUT = '1 2 3 4\n5 6 7 8\n';
 const ARGS = wordsOf({ cores: '', mode: 'plain', resolve: false, comments: false });
-// The module's stack: the first bytes of its memory (the linker's stack-first).
-const STACK = 1 << 20;
+// The module's stack: the first bytes of its memory (the linker's stack-first),
+// up to the address the module exports.
+let STACK = 0;
 const UNTOUCHED = 0xA5A5A5A5;
 const PAGE = 4096;
 
@@ -69,7 +71,8 @@ const SHAPES = [
 // CPU time (user and system) of this process: the machine may be busy.
 const milliseconds = ({ user, system }) => (user + system) / 1000;
 
-// Records the instance engine.js makes, and times its trevalo_analyze.
+// Records the instance engine.js makes, and times its trevalo_analyze and
+// trevalo_analysis_run (the run, once the records are taken).
 let measured = null;
 class MeasuredInstance extends WebAssembly.Instance {
   #exports = null;
@@ -77,26 +80,29 @@ class MeasuredInstance extends WebAssembly.Instance {
   get exports() {
     if (this.#exports) return this.#exports;
     const exports = super.exports;
+    STACK = exports.__stack_high.value;
     const record = { milliseconds: 0, memory: 0, json: 0, stack: 0 };
     measured = record;
     // A mark on every word of the stack, before any call: the words still
     // marked after the analysis are those no call reached.
     new Uint32Array(exports.memory.buffer, 0, STACK / 4).fill(UNTOUCHED);
+    const timed = (name) => () => {
+      const started = process.cpuUsage();
+      const address = exports[name]();
+      record.milliseconds += milliseconds(process.cpuUsage(started));
+      // The allocator's heap only grows: its end is the instance's peak
+      // (the memory past it is reserved, never touched).
+      record.memory = exports.trevalo_heap_end();
+      record.json += exports.trevalo_json_size();
+      const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
+      const deepest = stack.findIndex((word) => word !== UNTOUCHED);
+      record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
+      return address;
+    };
     this.#exports = {
       ...exports,
-      trevalo_analyze() {
-        const started = process.cpuUsage();
-        const address = exports.trevalo_analyze();
-        record.milliseconds = milliseconds(process.cpuUsage(started));
-        // The allocator's heap only grows: its end is the instance's peak
-        // (the memory past it is reserved, never touched).
-        record.memory = exports.trevalo_heap_end();
-        record.json = exports.trevalo_json_size();
-        const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
-        const deepest = stack.findIndex((word) => word !== UNTOUCHED);
-        record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
-        return address;
-      },
+      trevalo_analyze: timed('trevalo_analyze'),
+      trevalo_analysis_run: timed('trevalo_analysis_run'),
     };
     return this.#exports;
   }

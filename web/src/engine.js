@@ -194,6 +194,8 @@ export function analyze(module, request) {
     analysis.referenceOperands = bytes(RECORDS.referenceOperands, references);
     analysis.instructions = take(RECORDS.instructions, instructions, INSTRUCTION.size);
     analysis.instructionHelp = bytes(RECORDS.instructionHelp, instructions);
+    // The run is made once those are taken, in the memory they held.
+    Object.assign(analysis, JSON.parse(textAt(exports, exports.trevalo_analysis_run())));
     if (analysis.run !== undefined) {
       const { width, wide } = analysis;
       const values = take(RECORDS.values, analysis.inputs + analysis.results, wide ? 2 * width : width);
