@@ -339,6 +339,75 @@ TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
   EXPECT_EQ(analysis.program[0], Instruction(Const{-5}));
 }
 
+// An analysis that keeps no operand places finds each from its line, split
+// as the parser splits it: every place, instruction as written and program
+// is the same as with the places kept.
+TEST(AnalysisTest, PlacesFoundFromLinesAreThoseKept) {
+  const auto operands = [](int count) {
+    std::string text = "id";
+    for (int i = 0; i < count; ++i) text += " " + std::to_string(i % 2 + 1);
+    return text;
+  };
+  const std::string far(70'000, ' ');
+  const std::string long_words = std::string(3'000, 'x') + ": copy " + std::string(5'000, 'y');
+  struct Case {
+    std::string_view name;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"labels", "a: b: const 1\nc:copy a\n:  + b   c\nd:\ne: f:sort d\n"},
+      {"tabs", "\tconst\t7\ncopy\t\t1\t\n+ \t1\t 2\x0b\n"},
+      {"CR line ends", "const 1\r\ncopy 1 \r\n+ 1\r2\r\n\r\nid\r"},
+      {"comments", "const 1 # c: 2 3\ncopy 1#2\n# copy 5\n+ 1 2#\nx: id #:\ncopy x\n"},
+      {"UTF-8 words",
+       "čísla: const -3\ncopy čísla\u00a0# x\n+\u2003čísla\u30001\nŽ: sort\u00a01\n"},
+      {"faulty lines",
+       "sortt 1\n+ 1 1 1\nconst 99999999999999999999\ncopy 9\ncopy hodnta\nconst\n"},
+      {"7 operands", "const 1\n" + operands(7) + "\ncopy 1\n"},
+      {"13 operands", "const 1\n" + operands(13) + "\n" + operands(6) + "\n" + operands(13)},
+      {"1000 operands",
+       "const 1\ncopy 1\n" + operands(1'000) + "\n" + operands(1'000) + "\nsort 1\n"},
+      {"long lines", "x:" + far + "const" + far + "-5\n" + far + "y: if" + far + "x x" + far +
+                         "1\ncopy y" + far + "# " + far + "\n"},
+      {"long words", "const 1\n" + long_words + "\n" + long_words + " y\n"},
+      {"no instruction", "# nic\n\nx:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramAnalysis kept = analyze(c.source, 2);
+    const ProgramAnalysis found = analyze(c.source, 2, {}, OperandPlaces::FromLines);
+    ASSERT_FALSE(kept.instructions.empty() && c.name != "no instruction");
+    EXPECT_TRUE(found.operand_spans.empty());
+    ASSERT_EQ(found.instructions.size(), kept.instructions.size());
+    for (std::size_t i = 0; i < kept.instructions.size(); ++i) {
+      SCOPED_TRACE(i);
+      const InstructionSite& site = found.instructions[i];
+      EXPECT_EQ(found.written(site), kept.written(kept.instructions[i]));
+      const auto places = kept.operands(kept.instructions[i]);
+      for (std::size_t operand = 0; operand < places.size(); ++operand) {
+        EXPECT_EQ(found.operand(site, operand), Span(places[operand])) << operand;
+      }
+    }
+    ASSERT_EQ(found.references.size(), kept.references.size());
+    for (std::size_t i = 0; i < kept.references.size(); ++i) {
+      EXPECT_EQ(found.span(found.references[i]), kept.span(kept.references[i])) << i;
+    }
+    EXPECT_EQ(found.program, kept.program);
+    ASSERT_EQ(found.errors.size(), kept.errors.size());
+    for (std::size_t i = 0; i < kept.errors.size(); ++i) {
+      EXPECT_EQ(found.message(found.errors[i]), kept.message(kept.errors[i]));
+    }
+  }
+}
+
+TEST(AnalysisTest, OperandsListedOnlyWithTheirPlacesKept) {
+  const ProgramAnalysis found = analyze("const 1\ncopy 1\n", 0, {}, OperandPlaces::FromLines);
+  EXPECT_EXIT(static_cast<void>(found.operands(found.instructions[1])),
+              testing::ExitedWithCode(101), "internal error");
+  EXPECT_EXIT(static_cast<void>(found.operand(found.instructions[1], 1)),
+              testing::ExitedWithCode(101), "past an instruction's last");
+}
+
 // With the input's rows unknown, a row number whose row the records cannot
 // hold (past 2^32) is an error, as no input read here has so many rows; it is
 // never taken for another row.
