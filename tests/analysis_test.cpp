@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "trevalo/input.hpp"
+#include "trevalo/line_syntax.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/near_misses.hpp"
 #include "trevalo/parse.hpp"
@@ -250,14 +251,14 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
   ASSERT_EQ(analysis.instructions.size(), 6U);
   const InstructionSite& add = analysis.instructions[1];
   EXPECT_EQ(add.line, 3U);
-  EXPECT_EQ(Span(add.name), (Span{2, 3}));
+  EXPECT_EQ(analysis.name_span(add), (Span{2, 3}));
   const auto operands = analysis.operands(add);
   EXPECT_EQ(std::vector<Span>(operands.begin(), operands.end()),
             (std::vector<Span>{{4, 5}, {6, 7}}));
   EXPECT_EQ(analysis.written(add), (Span{2, 7}));
   EXPECT_EQ(add.spec(), find_spec("+"));
   EXPECT_TRUE(add.parsed);
-  EXPECT_EQ(Span(analysis.instructions[5].name), (Span{6, 10}));
+  EXPECT_EQ(analysis.name_span(analysis.instructions[5]), (Span{6, 10}));
 }
 
 TEST(AnalysisTest, FailedLinesKeepTheirPositionsAndResolvedOperands) {
@@ -313,7 +314,7 @@ TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
       SCOPED_TRACE(site.line);
       const std::vector<Span> words = words_of(line_text(source, site.line));
       ASSERT_FALSE(words.empty());
-      EXPECT_EQ(Span(site.name), words.front());
+      EXPECT_EQ(analysis.name_span(site), words.front());
       const std::vector<Span> operands(words.begin() + 1, words.end());
       const auto kept = analysis.operands(site);
       EXPECT_EQ(std::vector<Span>(kept.begin(), kept.end()), operands);
@@ -340,8 +341,9 @@ TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
 }
 
 // An analysis that keeps no operand places finds each from its line, split
-// as the parser splits it: every place, instruction as written and program
-// is the same as with the places kept.
+// as the parser splits it: every name, place, instruction as written and
+// program is the same as with the places kept, and the words the line split
+// gives.
 TEST(AnalysisTest, PlacesFoundFromLinesAreThoseKept) {
   const auto operands = [](int count) {
     std::string text = "id";
@@ -379,14 +381,24 @@ TEST(AnalysisTest, PlacesFoundFromLinesAreThoseKept) {
     ASSERT_FALSE(kept.instructions.empty() && c.name != "no instruction");
     EXPECT_TRUE(found.operand_spans.empty());
     ASSERT_EQ(found.instructions.size(), kept.instructions.size());
+    LineSyntax syntax;
     for (std::size_t i = 0; i < kept.instructions.size(); ++i) {
       SCOPED_TRACE(i);
-      const InstructionSite& site = found.instructions[i];
-      EXPECT_EQ(found.written(site), kept.written(kept.instructions[i]));
-      const auto places = kept.operands(kept.instructions[i]);
-      for (std::size_t operand = 0; operand < places.size(); ++operand) {
-        EXPECT_EQ(found.operand(site, operand), Span(places[operand])) << operand;
+      split_line(kept.line_text(kept.instructions[i].line), syntax);
+      ASSERT_FALSE(syntax.words.empty());
+      const Span name = syntax.span(syntax.words.front());
+      const Span written{name.begin, syntax.span(syntax.words.back()).end};
+      for (const ProgramAnalysis* analysis : {&kept, &found}) {
+        const InstructionSite& site = analysis->instructions[i];
+        EXPECT_EQ(analysis->name_span(site), name);
+        EXPECT_EQ(analysis->written(site), written);
+        for (std::size_t operand = 1; operand < syntax.words.size(); ++operand) {
+          EXPECT_EQ(analysis->operand(site, operand - 1), syntax.span(syntax.words[operand]))
+              << operand;
+        }
       }
+      const auto places = kept.operands(kept.instructions[i]);
+      EXPECT_EQ(places.size(), syntax.words.size() - 1);
     }
     ASSERT_EQ(found.references.size(), kept.references.size());
     for (std::size_t i = 0; i < kept.references.size(); ++i) {

@@ -142,7 +142,7 @@ class Collector final : public ParseListener {
         .operand_count =
             narrow(std::min<std::size_t>(operands.size(), InstructionSite::kManyOperands)) & 7U,
         .parsed = line.parsed != nullptr,
-        .name = PackedSpan(name),
+        .name_begin = narrow(name.begin),
         .words = narrow(words) & kOperandMask,
         .spec_index =
             (spec == nullptr ? InstructionSite::kUnknown
@@ -377,7 +377,7 @@ Span ProgramAnalysis::operand(const InstructionSite& site, std::size_t operand) 
     if (operand >= words.size()) internal_error("an operand past an instruction's last");
     return words[operand];
   }
-  WordCursor words(written_line(*this, site), site.name.begin);
+  WordCursor words(written_line(*this, site), site.name_begin);
   static_cast<void>(words.next());  // the name
   for (std::size_t i = 0;; ++i) {
     const std::optional<Span> word = words.next();
@@ -389,9 +389,25 @@ Span ProgramAnalysis::operand(const InstructionSite& site, std::size_t operand) 
 Span ProgramAnalysis::written(const InstructionSite& site) const noexcept {
   if (places == OperandPlaces::Kept) {
     const std::span<const PackedSpan> words = operands(site);
-    return {.begin = site.name.begin, .end = words.empty() ? site.name.end : words.back().end};
+    return {.begin = site.name_begin,
+            .end = words.empty() ? name_span(site).end : words.back().end};
   }
-  return {.begin = site.name.begin, .end = site.name.begin + site.words + 1};
+  return {.begin = site.name_begin, .end = site.name_begin + site.words + 1};
+}
+
+Span ProgramAnalysis::name_span(const InstructionSite& site) const noexcept {
+  // The name is the first word of the instruction as written, which ends
+  // before the first operand (or the comment, when there is none).
+  std::string_view line = line_text(site.line);
+  if (places == OperandPlaces::Kept) {
+    const std::span<const PackedSpan> words = operands(site);
+    if (!words.empty()) line = line.substr(0, words.front().begin);
+  } else {
+    line = written_line(*this, site);
+  }
+  const std::optional<Span> name = WordCursor(line, site.name_begin).next();
+  if (!name || name->begin != site.name_begin) internal_error("an instruction without its name");
+  return *name;
 }
 
 std::size_t ProgramAnalysis::line(const Reference& reference) const noexcept {

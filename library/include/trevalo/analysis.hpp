@@ -125,7 +125,9 @@ struct InstructionSite {
   std::uint32_t line : kIndexBits = 0;
   std::uint32_t operand_count : 3 = 0;
   bool parsed : 1 = false;  // false: this line has an error
-  PackedSpan name{};        // the instruction name as written
+  // Where the instruction name starts: ProgramAnalysis::name_span finds the
+  // rest of its word.
+  std::uint32_t name_begin = 0;
   // Where the words after the name (also surplus ones) are found, read
   // through ProgramAnalysis::operand and written: with the operands' places
   // kept, the first one's in ProgramAnalysis::operand_spans; without, where
@@ -143,7 +145,7 @@ struct InstructionSite {
 // A record of each per label, reference and instruction: they are most of
 // what an analysis holds.
 static_assert(sizeof(LabelDefinition) == 16 && sizeof(Reference) == 12 &&
-              sizeof(InstructionSite) == 16);
+              sizeof(InstructionSite) == 12);
 // Operands are at most half the text, and an instruction as written at most
 // the text; the table's entries number below kUnknown.
 static_assert(kMaxAnalysedText / 2 < (std::size_t{1} << 27) &&
@@ -211,6 +213,8 @@ struct ProgramAnalysis {
   [[nodiscard]] Span operand(const InstructionSite& site, std::size_t operand) const noexcept;
   // The instruction as written: from its name to the end of its last operand.
   [[nodiscard]] Span written(const InstructionSite& site) const noexcept;
+  // The instruction name as written, found from its begin in its line.
+  [[nodiscard]] Span name_span(const InstructionSite& site) const noexcept;
 
   // Where a reference is written, and the line of the instruction it names
   // (0 for an input row).
