@@ -74,18 +74,21 @@ std::optional<std::int64_t> parse_signed(std::string_view word) noexcept {
 
 namespace {
 
-inline std::expected<std::size_t, Error> parse_row(std::string_view word, std::size_t input_rows) {
+inline std::expected<std::uint32_t, Error> parse_row(std::string_view word,
+                                                     std::size_t input_rows) {
   const auto number = parse_unsigned(word);
   if (!number) {
     return std::unexpected(Error{.kind = Error::Kind::InvalidNumber, .text = std::string(word)});
   }
-  // Row 0 wraps to the largest index and so fails the range check too.
+  // Row 0 wraps to the largest index and so fails the range check too. A
+  // row is a 32-bit operand: past that, with the rows unknown or not, it is
+  // no row (no input read here has so many), never another row.
   const std::uint64_t index = *number - 1;
-  if (index >= input_rows) {
+  if (index >= std::min<std::uint64_t>(input_rows, kMaxOperand + 1)) {
     return std::unexpected(
         Error{.kind = Error::Kind::NoSuchInput, .count = input_rows, .number = *number});
   }
-  return index;
+  return operand_index(index);
 }
 
 // Resolves one reference operand, by number (1-based, below `earlier`) or by
@@ -99,10 +102,11 @@ std::expected<ResolvedReference, Error> resolve_ref(std::string_view word, const
       return std::unexpected(
           Error{.kind = Error::Kind::NoSuchResult, .count = earlier, .number = *number});
     }
-    return ResolvedReference{.index = static_cast<std::size_t>(index)};  // below `earlier`
+    return ResolvedReference{.index = operand_index(index)};  // below `earlier`
   }
   if (const LabelTarget* found = labels.find(word)) {
-    return ResolvedReference{.index = found->instruction, .definition = found->definition};
+    return ResolvedReference{.index = operand_index(found->instruction),
+                             .definition = found->definition};
   }
   return std::unexpected(Error{.kind = Error::Kind::UndefinedLabel, .text = std::string(word)});
 }
@@ -165,7 +169,7 @@ std::expected<std::optional<Instruction>, Error> parse_words(
   }
 
   // References, left to right; the first failure ends the parse.
-  std::array<std::size_t, 3> refs{};
+  std::array<std::uint32_t, 3> refs{};
   for (std::size_t i = 0; i < spec->operand_count; ++i) {
     auto ref = resolve_ref(operands[i], labels, earlier);
     if (!ref) {

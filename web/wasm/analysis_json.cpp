@@ -278,16 +278,17 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
   // "input" line).
   state.rows = read_input(state.input, cores);
   state.input_valid = state.rows && state.rows->has_value();
+  // The few places the JSON needs are found from their lines.
   state.analysis = teaching::analyze_shown(
       state.program,
-      state.input_valid ? state.input_rows().rows.size() : std::numeric_limits<std::size_t>::max());
+      state.input_valid ? state.input_rows().rows.size() : std::numeric_limits<std::size_t>::max(),
+      OperandPlaces::FromLines);
   state.used = used_help(state.analysis);
   state.head = head_json(state.analysis, state.rows, state.used);
   ProgramAnalysis& analysis = state.analysis;
   state.runs = state.input_valid && analysis.errors.empty();
   analysis.source = {};
   std::string().swap(state.program);
-  std::vector<PackedSpan>().swap(analysis.operand_spans);
   std::vector<LabelDefinition>().swap(analysis.labels);
   std::vector<std::uint32_t>().swap(analysis.line_starts);
 }
@@ -505,7 +506,8 @@ std::string strip_values(std::string_view program, std::string_view input,
   const auto read = read_input(input, cores);
   if (!read || !read->has_value()) return {};
   const InputRows* rows = &**read;
-  const ProgramAnalysis analysis = teaching::analyze_shown(program, rows->rows.size());
+  const ProgramAnalysis analysis =
+      teaching::analyze_shown(program, rows->rows.size(), OperandPlaces::FromLines);
   if (!analysis.errors.empty()) return {};
   const std::size_t width = std::min(rows->cores, kStripCores);
   const std::size_t count = rows->rows.size() + analysis.program.size();

@@ -143,7 +143,7 @@ struct PendingLabel {
 // One reference operand as the parser resolved it.
 struct ResolvedReference {
   std::size_t operand = 0;  // 0-based among the instruction's operands
-  std::size_t index = 0;    // the instruction line it names
+  std::uint32_t index = 0;  // the instruction line it names
   // Written as a label: the definition the name went through; a word that
   // reads as a number is never looked up as a label.
   std::optional<std::size_t> definition{};
