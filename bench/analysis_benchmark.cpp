@@ -149,10 +149,14 @@ void analyze_shape(benchmark::State& state, std::string (*shape)(std::size_t)) {
   std::size_t peak = 0;
   for (auto _ : state) {
     const std::size_t before = trevalo::bench::restart_peak();
-    // shown:1 as the editors ask for it, keeping only the errors they show.
-    trevalo::ProgramAnalysis analysis = state.range(1) != 0
-                                            ? trevalo::teaching::analyze_shown(program, kInputRows)
-                                            : trevalo::analyze(program, kInputRows);
+    // shown:1 as the editors ask for it, keeping only the errors they show;
+    // shown:2 as the page asks for it, also without the operands' places.
+    trevalo::ProgramAnalysis analysis =
+        state.range(1) == 0 ? trevalo::analyze(program, kInputRows)
+                            : trevalo::teaching::analyze_shown(
+                                  program, kInputRows,
+                                  state.range(1) == 2 ? trevalo::OperandPlaces::FromLines
+                                                      : trevalo::OperandPlaces::Kept);
     benchmark::DoNotOptimize(analysis);
     peak = trevalo::bench::peak_bytes() - before;
   }
@@ -166,7 +170,7 @@ void BM_AnalyzeLabelsOnOneLine(benchmark::State& state) {
   analyze_shape(state, labels_on_one_line);
 }
 BENCHMARK(BM_AnalyzeLabelsOnOneLine)
-    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1, 2}})
     ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
@@ -174,7 +178,7 @@ void BM_AnalyzeUndefinedLabels(benchmark::State& state) {
   analyze_shape(state, undefined_labels);
 }
 BENCHMARK(BM_AnalyzeUndefinedLabels)
-    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1, 2}})
     ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
@@ -182,7 +186,7 @@ void BM_AnalyzeInvalidLabelsOnOneLine(benchmark::State& state) {
   analyze_shape(state, invalid_labels_on_one_line);
 }
 BENCHMARK(BM_AnalyzeInvalidLabelsOnOneLine)
-    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1, 2}})
     ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
@@ -190,7 +194,7 @@ void BM_AnalyzeBareNumbers(benchmark::State& state) {
   analyze_shape(state, bare_numbers);
 }
 BENCHMARK(BM_AnalyzeBareNumbers)
-    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1, 2}})
     ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 
@@ -198,7 +202,7 @@ void BM_AnalyzeFaultyLines(benchmark::State& state) {
   analyze_shape(state, faulty_lines);
 }
 BENCHMARK(BM_AnalyzeFaultyLines)
-    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1}})
+    ->ArgsProduct({{1 << 18, 1 << 19, 1 << 20}, {0, 1, 2}})
     ->ArgNames({"bytes", "shown"})
     ->Unit(benchmark::kMillisecond);
 

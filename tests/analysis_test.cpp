@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "trevalo/input.hpp"
+#include "trevalo/line_syntax.hpp"
 #include "trevalo/machine.hpp"
 #include "trevalo/near_misses.hpp"
 #include "trevalo/parse.hpp"
@@ -250,14 +251,14 @@ TEST(AnalysisTest, LabelsReferencesAndInstructionPositions) {
   ASSERT_EQ(analysis.instructions.size(), 6U);
   const InstructionSite& add = analysis.instructions[1];
   EXPECT_EQ(add.line, 3U);
-  EXPECT_EQ(Span(add.name), (Span{2, 3}));
+  EXPECT_EQ(analysis.name_span(add), (Span{2, 3}));
   const auto operands = analysis.operands(add);
   EXPECT_EQ(std::vector<Span>(operands.begin(), operands.end()),
             (std::vector<Span>{{4, 5}, {6, 7}}));
   EXPECT_EQ(analysis.written(add), (Span{2, 7}));
   EXPECT_EQ(add.spec(), find_spec("+"));
   EXPECT_TRUE(add.parsed);
-  EXPECT_EQ(Span(analysis.instructions[5].name), (Span{6, 10}));
+  EXPECT_EQ(analysis.name_span(analysis.instructions[5]), (Span{6, 10}));
 }
 
 TEST(AnalysisTest, FailedLinesKeepTheirPositionsAndResolvedOperands) {
@@ -313,7 +314,7 @@ TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
       SCOPED_TRACE(site.line);
       const std::vector<Span> words = words_of(line_text(source, site.line));
       ASSERT_FALSE(words.empty());
-      EXPECT_EQ(Span(site.name), words.front());
+      EXPECT_EQ(analysis.name_span(site), words.front());
       const std::vector<Span> operands(words.begin() + 1, words.end());
       const auto kept = analysis.operands(site);
       EXPECT_EQ(std::vector<Span>(kept.begin(), kept.end()), operands);
@@ -337,6 +338,86 @@ TEST(AnalysisTest, RecordsKeepManyOperandsAndFarPositions) {
   EXPECT_EQ(analysis.span(analysis.references[2]), (Span{210'008, 210'009}));
   EXPECT_EQ(analysis.labels[1].span, (PackedSpan(Span{70'000, 70'001})));
   EXPECT_EQ(analysis.program[0], Instruction(Const{-5}));
+}
+
+// An analysis that keeps no operand places finds each from its line, split
+// as the parser splits it: every name, place, instruction as written and
+// program is the same as with the places kept, and the words the line split
+// gives.
+TEST(AnalysisTest, PlacesFoundFromLinesAreThoseKept) {
+  const auto operands = [](int count) {
+    std::string text = "id";
+    for (int i = 0; i < count; ++i) text += " " + std::to_string(i % 2 + 1);
+    return text;
+  };
+  const std::string far(70'000, ' ');
+  const std::string long_words = std::string(3'000, 'x') + ": copy " + std::string(5'000, 'y');
+  struct Case {
+    std::string_view name;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"labels", "a: b: const 1\nc:copy a\n:  + b   c\nd:\ne: f:sort d\n"},
+      {"tabs", "\tconst\t7\ncopy\t\t1\t\n+ \t1\t 2\x0b\n"},
+      {"CR line ends", "const 1\r\ncopy 1 \r\n+ 1\r2\r\n\r\nid\r"},
+      {"comments", "const 1 # c: 2 3\ncopy 1#2\n# copy 5\n+ 1 2#\nx: id #:\ncopy x\n"},
+      {"UTF-8 words",
+       "čísla: const -3\ncopy čísla\u00a0# x\n+\u2003čísla\u30001\nŽ: sort\u00a01\n"},
+      {"faulty lines",
+       "sortt 1\n+ 1 1 1\nconst 99999999999999999999\ncopy 9\ncopy hodnta\nconst\n"},
+      {"7 operands", "const 1\n" + operands(7) + "\ncopy 1\n"},
+      {"13 operands", "const 1\n" + operands(13) + "\n" + operands(6) + "\n" + operands(13)},
+      {"1000 operands",
+       "const 1\ncopy 1\n" + operands(1'000) + "\n" + operands(1'000) + "\nsort 1\n"},
+      {"long lines", "x:" + far + "const" + far + "-5\n" + far + "y: if" + far + "x x" + far +
+                         "1\ncopy y" + far + "# " + far + "\n"},
+      {"long words", "const 1\n" + long_words + "\n" + long_words + " y\n"},
+      {"no instruction", "# nic\n\nx:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramAnalysis kept = analyze(c.source, 2);
+    const ProgramAnalysis found = analyze(c.source, 2, {}, OperandPlaces::FromLines);
+    ASSERT_FALSE(kept.instructions.empty() && c.name != "no instruction");
+    EXPECT_TRUE(found.operand_spans.empty());
+    ASSERT_EQ(found.instructions.size(), kept.instructions.size());
+    LineSyntax syntax;
+    for (std::size_t i = 0; i < kept.instructions.size(); ++i) {
+      SCOPED_TRACE(i);
+      split_line(kept.line_text(kept.instructions[i].line), syntax);
+      ASSERT_FALSE(syntax.words.empty());
+      const Span name = syntax.span(syntax.words.front());
+      const Span written{name.begin, syntax.span(syntax.words.back()).end};
+      for (const ProgramAnalysis* analysis : {&kept, &found}) {
+        const InstructionSite& site = analysis->instructions[i];
+        EXPECT_EQ(analysis->name_span(site), name);
+        EXPECT_EQ(analysis->written(site), written);
+        for (std::size_t operand = 1; operand < syntax.words.size(); ++operand) {
+          EXPECT_EQ(analysis->operand(site, operand - 1), syntax.span(syntax.words[operand]))
+              << operand;
+        }
+      }
+      const auto places = kept.operands(kept.instructions[i]);
+      EXPECT_EQ(places.size(), syntax.words.size() - 1);
+    }
+    ASSERT_EQ(found.references.size(), kept.references.size());
+    for (std::size_t i = 0; i < kept.references.size(); ++i) {
+      EXPECT_EQ(found.span(found.references[i]), kept.span(kept.references[i])) << i;
+    }
+    EXPECT_EQ(found.program, kept.program);
+    ASSERT_EQ(found.errors.size(), kept.errors.size());
+    for (std::size_t i = 0; i < kept.errors.size(); ++i) {
+      EXPECT_EQ(found.message(found.errors[i]), kept.message(kept.errors[i]));
+    }
+  }
+}
+
+TEST(AnalysisTest, OperandsListedOnlyWithTheirPlacesKept) {
+  const ProgramAnalysis found = analyze("const 1\ncopy 1\n", 0, {}, OperandPlaces::FromLines);
+  EXPECT_EXIT(static_cast<void>(found.operands(found.instructions[1])),
+              testing::ExitedWithCode(101), "internal error");
+  EXPECT_EXIT(static_cast<void>(found.operand(found.instructions[1], 1)),
+              testing::ExitedWithCode(101), "past an instruction's last");
 }
 
 // With the input's rows unknown, a row number whose row the records cannot

@@ -59,6 +59,12 @@ PackedSpan word_of(const ParseInstructionError& error, Span span) {
   }
 }
 
+// The line of an instruction up to the end of the instruction as written:
+// its words are found there without looking for the comment past it.
+std::string_view written_line(const ProgramAnalysis& analysis, const InstructionSite& site) {
+  return analysis.line_text(site.line).substr(0, analysis.written(site).end);
+}
+
 // Turns what the parser reports of each line into the analysis lists.
 class Collector final : public ParseListener {
  public:
@@ -126,19 +132,26 @@ class Collector final : public ParseListener {
     const LineSyntax& syntax = line.syntax;
     const std::span<const std::string_view> operands = std::span(syntax.words).subspan(1);
     const InstructionSpec* spec = line.spec;
+    const Span name = syntax.span(syntax.words.front());
+    const std::size_t words =
+        out_.places == OperandPlaces::Kept
+            ? out_.operand_spans.size()
+            : (operands.empty() ? name.end : syntax.span(operands.back()).end) - name.begin - 1;
     out_.instructions.push_back(InstructionSite{
         .line = narrow(line.number) & kIndexMask,
         .operand_count =
             narrow(std::min<std::size_t>(operands.size(), InstructionSite::kManyOperands)) & 7U,
         .parsed = line.parsed != nullptr,
-        .name = PackedSpan(syntax.span(syntax.words.front())),
-        .first_operand = narrow(out_.operand_spans.size()) & kOperandMask,
+        .name_begin = narrow(name.begin),
+        .words = narrow(words) & kOperandMask,
         .spec_index =
             (spec == nullptr ? InstructionSite::kUnknown
                              : narrow(static_cast<std::size_t>(spec - kInstructionSpecs.data()))) &
             0x1FU});
-    for (const std::string_view word : operands) {
-      out_.operand_spans.emplace_back(syntax.span(word));
+    if (out_.places == OperandPlaces::Kept) {
+      for (const std::string_view word : operands) {
+        out_.operand_spans.emplace_back(syntax.span(word));
+      }
     }
 
     for (const ResolvedReference& resolved : line.references) {
@@ -260,7 +273,7 @@ std::vector<Instruction> program_of(const ProgramAnalysis& analysis) {
     const InstructionSpec* spec = site.spec();
     if (spec == nullptr || !site.parsed)
       internal_error("a faulty line in a program without errors");
-    std::array<std::size_t, 3> operands{};
+    std::array<std::uint32_t, 3> operands{};
     std::size_t count = 0;
     for (; !references.empty() && references.front().instruction == index; ++count) {
       if (count == operands.size()) internal_error("an instruction of more than three references");
@@ -272,7 +285,7 @@ std::vector<Instruction> program_of(const ProgramAnalysis& analysis) {
         program.emplace_back(Id{});
         break;
       case OperandType::SignedNumber: {
-        const auto value = parse_signed(analysis.text(site.line, analysis.operands(site)[0]));
+        const auto value = parse_signed(analysis.text(site.line, analysis.operand(site, 0)));
         if (!value) internal_error("a const without its number in a program without errors");
         program.emplace_back(Const{*value});
         break;
@@ -345,21 +358,56 @@ std::string_view ProgramAnalysis::name(const LabelDefinition& label) const noexc
 }
 
 std::span<const PackedSpan> ProgramAnalysis::operands(const InstructionSite& site) const noexcept {
+  if (places != OperandPlaces::Kept)
+    internal_error("the operands' places of an analysis without them");
   std::size_t count = site.operand_count;
   if (count == InstructionSite::kManyOperands) {
     // Only a faulty line has this many: its operands run to the next
     // instruction's, found by its line (the sites stand in line order).
     const auto next = std::ranges::upper_bound(instructions, std::uint32_t{site.line}, {},
                                                [](const InstructionSite& s) { return s.line; });
-    count = (next == instructions.end() ? operand_spans.size() : next->first_operand) -
-            site.first_operand;
+    count = (next == instructions.end() ? operand_spans.size() : next->words) - site.words;
   }
-  return std::span(operand_spans).subspan(site.first_operand, count);
+  return std::span(operand_spans).subspan(site.words, count);
+}
+
+Span ProgramAnalysis::operand(const InstructionSite& site, std::size_t operand) const noexcept {
+  if (places == OperandPlaces::Kept) {
+    const std::span<const PackedSpan> words = operands(site);
+    if (operand >= words.size()) internal_error("an operand past an instruction's last");
+    return words[operand];
+  }
+  WordCursor words(written_line(*this, site), site.name_begin);
+  static_cast<void>(words.next());  // the name
+  for (std::size_t i = 0;; ++i) {
+    const std::optional<Span> word = words.next();
+    if (!word) internal_error("an operand past an instruction's last");
+    if (i == operand) return *word;
+  }
 }
 
 Span ProgramAnalysis::written(const InstructionSite& site) const noexcept {
-  const std::span<const PackedSpan> words = operands(site);
-  return {.begin = site.name.begin, .end = words.empty() ? site.name.end : words.back().end};
+  if (places == OperandPlaces::Kept) {
+    const std::span<const PackedSpan> words = operands(site);
+    return {.begin = site.name_begin,
+            .end = words.empty() ? name_span(site).end : words.back().end};
+  }
+  return {.begin = site.name_begin, .end = site.name_begin + site.words + 1};
+}
+
+Span ProgramAnalysis::name_span(const InstructionSite& site) const noexcept {
+  // The name is the first word of the instruction as written, which ends
+  // before the first operand (or the comment, when there is none).
+  std::string_view line = line_text(site.line);
+  if (places == OperandPlaces::Kept) {
+    const std::span<const PackedSpan> words = operands(site);
+    if (!words.empty()) line = line.substr(0, words.front().begin);
+  } else {
+    line = written_line(*this, site);
+  }
+  const std::optional<Span> name = WordCursor(line, site.name_begin).next();
+  if (!name || name->begin != site.name_begin) internal_error("an instruction without its name");
+  return *name;
 }
 
 std::size_t ProgramAnalysis::line(const Reference& reference) const noexcept {
@@ -367,26 +415,27 @@ std::size_t ProgramAnalysis::line(const Reference& reference) const noexcept {
 }
 
 Span ProgramAnalysis::span(const Reference& reference) const noexcept {
-  return operands(instructions[reference.instruction])[reference.operand];
+  return operand(instructions[reference.instruction], reference.operand);
 }
 
 std::size_t ProgramAnalysis::target_line(const Reference& reference) const noexcept {
   return reference.target == Reference::Target::Result ? instructions[reference.index].line : 0;
 }
 
-ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
-                        const ErrorBounds& bounds) {
+ProgramAnalysis analyze(std::string_view source, std::size_t input_rows, const ErrorBounds& bounds,
+                        OperandPlaces places) {
   if (source.size() > kMaxAnalysedText) {
     internal_error("a text of " + std::to_string(source.size()) + " bytes to analyse");
   }
   ProgramAnalysis analysis;
   analysis.source = source;
+  analysis.places = places;
   Counts counts = count(source);
   analysis.line_starts = std::move(counts.line_starts);
   // At most one instruction per line, one reference per operand.
   analysis.instructions.reserve(analysis.line_starts.size());
   analysis.labels.reserve(counts.labels);
-  analysis.operand_spans.reserve(counts.operands);
+  if (places == OperandPlaces::Kept) analysis.operand_spans.reserve(counts.operands);
   analysis.references.reserve(counts.operands);
   Collector collector(analysis, bounds);
   // A row is a 32-bit record: with the rows unknown, a row past them is an

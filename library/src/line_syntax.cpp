@@ -49,6 +49,20 @@ void split_line(std::string_view line, LineSyntax& out) {
   }
 }
 
+// A word of the instruction part stands after the line's last ":", so only
+// the comment still has to be cut off what follows it.
+WordCursor::WordCursor(std::string_view line, std::size_t from) noexcept
+    : line_(line), part_(line.substr(std::min(from, line.size()))) {
+  if (auto before = cut_before(part_, '#')) part_ = *before;
+}
+
+std::optional<Span> WordCursor::next() noexcept {
+  const std::string_view word = unicode::next_word(part_, at_);
+  if (word.empty()) return std::nullopt;
+  const auto begin = static_cast<std::size_t>(word.data() - line_.data());
+  return Span{begin, begin + word.size()};
+}
+
 const char* LabelList::iterator::find_colon() const noexcept {
   if (at_ == end_) return at_;
   return static_cast<const char*>(std::memchr(at_, ':', static_cast<std::size_t>(end_ - at_)));

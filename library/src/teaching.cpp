@@ -147,8 +147,9 @@ std::string left_out(std::size_t errors, std::size_t notes) {
   return out + " (ukazuje se prvních " + std::to_string(kMaxDiagnostics) + ")";
 }
 
-ProgramAnalysis analyze_shown(std::string_view source, std::size_t input_rows) {
-  return analyze(source, input_rows, kShownErrors);
+ProgramAnalysis analyze_shown(std::string_view source, std::size_t input_rows,
+                              OperandPlaces places) {
+  return analyze(source, input_rows, kShownErrors, places);
 }
 
 std::string with_question(std::string text, std::string_view question) {

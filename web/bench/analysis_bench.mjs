@@ -1,6 +1,7 @@
 // The analysis behind the page's editor on hostile programs, as the page's
 // worker asks for it (src/engine.js's analyze: a fresh instance, the command
-// line and the two texts handed over, trevalo_analyze, its JSON read back):
+// line and the two texts handed over, trevalo_analyze and its records, then
+// trevalo_analysis_run and its records, their JSON read back):
 // the time of the module's call and of the whole step, the instance's memory,
 // the size of the JSON and of what the analysis holds once read (its objects
 // and records, after a collection), at 1×, 2× and 4× of 256 KiB of program
@@ -11,14 +12,16 @@
 // never touched and take no memory, so the stack as deep as the calls went
 // is given too, and the peak with the stack counted so. The time and memory
 // should grow with the text, no faster; the aims at 1 MiB are under 1 s and
-// under 10 times the text in memory.
+// under 10 times the text in memory. The last column is the peak of the
+// command line's run the worker makes next, over the text.
 //   scripts/build-web.sh && node web/bench/analysis_bench.mjs
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
-import { analyze } from '../src/engine.js';
+import { analyze, run } from '../src/engine.js';
+import { SHOWN_BYTES } from '../src/output.js';
 import { site } from '../tests/support.mjs';
 
 const REPEATS = 5;
@@ -70,7 +73,8 @@ const SHAPES = [
 // CPU time (user and system) of this process: the machine may be busy.
 const milliseconds = ({ user, system }) => (user + system) / 1000;
 
-// Records the instance engine.js makes, and times its trevalo_analyze.
+// Records the instance engine.js makes, and times its trevalo_analyze and
+// trevalo_analysis_run (the run, once the records are taken).
 let measured = null;
 class MeasuredInstance extends WebAssembly.Instance {
   #exports = null;
@@ -84,21 +88,23 @@ class MeasuredInstance extends WebAssembly.Instance {
     // A mark on every word of the stack, before any call: the words still
     // marked after the analysis are those no call reached.
     new Uint32Array(exports.memory.buffer, 0, STACK / 4).fill(UNTOUCHED);
+    const timed = (name) => () => {
+      const started = process.cpuUsage();
+      const address = exports[name]();
+      record.milliseconds += milliseconds(process.cpuUsage(started));
+      // The allocator's heap only grows: its end is the instance's peak
+      // (the memory past it is reserved, never touched).
+      record.memory = exports.trevalo_heap_end();
+      record.json += exports.trevalo_json_size();
+      const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
+      const deepest = stack.findIndex((word) => word !== UNTOUCHED);
+      record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
+      return address;
+    };
     this.#exports = {
       ...exports,
-      trevalo_analyze() {
-        const started = process.cpuUsage();
-        const address = exports.trevalo_analyze();
-        record.milliseconds = milliseconds(process.cpuUsage(started));
-        // The allocator's heap only grows: its end is the instance's peak
-        // (the memory past it is reserved, never touched).
-        record.memory = exports.trevalo_heap_end();
-        record.json = exports.trevalo_json_size();
-        const stack = new Uint32Array(exports.memory.buffer, 0, STACK / 4);
-        const deepest = stack.findIndex((word) => word !== UNTOUCHED);
-        record.stack = Math.ceil((STACK - 4 * deepest) / PAGE) * PAGE;
-        return address;
-      },
+      trevalo_analyze: timed('trevalo_analyze'),
+      trevalo_analysis_run: timed('trevalo_analysis_run'),
     };
     return this.#exports;
   }
@@ -138,12 +144,38 @@ function measure(program) {
   };
 }
 
+// The command line's run the worker makes of the same program after the
+// analysis, as it makes it (standard error kept as far as the page shows
+// it): the instance's heap end, and what it wrote, which stands twice (the
+// pieces as written and then joined).
+function measureRun(program) {
+  const request = {
+    args: ARGS, files: [[PROGRAM_FILE, program], [INPUT_FILE, INPUT]], styles: true, terminal: true,
+    errorBytes: SHOWN_BYTES,
+  };
+  let instance = null;
+  const Previous = WebAssembly.Instance;
+  WebAssembly.Instance = class extends WebAssembly.Instance {
+    get exports() {
+      instance = super.exports;
+      return instance;
+    }
+  };
+  try {
+    const { stdout, stderr } = run(module, request);
+    return instance.trevalo_heap_end() + 2 * (stdout.length + stderr.length);
+  } finally {
+    WebAssembly.Instance = Previous;
+  }
+}
+
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
 const baseline = measure('').memory;
 console.log(`an instance analysing an empty program: ${mib(baseline)} MiB of memory; ` +
             `least time of ${REPEATS} fresh instances`);
 console.log(['shape'.padEnd(26), 'text KiB', ' call ms', ' step ms', 'memory MiB', 'mem/text',
-             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text', 'stack KiB', 'touched/text'].join('  '));
+             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text', 'stack KiB', 'touched/text',
+             'run/text'].join('  '));
 for (const [name, shape] of SHAPES) {
   for (const size of SIZES) {
     const program = shape(size);
@@ -156,6 +188,7 @@ for (const [name, shape] of SHAPES) {
       (json / 1024).toFixed(0).padStart(8), (json / bytes).toFixed(1).padStart(9),
       mib(held).padStart(8), (peak / bytes).toFixed(1).padStart(9),
       (stack / 1024).toFixed(0).padStart(9), ((peak - STACK + stack) / bytes).toFixed(1).padStart(12),
+      (measureRun(program) / bytes).toFixed(1).padStart(8),
     ].join('  '));
   }
 }

@@ -22,20 +22,23 @@ function requestOf(program, input = INPUT) {
   return { args, files: [[PROGRAM_FILE, program], [INPUT_FILE, input]], styles: false };
 }
 
-// The JSON text trevalo_analyze leaves, and the analysis as the page reads it.
+// The JSON texts trevalo_analyze and trevalo_analysis_run leave (their
+// bytes together), and the analysis as the page reads it.
 function analysed(program) {
   let json = 0;
   const Instance = WebAssembly.Instance;
   WebAssembly.Instance = class extends Instance {
     get exports() {
       const exports = super.exports;
+      const measured = (name) => () => {
+        const address = exports[name]();
+        json += exports.trevalo_json_size();
+        return address;
+      };
       return {
         ...exports,
-        trevalo_analyze() {
-          const address = exports.trevalo_analyze();
-          json = exports.trevalo_json_size();
-          return address;
-        },
+        trevalo_analyze: measured('trevalo_analyze'),
+        trevalo_analysis_run: measured('trevalo_analysis_run'),
       };
     }
   };

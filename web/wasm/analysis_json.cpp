@@ -195,9 +195,13 @@ struct PageAnalysis::State {
   std::string input;
   std::optional<std::expected<InputRows, InputError>> rows;
   bool input_valid = false;
-  // Once the run is made, only the analysis' references and instructions
-  // are read (the records): its program, its text and the lists behind its
-  // diagnostics are let go of first, so that the run fits in what they held.
+  // Whether the program runs: its input is valid and it has no error.
+  bool runs = false;
+  // Once the JSON up to the run is written, only the analysis' references
+  // and instructions are read (the records) until the page has taken them,
+  // and its program until the run: its text and the lists behind its
+  // diagnostics are let go of first, and the records before the run, so
+  // that the run fits in what they held.
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;
   UsedHelp used;
@@ -274,44 +278,54 @@ PageAnalysis::PageAnalysis(std::string program, std::string input,
   // "input" line).
   state.rows = read_input(state.input, cores);
   state.input_valid = state.rows && state.rows->has_value();
+  // The few places the JSON needs are found from their lines.
   state.analysis = teaching::analyze_shown(
       state.program,
-      state.input_valid ? state.input_rows().rows.size() : std::numeric_limits<std::size_t>::max());
+      state.input_valid ? state.input_rows().rows.size() : std::numeric_limits<std::size_t>::max(),
+      OperandPlaces::FromLines);
   state.used = used_help(state.analysis);
   state.head = head_json(state.analysis, state.rows, state.used);
   ProgramAnalysis& analysis = state.analysis;
-  const bool runs = state.input_valid && analysis.errors.empty();
+  state.runs = state.input_valid && analysis.errors.empty();
   analysis.source = {};
   std::string().swap(state.program);
-  std::vector<PackedSpan>().swap(analysis.operand_spans);
   std::vector<LabelDefinition>().swap(analysis.labels);
   std::vector<std::uint32_t>().swap(analysis.line_starts);
-  if (runs) {
-    state.run = run_bounded(analysis.program, state.input_rows(),
-                            RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
-  }
+}
+
+void PageAnalysis::run() {
+  State& state = *state_;
+  ProgramAnalysis& analysis = state.analysis;
+  // The page has taken the records of the references and instructions: the
+  // run is made in the memory they held.
+  std::vector<Reference>().swap(analysis.references);
+  std::vector<InstructionSite>().swap(analysis.instructions);
+  if (!state.runs || state.run) return;
+  state.run = run_bounded(analysis.program, state.input_rows(),
+                          RunLimits{.max_work = kMaxAnalysisWork, .values = kShownCores});
   std::vector<Instruction>().swap(analysis.program);
-  if (state.run) {
-    const auto narrow = [](std::int64_t value) {
-      return value >= std::numeric_limits<std::int32_t>::min() &&
-             value <= std::numeric_limits<std::int32_t>::max();
-    };
-    std::vector<std::int64_t> values;
-    for (std::size_t row = 0; row < state.value_rows() && !state.wide; ++row) {
-      state.row_values(row, values);
-      state.wide = !std::ranges::all_of(values, narrow);
-    }
+  const auto narrow = [](std::int64_t value) {
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
+  };
+  std::vector<std::int64_t> values;
+  for (std::size_t row = 0; row < state.value_rows() && !state.wide; ++row) {
+    state.row_values(row, values);
+    state.wide = !std::ranges::all_of(values, narrow);
   }
 }
 
 PageAnalysis::~PageAnalysis() = default;
 
 std::string PageAnalysis::json() const {
+  return state_->head + "}";
+}
+
+std::string PageAnalysis::run_json() const {
   const State& state = *state_;
   const auto write = [&](Json& json) {
-    json.raw(state.head);
+    json.raw("{");
     if (state.run) {
-      json.raw(",");
       write_run(json, *state.run, state.input_rows());
       json.raw(",").key("wide").boolean(state.wide);
     }
@@ -492,7 +506,8 @@ std::string strip_values(std::string_view program, std::string_view input,
   const auto read = read_input(input, cores);
   if (!read || !read->has_value()) return {};
   const InputRows* rows = &**read;
-  const ProgramAnalysis analysis = teaching::analyze_shown(program, rows->rows.size());
+  const ProgramAnalysis analysis =
+      teaching::analyze_shown(program, rows->rows.size(), OperandPlaces::FromLines);
   if (!analysis.errors.empty()) return {};
   const std::size_t width = std::min(rows->cores, kStripCores);
   const std::size_t count = rows->rows.size() + analysis.program.size();

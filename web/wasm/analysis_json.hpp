@@ -46,12 +46,16 @@ inline constexpr std::size_t kShownCores = 64;
 // "leftOut" ({line, begin, end, error, message}, at the first one left out)
 // counts the rest. "references" and "instructions" count the records of
 // each; an instruction's record names its entry in "help" ([{name, syntax,
-// operands, summary}], the entries used). A run ("run":
-// "ran" or "too_large", with "runNote" then) gives "cores", "inputs" and
-// "results" (how many input rows and results), "width" (values of each:
-// the first cores, at most kShownCores), "moved" (how many results moved
-// values or ordered cores) and "wide" (whether a value is beyond 32 bits);
-// their records are Values and Moves.
+// operands, summary}], the entries used).
+//
+// The run is made once the page has taken those records (run(): it lets go
+// of them, and runs in the memory they held). Its JSON (run_json(), "{}"
+// without a run: a faulty input or program) gives "run" ("ran" or
+// "too_large", with "runNote" then), "cores", "inputs" and "results" (how
+// many input rows and results), "width" (values of each: the first cores,
+// at most kShownCores), "moved" (how many results moved values or ordered
+// cores) and "wide" (whether a value is beyond 32 bits); their records are
+// Values and Moves.
 class PageAnalysis {
  public:
   // The kinds of records, as the page asks for them (see next_records).
@@ -71,6 +75,9 @@ class PageAnalysis {
   ~PageAnalysis();
 
   [[nodiscard]] std::string json() const;
+  // After it, the records of references and instructions are gone.
+  void run();
+  [[nodiscard]] std::string run_json() const;
   // The 32-bit numbers of one record of `kind`; 0 for a kind of a byte
   // apiece, four to a number.
   [[nodiscard]] std::size_t words(Records kind) const noexcept;

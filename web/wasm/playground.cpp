@@ -269,7 +269,8 @@ __attribute__((export_name("trevalo_guide_sections"))) const char* trevalo_guide
 // with its core count (see analysis_json.hpp), read as the run reads them;
 // {"input": false} when the command line or a file it names is not accepted.
 // Returns the address of the JSON text, whose length trevalo_json_size gives;
-// the records then come from trevalo_records.
+// the records of references and instructions then come from trevalo_records,
+// and after them trevalo_analysis_run makes the run.
 __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
   answer(R"({"input":false})");
   with_texts([](const trevalo::Args& args, trevalo::RunTexts& texts) {
@@ -277,6 +278,14 @@ __attribute__((export_name("trevalo_analyze"))) const char* trevalo_analyze() {
     answer(analysis->json());
   });
   return json.data();
+}
+
+// The run of the last analysis, once the page has taken the records of its
+// references and instructions (see PageAnalysis::run): its JSON text.
+__attribute__((export_name("trevalo_analysis_run"))) const char* trevalo_analysis_run() {
+  if (!analysis) __builtin_trap();
+  analysis->run();
+  return answer(analysis->run_json());
 }
 
 // The next `count` records of kind `kind` (PageAnalysis::Records) of the last

@@ -125,9 +125,15 @@ struct InstructionSite {
   std::uint32_t line : kIndexBits = 0;
   std::uint32_t operand_count : 3 = 0;
   bool parsed : 1 = false;  // false: this line has an error
-  PackedSpan name{};        // the instruction name as written
-  // Every word after the name, also surplus ones: ProgramAnalysis::operands.
-  std::uint32_t first_operand : 27 = 0;
+  // Where the instruction name starts: ProgramAnalysis::name_span finds the
+  // rest of its word.
+  std::uint32_t name_begin = 0;
+  // Where the words after the name (also surplus ones) are found, read
+  // through ProgramAnalysis::operand and written: with the operands' places
+  // kept, the first one's in ProgramAnalysis::operand_spans; without, where
+  // the last word ends, counted from the name's begin, less one (a word has a
+  // byte at least), so that the instruction as written costs no walk.
+  std::uint32_t words : 27 = 0;
   std::uint32_t spec_index : 5 = kUnknown;  // in kInstructionSpecs
 
   // The table entry for the name; nullptr for an unknown name.
@@ -139,9 +145,11 @@ struct InstructionSite {
 // A record of each per label, reference and instruction: they are most of
 // what an analysis holds.
 static_assert(sizeof(LabelDefinition) == 16 && sizeof(Reference) == 12 &&
-              sizeof(InstructionSite) == 16);
-// Operands are at most half the text; the table's entries number below kUnknown.
+              sizeof(InstructionSite) == 12);
+// Operands are at most half the text, and an instruction as written at most
+// the text; the table's entries number below kUnknown.
 static_assert(kMaxAnalysedText / 2 < (std::size_t{1} << 27) &&
+              kMaxAnalysedText - 1 < (std::size_t{1} << 27) &&
               kInstructionSpecs.size() < InstructionSite::kUnknown);
 
 // Which errors an analysis keeps as records: the first `errors` of them, and
@@ -153,6 +161,11 @@ struct ErrorBounds {
   std::size_t first_line = 0;
   std::size_t last_line = 0;
 };
+
+// Whether an analysis keeps the place of every operand (ProgramAnalysis::
+// operand_spans), or finds one from its line when asked: a front end that
+// asks for a few places only (the page) saves a record per operand.
+enum class OperandPlaces : bool { Kept, FromLines };
 
 // What `analyze` finds, as positions and kinds: the texts stay in the source,
 // which the analysis views (keep it alive and in place while the analysis is used).
@@ -168,10 +181,13 @@ struct ProgramAnalysis {
   std::vector<LabelDefinition> labels;
   std::vector<Reference> references;
   std::vector<InstructionSite> instructions;       // index = instruction line index
-  std::vector<PackedSpan> operand_spans;           // of every instruction, in order
+  std::vector<PackedSpan> operand_spans;           // of every instruction, in order; see places
   std::vector<std::string_view> suggestion_names;  // views into the source or the instruction table
   std::vector<Instruction> program;                // what `parse` gives; empty on errors
   std::vector<std::uint32_t> line_starts;          // where each line starts in `source`
+  // FromLines: operand_spans stays empty, and the places are found from the
+  // lines (which need `source` and line_starts).
+  OperandPlaces places = OperandPlaces::Kept;
   // What the near misses cost: bytes of candidates looked at, at most
   // kNearMissWork; past it, later errors get no suggestions.
   std::size_t near_miss_work = 0;
@@ -190,9 +206,15 @@ struct ProgramAnalysis {
 
   [[nodiscard]] std::string_view name(const LabelDefinition& label) const noexcept;
 
+  // Every operand's place; only with the places kept (an internal error otherwise).
   [[nodiscard]] std::span<const PackedSpan> operands(const InstructionSite& site) const noexcept;
+  // The place of operand `operand` (0-based), kept or found from its line;
+  // an internal error past the last.
+  [[nodiscard]] Span operand(const InstructionSite& site, std::size_t operand) const noexcept;
   // The instruction as written: from its name to the end of its last operand.
   [[nodiscard]] Span written(const InstructionSite& site) const noexcept;
+  // The instruction name as written, found from its begin in its line.
+  [[nodiscard]] Span name_span(const InstructionSite& site) const noexcept;
 
   // Where a reference is written, and the line of the instruction it names
   // (0 for an input row).
@@ -205,9 +227,11 @@ struct ProgramAnalysis {
 // input rows, through the same parser as `parse` (so the same errors, order
 // and messages). All lists are in text order; the analysis views `source`.
 // Errors past `bounds` are counted, not kept; the near misses of those kept
-// are the same as when all are kept.
+// are the same as when all are kept. Whether the operands' places are kept
+// changes no answer, only what each costs.
 [[nodiscard]] ProgramAnalysis analyze(std::string_view source, std::size_t input_rows,
-                                      const ErrorBounds& bounds = {});
+                                      const ErrorBounds& bounds = {},
+                                      OperandPlaces places = OperandPlaces::Kept);
 
 // The instructions above the first line with an error, as `parse` gives
 // them for that beginning of `source`: what can still run while a program

@@ -101,6 +101,23 @@ struct LineSyntax {
 // the last ":" is the instruction part, split at White_Space.
 void split_line(std::string_view line, LineSyntax& out);
 
+// The words of a line's instruction part as split_line gives them, one at a
+// time and without a list, from a word split_line gives: who kept where a
+// word starts finds it and those after it again, at the cost of this line.
+class WordCursor {
+ public:
+  // At the word of `line` that starts at byte `from`.
+  WordCursor(std::string_view line, std::size_t from) noexcept;
+  // The next word's place in the line (the one at `from` first); nullopt
+  // past the last.
+  [[nodiscard]] std::optional<Span> next() noexcept;
+
+ private:
+  std::string_view line_;
+  std::string_view part_;  // from `from` up to the comment
+  std::size_t at_ = 0;     // in part_
+};
+
 // The next line of `rest` without its "\n" or "\r\n", which it removes from
 // `rest`. Call only while `rest` is not empty: a last line without a line
 // feed is a line, an empty text has none.

@@ -89,7 +89,8 @@ inline constexpr std::size_t kMaxDiagnostics = 1'000;
 // The analysis as an editor shows it: the errors up to the first one left
 // out are kept (its place is where left_out stands), the others counted.
 inline constexpr ErrorBounds kShownErrors{.errors = kMaxDiagnostics + 1};
-[[nodiscard]] ProgramAnalysis analyze_shown(std::string_view source, std::size_t input_rows);
+[[nodiscard]] ProgramAnalysis analyze_shown(std::string_view source, std::size_t input_rows,
+                                            OperandPlaces places = OperandPlaces::Kept);
 
 // The question an error with near misses (ErrorSite::suggestions) ends with,
 // names as they are (it follows a plain message): "nemysleli jste add, and?";

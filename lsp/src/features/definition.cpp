@@ -21,7 +21,7 @@ std::optional<Location> definition(const Document& document, Document::Place pla
   if (reference.target == Reference::Target::Result) {
     // A number names the instruction itself: its name is where it starts.
     const InstructionSite& site = analysis.instructions[reference.index];
-    return location(site.line, site.name);
+    return location(site.line, analysis.name_span(site));
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@ std::vector<Highlight> highlights(const Document& document, Document::Place plac
     const Document::Place start{where.line, where.span.begin};
     bool definition = label_definition_at(analysis, start).has_value();
     if (const auto index = instruction_on_line(analysis, where.line); !definition && index) {
-      definition = analysis.instructions[*index].name == where.span;
+      definition = analysis.name_span(analysis.instructions[*index]) == where.span;
     }
     out.push_back(Highlight{.where = where, .definition = definition});
   }

@@ -63,15 +63,16 @@ std::optional<Hover> help_at(const Document& document, Document::Place place) {
   }
   if (const auto index = instruction_on_line(analysis, place.line)) {
     const InstructionSite& site = analysis.instructions[*index];
-    if (touches(site.name, place.byte) && site.spec() != nullptr) {
+    const Span name = analysis.name_span(site);
+    if (touches(name, place.byte) && site.spec() != nullptr) {
       if (const InstructionHelp* help = instruction_help(site.spec()->name)) {
-        return markdown(site.line, site.name,
+        return markdown(site.line, name,
                         with_values(instruction_help_markdown(*help), document, *index));
       }
     }
     // Elsewhere on the instruction: its values.
     const std::string_view written = instruction_text(document, *index);
-    const Span part{site.name.begin, site.name.begin + written.size()};
+    const Span part{site.name_begin, site.name_begin + written.size()};
     if (std::string values = values_text(document, *index);
         !values.empty() && touches(part, place.byte)) {
       return markdown(site.line, part, std::move(values));

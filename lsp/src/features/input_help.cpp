@@ -20,7 +20,7 @@ std::optional<Location> first_input_use(const Document& document) {
     const InstructionSite& site = document.analysis.instructions[i];
     if (site.spec() == nullptr || site.spec()->kind != InstructionKind::Input) continue;
     return Location{site.line,
-                    Span{site.name.begin, site.name.begin + instruction_text(document, i).size()}};
+                    Span{site.name_begin, site.name_begin + instruction_text(document, i).size()}};
   }
   return std::nullopt;
 }

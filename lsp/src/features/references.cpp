@@ -32,12 +32,12 @@ std::vector<Location> references(const Document& document, Document::Place place
     const Reference& found = analysis.references[*reference];
     if (found.target == Reference::Target::Result) target = found.index;
   } else if (const auto index = instruction_on_line(analysis, place.line)) {
-    if (touches(analysis.instructions[*index].name, place.byte)) target = index;
+    if (touches(analysis.name_span(analysis.instructions[*index]), place.byte)) target = index;
   }
   if (!target) return out;
   if (include_declaration) {
     const InstructionSite& site = analysis.instructions[*target];
-    add(site.line, site.name);
+    add(site.line, analysis.name_span(site));
   }
   for (const Reference& reference : analysis.references) {
     if (reference.target == Reference::Target::Result && reference.index == *target) {
