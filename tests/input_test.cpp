@@ -271,12 +271,10 @@ TEST(ParseInput, DigitRunsOfEveryLength) {
 // them is found with its line and bytes.
 TEST(ParseInput, LongLinesAsAPlainReaderReadsThem) {
   std::mt19937 random(11);
-  const auto below = [&random](unsigned bound) {
-    return static_cast<unsigned>(random() % bound);
-  };
+  const auto below = [&random](unsigned bound) { return static_cast<unsigned>(random() % bound); };
   const std::string_view gaps[] = {" ", " ", " ", " ", " ", " ", " ", "  ", "\t", " \t "};
-  const std::string_view faults[] = {"1-2", "+-3", "--4", "12a", "-", "+", "99999999999999999999",
-                                     "1234567890123456x", "5\u00E9"};
+  const std::string_view faults[] = {
+      "1-2", "+-3", "--4", "12a", "-", "+", "99999999999999999999", "1234567890123456x", "5\u00E9"};
   for (int round = 0; round < 40; ++round) {
     std::string text;
     Rows rows(3);
