@@ -21,8 +21,8 @@ std::vector<Instruction> random_program(std::size_t size) {
   std::mt19937_64 random(5);
   std::vector<Instruction> program{trevalo::Input{0}, trevalo::Id{}};
   while (program.size() < size) {
-    const std::size_t n = program.size();
-    const auto any = [&] { return static_cast<std::size_t>(random() % n); };
+    const std::uint32_t n = trevalo::operand_index(program.size());
+    const auto any = [&] { return static_cast<std::uint32_t>(random() % n); };
     switch (random() % 6) {
       case 0:
         program.emplace_back(trevalo::Const{static_cast<std::int64_t>(random() % 8)});
@@ -50,14 +50,15 @@ std::vector<Instruction> random_program(std::size_t size) {
 std::vector<Instruction> chain_program(std::size_t size) {
   std::vector<Instruction> program{trevalo::Input{0}};
   while (program.size() < size)
-    program.emplace_back(trevalo::Rotate{trevalo::Side::Left, program.size() - 1});
+    program.emplace_back(
+        trevalo::Rotate{trevalo::Side::Left, trevalo::operand_index(program.size() - 1)});
   return program;
 }
 
 std::vector<Instruction> block_program(std::size_t size) {
   std::vector<Instruction> program{trevalo::Input{0}, trevalo::Id{}};
   while (program.size() < size) {
-    const std::size_t n = program.size();
+    const std::uint32_t n = trevalo::operand_index(program.size());
     if (n % 16 == 15)
       program.emplace_back(trevalo::Sort{n - 1});
     else

@@ -139,7 +139,7 @@ void BM_sort(benchmark::State& state) {
   Machine machine(n, {random_values(n, 1), random_values(n, 2)});
   machine.exec(trevalo::Input{0});
   machine.exec(trevalo::Input{1});
-  std::size_t key = 0;
+  std::uint32_t key = 0;
   for (auto _ : state) {
     machine.exec(trevalo::Sort{key});
     key ^= 1;
@@ -190,15 +190,15 @@ BENCHMARK_CAPTURE(BM_rotate, right_sorted_order, trevalo::Side::Right, true)
 // alone (--benchmark_filter=BM_copies_memory) to read the peak RSS.
 void BM_copies_memory(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
-  const std::size_t instructions = 10'000;
+  const std::uint32_t instructions = 10'000;
   for (auto _ : state) {
     std::vector<std::vector<std::int64_t>> rows;
     rows.emplace_back(n, 7);
     Machine machine(n, std::move(rows));
-    for (std::size_t i = 0; i < instructions; ++i) {
+    for (std::uint32_t i = 0; i < instructions; ++i) {
       switch (i % 4) {
         case 0:
-          machine.exec(trevalo::Const{static_cast<std::int64_t>(i)});
+          machine.exec(trevalo::Const{i});
           break;
         case 1:
           machine.exec(trevalo::Input{0});

@@ -113,7 +113,7 @@ class ReferenceMachine {
   }
 
  private:
-  Values compute(const trevalo::Const& c) const { return Values(cores_, c.value); }
+  Values compute(const trevalo::Const& c) const { return Values(cores_, c.value()); }
   Values compute(const trevalo::Id&) const {
     Values values(cores_);
     for (std::size_t i = 0; i < cores_; ++i) values[i] = static_cast<std::int64_t>(i);

@@ -22,6 +22,7 @@ namespace {
 using namespace trevalo;
 
 constexpr std::size_t kMaxSize = std::numeric_limits<std::size_t>::max();
+constexpr std::uint32_t kMaxIndex = std::numeric_limits<std::uint32_t>::max();
 
 TEST(InstructionText, WritesTheCanonicalForm) {
   const struct {
@@ -39,7 +40,8 @@ TEST(InstructionText, WritesTheCanonicalForm) {
       {Rotate{Side::Left, 0}, "left 1"},
       {If{0, 1, 2}, "if 1 2 3"},
       {Id{}, "id"},
-      {Sort{kMaxSize - 1}, "sort 18446744073709551615"},
+      {Sort{kMaxIndex}, "sort 4294967296"},
+      {Input{kMaxIndex}, "input 4294967296"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -51,6 +53,24 @@ TEST(InstructionText, AppendsToExistingText) {
   std::string out = "x: ";
   append_text(out, Operator{BinaryOp::Ge, 9, 99});
   EXPECT_EQ(out, "x: >= 10 100");
+}
+
+// Operands are 32-bit. Rows past them are the parser's errors; an
+// instruction past them is a program too large to hold, and stops.
+TEST(OperandIndex, NarrowsUpTo32BitsAndStopsPastThem) {
+  EXPECT_EQ(operand_index(0), 0u);
+  EXPECT_EQ(operand_index(kMaxIndex), kMaxIndex);
+  EXPECT_EXIT((void)operand_index(std::uint64_t{kMaxIndex} + 1), testing::ExitedWithCode(101),
+              "an operand past 32 bits");
+  const LabelTable no_labels;
+  const LabelTable far_label{{"far", {std::size_t{kMaxIndex} + 1}}};
+  const auto largest = parse_inst("copy 4294967296", no_labels, kMaxSize, 1);
+  ASSERT_TRUE(largest.has_value());
+  EXPECT_EQ(*largest, std::optional<Instruction>(Copy{kMaxIndex}));
+  EXPECT_EXIT((void)parse_inst("copy 4294967297", no_labels, kMaxSize, 1),
+              testing::ExitedWithCode(101), "an operand past 32 bits");
+  EXPECT_EXIT((void)parse_inst("copy far", far_label, kMaxSize, 1), testing::ExitedWithCode(101),
+              "an operand past 32 bits");
 }
 
 TEST(BinaryOpSymbols, EveryMemberHasItsSymbol) {
@@ -135,14 +155,14 @@ TEST(InstructionText, RoundTripsThroughTheParser) {
                                  0,
                                  1,
                                  std::numeric_limits<std::int64_t>::max()};
-  const std::size_t indices[] = {0, 1, 9, 10, kMaxSize / 2, kMaxSize - 1};
+  const std::uint32_t indices[] = {0, 1, 9, 10, kMaxIndex / 2, kMaxIndex};
   auto value = [&] {
     return random() % 2 == 0 ? values[random() % std::size(values)]
                              : static_cast<std::int64_t>(random());
   };
-  // Any index but the largest, whose number would not fit in 64 bits.
-  auto index = [&]() -> std::size_t {
-    return random() % 2 == 0 ? indices[random() % std::size(indices)] : random() % (kMaxSize - 1);
+  auto index = [&]() -> std::uint32_t {
+    return random() % 2 == 0 ? indices[random() % std::size(indices)]
+                             : static_cast<std::uint32_t>(random());  // the low half
   };
 
   const LabelTable no_labels;

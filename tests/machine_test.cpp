@@ -194,7 +194,7 @@ TEST(Machine, SortIsStableOnFewAndManyCores) {
     Machine machine(cores, rows);
     Order expected(cores);
     std::iota(expected.begin(), expected.end(), std::size_t{0});
-    for (std::size_t row = 0; row < rows.size(); ++row) {
+    for (std::uint32_t row = 0; row < rows.size(); ++row) {
       SCOPED_TRACE(row);
       machine.exec(Input{row});
       machine.exec(Sort{2 * row});
@@ -370,11 +370,11 @@ TEST(Machine, LettingGoChangesNoResultOfRandomPrograms) {
       const auto earlier = [&] {
         switch (below(3)) {
           case 0:
-            return k - 1 - below(std::min<std::size_t>(k, 3));
+            return operand_index(k - 1 - below(std::min<std::size_t>(k, 3)));
           case 1:
-            return below(std::min<std::size_t>(k, 2));
+            return operand_index(below(std::min<std::size_t>(k, 2)));
           default:
-            return below(k);
+            return operand_index(below(k));
         }
       };
       const std::size_t kind = k == 0 ? below(3) : below(8);
@@ -389,7 +389,7 @@ TEST(Machine, LettingGoChangesNoResultOfRandomPrograms) {
           if (rows.empty()) {
             program.emplace_back(Id{});
           } else {
-            program.emplace_back(Input{below(rows.size())});
+            program.emplace_back(Input{operand_index(below(rows.size()))});
           }
           break;
         case 3:

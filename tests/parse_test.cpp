@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <limits>
 #include <numeric>
 #include <ostream>
 #include <string>
@@ -35,6 +36,8 @@ std::unexpected<Err> fail(Err error) {
 ParseError at(std::size_t line, Err error) {
   return ParseError{.kind = ParseError::Kind::AtLine, .line = line, .error = std::move(error)};
 }
+
+constexpr std::size_t kAnyRows = std::numeric_limits<std::size_t>::max();
 
 struct InstCase {
   std::string_view part;
@@ -153,6 +156,14 @@ TEST(ParseInst, NamesCountsAndOperands) {
       {"input 18446744073709551615",
        fail({.kind = Kind::NoSuchInput, .count = 3, .number = 18446744073709551615u}),
        "vstup číslo 18446744073709551615 neexistuje, vstupů je 3"},
+      // Rows are 32-bit operands: a number past them never wraps to a row
+      // that exists, and with the rows unknown it is no row either.
+      {"input 4294967298", fail({.kind = Kind::NoSuchInput, .count = 3, .number = 4294967298u}),
+       "vstup číslo 4294967298 neexistuje, vstupů je 3"},
+      {"input 4294967296", Input{4294967295u}, "", 2, kAnyRows},
+      {"input 4294967297",
+       fail({.kind = Kind::NoSuchInput, .count = kAnyRows, .number = 4294967297u}),
+       "vstup číslo 4294967297 neexistuje, vstupy se číslují od 1", 2, kAnyRows},
       {"input +3", Input{2}},
       {"input 001", Input{0}},
       {"input -1", fail({.kind = Kind::InvalidNumber, .text = "-1"}), "„-1“ není platné číslo"},
@@ -260,7 +271,14 @@ ProgramResult errors(std::vector<ParseError> list) {
 
 const ParseError kEmpty{.kind = ParseError::Kind::EmptyProgram};
 
-// All three entry points give the same instructions or errors.
+// Keeps the errors a reporting parse hands over.
+struct HeardErrors final : ParseErrorListener {
+  std::vector<ParseError> heard;
+  void error(const ParseError& error) override { heard.push_back(error); }
+};
+
+// All entry points give the same instructions or errors; the reporting one
+// hands over the same errors in the same order, and counts them.
 void check_program(std::string_view source, const ProgramResult& expected,
                    std::size_t input_rows = 0) {
   SCOPED_TRACE(source);
@@ -275,7 +293,28 @@ void check_program(std::string_view source, const ProgramResult& expected,
       } else {
         EXPECT_EQ(formatted.error(), expected.error());
       }
+      HeardErrors errors;
+      const auto reported =
+          parse_and_format_reporting(source, input_rows, resolve, comments, errors);
+      ASSERT_EQ(reported.has_value(), expected.has_value());
+      if (reported) {
+        EXPECT_EQ(reported->instructions, *expected);
+        EXPECT_EQ(reported->texts, formatted->texts);
+        EXPECT_TRUE(errors.heard.empty());
+      } else {
+        EXPECT_EQ(errors.heard, expected.error());
+        EXPECT_EQ(reported.error(), expected.error().size());
+      }
     }
+  }
+  HeardErrors errors;
+  const auto reported = parse_reporting(source, input_rows, errors);
+  if (expected) {
+    EXPECT_EQ(reported, *expected);
+    EXPECT_TRUE(errors.heard.empty());
+  } else {
+    EXPECT_EQ(errors.heard, expected.error());
+    EXPECT_EQ(reported, std::unexpected(expected.error().size()));
   }
   const auto plain = parse_and_format(source, input_rows);
   ASSERT_EQ(plain.has_value(), expected.has_value());
@@ -363,6 +402,9 @@ TEST(Parse, InputRowsBoundInput) {
   check_program("input 2\ninput 3",
                 errors({at(2, {.kind = Kind::NoSuchInput, .count = 2, .number = 3})}), 2);
   check_program("input 2\ninput 1", std::vector<Instruction>{Input{1}, Input{0}}, 2);
+  // 4294967298 is row 2 in 32 bits.
+  check_program("input 4294967298",
+                errors({at(1, {.kind = Kind::NoSuchInput, .count = 2, .number = 4294967298u})}), 2);
 }
 
 // The label table: a repeated name replaces its entry, equal names at other

@@ -273,7 +273,7 @@ std::vector<Instruction> program_of(const ProgramAnalysis& analysis) {
     const InstructionSpec* spec = site.spec();
     if (spec == nullptr || !site.parsed)
       internal_error("a faulty line in a program without errors");
-    std::array<std::size_t, 3> operands{};
+    std::array<std::uint32_t, 3> operands{};
     std::size_t count = 0;
     for (; !references.empty() && references.front().instruction == index; ++count) {
       if (count == operands.size()) internal_error("an instruction of more than three references");

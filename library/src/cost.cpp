@@ -201,7 +201,7 @@ void find_duplicates(CostExplanation& out, std::span<const Instruction> program,
         [&](const auto& instruction) {
           using T = std::decay_t<decltype(instruction)>;
           if constexpr (std::is_same_v<T, Const>) {
-            key.a = static_cast<std::uint64_t>(instruction.value);
+            key.a = static_cast<std::uint64_t>(instruction.value());
           } else if constexpr (std::is_same_v<T, Input>) {
             key.a = instruction.row;
           } else if constexpr (std::is_same_v<T, Copy>) {

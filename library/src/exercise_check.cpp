@@ -45,7 +45,7 @@ std::optional<Prepared> prepare(std::string_view program, std::vector<ParseError
       .instructions = std::move(*parsed), .lines = std::move(collector.lines), .rows_needed = 0};
   for (const Instruction& instruction : prepared.instructions) {
     if (const auto* input = std::get_if<Input>(&instruction)) {
-      prepared.rows_needed = std::max(prepared.rows_needed, input->row + 1);
+      prepared.rows_needed = std::max(prepared.rows_needed, std::size_t{input->row} + 1);
     }
   }
   return prepared;

@@ -59,8 +59,9 @@ void append_number(std::string& out, Integer value) {
   out.append(buffer, end);
 }
 
-// Instruction and row indices are shown 1-based.
-void append_index(std::string& out, std::size_t index) {
+// Instruction and row indices are shown 1-based (64 bits: the 32-bit
+// browser build too shows row 4294967296).
+void append_index(std::string& out, std::uint64_t index) {
   out.push_back(' ');
   append_number(out, index + 1);
 }
@@ -97,7 +98,7 @@ void append_text(std::string& out, const Instruction& instruction) {
   switch (kind_of(instruction)) {
     case InstructionKind::Const:
       out.push_back(' ');
-      append_number(out, std::get<Const>(instruction).value);
+      append_number(out, std::get<Const>(instruction).value());
       break;
     case InstructionKind::Id:
       break;

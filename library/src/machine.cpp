@@ -153,7 +153,7 @@ void Machine::exec(const Instruction& instruction) {
   }
   Vector next = std::visit(
       Overloaded{
-          [&](const Const& c) { return Vector::uniform(c.value, cores_); },
+          [&](const Const& c) { return Vector::uniform(c.value(), cores_); },
           [&](const Id&) {
             if (!id_cache_) {
               const auto fill = [](std::span<std::int64_t> out) {

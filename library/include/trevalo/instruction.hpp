@@ -7,10 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "trevalo/internal_error.hpp"
 
 namespace trevalo {
 
@@ -42,45 +45,73 @@ enum class Side : std::uint8_t { Left, Right };
 [[nodiscard]] std::optional<BinaryOp> binary_op_from_symbol(std::string_view text) noexcept;
 
 // Operands that name results are 0-based instruction indices; `Input::row` is
-// a 0-based input row index. The text form prints both as index + 1.
+// a 0-based input row index. The text form prints both as index + 1. Both are
+// 32 bits (see operand_index), which keeps an instruction at 16 bytes.
 struct Const {
-  std::int64_t value;
+  constexpr explicit Const(std::int64_t value) noexcept
+      : low_(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value))),
+        high_(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) >> 32)) {}
+
+  [[nodiscard]] constexpr std::int64_t value() const noexcept {
+    return static_cast<std::int64_t>(std::uint64_t{high_} << 32 | low_);
+  }
   friend bool operator==(const Const&, const Const&) = default;
+
+ private:
+  // Two halves: a 64-bit member would give every instruction 8-byte
+  // alignment, and so 24 bytes in the 32-bit browser build and 32 natively.
+  std::uint32_t low_;
+  std::uint32_t high_;
 };
 struct Id {
   friend bool operator==(const Id&, const Id&) = default;
 };
 struct Input {
-  std::size_t row;
+  std::uint32_t row;
   friend bool operator==(const Input&, const Input&) = default;
 };
 struct Copy {
-  std::size_t source;
+  std::uint32_t source;
   friend bool operator==(const Copy&, const Copy&) = default;
 };
 struct Operator {
   BinaryOp op;
-  std::size_t left;
-  std::size_t right;
+  std::uint32_t left;
+  std::uint32_t right;
   friend bool operator==(const Operator&, const Operator&) = default;
 };
 struct If {
-  std::size_t first;
-  std::size_t second;
-  std::size_t third;
+  std::uint32_t first;
+  std::uint32_t second;
+  std::uint32_t third;
   friend bool operator==(const If&, const If&) = default;
 };
 struct Rotate {
   Side side;
-  std::size_t source;
+  std::uint32_t source;
   friend bool operator==(const Rotate&, const Rotate&) = default;
 };
 struct Sort {
-  std::size_t source;
+  std::uint32_t source;
   friend bool operator==(const Sort&, const Sort&) = default;
 };
 
 using Instruction = std::variant<Const, Id, Input, Copy, Operator, If, Rotate, Sort>;
+// Programs of 10^6 lines are held whole, beside the page's analysis too.
+static_assert(sizeof(Instruction) == 16 && alignof(Instruction) == 4);
+
+// The largest operand: a program holds fewer instructions (its list alone
+// would take 64 GiB), and a row past it is no row of any input.
+inline constexpr std::uint64_t kMaxOperand = std::numeric_limits<std::uint32_t>::max();
+
+// `index` as an operand. An internal error past kMaxOperand: callers bound
+// rows themselves, and no program has that many instructions.
+[[nodiscard]] inline std::uint32_t operand_index(std::uint64_t index) noexcept {
+  if (index > kMaxOperand) [[unlikely]] {
+    internal_error("an operand past 32 bits");
+  }
+  return static_cast<std::uint32_t>(index);
+}
 
 // The kinds, in the order of Instruction's alternatives (kind == variant index).
 enum class InstructionKind : std::uint8_t { Const, Id, Input, Copy, Operator, If, Rotate, Sort };
@@ -163,7 +194,7 @@ inline constexpr std::array<InstructionSpec, 22> kInstructionSpecs{{
 // resolved operands (0-based instruction lines, the first operand_count of
 // `references`); Id for an entry of any other operand type.
 [[nodiscard]] constexpr Instruction with_references(
-    const InstructionSpec& spec, const std::array<std::size_t, 3>& references) noexcept {
+    const InstructionSpec& spec, const std::array<std::uint32_t, 3>& references) noexcept {
   switch (spec.kind) {
     case InstructionKind::Copy:
       return Copy{references[0]};
