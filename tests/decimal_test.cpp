@@ -21,7 +21,7 @@ bool is_blank(unsigned char byte) {
 // digits, blanks or other bytes: the masks of this target and the 8-byte
 // ones of targets without SSE2 agree with the plain definitions.
 TEST(Decimal, MasksOfEveryByteAtEveryPosition) {
-  for (const char neighbour : {'5', ' ', 'x', '\xFF'}) {
+  for (const char neighbour : {'5', ' ', '-', 'x', '\xFF'}) {
     for (unsigned position = 0; position < kBlock; ++position) {
       for (unsigned value = 0; value < 256; ++value) {
         char block[kBlock];
@@ -29,16 +29,27 @@ TEST(Decimal, MasksOfEveryByteAtEveryPosition) {
         block[position] = static_cast<char>(value);
         unsigned digits = 0;
         unsigned blanks = 0;
+        SignedMasks masks{};
         for (unsigned i = 0; i < kBlock; ++i) {
           const auto byte = static_cast<unsigned char>(block[i]);
           digits |= static_cast<unsigned>(is_digit(byte)) << i;
           blanks |= static_cast<unsigned>(is_blank(byte)) << i;
+          masks.minus |= static_cast<unsigned>(byte == '-') << i;
+          masks.plus |= static_cast<unsigned>(byte == '+') << i;
+          masks.spaces |= static_cast<unsigned>(byte == ' ') << i;
         }
+        masks.digits = digits;
         SCOPED_TRACE(testing::Message() << "byte " << value << " at " << position);
         EXPECT_EQ(digit_mask(block), digits);
         EXPECT_EQ(detail::portable_digit_mask(block), digits);
         EXPECT_EQ(blank_mask(block), blanks);
         EXPECT_EQ(detail::portable_blank_mask(block), blanks);
+        for (const SignedMasks& got : {signed_masks(block), detail::portable_signed_masks(block)}) {
+          EXPECT_EQ(got.digits, masks.digits);
+          EXPECT_EQ(got.minus, masks.minus);
+          EXPECT_EQ(got.plus, masks.plus);
+          EXPECT_EQ(got.spaces, masks.spaces);
+        }
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -260,6 +261,62 @@ TEST(ParseInput, DigitRunsOfEveryLength) {
         }
       }
     }
+  }
+}
+
+// Long lines of numbers of every length and sign, apart by one space mostly
+// (the case read a block of 16 bytes at a time, several numbers to a block,
+// some hundreds of values at a time) and by other blanks now and then: the
+// rows are the numbers as from_chars reads them, and a faulty token among
+// them is found with its line and bytes.
+TEST(ParseInput, LongLinesAsAPlainReaderReadsThem) {
+  std::mt19937 random(11);
+  const auto below = [&random](unsigned bound) { return static_cast<unsigned>(random() % bound); };
+  const std::string_view gaps[] = {" ", " ", " ", " ", " ", " ", " ", "  ", "\t", " \t "};
+  const std::string_view faults[] = {
+      "1-2", "+-3", "--4", "12a", "-", "+", "99999999999999999999", "1234567890123456x", "5\u00E9"};
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    Rows rows(3);
+    const unsigned values = 250 + below(800);
+    for (auto& row : rows) {
+      for (unsigned k = 0; k < values; ++k) {
+        if (k > 0) text += gaps[below(std::size(gaps))];
+        const unsigned digits = 1 + below(19);
+        std::string token(below(4) == 0 ? (below(2) == 0 ? "-" : "+") : "");
+        for (unsigned d = 0; d < digits; ++d) {
+          // 19 digits stay in range below 9 * 10^18.
+          token += static_cast<char>('0' + below(d == 0 && digits == 19 ? 9 : 10));
+        }
+        std::int64_t value = 0;
+        const char* const first = token.data() + (token.front() == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, token.data() + token.size(), value);
+        ASSERT_TRUE(error == std::errc{} && end == token.data() + token.size()) << token;
+        text += token;
+        row.push_back(value);
+      }
+      text += below(2) == 0 ? "\n" : " \r\n";
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const auto result = parse_input(text, std::nullopt);
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(result->rows, rows);
+
+    // A fault in place of a token of the second line.
+    const std::size_t second = text.find('\n') + 1;
+    const std::size_t third = text.find('\n', second) + 1;
+    std::size_t at = text.find(' ', second + below(static_cast<unsigned>(third - second) / 2));
+    while (text[at] == ' ' || text[at] == '\t') ++at;
+    const std::size_t token_end = text.find_first_of(" \t\r\n", at);
+    const std::string_view fault = faults[below(std::size(faults))];
+    const std::string faulty = text.substr(0, at) + std::string(fault) + text.substr(token_end);
+    const auto rejected = parse_input(faulty, std::nullopt);
+    ASSERT_FALSE(rejected.has_value()) << fault;
+    EXPECT_EQ(rejected.error(), (InputError{.kind = Kind::InvalidNumber,
+                                            .value = std::string(fault),
+                                            .line = 2,
+                                            .begin = at - second,
+                                            .end = at - second + fault.size()}));
   }
 }
 

@@ -271,7 +271,14 @@ ProgramResult errors(std::vector<ParseError> list) {
 
 const ParseError kEmpty{.kind = ParseError::Kind::EmptyProgram};
 
-// All three entry points give the same instructions or errors.
+// Keeps the errors a reporting parse hands over.
+struct HeardErrors final : ParseErrorListener {
+  std::vector<ParseError> heard;
+  void error(const ParseError& error) override { heard.push_back(error); }
+};
+
+// All entry points give the same instructions or errors; the reporting one
+// hands over the same errors in the same order, and counts them.
 void check_program(std::string_view source, const ProgramResult& expected,
                    std::size_t input_rows = 0) {
   SCOPED_TRACE(source);
@@ -286,7 +293,28 @@ void check_program(std::string_view source, const ProgramResult& expected,
       } else {
         EXPECT_EQ(formatted.error(), expected.error());
       }
+      HeardErrors errors;
+      const auto reported =
+          parse_and_format_reporting(source, input_rows, resolve, comments, errors);
+      ASSERT_EQ(reported.has_value(), expected.has_value());
+      if (reported) {
+        EXPECT_EQ(reported->instructions, *expected);
+        EXPECT_EQ(reported->texts, formatted->texts);
+        EXPECT_TRUE(errors.heard.empty());
+      } else {
+        EXPECT_EQ(errors.heard, expected.error());
+        EXPECT_EQ(reported.error(), expected.error().size());
+      }
     }
+  }
+  HeardErrors errors;
+  const auto reported = parse_reporting(source, input_rows, errors);
+  if (expected) {
+    EXPECT_EQ(reported, *expected);
+    EXPECT_TRUE(errors.heard.empty());
+  } else {
+    EXPECT_EQ(errors.heard, expected.error());
+    EXPECT_EQ(reported, std::unexpected(expected.error().size()));
   }
   const auto plain = parse_and_format(source, input_rows);
   ASSERT_EQ(plain.has_value(), expected.has_value());

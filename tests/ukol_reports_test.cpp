@@ -165,6 +165,12 @@ Chyba na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1
 
 Body: 0 z 2 b.; skryté testy: ? z 6 b.
 )");
+  // A program that cannot run has no cost to give: none is named.
+  const nlohmann::json gradescope =
+      nlohmann::json::parse(write_report(Format::Gradescope, not_graded));
+  EXPECT_EQ(gradescope["output"].get<std::string>(),
+            "Program nejde hodnotit:\n"
+            "Chyba na řádku 2: instrukce + potřebuje 2 argumentů, ale dostala 1\n\n");
 }
 
 // A mistyped name: the question what it was meant as, after the error in the

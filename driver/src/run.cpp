@@ -21,6 +21,33 @@ namespace {
 constexpr std::string_view kBoldRedOpen = "\x1b[1m\x1b[31m";
 constexpr std::string_view kBoldRedClose = "\x1b[39m\x1b[0m";
 
+// One program error as the report gives it: its heading in bold red, a
+// space, its detail and a line feed.
+std::expected<void, std::error_code> write_parse_error(style::StyledStream& stream,
+                                                       const ParseError& error) {
+  auto written = stream.write_styled(kBoldRedOpen, error.heading(), kBoldRedClose);
+  if (written) written = stream.write(" ");
+  if (written) written = write_message(stream, error.detail_parts());
+  if (written) written = stream.write("\n");
+  return written;
+}
+
+// Writes each program error as the parse finds it, so that a program of a
+// million errors needs no list of them; after a failed write, no more.
+class ErrorReport final : public ParseErrorListener {
+ public:
+  explicit ErrorReport(const OutputStream& err) : stream_(err) {}
+
+  void error(const ParseError& error) override {
+    if (writable_) writable_ = write_parse_error(stream_, error).has_value();
+  }
+  void finish() { (void)stream_.flush(); }
+
+ private:
+  style::StyledStream stream_;
+  bool writable_ = true;
+};
+
 }  // namespace
 
 std::expected<void, std::error_code> write_plain(io::Sink& sink, const Vector& result) {
@@ -79,10 +106,23 @@ std::expected<void, CliError> run_steps(const Args& args, std::string_view progr
   auto input = std::move(input_reader).finish(cores);
   if (!input) return std::unexpected(CliError{CliError::InvalidInput{std::move(input.error())}});
 
-  auto program =
-      parse_and_format_with_settings(program_text, input->rows.size(), args.resolve, args.comments);
-  if (!program)
-    return std::unexpected(CliError{CliError::InvalidProgram{std::move(program.error())}});
+  // The texts of the instructions are the table's and the CSV report's: the
+  // plain line needs none.
+  ErrorReport errors(sinks.err);
+  const auto parsed = [&]() -> std::expected<Program, std::size_t> {
+    if (args.output != OutputMode::Plain) {
+      return parse_and_format_reporting(program_text, input->rows.size(), args.resolve,
+                                        args.comments, errors);
+    }
+    auto instructions = parse_reporting(program_text, input->rows.size(), errors);
+    if (!instructions) return std::unexpected(instructions.error());
+    return Program{.instructions = std::move(*instructions), .texts = {}};
+  };
+  auto program = parsed();
+  if (!program) {
+    errors.finish();
+    return std::unexpected(CliError{CliError::InvalidProgram{}});
+  }
 
   const std::span<const Instruction> instructions = program->instructions;
   std::expected<void, std::error_code> written;
@@ -147,11 +187,7 @@ int report(const CliError& failure, const OutputStream& err) {
   style::StyledStream stream(err);
   if (const auto* program = std::get_if<CliError::InvalidProgram>(&failure.value)) {
     for (const ParseError& error : program->errors) {
-      auto written = stream.write_styled(kBoldRedOpen, error.heading(), kBoldRedClose);
-      if (written) written = stream.write(" ");
-      if (written) written = write_message(stream, error.detail_parts());
-      if (written) written = stream.write("\n");
-      if (!written) break;
+      if (!write_parse_error(stream, error)) break;
     }
     (void)stream.flush();
     return exit_status::kProgramRejected;

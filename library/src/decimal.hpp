@@ -20,6 +20,15 @@ namespace trevalo::decimal {
 // Bytes the functions below read from their starting point.
 inline constexpr std::size_t kBlock = 16;
 
+// The 16 bytes of a block as digit_mask sees them, and masks of their '-',
+// their '+' and their spaces (bit i for byte i).
+struct SignedMasks {
+  unsigned digits;
+  unsigned minus;
+  unsigned plus;
+  unsigned spaces;
+};
+
 namespace detail {
 
 inline std::uint64_t load8(const char* p) noexcept {
@@ -63,6 +72,17 @@ inline unsigned portable_blank_mask(const char* p) noexcept {
   return mask;
 }
 
+// signed_masks a byte at a time: what targets without SSE2 use.
+inline SignedMasks portable_signed_masks(const char* p) noexcept {
+  SignedMasks masks{.digits = portable_digit_mask(p), .minus = 0, .plus = 0, .spaces = 0};
+  for (unsigned i = 0; i < kBlock; ++i) {
+    masks.minus |= static_cast<unsigned>(p[i] == '-') << i;
+    masks.plus |= static_cast<unsigned>(p[i] == '+') << i;
+    masks.spaces |= static_cast<unsigned>(p[i] == ' ') << i;
+  }
+  return masks;
+}
+
 // Byte i of `kKeep + count` is 0xFF when i >= 16 - count, else 0: it keeps
 // the last `count` bytes of a block.
 alignas(32) inline constexpr unsigned char kKeep[2 * kBlock] = {
@@ -97,6 +117,30 @@ inline unsigned digit_mask(const char* p) noexcept {
       wasm_u8x16_lt(wasm_i8x16_sub(bytes, wasm_i8x16_splat('0')), wasm_i8x16_splat(10)));
 #else
   return detail::portable_digit_mask(p);
+#endif
+}
+
+// The masks of the 16 bytes at `p`, all from the one load.
+inline SignedMasks signed_masks(const char* p) noexcept {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i shifted = _mm_add_epi8(bytes, _mm_set1_epi8(0x50));
+  return {
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 10)))),
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')))),
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')))),
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))};
+#elif defined(__wasm_simd128__)
+  // A signed comparison, one instruction where the engine has SSE2 (an
+  // unsigned one is three).
+  const v128_t bytes = wasm_v128_load(p);
+  return {wasm_i8x16_bitmask(wasm_i8x16_lt(wasm_i8x16_add(bytes, wasm_i8x16_splat(0x50)),
+                                           wasm_i8x16_splat(-128 + 10))),
+          wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat('-'))),
+          wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat('+'))),
+          wasm_i8x16_bitmask(wasm_i8x16_eq(bytes, wasm_i8x16_splat(' ')))};
+#else
+  return detail::portable_signed_masks(p);
 #endif
 }
 

@@ -113,6 +113,44 @@ constexpr auto kSignLength = [] {
   return static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
 }
 
+// The common tokens that follow the space at `pos`, each after one space:
+// a sign or none, then 1 to 15 ASCII digits (so never out of range), then a
+// space. Appends their values to `row` as far as its capacity goes, and
+// moves `pos` to the space after the last; stops at anything else (left for
+// the paths in read) or once `pos` reaches `last`. The tokens of one block of
+// 16 bytes are found from its masks alone, so that the next token's start
+// waits on no load; and the row never grows here, so that there is no call
+// in the loop (the engine of the browser build then keeps its constants in
+// registers).
+// Precondition: kFastStart <= pos, last + kFastRoom <= the text's size.
+void short_tokens(const char* data, std::size_t& pos, std::size_t last,
+                  std::vector<std::int64_t>& row) noexcept {
+  std::size_t room = row.capacity() - row.size();
+  std::size_t at = pos;
+  while (room > 0 && at < last && data[at] == ' ') {
+    const char* const block = data + at + 1;
+    const auto masks = decimal::signed_masks(block);
+    const unsigned signs = masks.minus | masks.plus;
+    unsigned start = 0;  // of the next token in the block, after a space
+    do {
+      const unsigned sign = (signs >> start) & 1;
+      const auto length = static_cast<unsigned>(std::countr_one(masks.digits >> (start + sign)));
+      const unsigned end = start + sign + length;
+      // No digits, digits that may go on past the block, or no space after them.
+      if (length == 0 || end >= decimal::kBlock || ((masks.spaces >> end) & 1) == 0) break;
+      const std::uint64_t magnitude = decimal::value_before(block + end, length);
+      const std::uint64_t minus = (masks.minus >> start) & 1;
+      if (row.size() == row.capacity()) __builtin_unreachable();
+      row.push_back(static_cast<std::int64_t>((magnitude ^ (0 - minus)) + minus));
+      --room;
+      start = end + 1;
+    } while (start < decimal::kBlock && room > 0);
+    if (start == 0) break;
+    at += start;
+  }
+  pos = at;
+}
+
 // The number of bits set in a 16-bit mask (baseline x86-64 has no popcnt
 // instruction, and std::popcount would become a library call).
 std::size_t ones(unsigned mask) noexcept {
@@ -150,6 +188,9 @@ std::size_t words_on_line(std::string_view text, std::size_t pos) {
 class RowCollector {
  public:
   void push(std::int64_t value) { row_.push_back(value); }
+  void push_short_tokens(const char* data, std::size_t& pos, std::size_t last) noexcept {
+    short_tokens(data, pos, last, row_);
+  }
 
   // Before the first value of the text: room for the `values` expected in
   // the first row, so that it grows by no copies.
@@ -264,7 +305,10 @@ bool InputReader::State::read(std::string_view text) {
         rows.push(*value);
         // One space before the next token, the common case, leads straight
         // to it; anything else is for the loops above and below.
-        while (data[pos] == ' ' && size - pos > kFastRoom) {
+        for (;;) {
+          rows.push_short_tokens(data, pos, size - kFastRoom);
+          // Then a longer token, or one the row has to grow for.
+          if (data[pos] != ' ' || size - pos <= kFastRoom) break;
           ++pos;
           const auto next = fast_token(text, pos);
           if (!next) break;

@@ -197,6 +197,18 @@ class ProgramParser {
   ProgramParser(std::size_t input_rows, L& listener)
       : input_rows_(input_rows), listener_(listener) {}
 
+  // Each error goes to `reported` as it is found, and is not kept.
+  void report_errors_to(ParseErrorListener& reported) noexcept { reported_ = &reported; }
+
+  // Takes the instruction list at once at the most that `source` can hold
+  // without an error, rather than doubled (and copied) as it grows: a line
+  // holds at most one instruction, and the shortest ("id") takes three
+  // bytes with its line feed. A faulty text lets go of it at its first error.
+  void reserve_for(std::string_view source) {
+    const auto lines = static_cast<std::size_t>(std::ranges::count(source, '\n')) + 1;
+    instructions_.reserve(std::min(lines, (source.size() + 1) / 3));
+  }
+
   void line(std::size_t number, std::string_view text) {
     split_line(text, syntax_);
     ParsedLine report{.number = number, .syntax = syntax_, .first_definition = definitions_};
@@ -297,14 +309,20 @@ class ProgramParser {
 
   // The number of errors.
   StreamedParse finish_streamed() && { return {.errors = error_count_}; }
+  [[nodiscard]] std::size_t error_count() const noexcept { return error_count_; }
 
   // The instruction list, or every error (EmptyProgram when there is neither).
   std::expected<std::vector<Instruction>, std::vector<ParseError>> finish() && {
-    if (!errors_.empty()) {
+    if (error_count_ > 0) {
       return std::unexpected(std::move(errors_));
     }
     if (instructions_.empty()) {
-      return std::unexpected(std::vector{ParseError{.kind = ParseError::Kind::EmptyProgram}});
+      ParseError empty{.kind = ParseError::Kind::EmptyProgram};
+      if (reported_ != nullptr) {
+        reported_->error(empty);
+        return std::unexpected(std::vector<ParseError>());
+      }
+      return std::unexpected(std::vector{std::move(empty)});
     }
     return std::move(instructions_);
   }
@@ -330,8 +348,12 @@ class ProgramParser {
 
   void add_error(std::size_t number, Error error, Span culprit) {
     count_error();
-    errors_.push_back(
-        ParseError{.kind = ParseError::Kind::AtLine, .line = number, .error = std::move(error)});
+    ParseError found{.kind = ParseError::Kind::AtLine, .line = number, .error = std::move(error)};
+    if (reported_ != nullptr) {
+      reported_->error(found);
+    } else {
+      errors_.push_back(std::move(found));
+    }
     if constexpr (kListened) {
       culprits_.push_back(culprit);
     }
@@ -344,7 +366,8 @@ class ProgramParser {
   std::vector<PendingLabel> pending_;
   std::vector<Span> culprits_;             // of the current line
   std::vector<Instruction> instructions_;  // while there is no error
-  std::vector<ParseError> errors_;
+  std::vector<ParseError> errors_;         // unless they are reported as found
+  ParseErrorListener* reported_ = nullptr;
   std::size_t error_count_ = 0;
   std::size_t earlier_ = 0;
   std::size_t definitions_ = 0;
@@ -355,6 +378,7 @@ std::expected<std::vector<Instruction>, std::vector<ParseError>> run(std::string
                                                                      std::size_t input_rows,
                                                                      L& listener) {
   ProgramParser<L> parser(input_rows, listener);
+  parser.reserve_for(source);
   for (std::size_t number = 1; !source.empty(); ++number) {
     parser.line(number, next_line(source));
   }
@@ -561,6 +585,46 @@ std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(
   if (!instructions) {
     return std::unexpected(std::move(instructions.error()));
   }
+  return Program{.instructions = std::move(*instructions), .texts = std::move(texts)};
+}
+
+namespace {
+
+// `parse` through `listener`, each error handed to `errors` as it is found.
+template <class L>
+std::expected<std::vector<Instruction>, std::size_t> run_reporting(std::string_view source,
+                                                                   std::size_t input_rows,
+                                                                   L& listener,
+                                                                   ParseErrorListener& errors) {
+  ProgramParser<L> parser(input_rows, listener);
+  parser.report_errors_to(errors);
+  parser.reserve_for(source);
+  for (std::size_t number = 1; !source.empty(); ++number) {
+    parser.line(number, next_line(source));
+  }
+  const std::size_t count = parser.error_count();
+  auto instructions = std::move(parser).finish();
+  if (!instructions) return std::unexpected(std::max<std::size_t>(count, 1));
+  return std::move(*instructions);
+}
+
+}  // namespace
+
+std::expected<std::vector<Instruction>, std::size_t> parse_reporting(std::string_view source,
+                                                                     std::size_t input_rows,
+                                                                     ParseErrorListener& errors) {
+  NoListener listener;
+  return run_reporting(source, input_rows, listener, errors);
+}
+
+std::expected<Program, std::size_t> parse_and_format_reporting(std::string_view source,
+                                                               std::size_t input_rows, bool resolve,
+                                                               bool comments,
+                                                               ParseErrorListener& errors) {
+  std::vector<std::string> texts;
+  ListingFormatter formatter(texts, resolve, comments);
+  auto instructions = run_reporting(source, input_rows, formatter, errors);
+  if (!instructions) return std::unexpected(instructions.error());
   return Program{.instructions = std::move(*instructions), .texts = std::move(texts)};
 }
 

@@ -225,6 +225,8 @@ void Server::receive(std::string_view body, bool more_waiting) {
       return;
     }
     settle_waiting(message);
+    // What waits came before the end: it is answered first.
+    if (method == "shutdown" || method == "exit") answer_waiting();
   }
   handle(message);
   if (!more_waiting) answer_waiting();

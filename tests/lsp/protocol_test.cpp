@@ -1240,5 +1240,38 @@ TEST(Protocol, AnEditOutrunsAPendingOutline) {
   EXPECT_EQ(fresh["result"][0]["name"], "b");
 }
 
+// Requests that wait for the messages behind them are still answered when
+// "shutdown" and "exit" come in the same read: they came first.
+TEST(Protocol, WaitingRequestsAreAnsweredBeforeShutdown) {
+  const std::string uri = "file:///tmp/konec.txt";
+  Client client;
+  client.initialize();
+  open(client, uri, "a: const 1\n");
+  client.notification("textDocument/publishDiagnostics");
+  const Json document{{"textDocument", {{"uri", uri}}}};
+  client.send_bytes(framed({
+      {{"jsonrpc", "2.0"},
+       {"id", 60},
+       {"method", "textDocument/documentSymbol"},
+       {"params", document}},
+      {{"jsonrpc", "2.0"},
+       {"id", 61},
+       {"method", "textDocument/inlayHint"},
+       {"params",
+        {{"textDocument", {{"uri", uri}}},
+         {"range",
+          {{"start", {{"line", 0}, {"character", 0}}},
+           {"end", {{"line", 1}, {"character", 0}}}}}}}},
+      {{"jsonrpc", "2.0"}, {"id", 62}, {"method", "shutdown"}},
+      {{"jsonrpc", "2.0"}, {"method", "exit"}},
+  }));
+  const Json outline = client.response(60);
+  ASSERT_EQ(outline["result"].size(), 1U) << outline;
+  EXPECT_EQ(outline["result"][0]["name"], "a");
+  EXPECT_TRUE(client.response(61)["result"].is_array()) << client.response(61);
+  EXPECT_TRUE(client.response(62)["result"].is_null());
+  EXPECT_EQ(client.finish(), 0);
+}
+
 }  // namespace
 }  // namespace lsp_test

@@ -261,7 +261,8 @@ std::string write_gradescope(const Checked& checked) {
   }
   std::string output =
       report.gradable ? "" : "Program nejde hodnotit:\n" + program_errors_text(checked) + "\n";
-  output += "Cena programu: " + cost_text(report.cost) + ".\n";
+  // A program that cannot run has no cost.
+  if (report.gradable) output += "Cena programu: " + cost_text(report.cost) + ".\n";
   if (hidden_points > 0) {
     output += "Skryté testy (" + points_text(hidden_points) +
               ") uvidíte až po termínu; do té doby celkový počet bodů zahrnuje i je, ale jejich "

@@ -12,14 +12,16 @@
 // never touched and take no memory, so the stack as deep as the calls went
 // is given too, and the peak with the stack counted so. The time and memory
 // should grow with the text, no faster; the aims at 1 MiB are under 1 s and
-// under 10 times the text in memory.
+// under 10 times the text in memory. The last column is the peak of the
+// command line's run the worker makes next, over the text.
 //   scripts/build-web.sh && node web/bench/analysis_bench.mjs
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
-import { analyze } from '../src/engine.js';
+import { analyze, run } from '../src/engine.js';
+import { SHOWN_BYTES } from '../src/output.js';
 import { site } from '../tests/support.mjs';
 
 const REPEATS = 5;
@@ -142,12 +144,38 @@ function measure(program) {
   };
 }
 
+// The command line's run the worker makes of the same program after the
+// analysis, as it makes it (standard error kept as far as the page shows
+// it): the instance's heap end, and what it wrote, which stands twice (the
+// pieces as written and then joined).
+function measureRun(program) {
+  const request = {
+    args: ARGS, files: [[PROGRAM_FILE, program], [INPUT_FILE, INPUT]], styles: true, terminal: true,
+    errorBytes: SHOWN_BYTES,
+  };
+  let instance = null;
+  const Previous = WebAssembly.Instance;
+  WebAssembly.Instance = class extends WebAssembly.Instance {
+    get exports() {
+      instance = super.exports;
+      return instance;
+    }
+  };
+  try {
+    const { stdout, stderr } = run(module, request);
+    return instance.trevalo_heap_end() + 2 * (stdout.length + stderr.length);
+  } finally {
+    WebAssembly.Instance = Previous;
+  }
+}
+
 const mib = (bytes) => (bytes / 2 ** 20).toFixed(1);
 const baseline = measure('').memory;
 console.log(`an instance analysing an empty program: ${mib(baseline)} MiB of memory; ` +
             `least time of ${REPEATS} fresh instances`);
 console.log(['shape'.padEnd(26), 'text KiB', ' call ms', ' step ms', 'memory MiB', 'mem/text',
-             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text', 'stack KiB', 'touched/text'].join('  '));
+             'JSON KiB', 'JSON/text', 'held MiB', 'peak/text', 'stack KiB', 'touched/text',
+             'run/text'].join('  '));
 for (const [name, shape] of SHAPES) {
   for (const size of SIZES) {
     const program = shape(size);
@@ -160,6 +188,7 @@ for (const [name, shape] of SHAPES) {
       (json / 1024).toFixed(0).padStart(8), (json / bytes).toFixed(1).padStart(9),
       mib(held).padStart(8), (peak / bytes).toFixed(1).padStart(9),
       (stack / 1024).toFixed(0).padStart(9), ((peak - STACK + stack) / bytes).toFixed(1).padStart(12),
+      (measureRun(program) / bytes).toFixed(1).padStart(8),
     ].join('  '));
   }
 }

@@ -6,7 +6,8 @@
 // files ([name, text] pairs: the files the command line may name), styles
 // (whether the output shows bold, faint and red), terminal (whether standard
 // output is shown as a terminal shows it: stand-ins for control characters
-// in CSV texts; off for bytes that are saved) }.
+// in CSV texts; off for bytes that are saved), errorBytes (if given, the most
+// bytes of standard error kept: what the page can show) }.
 import { INSTRUCTION, MOVES, REFERENCE } from './sites.js';
 import { ProcessExit, wasiImports } from './wasi.js';
 
@@ -53,13 +54,20 @@ function pageImports(getMemory, texts) {
   };
 }
 
-function instantiate(module) {
+// `kept`: the most bytes kept of each stream (fd 1, 2); the rest is dropped.
+function instantiate(module, kept = {}) {
   const output = { 1: [], 2: [] };
+  const room = { 1: kept[1] ?? Infinity, 2: kept[2] ?? Infinity };
   const texts = [];
   let instance = null;
   const memory = () => instance.exports.memory;
+  const keep = (fd, bytes) => {
+    const taken = bytes.subarray(0, Math.min(bytes.length, room[fd]));
+    room[fd] -= taken.length;
+    if (taken.length > 0) output[fd].push(taken.slice());
+  };
   const imports = {
-    ...wasiImports(memory, (fd, bytes) => output[fd].push(bytes)),
+    ...wasiImports(memory, keep),
     ...pageImports(memory, texts),
   };
   instance = new WebAssembly.Instance(module, imports);
@@ -86,9 +94,10 @@ function hand(exports, texts, request) {
 }
 
 // Hands `request` (if any) to a fresh instance and calls `call(exports)`; the
-// outcome with what it wrote, or the trap.
+// outcome with what it wrote, or the trap. Of standard error, at most
+// request.errorBytes bytes are kept, if it says.
 export function attempt(module, request, call) {
-  const { exports, output, texts } = instantiate(module);
+  const { exports, output, texts } = instantiate(module, { 2: request?.errorBytes });
   let status;
   let trap = null;
   try {

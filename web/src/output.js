@@ -4,6 +4,9 @@
 
 // More than this many characters are not put into the page at once.
 export const SHOWN_CHARACTERS = 200_000;
+// The most bytes of an output that are decoded to show it: no more than this
+// of standard error need be kept (a character takes at most four).
+export const SHOWN_BYTES = 4 * SHOWN_CHARACTERS;
 
 const decoder = new TextDecoder();
 
@@ -53,7 +56,7 @@ function utf16Length(bytes) {
 export function showStyled(element, bytes) {
   // Only the head is decoded: a whole output of some hundred million values
   // is longer than a string can be. The cut falls between characters.
-  let cut = Math.min(bytes.length, SHOWN_CHARACTERS * 4);
+  let cut = Math.min(bytes.length, SHOWN_BYTES);
   while (cut < bytes.length && (bytes[cut] & 0xc0) === 0x80) cut--;
   let text = decoder.decode(bytes.subarray(0, cut));
   let omitted = utf16Length(bytes.subarray(cut));

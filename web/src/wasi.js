@@ -13,7 +13,8 @@ export class ProcessExit extends Error {
   }
 }
 
-// `write(fd, bytes)` receives a copy of every chunk written to fd 1 or 2.
+// `write(fd, bytes)` receives every chunk written to fd 1 or 2, as a view of
+// the module's memory that holds only during the call.
 export function wasiImports(getMemory, write) {
   return {
     wasi_snapshot_preview1: {
@@ -25,7 +26,7 @@ export function wasiImports(getMemory, write) {
         for (let i = 0; i < iovsLength; i++) {
           const base = view.getUint32(iovs + 8 * i, true);
           const length = view.getUint32(iovs + 8 * i + 4, true);
-          write(fd, new Uint8Array(memory.buffer, base, length).slice());
+          write(fd, new Uint8Array(memory.buffer, base, length));
           written += length;
         }
         view.setUint32(writtenOut, written, true);

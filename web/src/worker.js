@@ -4,6 +4,7 @@
 // the run. A long run blocks only this worker; the page stops it by
 // terminating the worker.
 import { analysisBuffers, analyze, describe, run, stripValues } from './engine.js';
+import { SHOWN_BYTES } from './output.js';
 
 let module = null;
 
@@ -22,7 +23,9 @@ self.onmessage = ({ data }) => {
       self.postMessage({ id, kind: 'strips', strips }, strips ? [strips.values.buffer] : []);
     }
     const started = performance.now();
-    const result = run(module, request);
+    // The page shows the head of standard error (a program's errors it lists
+    // itself): a program of a million errors hands over no more than that.
+    const result = run(module, { ...request, errorBytes: SHOWN_BYTES });
     result.milliseconds = performance.now() - started;
     self.postMessage({ id, kind: 'result', ...result },
                      [result.stdout.buffer, result.stderr.buffer]);

@@ -293,6 +293,26 @@ test('inputs longer than the pieces the module reads them in', async () => {
   assert.equal(compared, cases.length);
 });
 
+test('a program of many errors, whole and with only the head of its errors kept', async () => {
+  // Each error is written as the parse finds it; the page keeps no more of
+  // standard error than it shows.
+  const program = `${'1: 2: '.repeat(20_000)}id\n${'sortt 1\ncopy hodnta\n+ 1 1 1\n'.repeat(20_000)}`;
+  const base = { program, input: '1 2\n', cores: '', resolve: false, comments: false };
+  assert.equal(await compare([['many errors', base]]), MODES.length);
+  const folder = join(scratch, String(jobs++));
+  mkdirSync(folder);
+  writeFileSync(join(folder, PROGRAM_FILE), program);
+  writeFileSync(join(folder, INPUT_FILE), base.input);
+  const request = requestOf(base, MODES[1]);
+  const expected = await native(request, folder);
+  assert.ok(expected.stderr.length > 4_000_000);
+  for (const errorBytes of [0, 1, 8191, 8192, 100_000]) {
+    const actual = run(module, { ...request, errorBytes });
+    assert.equal(actual.status, expected.status);
+    assert.ok(Buffer.from(actual.stderr).equals(expected.stderr.subarray(0, errorBytes)), String(errorBytes));
+  }
+});
+
 test('core counts as typed, and counts beyond the memory', async () => {
   const program = 'x: id\ny: * x x\nz: sort y\n';
   const flags = { resolve: false, comments: false };

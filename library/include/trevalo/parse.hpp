@@ -215,6 +215,23 @@ struct StreamedParse {
 [[nodiscard]] std::expected<Program, std::vector<ParseError>> parse_and_format_with_settings(
     std::string_view source, std::size_t input_rows, bool resolve, bool comments);
 
+// Hears each error of a parse as it is found, in the order `parse` gives
+// them (EmptyProgram last, when there is nothing else).
+class ParseErrorListener {
+ public:
+  virtual ~ParseErrorListener() = default;
+  virtual void error(const ParseError& error) = 0;
+};
+
+// As `parse` and `parse_and_format_with_settings`, but each error goes to
+// `errors` as it is found and none is kept: a text of a million errors costs
+// no list of them. Give the program, or the number of errors (at least one).
+[[nodiscard]] std::expected<std::vector<Instruction>, std::size_t> parse_reporting(
+    std::string_view source, std::size_t input_rows, ParseErrorListener& errors);
+[[nodiscard]] std::expected<Program, std::size_t> parse_and_format_reporting(
+    std::string_view source, std::size_t input_rows, bool resolve, bool comments,
+    ParseErrorListener& errors);
+
 // As `parse_and_format_with_settings` with both flags off.
 [[nodiscard]] std::expected<Program, std::vector<ParseError>> parse_and_format(
     std::string_view source, std::size_t input_rows);

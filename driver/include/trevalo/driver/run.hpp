@@ -29,6 +29,8 @@ struct CliError {
     InputError error;
   };
   struct InvalidProgram {
+    // Those not reported yet: a run reports each on the error stream as the
+    // parse finds it, and gives none here.
     std::vector<ParseError> errors;
   };
   struct WriteFailed {
