@@ -16,7 +16,10 @@
 //   it labels and words separated by single spaces;
 // - the text form of each instruction parses back to that instruction, and
 //   the rendered texts, one per line, form a program that parses to the same
-//   instruction list, with every combination of the flags.
+//   instruction list, with every combination of the flags;
+// - the analysis without the operands' places finds from the lines the same
+//   instruction names, operand places, instructions as written and program as
+//   the analysis that keeps them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "trevalo/analysis.hpp"
 #include "trevalo/instruction.hpp"
 #include "trevalo/parse.hpp"
 #include "trevalo/platform/text.hpp"
@@ -114,6 +118,31 @@ std::string join_lines(const std::vector<std::string>& texts) {
   return joined;
 }
 
+void check_places(std::string_view source, std::size_t input_rows) {
+  using trevalo::ProgramAnalysis;
+  const ProgramAnalysis kept = trevalo::analyze(source, input_rows);
+  const ProgramAnalysis found =
+      trevalo::analyze(source, input_rows, {}, trevalo::OperandPlaces::FromLines);
+  check(found.operand_spans.empty(), "no operand places kept");
+  check(found.instructions.size() == kept.instructions.size() &&
+            found.references.size() == kept.references.size() && found.program == kept.program,
+        "the same records and program with the places kept or not");
+  for (std::size_t i = 0; i < kept.instructions.size(); ++i) {
+    const trevalo::InstructionSite& site = kept.instructions[i];
+    const trevalo::InstructionSite& other = found.instructions[i];
+    check(kept.name_span(site) == found.name_span(other), "the same instruction name");
+    check(kept.written(site) == found.written(other), "the same instruction as written");
+    const auto places = kept.operands(site);
+    for (std::size_t operand = 0; operand < places.size(); ++operand) {
+      check(found.operand(other, operand) == places[operand], "the same operand place");
+    }
+  }
+  for (std::size_t i = 0; i < kept.references.size(); ++i) {
+    check(kept.span(kept.references[i]) == found.span(found.references[i]),
+          "the same reference place");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -123,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!trevalo::text::is_valid_utf8(source)) return -1;
 
   const auto parsed = trevalo::parse(source, input_rows);
+  check_places(source, input_rows);
   if (!parsed) {
     check_errors(parsed.error(), source);
   } else {

@@ -102,8 +102,8 @@ struct LineSyntax {
 void split_line(std::string_view line, LineSyntax& out);
 
 // The words of a line's instruction part as split_line gives them, one at a
-// time and without a list, from a word split_line gives: who kept where a
-// word starts finds it and those after it again, at the cost of this line.
+// time and without a list, from one of them on: what kept only where a word
+// starts finds it and the words after it again, at the cost of that line.
 class WordCursor {
  public:
   // At the word of `line` that starts at byte `from`.
