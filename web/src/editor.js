@@ -15,7 +15,8 @@ import { tags } from '@lezer/highlight';
 import { marked, unmarked } from './help_text.js';
 import { BytePositions } from './positions.js';
 import {
-  INSTRUCTION, helpOf, labelledInstruction, onLine, reference, referencesOn, resultValues,
+  INSTRUCTION, helpOf, labelledInstruction, onLine, operandOf, reference, referencesOn,
+  resultValues,
 } from './sites.js';
 
 // Words of a line: an optional "label:", the instruction name, operands, and
@@ -109,7 +110,7 @@ function hoverText(doc, pos) {
   };
   const references = [];
   for (let i = from; i < to; i++) {
-    const span = places.words[1 + analysis.referenceOperands[i]];
+    const span = places.words[1 + operandOf(analysis, i)];
     if (span) references.push([i, span]);
   }
   const hasInstruction = instruction < end && places.words.length > 0;

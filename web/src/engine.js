@@ -162,7 +162,7 @@ export function describe(module, request) {
 // many 32-bit numbers it hands over at a time: it writes the next piece only
 // once the last is copied, so they never stand in its memory all at once.
 const RECORDS = {
-  references: 0, instructions: 1, values: 2, moves: 3, referenceFlags: 4, referenceOperands: 5, instructionHelp: 6,
+  references: 0, instructions: 1, values: 2, moves: 3, referenceFlags: 4, instructionHelp: 5,
 };
 const PIECE_WORDS = 16384;
 
@@ -200,7 +200,6 @@ export function analyze(module, request) {
     const instructions = analysis.instructions;
     analysis.references = take(RECORDS.references, references, REFERENCE.size);
     analysis.referenceFlags = bytes(RECORDS.referenceFlags, references);
-    analysis.referenceOperands = bytes(RECORDS.referenceOperands, references);
     analysis.instructions = take(RECORDS.instructions, instructions, INSTRUCTION.size);
     analysis.instructionHelp = bytes(RECORDS.instructionHelp, instructions);
     // The run is made once those are taken, in the memory they held.
@@ -219,7 +218,7 @@ export function analyze(module, request) {
 // The memory an analysis holds apart from its JSON: to hand it on (postMessage).
 export function analysisBuffers(analysis) {
   if (!(analysis?.references instanceof Int32Array)) return [];
-  const buffers = [analysis.references, analysis.referenceFlags, analysis.referenceOperands,
+  const buffers = [analysis.references, analysis.referenceFlags,
                    analysis.instructions, analysis.instructionHelp].map((records) => records.buffer);
   if (analysis.values) buffers.push(analysis.values.buffer, analysis.moves.buffer);
   return buffers;

@@ -9,8 +9,8 @@
 // an instruction run from its `references` to the next one's), the line of
 // the instruction a reference names, and the one a label names (the first on
 // its line or below). A reference's flags, its position among its
-// instruction's operands and an instruction's entry in help are a byte apiece
-// beside them (analysis.referenceFlags, analysis.referenceOperands and
+// instruction's operands (in one byte with them) and an instruction's entry in
+// help are a byte apiece beside them (analysis.referenceFlags and
 // analysis.instructionHelp, NO_HELP for none). Where each stands in its line,
 // and the labels, are read from the line when shown (engine.js's
 // linePlaces).
@@ -23,6 +23,8 @@ export const MOVES = { number: 0, sources: 1, cores: 2 };
 
 const BY_LABEL = 1;
 const INPUT_ROW = 2;
+// Above the flags: the reference's position among its instruction's operands.
+const OPERAND_SHIFT = 2;
 
 export function count(records, layout) {
   return records.length / layout.size;
@@ -50,12 +52,17 @@ export function readsInput(analysis, i) {
   return (analysis.referenceFlags[i] & INPUT_ROW) !== 0;
 }
 
+// The position of reference `i` of `analysis` among its instruction's operands.
+export function operandOf(analysis, i) {
+  return analysis.referenceFlags[i] >> OPERAND_SHIFT;
+}
+
 // Reference `i` of `analysis`, with its flags as named booleans and the line
 // of the instruction it names (0 for an input row).
 export function reference(analysis, i) {
   const fields = site(analysis.references, REFERENCE, i);
   const flags = analysis.referenceFlags[i];
-  fields.operand = analysis.referenceOperands[i];
+  fields.operand = operandOf(analysis, i);
   fields.byLabel = (flags & BY_LABEL) !== 0;
   fields.input = (flags & INPUT_ROW) !== 0;
   fields.targetLine = fields.input ? 0 : field(analysis.instructions, INSTRUCTION, fields.index, 'line');

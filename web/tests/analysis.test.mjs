@@ -10,7 +10,8 @@ import { test } from 'node:test';
 import { INPUT_FILE, PROGRAM_FILE, wordsOf } from '../src/command.js';
 import { analyze, linePlaces, movesText, run, valuesText } from '../src/engine.js';
 import {
-  REFERENCE, labelledInstruction, reference, referencesOn, resultOf, resultValues, rowValues,
+  REFERENCE, labelledInstruction, operandOf, reference, referencesOn, resultOf, resultValues,
+  rowValues,
 } from '../src/sites.js';
 import { site } from './support.mjs';
 
@@ -170,8 +171,8 @@ test('records are read from the memory as it stands after the call that wrote th
   } finally {
     WebAssembly.Instance = Instance;
   }
-  assert.deepEqual([...analysis.referenceFlags], [2, 1, 0, 1]);
-  assert.deepEqual([...analysis.referenceOperands], [0, 0, 1, 0]);
+  assert.deepEqual([...analysis.referenceFlags], [2, 1, 4, 1]);
+  assert.deepEqual([0, 1, 2, 3].map((i) => operandOf(analysis, i)), [0, 0, 1, 0]);
   assert.deepEqual(rowValues(analysis, 3), ['2', '4', '6', '8']);
   assert.deepEqual(resultOf(analysis, 2).sources, [3, 0, 1, 2]);
 });

@@ -351,7 +351,6 @@ std::size_t PageAnalysis::words(Records kind) const noexcept {
     case Records::Moves:
       return 2 + width;
     case Records::ReferenceFlags:
-    case Records::ReferenceOperands:
     case Records::InstructionHelp:
       return 0;  // a byte each
   }
@@ -380,9 +379,9 @@ std::uint8_t help_entry(const InstructionSite& site, const UsedHelp& used) {
 // or with "wide" a 64-bit one, low word first), and of every result that
 // moved values or ordered cores: its number, 1 for sources or 0 for an
 // order, and the first cores' sources or order. A byte apiece, four to a
-// number: every reference's flags (1 written as a label, 2 an input row) and
-// its position among its instruction's operands, and every instruction's
-// entry in "help" (255: none). Where each stands in its line, and the
+// number: every reference's flags (1 written as a label, 2 an input row) with
+// its position among its instruction's operands above them (times 4), and
+// every instruction's entry in "help" (255: none). Where each stands in its line, and the
 // labels, the page reads from the line when it shows them (line_places).
 void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std::uint32_t>& out) {
   State& state = *state_;
@@ -406,12 +405,8 @@ void PageAnalysis::next_records(Records kind, std::size_t count, std::vector<std
       for (; next < analysis.references.size() && count > 0; ++next, --count) {
         const Reference& reference = analysis.references[next];
         const bool input = reference.target == Reference::Target::InputRow;
-        put_byte(static_cast<std::uint8_t>((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U)));
-      }
-      return;
-    case Records::ReferenceOperands:
-      for (; next < analysis.references.size() && count > 0; ++next, --count) {
-        put_byte(analysis.references[next].operand);
+        put_byte(static_cast<std::uint8_t>((reference.by_label() ? 1U : 0U) | (input ? 2U : 0U) |
+                                           (std::uint32_t{reference.operand} << 2U)));
       }
       return;
     case Records::Instructions: {

@@ -65,7 +65,6 @@ class PageAnalysis {
     Values,
     Moves,
     ReferenceFlags,
-    ReferenceOperands,
     InstructionHelp,
   };
 
