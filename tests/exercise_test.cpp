@@ -466,6 +466,12 @@ TEST(Check, ResultsInFileOrderWithCostLast) {
   ASSERT_EQ(row_zero.errors.size(), 1U);
   EXPECT_EQ(row_zero.errors[0].message(),
             "na řádku 1: vstup číslo 0 neexistuje, vstupy se číslují od 1");
+  // Rows are 32-bit operands: a row past them is no row of any case either.
+  const CheckReport row_past = check(exercise, "x: input 4294967298\n");
+  EXPECT_FALSE(row_past.gradable);
+  ASSERT_EQ(row_past.errors.size(), 1U);
+  EXPECT_EQ(row_past.errors[0].error.kind, ParseInstructionError::Kind::NoSuchInput);
+  EXPECT_EQ(row_past.errors[0].error.number, 4294967298U);
 }
 
 // A failed run keeps its errors as values: an editor places a rejection on
