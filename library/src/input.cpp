@@ -115,19 +115,16 @@ constexpr auto kSignLength = [] {
 
 // The common tokens that follow the space at `pos`, each after one space:
 // a sign or none, then 1 to 15 ASCII digits (so never out of range), then a
-// space. Appends their values to `row` as far as its capacity goes, and
-// moves `pos` to the space after the last; stops at anything else (left for
-// the paths in read) or once `pos` reaches `last`. The tokens of one block of
-// 16 bytes are found from its masks alone, so that the next token's start
-// waits on no load; and the row never grows here, so that there is no call
-// in the loop (the engine of the browser build then keeps its constants in
-// registers).
+// space. Appends their values to `row` and moves `pos` to the space after
+// the last; stops at anything else (left for the paths in read) or once
+// `pos` reaches `last`. The tokens of one block of 16 bytes are found from
+// its masks alone, one after another with no load between them: the next
+// token's start waits on no byte of the text.
 // Precondition: kFastStart <= pos, last + kFastRoom <= the text's size.
 void short_tokens(const char* data, std::size_t& pos, std::size_t last,
-                  std::vector<std::int64_t>& row) noexcept {
-  std::size_t room = row.capacity() - row.size();
+                  std::vector<std::int64_t>& row) {
   std::size_t at = pos;
-  while (room > 0 && at < last && data[at] == ' ') {
+  while (at < last && data[at] == ' ') {
     const char* const block = data + at + 1;
     const auto masks = decimal::signed_masks(block);
     const unsigned signs = masks.minus | masks.plus;
@@ -140,11 +137,9 @@ void short_tokens(const char* data, std::size_t& pos, std::size_t last,
       if (length == 0 || end >= decimal::kBlock || ((masks.spaces >> end) & 1) == 0) break;
       const std::uint64_t magnitude = decimal::value_before(block + end, length);
       const std::uint64_t minus = (masks.minus >> start) & 1;
-      if (row.size() == row.capacity()) __builtin_unreachable();
       row.push_back(static_cast<std::int64_t>((magnitude ^ (0 - minus)) + minus));
-      --room;
       start = end + 1;
-    } while (start < decimal::kBlock && room > 0);
+    } while (start < decimal::kBlock);
     if (start == 0) break;
     at += start;
   }
@@ -188,7 +183,7 @@ std::size_t words_on_line(std::string_view text, std::size_t pos) {
 class RowCollector {
  public:
   void push(std::int64_t value) { row_.push_back(value); }
-  void push_short_tokens(const char* data, std::size_t& pos, std::size_t last) noexcept {
+  void push_short_tokens(const char* data, std::size_t& pos, std::size_t last) {
     short_tokens(data, pos, last, row_);
   }
 
@@ -307,7 +302,8 @@ bool InputReader::State::read(std::string_view text) {
         // to it; anything else is for the loops above and below.
         for (;;) {
           rows.push_short_tokens(data, pos, size - kFastRoom);
-          // Then a longer token, or one the row has to grow for.
+          // What stopped it (a token of 16 bytes or more, other white space
+          // after one, no number) goes the general way.
           if (data[pos] != ' ' || size - pos <= kFastRoom) break;
           ++pos;
           const auto next = fast_token(text, pos);
