@@ -126,7 +126,9 @@ class LabelTable {
 
 // Parses one instruction part. `earlier` is the number of instruction lines
 // above (failed ones included), `input_rows` the number of input rows.
-// No words: std::nullopt (not an error).
+// No words: std::nullopt (not an error). A row past 2^32 is a NoSuchInput
+// error whatever `input_rows` says; a reference past kMaxOperand (only with
+// `earlier` past it) is an internal error.
 [[nodiscard]] std::expected<std::optional<Instruction>, ParseInstructionError> parse_inst(
     std::string_view part, const LabelTable& labels, std::size_t earlier, std::size_t input_rows);
 
