@@ -1203,35 +1203,40 @@ std::string framed(std::initializer_list<Json> messages) {
   return out;
 }
 
+// `uri` opened in `client` as one line that defines "a", its diagnostics
+// read; the document's parameter.
+Json one_line_open(Client& client, const std::string& uri) {
+  client.initialize();
+  open(client, uri, "a: const 1\n");
+  client.notification("textDocument/publishDiagnostics");
+  return {{"textDocument", {{"uri", uri}}}};
+}
+
+// A request for the outline of `document`.
+Json outline_request(int id, const Json& document) {
+  return {{"jsonrpc", "2.0"},
+          {"id", id},
+          {"method", "textDocument/documentSymbol"},
+          {"params", document}};
+}
+
 // An edit that arrives behind a pending outline outruns it: the outline is
 // answered as stale at once, the hover after the edit sees the new text; a
 // request cancelled while it waits is answered as cancelled.
 TEST(Protocol, AnEditOutrunsAPendingOutline) {
   const std::string uri = "file:///tmp/predbehnuti.txt";
   Client client;
-  client.initialize();
-  open(client, uri, "a: const 1\n");
-  client.notification("textDocument/publishDiagnostics");
-  const Json document{{"textDocument", {{"uri", uri}}}};
+  const Json document = one_line_open(client, uri);
   client.send_bytes(framed({
-      {{"jsonrpc", "2.0"},
-       {"id", 50},
-       {"method", "textDocument/documentSymbol"},
-       {"params", document}},
-      {{"jsonrpc", "2.0"},
-       {"id", 51},
-       {"method", "textDocument/documentSymbol"},
-       {"params", document}},
+      outline_request(50, document),
+      outline_request(51, document),
       {{"jsonrpc", "2.0"}, {"method", "$/cancelRequest"}, {"params", {{"id", 51}}}},
       {{"jsonrpc", "2.0"},
        {"method", "textDocument/didChange"},
        {"params",
         {{"textDocument", {{"uri", uri}, {"version", 2}}},
          {"contentChanges", Json::array({{{"text", "b: const 2\n"}}})}}}},
-      {{"jsonrpc", "2.0"},
-       {"id", 52},
-       {"method", "textDocument/documentSymbol"},
-       {"params", document}},
+      outline_request(52, document),
   }));
   EXPECT_EQ(client.response(50)["error"]["code"], -32801);
   EXPECT_EQ(client.response(51)["error"]["code"], -32800);
@@ -1245,15 +1250,9 @@ TEST(Protocol, AnEditOutrunsAPendingOutline) {
 TEST(Protocol, WaitingRequestsAreAnsweredBeforeShutdown) {
   const std::string uri = "file:///tmp/konec.txt";
   Client client;
-  client.initialize();
-  open(client, uri, "a: const 1\n");
-  client.notification("textDocument/publishDiagnostics");
-  const Json document{{"textDocument", {{"uri", uri}}}};
+  const Json document = one_line_open(client, uri);
   client.send_bytes(framed({
-      {{"jsonrpc", "2.0"},
-       {"id", 60},
-       {"method", "textDocument/documentSymbol"},
-       {"params", document}},
+      outline_request(60, document),
       {{"jsonrpc", "2.0"},
        {"id", 61},
        {"method", "textDocument/inlayHint"},
