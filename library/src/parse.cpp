@@ -324,6 +324,9 @@ class ProgramParser {
       }
       return std::unexpected(std::vector{std::move(empty)});
     }
+    // A text of many lines without an instruction (comments, labels) took
+    // far more than it holds: what it took is given back for the run.
+    if (instructions_.capacity() > 2 * instructions_.size()) instructions_.shrink_to_fit();
     return std::move(instructions_);
   }
 
