@@ -438,17 +438,8 @@ ProgramAnalysis analyze(std::string_view source, std::size_t input_rows, const E
   if (places == OperandPlaces::Kept) analysis.operand_spans.reserve(counts.operands);
   analysis.references.reserve(counts.operands);
   Collector collector(analysis, bounds);
-  // A row is a 32-bit record: with the rows unknown, a row past them is an
-  // error (no input read here has so many rows), never another row. The
-  // errors still say that the count is unknown.
-  const auto row_bound =
-      static_cast<std::size_t>(std::min<std::uint64_t>(input_rows, std::uint64_t{1} << 32));
-  StreamedParse parsed = parse_streamed(source, row_bound, collector);
-  if (row_bound != input_rows) {
-    for (ErrorSite& site : analysis.errors) {
-      if (site.kind == Kind::NoSuchInput) site.count = input_rows;
-    }
-  }
+  // The parser takes a row past 32 bits for no row, whatever the count.
+  StreamedParse parsed = parse_streamed(source, input_rows, collector);
   if (parsed.errors != analysis.error_count) {
     internal_error("the parser counted " + std::to_string(parsed.errors) +
                    " errors, the analysis " + std::to_string(analysis.error_count));
