@@ -432,9 +432,15 @@ Message ParseInstructionError::message_parts() const {
       numbers.append("vstup číslo ");
       append_decimal(numbers, number);
       // Checked against any number of rows (an exercise's program), only
-      // row 0 is missing, and the count says nothing.
+      // row 0 and rows past what an operand holds are missing, and the count
+      // says nothing.
       if (count == std::numeric_limits<std::size_t>::max()) {
-        numbers.append(" neexistuje, vstupy se číslují od 1");
+        if (number == 0) {
+          numbers.append(" neexistuje, vstupy se číslují od 1");
+        } else {
+          numbers.append(" neexistuje, vstupů může být nejvýš ");
+          append_decimal(numbers, kMaxOperand + 1);
+        }
       } else {
         numbers.append(" neexistuje, vstupů je ");
         append_decimal(numbers, count);
