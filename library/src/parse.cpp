@@ -376,15 +376,21 @@ class ProgramParser {
   std::size_t definitions_ = 0;
 };
 
+// Every line of `source` through `parser`, in order.
+template <class Parser>
+void parse_lines(Parser& parser, std::string_view source) {
+  for (std::size_t number = 1; !source.empty(); ++number) {
+    parser.line(number, next_line(source));
+  }
+}
+
 template <class L>
 std::expected<std::vector<Instruction>, std::vector<ParseError>> run(std::string_view source,
                                                                      std::size_t input_rows,
                                                                      L& listener) {
   ProgramParser<L> parser(input_rows, listener);
   parser.reserve_for(source);
-  for (std::size_t number = 1; !source.empty(); ++number) {
-    parser.line(number, next_line(source));
-  }
+  parse_lines(parser, source);
   return std::move(parser).finish();
 }
 
@@ -580,9 +586,7 @@ std::expected<std::vector<Instruction>, std::vector<ParseError>> parse(std::stri
 StreamedParse parse_streamed(std::string_view source, std::size_t input_rows,
                              ParseListener& listener) {
   ProgramParser<ParseListener, true> parser(input_rows, listener);
-  for (std::size_t number = 1; !source.empty(); ++number) {
-    parser.line(number, next_line(source));
-  }
+  parse_lines(parser, source);
   return std::move(parser).finish_streamed();
 }
 
@@ -608,9 +612,7 @@ std::expected<std::vector<Instruction>, std::size_t> run_reporting(std::string_v
   ProgramParser<L> parser(input_rows, listener);
   parser.report_errors_to(errors);
   parser.reserve_for(source);
-  for (std::size_t number = 1; !source.empty(); ++number) {
-    parser.line(number, next_line(source));
-  }
+  parse_lines(parser, source);
   const std::size_t count = parser.error_count();
   auto instructions = std::move(parser).finish();
   if (!instructions) return std::unexpected(std::max<std::size_t>(count, 1));

@@ -42,6 +42,17 @@ class Json : public JsonWriter<Json> {
   }
 };
 
+// The JSON that `write(json)` writes, counted first and then written once
+// into a text of its size.
+template <class Write>
+std::string sized_json(const Write& write) {
+  Json counter{Json::Counting{}};
+  write(counter);
+  Json out(counter.counted());
+  write(out);
+  return out.take();
+}
+
 // A record's "none" (-1 as the page reads it).
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
@@ -205,8 +216,8 @@ struct PageAnalysis::State {
   ProgramAnalysis analysis;
   std::optional<BoundedRun> run;
   UsedHelp used;
-  // The JSON up to the run (errors, hints, help), written while the text
-  // still stands.
+  // The analysis' JSON (errors, hints, help), written while the text still
+  // stands.
   std::string head;
   // Whether a value of the run is beyond 32 bits: its values then take two
   // numbers each.
@@ -238,7 +249,7 @@ struct PageAnalysis::State {
 
 namespace {
 
-// The analysis' part of the JSON, without its closing brace.
+// The analysis' JSON (all but the run's).
 std::string head_json(const ProgramAnalysis& analysis,
                       const std::optional<std::expected<InputRows, InputError>>& rows,
                       const UsedHelp& used) {
@@ -257,12 +268,9 @@ std::string head_json(const ProgramAnalysis& analysis,
     json.raw(",").key("instructions").number(analysis.instructions.size());
     json.raw(",");
     write_help(json, used);
+    json.raw("}");
   };
-  Json counter{Json::Counting{}};
-  write(counter);
-  Json out(counter.counted());
-  write(out);
-  return out.take();
+  return sized_json(write);
 }
 
 }  // namespace
@@ -318,7 +326,7 @@ void PageAnalysis::run() {
 PageAnalysis::~PageAnalysis() = default;
 
 std::string PageAnalysis::json() const {
-  return state_->head + "}";
+  return state_->head;
 }
 
 std::string PageAnalysis::run_json() const {
@@ -331,12 +339,7 @@ std::string PageAnalysis::run_json() const {
     }
     json.raw("}");
   };
-  // Counted first, then written once into a text of its size.
-  Json counter{Json::Counting{}};
-  write(counter);
-  Json out(counter.counted());
-  write(out);
-  return out.take();
+  return sized_json(write);
 }
 
 std::size_t PageAnalysis::words(Records kind) const noexcept {
