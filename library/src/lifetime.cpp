@@ -91,12 +91,12 @@ std::size_t Lifetimes::peak_arrays(std::span<const Instruction> program) const {
                      if (uniform[k]) return;
                      // The machine writes the result over an operand's array
                      // when this is its last reader and nothing else holds it.
+                     const StepReleases going = after(k, program[k]);
                      const auto spent = [&](std::size_t operand, std::size_t other) {
                        if (operand == other || array_of[operand] == kNoArray ||
                            holders[array_of[operand]] != 1) {
                          return false;
                        }
-                       const StepReleases going = after(k, program[k]);
                        return std::ranges::find(going, Release{.kind = Release::Kind::Result,
                                                                .index = operand}) != going.end();
                      };
