@@ -163,8 +163,20 @@ std::expected<std::string, TransportError> MessageReader::next() {
   return body;
 }
 
+namespace {
+
+// Appends the header of a message whose body is `length` bytes.
+void append_header(std::string& out, std::size_t length) {
+  out += "Content-Length: ";
+  out += std::to_string(length);
+  out += "\r\n\r\n";
+}
+
+}  // namespace
+
 std::string frame(std::string_view body) {
-  std::string out = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  std::string out;
+  append_header(out, body.size());
   out.append(body);
   return out;
 }
@@ -178,9 +190,8 @@ bool MessageWriter::write(std::string_view body) {
 }
 
 bool MessageWriter::write(std::size_t length, const BodyPieces& body) {
-  buffer_ = "Content-Length: ";
-  buffer_ += std::to_string(length);
-  buffer_ += "\r\n\r\n";
+  buffer_.clear();  // keeps its room
+  append_header(buffer_, length);
   std::size_t written = 0;
   body([&](std::string_view piece) {
     written += piece.size();
